@@ -1,0 +1,20 @@
+#pragma once
+// Small file helpers whose errors carry the system's wording.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "util/error.hpp"
+
+namespace util {
+
+// The whole file as bytes; the error is the system's text alone.
+Result<std::string> read_file(const std::filesystem::path& path);
+// Creates or truncates the file and writes all bytes.
+Status write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// The text of a std::error_code in the same form as Error::from_errno.
+Error error_from(const std::error_code& ec);
+
+} // namespace util
