@@ -1,0 +1,83 @@
+#include "main/entry.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "assets/embedded.hpp"
+#include "main/dev_user.hpp"
+#include "main/self_update.hpp"
+#include "ui/toolkit/native.hpp"
+#include "util/error.hpp"
+#include "util/image.hpp"
+
+namespace launcher {
+
+namespace {
+
+// Commands whose work lands in later releases of this build answer honestly until then.
+int not_available(const std::string& command)
+{
+    fmt::print(stderr, "error: {} is not available in this build\n", command);
+    return 1;
+}
+
+int pad_probe()
+{
+    fmt::print("pad-probe: this build does not use a gamepad library to probe pads with "
+               "(Linux reads /dev/input/js*).\n");
+    return 0;
+}
+
+int self_check()
+{
+    fmt::print("The self-check is not available in this build yet.\n");
+    return 0;
+}
+
+// Until the library shell lands the window shows an empty frame.
+class EmptyApp : public toolkit::App {
+public:
+    void update(const toolkit::Context&) override {}
+};
+
+int start_window(bool big_picture)
+{
+    toolkit::NativeOptions options;
+    options.title = window_title(dev_user());
+    if (auto icon = util::decode_image(assets::window_icon_png()))
+        options.icon = std::move(*icon);
+    options.fullscreen = big_picture;
+    auto result = toolkit::run_native("Ovra Launcher", options, [](const toolkit::Context&) {
+        return std::make_unique<EmptyApp>();
+    });
+    if (!result) {
+        fmt::print(stderr, "Error: {}\n", result.error().to_string());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool is_command(const std::string& word)
+{
+    static const char* const commands[] = {"art-3d", "listen", "publish", "release", "versions", "announce", "pad-probe"};
+    return std::any_of(std::begin(commands), std::end(commands), [&](const char* c) { return word == c; });
+}
+
+int run(const std::vector<std::string>& args)
+{
+    remove_old_copy();
+    if (!args.empty() && is_command(args[0])) {
+        const std::string& command = args[0];
+        if (command == "pad-probe") return pad_probe();
+        return not_available(command);
+    }
+    auto has = [&](const char* flag) { return std::find(args.begin(), args.end(), flag) != args.end(); };
+    if (has("--check")) return self_check();
+    return start_window(has("--big-picture"));
+}
+
+} // namespace launcher

@@ -1,0 +1,10 @@
+#include <string>
+#include <vector>
+
+#include "main/entry.hpp"
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return launcher::run(args);
+}

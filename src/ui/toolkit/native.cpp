@@ -1,0 +1,179 @@
+#include "ui/toolkit/native.hpp"
+
+#include <chrono>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl2.h>
+
+namespace toolkit {
+
+namespace {
+
+// How long to sleep at most when nothing asked for a frame: a safety net, not a timer.
+constexpr int idle_wait_ms = 5000;
+
+struct SdlSession {
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    bool imgui = false;
+    ~SdlSession()
+    {
+        if (imgui) {
+            ImGui_ImplOpenGL3_Shutdown();
+            ImGui_ImplSDL2_Shutdown();
+            ImGui::DestroyContext();
+        }
+        if (gl) SDL_GL_DeleteContext(gl);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+};
+
+void set_icon(SDL_Window* window, const util::RgbaImage& icon)
+{
+    if (icon.pixels.empty()) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.pixels.data()), icon.width,
+                                                              icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
+} // namespace
+
+util::Status run_native(const std::string& app_name, const NativeOptions& options, const Creator& creator)
+{
+    SDL_SetHint(SDL_HINT_APP_NAME, app_name.c_str());
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // A desktop window or nothing: without X11 or Wayland SDL would fall back to the console
+    // (KMS) or an invisible dummy display.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    auto set = [](const char* name) { const char* v = std::getenv(name); return v && *v; };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER"))
+        return util::fail("no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+        std::string why = SDL_GetError();
+        SDL_Quit();
+        return util::fail(fmt::format("couldn't open a window (no X11 or Wayland display?): {}", why));
+    }
+    SdlSession session;
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = options.width, h = options.height;
+    SDL_Rect bounds{};
+    if (options.fullscreen && SDL_GetDisplayBounds(0, &bounds) == 0) {
+        // Sized to the monitor as well, so full screen holds even without a window manager.
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+        x = bounds.x, y = bounds.y, w = bounds.w, h = bounds.h;
+    }
+    session.window = SDL_CreateWindow(options.title.c_str(), x, y, w, h, flags);
+    if (!session.window) return util::fail(SDL_GetError());
+    SDL_SetWindowMinimumSize(session.window, options.min_width, options.min_height);
+    set_icon(session.window, options.icon);
+
+    session.gl = SDL_GL_CreateContext(session.window);
+    if (!session.gl) return util::fail(SDL_GetError());
+    SDL_GL_MakeCurrent(session.window, session.gl);
+    SDL_GL_SetSwapInterval(1);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr; // the launcher keeps no layout file of the toolkit's own
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    ImGui_ImplSDL2_InitForOpenGL(session.window, session.gl);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+    session.imgui = true;
+
+    Context ctx;
+    Uint32 wake = SDL_RegisterEvents(1);
+    if (wake != static_cast<Uint32>(-1)) ctx.set_wake_event(wake);
+
+    std::unique_ptr<App> app = creator(ctx);
+    if (!app) return util::fail("the application could not be created");
+
+    bool running = true;
+    bool fullscreen = options.fullscreen;
+    // A few frames after any event let ImGui settle hover and layout changes.
+    int extra_frames = 2;
+    while (running) {
+        int timeout = idle_wait_ms;
+        if (extra_frames > 0) {
+            timeout = 0;
+        } else if (auto due = ctx.repaint_deadline()) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Context::Clock::now()).count();
+            timeout = left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, idle_wait_ms));
+        }
+        SDL_Event event;
+        bool got = timeout == 0 ? SDL_PollEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
+        if (!got && extra_frames == 0) {
+            auto due = ctx.repaint_deadline();
+            if (!due || *due > Context::Clock::now()) continue; // woke for nothing: draw nothing
+        }
+        while (got) {
+            if (event.type != wake) ImGui_ImplSDL2_ProcessEvent(&event);
+            if (event.type == SDL_QUIT) running = false;
+            if (event.type == SDL_WINDOWEVENT) {
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) ctx.set_focus(true);
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ctx.set_focus(false);
+            }
+            extra_frames = 2;
+            got = SDL_PollEvent(&event);
+        }
+        if (!running) break;
+        if (extra_frames > 0) --extra_frames;
+        ctx.clear_repaint_deadline(Context::Clock::now());
+
+        auto commands = ctx.take_commands();
+        if (commands.title) SDL_SetWindowTitle(session.window, commands.title->c_str());
+        if (commands.fullscreen && *commands.fullscreen != fullscreen) {
+            fullscreen = *commands.fullscreen;
+            SDL_SetWindowFullscreen(session.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            SDL_SetWindowBordered(session.window, fullscreen ? SDL_FALSE : SDL_TRUE);
+            int display = SDL_GetWindowDisplayIndex(session.window);
+            if (fullscreen && SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0) {
+                SDL_SetWindowPosition(session.window, bounds.x, bounds.y);
+                SDL_SetWindowSize(session.window, bounds.w, bounds.h);
+            } else if (!fullscreen) {
+                SDL_SetWindowSize(session.window, options.width, options.height);
+                SDL_SetWindowPosition(session.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            }
+        }
+        if (commands.close) break;
+
+        app->raw_input_hook(ctx);
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        app->update(ctx);
+        ImGui::Render();
+
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(session.window, &w, &h);
+        glViewport(0, 0, w, h);
+        auto bg = app->background_color();
+        glClearColor(bg[0], bg[1], bg[2], bg[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        SDL_GL_SwapWindow(session.window);
+    }
+    app->on_exit();
+    app.reset();
+    return {};
+}
+
+} // namespace toolkit

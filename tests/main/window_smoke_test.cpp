@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "platform/process.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+// The real program in a real window on the virtual display scripts/test starts.
+class WindowSmoke : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("OVRA_TEST_DISPLAY");
+        if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
+        display_ = display;
+    }
+
+    std::string xdotool(const std::vector<std::string>& args)
+    {
+        auto out = platform::Command("xdotool").args(args).env("DISPLAY", display_).stderr_null().output();
+        return out ? out->out : std::string();
+    }
+
+    struct Seen {
+        std::string name;
+        std::string geometry;
+    };
+
+    // Starts the launcher, waits for its window, reads its title and size, then ends it.
+    Seen open_window(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env)
+    {
+        test::TempDir dir;
+        platform::Command cmd(test::launcher_exe().string());
+        cmd.args(args).env("DISPLAY", display_).env("OVRA_LAUNCHER_CONFIG", (dir / "config.toml").string())
+            .env("OVRA_LAUNCHER_DATA", (dir / "data").string()).stdout_null();
+        for (const auto& [k, v] : env) cmd.env(k, v);
+        auto child = cmd.spawn();
+        EXPECT_TRUE(child);
+        if (!child) return {};
+        std::string pid = std::to_string(child->pid());
+        std::string window;
+        for (int i = 0; i < 200 && window.empty(); ++i) {
+            window = xdotool({"search", "--onlyvisible", "--pid", pid});
+            if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        Seen seen;
+        if (!window.empty()) {
+            window = window.substr(0, window.find('\n'));
+            seen.name = xdotool({"getwindowname", window});
+            seen.geometry = xdotool({"getwindowgeometry", window});
+        }
+        ::kill(child->pid(), SIGTERM);
+        auto status = child->wait();
+        EXPECT_TRUE(status && *status == 0) << "the launcher did not end cleanly on SIGTERM";
+        return seen;
+    }
+
+    std::string display_;
+};
+
+TEST_F(WindowSmoke, OpensTheLauncherWindow)
+{
+    auto seen = open_window({}, {});
+    EXPECT_EQ(seen.name, "Ovra Launcher\n");
+    EXPECT_NE(seen.geometry.find("Geometry: 1180x720"), std::string::npos) << seen.geometry;
+}
+
+TEST_F(WindowSmoke, DevelopmentIdentityInTheTitle)
+{
+    auto seen = open_window({"foo"}, {{"OVRA_DEV_USER", " ann "}, {"OVRA_SOCIAL_URL", "http://localhost:8787"}});
+    EXPECT_EQ(seen.name, "Ovra Launcher (ann, dev)\n");
+}
+
+TEST_F(WindowSmoke, BigPictureStartsFullScreen)
+{
+    auto seen = open_window({"foo", "--big-picture", "bar"}, {});
+    EXPECT_NE(seen.geometry.find("Geometry: 1600x1000"), std::string::npos) << seen.geometry;
+}
+
+} // namespace
