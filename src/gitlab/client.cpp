@@ -1,0 +1,384 @@
+// [SECTION] index
+//  - construction and URL forms
+//  - GET with the proxy rewrite and the token rule
+//  - projects, repository and the user
+//  - commits, releases and uploads
+#include "gitlab/client.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "util/text.hpp"
+
+namespace gitlab {
+
+namespace {
+
+std::string trim_slashes(std::string url)
+{
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
+
+// `url` is `base` followed by nothing, "/" or "?": only a whole leading segment counts.
+std::optional<std::string_view> rest_after(std::string_view url, std::string_view base)
+{
+    if (!url.starts_with(base)) return std::nullopt;
+    std::string_view rest = url.substr(base.size());
+    if (rest.empty() || rest.front() == '/' || rest.front() == '?') return rest;
+    return std::nullopt;
+}
+
+// The reply's body as text for a failure message; empty when it cannot be read.
+std::string body_text(net::Response& reply)
+{
+    auto body = GitlabClient::read_body(reply);
+    return body ? *body : std::string();
+}
+
+std::string compact(const json::Value& value)
+{
+    json::Writer w;
+    w.value(value);
+    auto text = w.finish();
+    return text ? *text : std::string();
+}
+
+} // namespace
+
+TokenSource fixed_token(std::string token)
+{
+    return [token = std::move(token)]() -> util::Result<std::string> { return token; };
+}
+
+// [SECTION] construction and URL forms
+
+net::ClientOptions GitlabClient::http_options()
+{
+    net::ClientOptions o;
+    o.connect_timeout = std::chrono::seconds(15);
+    o.idle_timeout = std::chrono::seconds(15);
+    o.max_redirects = 10;
+    o.user_agent = "ovra-launcher";
+    return o;
+}
+
+GitlabClient::GitlabClient(std::string api_base, std::optional<std::string> web_url,
+                           std::shared_ptr<const TokenSource> auth, net::HttpClient http)
+    : api_base_(std::move(api_base)), web_url_(std::move(web_url)), http_(std::move(http)), auth_(std::move(auth))
+{
+}
+
+GitlabClient::GitlabClient(std::string base_url, std::optional<TokenSource> auth)
+    : GitlabClient(std::move(base_url), std::move(auth), net::HttpClient(http_options()))
+{
+}
+
+GitlabClient::GitlabClient(std::string base_url, std::optional<TokenSource> auth, net::HttpClient http)
+    : GitlabClient(trim_slashes(std::move(base_url)), std::nullopt,
+                   auth ? std::make_shared<const TokenSource>(std::move(*auth)) : nullptr, std::move(http))
+{
+}
+
+GitlabClient GitlabClient::via_proxy(std::string proxy_base, std::string web_url, std::optional<TokenSource> auth,
+                                     std::optional<net::HttpClient> http)
+{
+    GitlabClient client(std::move(proxy_base), std::move(auth), http ? std::move(*http) : net::HttpClient(http_options()));
+    client.web_url_ = trim_slashes(std::move(web_url));
+    return client;
+}
+
+std::string GitlabClient::project_url(std::string_view project, std::string_view path) const
+{
+    return fmt::format("{}/api/v4/projects/{}/{}", api_base_, percent_encode(project), path);
+}
+
+std::string GitlabClient::group_url(std::string_view group, std::string_view path) const
+{
+    return fmt::format("{}/api/v4/groups/{}{}", api_base_, percent_encode(group), path);
+}
+
+std::string GitlabClient::user_url() const { return api_base_ + "/api/v4/user"; }
+
+// [SECTION] GET
+
+util::Result<std::optional<net::Response>> GitlabClient::get(const std::string& url) const
+{
+    std::string target = url;
+    if (web_url_)
+        if (auto rest = rest_after(url, *web_url_)) target = api_base_ + std::string(*rest);
+
+    net::Request request = net::Request::get(target);
+    if (auth_ && rest_after(target, api_base_)) {
+        auto token = (*auth_)();
+        if (!token) return std::unexpected(std::move(token.error()));
+        request.bearer = std::move(*token);
+        request.token_scope = api_base_;
+    }
+    auto reply = http_.send(std::move(request));
+    if (!reply) return std::unexpected(std::move(reply.error()).context(fmt::format("GET {}", target)));
+    int status = reply->status();
+    if (status >= 200 && status <= 299) return std::optional<net::Response>(std::move(*reply));
+    if (status == 404) return std::optional<net::Response>();
+    if (status == 401) return util::fail("GitLab rejected our credentials (401), sign in again");
+    return util::failf("GET {}: {}", target, net::status_text(status));
+}
+
+util::Result<std::string> GitlabClient::read_body(net::Response& reply)
+{
+    auto body = reply.read_all(kMaxReplyBytes);
+    if (!body) return std::unexpected(std::move(body.error()).context("error reading response body"));
+    return body;
+}
+
+util::Result<net::Response> GitlabClient::send_under_api(net::Request request) const
+{
+    if (auth_) {
+        auto token = (*auth_)();
+        if (!token) return std::unexpected(std::move(token.error()));
+        request.bearer = std::move(*token);
+        request.token_scope = api_base_;
+    }
+    std::string context = fmt::format("{} {}", net::method_name(request.method), request.url);
+    auto reply = http_.send(std::move(request));
+    if (!reply) return std::unexpected(std::move(reply.error()).context(context));
+    return reply;
+}
+
+// [SECTION] projects, repository and the user
+
+util::Result<std::vector<Project>> GitlabClient::group_projects(std::string_view group) const
+{
+    std::string url = group_url(group, "/projects?include_subgroups=true&archived=false&per_page=100");
+    auto reply = get(url);
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    if (!*reply) return util::failf("GET {}: 404 Not Found", url);
+    return read_json(**reply, json::list(project_reader()));
+}
+
+util::Result<std::set<std::string>> GitlabClient::maintained_projects(std::string_view group) const
+{
+    std::string url = group_url(
+        group, "/projects?include_subgroups=true&archived=false&min_access_level=40&simple=true&per_page=100");
+    auto reply = get(url);
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    if (!*reply) return util::failf("GET {}: 404 Not Found", url);
+    auto projects = read_json(**reply, json::list(project_reader()));
+    if (!projects) return std::unexpected(std::move(projects.error()));
+    std::set<std::string> paths;
+    for (auto& p : *projects) paths.insert(std::move(p.path_with_namespace));
+    return paths;
+}
+
+util::Result<std::set<std::string>> GitlabClient::list_tree(std::string_view project, std::string_view ref,
+                                                            std::string_view folder) const
+{
+    std::string url = project_url(project, fmt::format("repository/tree?path={}&ref={}&per_page=100",
+                                                       percent_encode(folder), percent_encode(ref)));
+    auto reply = get(url);
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    if (!*reply) return std::set<std::string>();
+    auto items = read_json(**reply, json::list(item_reader()));
+    if (!items) return std::unexpected(std::move(items.error()));
+    std::set<std::string> names;
+    for (auto& item : *items) names.insert(std::move(item.name));
+    return names;
+}
+
+util::Result<std::optional<std::string>> GitlabClient::optional_bytes(const std::string& url) const
+{
+    auto reply = get(url);
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    if (!*reply) return std::optional<std::string>();
+    auto body = read_body(**reply);
+    if (!body) return std::unexpected(std::move(body.error()));
+    return std::optional<std::string>(std::move(*body));
+}
+
+util::Result<std::optional<std::string>> GitlabClient::raw_file(std::string_view project, std::string_view ref,
+                                                                std::string_view path) const
+{
+    return optional_bytes(
+        project_url(project, fmt::format("repository/files/{}/raw?ref={}", percent_encode(path), percent_encode(ref))));
+}
+
+util::Result<std::optional<std::string>> GitlabClient::project_avatar(std::string_view project) const
+{
+    return optional_bytes(project_url(project, "avatar"));
+}
+
+util::Result<std::string> GitlabClient::current_user() const
+{
+    std::string url = user_url();
+    auto reply = get(url);
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    if (!*reply) return util::failf("GET {}: 404 Not Found", url);
+    auto user = read_json(**reply, user_reader());
+    if (!user) return std::unexpected(std::move(user.error()));
+    if (!util::trim(user->name).empty()) return std::move(user->name);
+    return std::move(user->username);
+}
+
+// [SECTION] commits, releases and uploads
+
+util::Status GitlabClient::save_topics(std::string_view project, const std::vector<std::string>& topics) const
+{
+    json::Writer w;
+    w.begin_object().key("topics").begin_array();
+    for (const auto& topic : topics) w.value(topic);
+    w.end_array().end_object();
+    auto body = w.finish();
+    if (!body) return std::unexpected(std::move(body.error()));
+
+    net::Request request;
+    request.method = net::Method::Put;
+    request.url = fmt::format("{}/api/v4/projects/{}", api_base_, percent_encode(project));
+    request.with_json(std::move(*body));
+    auto reply = send_under_api(std::move(request));
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    int status = reply->status();
+    if (status >= 200 && status <= 299) return {};
+    if (status == 401 || status == 403)
+        return util::failf("GitLab refused ({}). You need Maintainer access to {}.", net::status_text(status), project);
+    return util::failf("saving topics failed ({}): {}", net::status_text(status), body_text(*reply));
+}
+
+util::Result<std::string> GitlabClient::commit(std::string_view project, std::string_view branch,
+                                               const json::Value& body) const
+{
+    net::Request request;
+    request.method = net::Method::Post;
+    request.url = project_url(project, "repository/commits");
+    request.with_json(compact(body));
+    auto reply = send_under_api(std::move(request));
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    int status = reply->status();
+    if (status >= 200 && status <= 299) {
+        auto created = read_json(*reply, created_reader());
+        if (!created) return std::unexpected(std::move(created.error()));
+        return std::move(created->short_id);
+    }
+    std::string message = body_text(*reply);
+    if (auto parsed = json::read(message, json::any); parsed && parsed->as_object()) {
+        if (const json::Value* m = parsed->find("message")) message = m->as_string() ? *m->as_string() : compact(*m);
+    }
+    std::string status_text = net::status_text(status);
+    if (status == 403)
+        return util::failf("GitLab won't let us commit to `{}` ({}): {}. If `{}` is protected against direct pushes, "
+                           "allow Maintainers to push to it (Settings → Repository → Protected branches) or add the "
+                           "files in a merge request.",
+                           branch, status_text, message, branch);
+    if (status == 401) return util::fail("GitLab rejected our credentials (401), sign in again");
+    return util::failf("committing to `{}` failed ({}): {}", branch, status_text, message);
+}
+
+json::Value package_asset_link(const GitlabClient& client, std::string_view project, std::string_view package,
+                               std::string_view version, std::string_view file_name)
+{
+    std::string url = client.project_url(project, fmt::format("packages/generic/{}/{}/{}", percent_encode(package),
+                                                              percent_encode(version), percent_encode(file_name)));
+    return json::Value(json::Value::Object{
+        {"name", json::Value(file_name)},
+        {"url", json::Value(std::move(url))},
+        {"direct_asset_path", json::Value("/" + std::string(file_name))},
+        {"link_type", json::Value("package")},
+    });
+}
+
+util::Status GitlabClient::create_release(std::string_view project, std::string_view tag, std::string_view ref,
+                                          std::string_view package, std::string_view version,
+                                          const std::vector<std::string>& file_names,
+                                          const std::optional<std::string>& description) const
+{
+    json::Writer w;
+    w.begin_object().member("tag_name", tag).member("ref", ref).member("name", version);
+    w.key("assets").begin_object().key("links").begin_array();
+    for (const auto& file : file_names) w.value(package_asset_link(*this, project, package, version, file));
+    w.end_array().end_object();
+    if (description) w.member("description", *description);
+    w.end_object();
+    auto body = w.finish();
+    if (!body) return std::unexpected(std::move(body.error()));
+
+    net::Request request;
+    request.method = net::Method::Post;
+    request.url = project_url(project, "releases");
+    request.with_json(std::move(*body));
+    auto reply = send_under_api(std::move(request));
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    int status = reply->status();
+    if (status >= 200 && status <= 299) return {};
+    return util::failf("creating the release failed ({}): {}", net::status_text(status), body_text(*reply));
+}
+
+namespace {
+
+// The file being uploaded, read in libcurl's pieces and reported to the progress sink.
+struct UploadFile {
+    int fd = -1;
+    std::uint64_t length = 0;
+    std::uint64_t read = 0;
+    bool reported = false;
+    UploadProgress progress;
+
+    ~UploadFile()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+
+    util::Result<std::size_t> next(std::span<char> out)
+    {
+        ssize_t n;
+        do {
+            n = ::read(fd, out.data(), out.size());
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) return util::fail_errno(errno);
+        read += static_cast<std::uint64_t>(n);
+        report();
+        return static_cast<std::size_t>(n);
+    }
+
+    void report()
+    {
+        reported = true;
+        if (progress) progress(read, length == 0 ? 1 : length);
+    }
+};
+
+} // namespace
+
+util::Status GitlabClient::upload_package(std::string_view project, std::string_view package, std::string_view version,
+                                          const std::filesystem::path& local_path, std::string_view file_name,
+                                          const UploadProgress& progress) const
+{
+    std::string url = project_url(project, fmt::format("packages/generic/{}/{}/{}", percent_encode(package),
+                                                       percent_encode(version), percent_encode(file_name)));
+    auto file = std::make_shared<UploadFile>();
+    file->fd = ::open(local_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file->fd < 0) return std::unexpected(util::Error::from_errno(errno, fmt::format("opening {}", local_path.string())));
+    struct stat info {};
+    if (::fstat(file->fd, &info) != 0) return util::fail_errno(errno);
+    file->length = static_cast<std::uint64_t>(info.st_size);
+    file->progress = progress;
+
+    net::Request request;
+    request.method = net::Method::Put;
+    request.url = url;
+    request.content_type = "application/octet-stream";
+    request.body = net::BodyStream{file->length, [file](std::span<char> out) { return file->next(out); }};
+    auto reply = send_under_api(std::move(request));
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    // libcurl asks for nothing of an empty file; its one report still comes.
+    if (!file->reported) file->report();
+    int status = reply->status();
+    if (status >= 200 && status <= 299) return {};
+    if (status == 401 || status == 403)
+        return util::failf("GitLab refused the upload ({}). You need Developer access to {}.", net::status_text(status),
+                           project);
+    return util::failf("upload failed ({}): {}", net::status_text(status), body_text(*reply));
+}
+
+} // namespace gitlab

@@ -1,0 +1,60 @@
+#include "install/files.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "util/fs.hpp"
+
+namespace install {
+
+namespace fs = std::filesystem;
+
+util::Result<fs::path> make_private_temp_dir(std::string_view prefix)
+{
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) return std::unexpected(util::error_from(ec));
+    std::string templ = (base / fmt::format("{}-XXXXXX", prefix)).string();
+    // mkdtemp creates the folder with mode 0700 and fails rather than reuse an existing name.
+    if (!::mkdtemp(templ.data())) return util::fail_errno(errno);
+    return fs::path(templ);
+}
+
+std::string next_install_temp_prefix(std::string_view app_id)
+{
+    static std::atomic<unsigned long long> counter{0};
+    return fmt::format("ovra-launcher-{}-{}-{}", app_id, static_cast<long>(::getpid()), counter++);
+}
+
+util::Status move_path(const fs::path& from, const fs::path& to)
+{
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (!ec) return {};
+    if (ec != std::errc::cross_device_link) return std::unexpected(util::error_from(ec));
+
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (ec) {
+        auto error = util::error_from(ec);
+        std::error_code ignored;
+        fs::remove_all(to, ignored);
+        return std::unexpected(std::move(error));
+    }
+    fs::remove_all(from, ec);
+    if (ec) return std::unexpected(util::error_from(ec));
+    return {};
+}
+
+void remove_quietly(const fs::path& path)
+{
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+} // namespace install

@@ -1,0 +1,396 @@
+#include "install/unpack.hpp"
+
+#include <cerrno>
+#include <exception>
+#include <thread>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fmt/format.h>
+
+#include "install/names.hpp"
+#include "util/fs.hpp"
+#include "util/text.hpp"
+
+namespace install {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Large reads keep the decoder busy instead of the system-call path. The ZIP reader seeks to
+// every entry and refills its buffer there, so a smaller block spares re-reading small entries.
+constexpr std::size_t read_block = 1 << 20;
+constexpr std::size_t zip_read_block = 64 << 10;
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release()
+    {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+struct ReadArchive {
+    archive* a = archive_read_new();
+    ~ReadArchive() { archive_read_free(a); }
+};
+
+struct DiskWriter {
+    archive* a = archive_write_disk_new();
+    ~DiskWriter() { archive_write_free(a); }
+};
+
+util::Error archive_error(archive* a)
+{
+    const char* text = archive_error_string(a);
+    if (text && *text) return util::Error(text);
+    int err = archive_errno(a);
+    return err > 0 ? util::Error::from_errno(err) : util::Error("the archive couldn't be read");
+}
+
+const char* entry_name(archive_entry* entry)
+{
+    const char* name = archive_entry_pathname_utf8(entry);
+    if (!name) name = archive_entry_pathname(entry);
+    return name ? name : "";
+}
+
+// A link entry whose target is absolute or climbs above the destination, judged by its text.
+bool link_escapes(std::string_view entry, std::string_view target)
+{
+    if (target.starts_with('/')) return true;
+    auto parts = [](std::string_view text) {
+        std::vector<std::string_view> out;
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            std::size_t end = std::min(text.find('/', start), text.size());
+            auto part = text.substr(start, end - start);
+            if (!part.empty() && part != ".") out.push_back(part);
+            start = end + 1;
+        }
+        return out;
+    };
+    auto entry_parts = parts(entry);
+    long depth = static_cast<long>(entry_parts.size()) - 1;
+    for (auto part : parts(target)) {
+        depth += part == ".." ? -1 : 1;
+        if (depth < 0) return true;
+    }
+    return false;
+}
+
+enum class Kind { Zip, TarGz };
+
+// Reads every entry of the archive on `fd` and writes it through libarchive's disk writer.
+// Entry paths are relative to the calling thread's working folder.
+util::Status extract_entries(int fd, Kind kind)
+{
+    ReadArchive in;
+    if (kind == Kind::Zip) {
+        // The seekable reader takes names and Unix modes from the central directory; the
+        // streaming one would lose the execute bits the program search depends on.
+        archive_read_support_format_zip_seekable(in.a);
+    } else {
+        archive_read_support_filter_gzip(in.a);
+        archive_read_support_format_tar(in.a);
+    }
+    if (archive_read_open_fd(in.a, fd, kind == Kind::Zip ? zip_read_block : read_block) != ARCHIVE_OK)
+        return std::unexpected(archive_error(in.a));
+
+    DiskWriter out;
+    // No ARCHIVE_EXTRACT_PERM: modes get the umask and lose their setuid, setgid and sticky bits.
+    archive_write_disk_set_options(out.a, ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS |
+                                              ARCHIVE_EXTRACT_SECURE_SYMLINKS);
+
+    for (;;) {
+        archive_entry* entry = nullptr;
+        int r = archive_read_next_header(in.a, &entry);
+        if (r == ARCHIVE_EOF) break;
+        if (r < ARCHIVE_WARN) return std::unexpected(archive_error(in.a));
+        if (archive_entry_filetype(entry) == AE_IFLNK) {
+            const char* target = archive_entry_symlink(entry);
+            if (!target) target = "";
+            if (link_escapes(entry_name(entry), target))
+                return util::failf("unsafe link {} -> {}", entry_name(entry), target);
+        }
+        if (archive_write_header(out.a, entry) < ARCHIVE_WARN) {
+            auto error = archive_error(out.a);
+            return std::unexpected(std::move(error.context(entry_name(entry))));
+        }
+        if (archive_entry_size_is_set(entry) == 0 || archive_entry_size(entry) > 0) {
+            for (;;) {
+                const void* block = nullptr;
+                std::size_t size = 0;
+                la_int64_t offset = 0;
+                r = archive_read_data_block(in.a, &block, &size, &offset);
+                if (r == ARCHIVE_EOF) break;
+                if (r < ARCHIVE_WARN) return std::unexpected(archive_error(in.a));
+                if (archive_write_data_block(out.a, block, size, offset) < ARCHIVE_WARN)
+                    return std::unexpected(archive_error(out.a));
+            }
+        }
+        if (archive_write_finish_entry(out.a) < ARCHIVE_WARN) return std::unexpected(archive_error(out.a));
+    }
+    // Closing applies the folder modes that were held back until the folders were filled.
+    if (archive_write_close(out.a) < ARCHIVE_WARN) return std::unexpected(archive_error(out.a));
+    return {};
+}
+
+// libarchive resolves entry paths against the working folder, and NOABSOLUTEPATHS forbids
+// prefixing them with the destination. A thread of its own with a private working folder
+// (unshare(CLONE_FS)) lets every thread of the launcher unpack at once without chdir races. The
+// umask is private to that thread too, so the disk writer's brief umask(0) while it reads the
+// umask cannot leak into files other threads create meanwhile.
+util::Status extract_in_folder(int dir_fd, int file_fd, Kind kind)
+{
+    util::Status result = util::fail("the unpack didn't run");
+    std::thread worker([&] {
+        try {
+            if (::unshare(CLONE_FS) != 0) {
+                result = std::unexpected(util::Error::from_errno(errno, "giving the unpack its own working folder"));
+                return;
+            }
+            if (::fchdir(dir_fd) != 0) {
+                result = std::unexpected(util::Error::from_errno(errno, "entering the destination folder"));
+                return;
+            }
+            result = extract_entries(file_fd, kind);
+        } catch (const std::exception& e) {
+            result = util::fail(e.what());
+        } catch (...) {
+            result = util::fail("the unpack failed");
+        }
+    });
+    worker.join();
+    return result;
+}
+
+bool inside(const fs::path& path, const fs::path& root)
+{
+    auto p = path.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++p)
+        if (p == path.end() || *p != *r) return false;
+    return true;
+}
+
+// The disk writer never follows a link while it writes, but it stores link targets as they
+// come. Every link left in the tree must resolve inside it.
+util::Status check_links(const fs::path& root)
+{
+    std::error_code ec;
+    fs::path real_root = fs::canonical(root, ec);
+    if (ec) return std::unexpected(util::error_from(ec));
+    for (auto it = fs::recursive_directory_iterator(real_root, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code lec;
+        if (!it->is_symlink(lec)) continue;
+        fs::path target = fs::read_symlink(it->path(), lec);
+        fs::path resolved = fs::weakly_canonical(it->path(), lec);
+        if (lec || target.is_absolute() || !inside(resolved, real_root))
+            return util::failf("unsafe link {} -> {}", it->path().lexically_relative(real_root).string(),
+                               target.string());
+    }
+    if (ec) return std::unexpected(util::error_from(ec));
+    return {};
+}
+
+util::Status write_all(int fd, const char* data, std::size_t size, std::int64_t offset)
+{
+    while (size > 0) {
+        ssize_t n = ::pwrite(fd, data, size, offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return util::fail_errno(errno);
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+    return {};
+}
+
+// The installer's payload as an archive of its own: positions count from the range's start.
+struct RangeStream {
+    int fd = -1;
+    std::uint64_t base = 0;
+    std::uint64_t size = 0;
+    std::uint64_t pos = 0;
+    std::vector<char> buffer = std::vector<char>(read_block);
+};
+
+la_ssize_t range_read(archive* a, void* data, const void** out)
+{
+    auto* s = static_cast<RangeStream*>(data);
+    std::uint64_t want = std::min<std::uint64_t>(s->buffer.size(), s->size - s->pos);
+    std::size_t got = 0;
+    while (got < want) {
+        ssize_t n = ::pread(s->fd, s->buffer.data() + got, want - got, static_cast<off_t>(s->base + s->pos + got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            archive_set_error(a, errno, "reading the installer");
+            return -1;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    s->pos += got;
+    *out = s->buffer.data();
+    return static_cast<la_ssize_t>(got);
+}
+
+la_int64_t range_seek(archive* a, void* data, la_int64_t offset, int whence)
+{
+    auto* s = static_cast<RangeStream*>(data);
+    la_int64_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<la_int64_t>(s->pos)
+                                                                   : static_cast<la_int64_t>(s->size);
+    la_int64_t target = from + offset;
+    if (target < 0 || static_cast<std::uint64_t>(target) > s->size) {
+        archive_set_error(a, EINVAL, "seek outside the installer's app archive");
+        return ARCHIVE_FATAL;
+    }
+    s->pos = static_cast<std::uint64_t>(target);
+    return target;
+}
+
+la_int64_t range_skip(archive*, void* data, la_int64_t request)
+{
+    auto* s = static_cast<RangeStream*>(data);
+    if (request <= 0) return 0;
+    std::uint64_t step = std::min<std::uint64_t>(static_cast<std::uint64_t>(request), s->size - s->pos);
+    s->pos += step;
+    return static_cast<la_int64_t>(step);
+}
+
+} // namespace
+
+util::Status unpack_archive(const fs::path& file, const fs::path& dest)
+{
+    std::string name = lowered_path(file);
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(util::Error::from_errno(errno, fmt::format("opening {}", file.string())));
+
+    Kind kind;
+    if (name.ends_with(".zip"))
+        kind = Kind::Zip;
+    else if (name.ends_with(".tar.gz") || name.ends_with(".tgz"))
+        kind = Kind::TarGz;
+    else
+        return util::failf("don't know how to unpack {}", file.string());
+
+    std::error_code ec;
+    fs::create_directories(dest, ec);
+    if (ec) return std::unexpected(util::error_from(ec));
+    Fd dir(::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return std::unexpected(util::Error::from_errno(errno, fmt::format("opening {}", dest.string())));
+
+    if (auto extracted = extract_in_folder(dir.get(), fd.get(), kind); !extracted) return extracted;
+    return check_links(dest);
+}
+
+util::Status unpack_installer_archive(std::uint64_t offset, std::uint64_t size, const fs::path& file,
+                                      const fs::path& dest)
+{
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(util::Error::from_errno(errno, fmt::format("opening {}", file.string())));
+
+    RangeStream stream;
+    stream.fd = fd.get();
+    stream.base = offset;
+    stream.size = size;
+
+    ReadArchive in;
+    archive_read_support_format_7zip(in.a);
+    archive_read_set_read_callback(in.a, range_read);
+    archive_read_set_seek_callback(in.a, range_seek);
+    archive_read_set_skip_callback(in.a, range_skip);
+    archive_read_set_callback_data(in.a, &stream);
+    if (archive_read_open1(in.a) != ARCHIVE_OK)
+        return std::unexpected(archive_error(in.a).context("reading the installer's app archive"));
+
+    const char* unpacking = "unpacking the installer's app archive";
+    for (;;) {
+        archive_entry* entry = nullptr;
+        int r = archive_read_next_header(in.a, &entry);
+        if (r == ARCHIVE_EOF) break;
+        if (r < ARCHIVE_WARN) return std::unexpected(archive_error(in.a).context(unpacking));
+
+        ArchiveEntry item{entry_name(entry), archive_entry_filetype(entry) == AE_IFDIR};
+        EntryData data = [&]() -> util::Result<DataBlock> {
+            const void* block = nullptr;
+            std::size_t n = 0;
+            la_int64_t at = 0;
+            int rr = archive_read_data_block(in.a, &block, &n, &at);
+            if (rr == ARCHIVE_EOF) return DataBlock{};
+            if (rr < ARCHIVE_WARN) return std::unexpected(archive_error(in.a));
+            return DataBlock{{static_cast<const char*>(block), n}, at};
+        };
+        if (auto written = unpack_7z_entry(dest, item, data); !written)
+            return std::unexpected(std::move(written.error().context(unpacking)));
+    }
+    return {};
+}
+
+util::Status unpack_7z_entry(const fs::path& dest, const ArchiveEntry& entry, const EntryData& data)
+{
+    auto parts = safe_path_parts(entry.name);
+    if (!parts) return util::failf("unsafe path {}", entry.name);
+    fs::path target = dest;
+    for (const auto& part : *parts) target /= part;
+
+    std::error_code ec;
+    if (entry.is_dir) {
+        fs::create_directories(target, ec);
+        if (ec) return std::unexpected(util::error_from(ec));
+        return {};
+    }
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) return std::unexpected(util::error_from(ec));
+    // This writer never makes links, so O_NOFOLLOW only guards against a tree changed under us.
+    Fd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (fd.get() < 0) return util::fail_errno(errno);
+    for (;;) {
+        auto block = data();
+        if (!block) return std::unexpected(std::move(block.error()));
+        if (block->bytes.empty()) break;
+        if (auto w = write_all(fd.get(), block->bytes.data(), block->bytes.size(), block->offset); !w) return w;
+    }
+    if (::close(fd.release()) != 0) return util::fail_errno(errno);
+    return {};
+}
+
+std::optional<std::vector<std::string>> safe_path_parts(std::string_view name)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = name.size();
+        std::string_view part = name.substr(start, end - start);
+        if (part == ".." || part.find(':') != std::string_view::npos) return std::nullopt;
+        if (!part.empty() && part != ".") parts.emplace_back(part);
+        start = end + 1;
+    }
+    if (parts.empty()) return std::nullopt;
+    return parts;
+}
+
+} // namespace install

@@ -1,0 +1,51 @@
+#pragma once
+// Unpacking a build into a folder: ZIP and gzip-compressed tar through libarchive's disk writer,
+// and the 7z app archive inside an NSIS installer through our own entry writer. Nothing an
+// archive holds may land outside the destination folder.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/error.hpp"
+
+namespace install {
+
+// Chosen by the file's name: ".zip", ".tar.gz" or ".tgz"; anything else is "don't know how to
+// unpack {}". The destination is created when missing. Entries with absolute paths or ".." parts,
+// entries that would be written through a link, and links that resolve outside the destination
+// stop the unpack with an error; setuid and setgid bits are never restored.
+util::Status unpack_archive(const std::filesystem::path& file, const std::filesystem::path& dest);
+
+// Unpacks the 7z archive that fills the byte range [offset, offset + size) of the file.
+util::Status unpack_installer_archive(std::uint64_t offset, std::uint64_t size, const std::filesystem::path& file,
+                                      const std::filesystem::path& dest);
+
+// One entry as the 7z reader hands it out. The reader never hands out anti-items (the format's
+// deletion markers), so the writer only sees folders and files.
+struct ArchiveEntry {
+    std::string name;
+    bool is_dir = false;
+};
+
+// One piece of an entry's data at its position in the entry; an empty piece ends the data.
+struct DataBlock {
+    std::span<const char> bytes;
+    std::int64_t offset = 0;
+};
+using EntryData = std::function<util::Result<DataBlock>()>;
+
+// Writes one 7z entry below the destination: a folder is created, a file is created or
+// truncated and filled from the data. An unsafe name gives "unsafe path {}".
+util::Status unpack_7z_entry(const std::filesystem::path& dest, const ArchiveEntry& entry, const EntryData& data);
+
+// The parts of an entry name split at every "/" and "\", empty and "." parts dropped; none when
+// a part is ".." or holds ":" or when no part is left.
+std::optional<std::vector<std::string>> safe_path_parts(std::string_view name);
+
+} // namespace install

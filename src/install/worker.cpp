@@ -1,0 +1,87 @@
+#include "install/worker.hpp"
+
+#include <exception>
+#include <optional>
+
+#include "install/busy.hpp"
+#include "install/files.hpp"
+#include "install/layout.hpp"
+#include "install/names.hpp"
+
+namespace install {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* cancelled_text = "download cancelled";
+
+// Removes the job's temporary folder however the job ends.
+struct TempFolder {
+    std::optional<fs::path> path;
+    ~TempFolder()
+    {
+        if (path) remove_quietly(*path);
+    }
+};
+
+} // namespace
+
+util::Error cancelled() { return util::Error(cancelled_text); }
+
+bool is_cancelled(const util::Error& error) { return error.root_cause() == cancelled_text; }
+
+void run_install_job(const InstallRequest& request, const DownloadBuild& download, const std::atomic<bool>& cancel,
+                     const InstallReports& reports)
+{
+    bool swap_began = false;
+    auto finish = [&](util::Result<fs::path> result) {
+        if (!swap_began) {
+            if (!result && is_cancelled(result.error())) return;
+            if (cancel.load()) return;
+        }
+        if (reports.finished) reports.finished(std::move(result));
+    };
+    try {
+        if (auto ok = check_app_id(request.app_id); !ok) return finish(std::unexpected(std::move(ok.error())));
+        if (auto ok = check_file_name(request.file_name); !ok) return finish(std::unexpected(std::move(ok.error())));
+
+        TempFolder temp;
+        auto made = make_private_temp_dir(next_install_temp_prefix(request.app_id));
+        if (!made) return finish(std::unexpected(std::move(made.error().context("creating a temporary folder"))));
+        temp.path = *made;
+
+        const fs::path file = *temp.path / request.file_name;
+        if (auto got = download(file); !got) return finish(std::unexpected(std::move(got.error())));
+
+        auto lock = lock_app(request.app_id);
+        if (cancel.load()) return finish(std::unexpected(cancelled()));
+        swap_began = true;
+        if (reports.installing) reports.installing();
+        auto result = swap_in_new_version(request.install_dir, request.app_id, file, *temp.path);
+        lock.release();
+        remove_quietly(*temp.path);
+        temp.path.reset();
+        finish(std::move(result));
+    } catch (const std::exception& e) {
+        finish(util::fail(e.what()));
+    } catch (...) {
+        finish(util::fail("the install failed"));
+    }
+}
+
+void run_uninstall_job(const fs::path& install_dir, const std::string& app_id, const fs::path& installed_program,
+                       const std::function<void(util::Status)>& finished)
+{
+    try {
+        auto lock = lock_app(app_id);
+        auto result = remove_app_dir(installed_program, install_dir, app_id);
+        if (finished) finished(std::move(result));
+    } catch (const std::exception& e) {
+        if (finished) finished(util::fail(e.what()));
+    } catch (...) {
+        if (finished) finished(util::fail("the uninstall failed"));
+    }
+}
+
+} // namespace install

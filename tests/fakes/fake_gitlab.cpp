@@ -1,0 +1,1192 @@
+// [SECTION] index
+//  - helpers: percent coding, times, pagination
+//  - World: the fake's projects, packages, releases, jobs, repositories and scripts
+//  - the API routes
+//  - sample folders
+#include "fakes/fake_gitlab.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "util/crypto.hpp"
+
+namespace fakes {
+
+using nlohmann::json;
+
+namespace {
+
+// [SECTION] helpers
+
+std::string pct_encode(std::string_view text)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string pct_decode(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> split(std::string_view text, char sep)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        auto pos = text.find(sep, start);
+        out.emplace_back(text.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start));
+        if (pos == std::string_view::npos) break;
+        start = pos + 1;
+    }
+    return out;
+}
+
+std::string iso_time(std::int64_t seconds)
+{
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buffer[40];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S.000Z", &tm);
+    return buffer;
+}
+
+constexpr std::int64_t kEpoch = 1767261600; // 2026-01-01T10:00:00Z: the fake's clock starts here
+
+std::string random_hex(std::size_t bytes)
+{
+    auto raw = util::random_bytes(bytes);
+    return raw ? util::to_hex(*raw) : std::string(bytes * 2, '0');
+}
+
+std::string lower(std::string text)
+{
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+struct Query {
+    std::multimap<std::string, std::string> values;
+
+    explicit Query(std::string_view raw)
+    {
+        if (raw.empty()) return;
+        for (const auto& pair : split(raw, '&')) {
+            if (pair.empty()) continue;
+            auto eq = pair.find('=');
+            std::string name = pct_decode(pair.substr(0, eq));
+            std::string value = eq == std::string::npos ? "" : pair.substr(eq + 1);
+            std::replace(value.begin(), value.end(), '+', ' ');
+            values.emplace(name, pct_decode(value));
+        }
+    }
+    std::optional<std::string> get(const std::string& name) const
+    {
+        auto it = values.find(name);
+        if (it == values.end()) return std::nullopt;
+        return it->second;
+    }
+    std::vector<std::string> all(const std::string& name) const
+    {
+        std::vector<std::string> out;
+        auto [a, b] = values.equal_range(name);
+        for (auto it = a; it != b; ++it) out.push_back(it->second);
+        return out;
+    }
+    long number(const std::string& name, long fallback) const
+    {
+        auto v = get(name);
+        if (!v || v->empty()) return fallback;
+        try {
+            return std::stol(*v);
+        } catch (...) {
+            return fallback;
+        }
+    }
+    bool flag(const std::string& name) const { return get(name) == std::optional<std::string>("true"); }
+};
+
+struct Answer {
+    int status = 200;
+    std::string body;
+    std::string content_type = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+Answer json_answer(int status, const json& value) { return {status, value.dump(), "application/json", {}}; }
+Answer message(int status, const std::string& text) { return json_answer(status, json{{"message", text}}); }
+Answer not_found(const std::string& what = "") { return message(404, what.empty() ? "404 Not Found" : "404 " + what + " Not Found"); }
+Answer bytes_answer(std::string bytes, const std::string& file_name = "")
+{
+    Answer a{200, std::move(bytes), "application/octet-stream", {}};
+    if (!file_name.empty())
+        a.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + file_name + "\"");
+    return a;
+}
+
+// GitLab's offset pagination: one page of `items` and the X-* headers and Link it sends.
+Answer paginate(const std::vector<json>& items, const Query& q, const std::string& page_url, long default_per_page = 20)
+{
+    long per_page = std::clamp(q.number("per_page", default_per_page), 1L, 100L);
+    long page = std::max(1L, q.number("page", 1));
+    long total = static_cast<long>(items.size());
+    long pages = std::max(1L, (total + per_page - 1) / per_page);
+    json out = json::array();
+    for (long i = (page - 1) * per_page; i < std::min(total, page * per_page); ++i) out.push_back(items[i]);
+    Answer a = json_answer(200, out);
+    auto link_to = [&](long p) {
+        std::string query;
+        for (const auto& [k, v] : q.values) {
+            if (k == "page") continue;
+            query += (query.empty() ? "" : "&") + pct_encode(k) + "=" + pct_encode(v);
+        }
+        query += (query.empty() ? "" : "&") + std::string("page=") + std::to_string(p);
+        return page_url + "?" + query;
+    };
+    std::string link;
+    auto add_link = [&](long p, const char* rel) {
+        if (!link.empty()) link += ", ";
+        link += "<" + link_to(p) + ">; rel=\"" + rel + "\"";
+    };
+    if (page > 1) add_link(page - 1, "prev");
+    if (page < pages) add_link(page + 1, "next");
+    add_link(1, "first");
+    add_link(pages, "last");
+    a.headers = {
+        {"X-Page", std::to_string(page)},
+        {"X-Per-Page", std::to_string(per_page)},
+        {"X-Total", std::to_string(total)},
+        {"X-Total-Pages", std::to_string(pages)},
+        {"X-Next-Page", page < pages ? std::to_string(page + 1) : ""},
+        {"X-Prev-Page", page > 1 ? std::to_string(page - 1) : ""},
+        {"Link", link},
+    };
+    return a;
+}
+
+} // namespace
+
+// [SECTION] World
+
+struct FakeGitlab::World {
+    struct Blob {
+        std::uint64_t file_id = 0;
+        std::string bytes;
+    };
+    struct Project {
+        json data;
+        int access_level = 30;
+        std::vector<json> packages;                              // in creation order
+        std::map<std::uint64_t, std::vector<json>> files;        // package id -> files, in upload order
+        std::map<std::uint64_t, std::string> blobs;              // file id -> bytes
+        std::vector<json> releases;
+        std::vector<json> jobs;
+        std::map<std::uint64_t, std::string> artifacts;
+        std::map<std::string, std::map<std::string, std::string>> repo; // ref -> path -> bytes
+        std::vector<json> commits;                               // newest first
+        std::set<std::string> protected_branches;
+        std::optional<std::string> avatar;
+        std::map<std::string, std::string> uploads;              // "secret/name" -> bytes
+    };
+    struct Script {
+        std::string method, path;
+        Reply reply;
+    };
+
+    mutable std::mutex mutex;
+    std::string base;         // http://127.0.0.1:port
+    std::string storage_base; // the object storage stand-in
+    std::map<std::string, Project> projects; // by path_with_namespace
+    std::map<std::string, std::int64_t> group_ids;
+    json user;
+    std::optional<std::string> token;
+    bool storage_redirect = false;
+    std::vector<Script> scripts;
+    std::vector<LoggedRequest> log, storage_log;
+    std::uint64_t next_project = 100, next_package = 1000, next_file = 5000, next_job = 7000, next_link = 300,
+                  next_upload = 1;
+    std::int64_t clock = kEpoch;
+
+    std::string now() { return iso_time(clock += 60); }
+
+    std::int64_t group_id(const std::string& path)
+    {
+        auto [it, fresh] = group_ids.emplace(path, 0);
+        if (fresh) it->second = 10 + static_cast<std::int64_t>(group_ids.size());
+        return it->second;
+    }
+
+    Project* find_project(const std::string& id)
+    {
+        if (auto it = projects.find(id); it != projects.end()) return &it->second;
+        for (auto& [path, p] : projects)
+            if (p.data.contains("id") && p.data["id"].is_number() && std::to_string(p.data["id"].get<std::int64_t>()) == id)
+                return &p;
+        return nullptr;
+    }
+
+    json package_json(const std::string& full_path, std::uint64_t id, const std::string& name,
+                      const std::string& version, const std::string& created_at) const
+    {
+        return json{
+            {"id", id},
+            {"name", name},
+            {"version", version},
+            {"package_type", "generic"},
+            {"status", "default"},
+            {"_links",
+             {{"web_path", "/" + full_path + "/-/packages/" + std::to_string(id)},
+              {"delete_api_path", base + "/api/v4/projects/" + pct_encode(full_path) + "/packages/" + std::to_string(id)}}},
+            {"created_at", created_at},
+            {"last_downloaded_at", nullptr},
+            {"pipeline", nullptr},
+            {"pipelines", json::array()},
+            {"tags", json::array()},
+        };
+    }
+
+    FileIds store_file(const std::string& full_path, const std::string& package, const std::string& version,
+                       const std::string& file_name, std::string bytes, std::string created_at)
+    {
+        Project& p = projects.at(full_path);
+        if (created_at.empty()) created_at = now();
+        json* pkg = nullptr;
+        for (auto& candidate : p.packages)
+            if (candidate["name"] == package && candidate["version"] == version) pkg = &candidate;
+        if (!pkg) {
+            p.packages.push_back(package_json(full_path, next_package++, package, version, created_at));
+            pkg = &p.packages.back();
+        }
+        std::uint64_t package_id = (*pkg)["id"].get<std::uint64_t>();
+        std::uint64_t file_id = next_file++;
+        auto digest = util::sha256(bytes);
+        p.files[package_id].push_back(json{
+            {"id", file_id},
+            {"package_id", package_id},
+            {"created_at", created_at},
+            {"file_name", file_name},
+            {"size", bytes.size()},
+            {"file_md5", nullptr},
+            {"file_sha1", nullptr},
+            {"file_sha256", util::to_hex(digest)},
+            {"pipelines", json::array()},
+        });
+        p.blobs[file_id] = std::move(bytes);
+        return {package_id, file_id};
+    }
+
+    json complete_release(const std::string& full_path, json r)
+    {
+        const std::string tag = r.value("tag_name", "v0");
+        const std::string web = base + "/" + full_path;
+        json defaults = {
+            {"name", tag},
+            {"tag_name", tag},
+            {"description", ""},
+            {"created_at", now()},
+            {"upcoming_release", false},
+            {"author", {{"id", 1}, {"username", "maintainer"}, {"name", "Mae Maintainer"}, {"state", "active"},
+                        {"avatar_url", nullptr}, {"web_url", base + "/maintainer"}}},
+            {"commit", {{"id", std::string(40, 'a')}, {"short_id", "aaaaaaaa"}, {"title", "Release " + tag}}},
+            {"milestones", json::array()},
+            {"commit_path", "/" + full_path + "/-/commit/" + std::string(40, 'a')},
+            {"tag_path", "/" + full_path + "/-/tags/" + pct_encode(tag)},
+            {"evidences", json::array()},
+            {"_links", {{"self", web + "/-/releases/" + pct_encode(tag)}}},
+        };
+        defaults.update(r);
+        if (!defaults.contains("released_at")) defaults["released_at"] = defaults["created_at"];
+        json assets = defaults.value("assets", json::object());
+        json links = assets.value("links", json::array());
+        for (auto& link : links) {
+            if (!link.contains("id")) link["id"] = next_link++;
+            if (!link.contains("link_type")) link["link_type"] = "other";
+            if (!link.contains("direct_asset_url")) {
+                std::string path = link.value("direct_asset_path", std::string("/") + link.value("name", "asset"));
+                link["direct_asset_url"] = web + "/-/releases/" + pct_encode(tag) + "/downloads" + path;
+            }
+            link.erase("direct_asset_path");
+        }
+        assets["links"] = links;
+        assets["count"] = links.size() + 4;
+        assets["sources"] = json::array();
+        for (const char* format : {"zip", "tar.gz", "tar.bz2", "tar"})
+            assets["sources"].push_back(
+                {{"format", format}, {"url", web + "/-/archive/" + tag + "/" + tag + "." + format}});
+        defaults["assets"] = assets;
+        return defaults;
+    }
+
+    void sort_releases(Project& p)
+    {
+        std::stable_sort(p.releases.begin(), p.releases.end(), [](const json& a, const json& b) {
+            return a.value("released_at", "") > b.value("released_at", "");
+        });
+    }
+};
+
+// ---- LoggedRequest ----
+
+std::optional<std::string> LoggedRequest::header(std::string_view name) const
+{
+    for (const auto& [k, v] : headers)
+        if (lower(k) == lower(std::string(name))) return v;
+    return std::nullopt;
+}
+
+std::string LoggedRequest::target() const { return query.empty() ? path : path + "?" + query; }
+
+// [SECTION] the API routes
+
+namespace {
+
+struct Call {
+    std::string method;
+    std::string path;
+    Query query;
+    const httplib::Request& raw;
+};
+
+bool has_access(const FakeGitlab::World& w, const httplib::Request& req)
+{
+    if (!w.token) return true;
+    std::string bearer = req.get_header_value("Authorization");
+    return bearer == "Bearer " + *w.token || req.get_header_value("PRIVATE-TOKEN") == *w.token;
+}
+
+json simple_project(const json& p)
+{
+    static const char* keys[] = {"id", "description", "name", "name_with_namespace", "path", "path_with_namespace",
+                                 "created_at", "default_branch", "tag_list", "topics", "ssh_url_to_repo",
+                                 "http_url_to_repo", "web_url", "readme_url", "forks_count", "avatar_url",
+                                 "star_count", "last_activity_at", "namespace"};
+    json out = json::object();
+    for (const char* k : keys)
+        if (p.contains(k)) out[k] = p[k];
+    return out;
+}
+
+Answer group_projects(FakeGitlab::World& w, const std::string& group_id, const Call& c)
+{
+    std::string group = pct_decode(group_id);
+    for (const auto& [path, id] : w.group_ids)
+        if (std::to_string(id) == group) group = path;
+    bool known = std::any_of(w.projects.begin(), w.projects.end(), [&](const auto& kv) {
+        return kv.first.starts_with(group + "/");
+    });
+    if (!known) return not_found("Group");
+    bool subgroups = c.query.flag("include_subgroups");
+    auto archived = c.query.get("archived");
+    long min_access = c.query.number("min_access_level", 0);
+    bool simple = c.query.flag("simple");
+    std::vector<const FakeGitlab::World::Project*> picked;
+    for (const auto& [path, p] : w.projects) {
+        std::string ns = path.substr(0, path.rfind('/'));
+        if (ns != group && !(subgroups && ns.starts_with(group + "/"))) continue;
+        bool is_archived = p.data.value("archived", false);
+        if (archived == std::optional<std::string>("false") && is_archived) continue;
+        if (archived == std::optional<std::string>("true") && !is_archived) continue;
+        if (p.access_level < min_access) continue;
+        picked.push_back(&p);
+    }
+    // GitLab's default order: newest project first.
+    std::stable_sort(picked.begin(), picked.end(), [](auto* a, auto* b) {
+        return a->data.value("id", 0) > b->data.value("id", 0);
+    });
+    std::vector<json> items;
+    for (auto* p : picked) items.push_back(simple ? simple_project(p->data) : p->data);
+    return paginate(items, c.query, w.base + c.path);
+}
+
+Answer packages_list(FakeGitlab::World& w, FakeGitlab::World::Project& p, const Call& c)
+{
+    std::vector<json> items;
+    auto name = c.query.get("package_name");
+    auto type = c.query.get("package_type");
+    for (const auto& pkg : p.packages) {
+        // GitLab matches package_name as a part of the name, so "game" also lists "game-tools".
+        if (name && lower(pkg["name"].get<std::string>()).find(lower(*name)) == std::string::npos) continue;
+        if (type && pkg["package_type"] != *type) continue;
+        items.push_back(pkg);
+    }
+    std::string order = c.query.get("order_by").value_or("created_at");
+    if (order != "created_at" && order != "name" && order != "version" && order != "type") order = "created_at";
+    if (order == "type") order = "package_type";
+    std::stable_sort(items.begin(), items.end(), [&](const json& a, const json& b) {
+        if (a[order] == b[order]) return a["id"].get<std::uint64_t>() < b["id"].get<std::uint64_t>();
+        return a[order].dump() < b[order].dump();
+    });
+    if (c.query.get("sort") == std::optional<std::string>("desc")) std::reverse(items.begin(), items.end());
+    return paginate(items, c.query, w.base + c.path);
+}
+
+Answer commit_files(FakeGitlab::World& w, FakeGitlab::World::Project& p, const Call& c)
+{
+    if (p.access_level < 30) return message(403, "403 Forbidden");
+    json body = json::parse(c.raw.body, nullptr, false);
+    if (!body.is_object() || !body.contains("branch") || !body["branch"].is_string())
+        return json_answer(400, json{{"error", "branch is missing"}});
+    std::string branch = body["branch"];
+    if (p.protected_branches.count(branch)) return message(403, "You are not allowed to push into this branch");
+    if (!body.contains("commit_message") || !body["commit_message"].is_string())
+        return json_answer(400, json{{"error", "commit_message is missing"}});
+    if (!body.contains("actions") || !body["actions"].is_array() || body["actions"].empty())
+        return json_answer(400, json{{"error", "actions is missing"}});
+    auto files = p.repo[branch];
+    for (const auto& a : body["actions"]) {
+        std::string action = a.value("action", "");
+        std::string path = a.value("file_path", "");
+        std::string content = a.value("content", "");
+        if (a.value("encoding", "text") == "base64") {
+            auto decoded = util::base64_decode(content);
+            if (!decoded) return message(400, "Invalid base64 content");
+            content = *decoded;
+        }
+        if (action == "create") {
+            if (files.count(path)) return message(400, "A file with this name already exists");
+            files[path] = content;
+        } else if (action == "update") {
+            if (!files.count(path)) return message(400, "A file with this name doesn't exist");
+            files[path] = content;
+        } else if (action == "delete") {
+            if (!files.erase(path)) return message(400, "A file with this name doesn't exist");
+        } else {
+            return json_answer(400, json{{"error", "actions[0][action] does not have a valid value"}});
+        }
+    }
+    p.repo[branch] = std::move(files);
+    std::string id = random_hex(20);
+    std::string text = body["commit_message"];
+    std::string date = w.now();
+    json commit = {
+        {"id", id},
+        {"short_id", id.substr(0, 8)},
+        {"created_at", date},
+        {"parent_ids", p.commits.empty() ? json::array() : json::array({p.commits.front()["id"]})},
+        {"title", text.substr(0, text.find('\n'))},
+        {"message", text},
+        {"author_name", "Mae Maintainer"},
+        {"author_email", "mae@example.invalid"},
+        {"authored_date", date},
+        {"committer_name", "Mae Maintainer"},
+        {"committer_email", "mae@example.invalid"},
+        {"committed_date", date},
+        {"trailers", json::object()},
+        {"web_url", w.base + "/" + p.data["path_with_namespace"].get<std::string>() + "/-/commit/" + id},
+        {"stats", {{"additions", 1}, {"deletions", 0}, {"total", 1}}},
+        {"status", nullptr},
+        {"project_id", p.data.value("id", 0)},
+        {"last_pipeline", nullptr},
+    };
+    p.commits.insert(p.commits.begin(), commit);
+    return json_answer(201, commit);
+}
+
+Answer project_route(FakeGitlab::World& w, const std::vector<std::string>& seg, const Call& c)
+{
+    // seg: projects, :id, rest...
+    FakeGitlab::World::Project* p = w.find_project(pct_decode(seg[1]));
+    if (!p) return not_found("Project");
+    const std::string full = p->data["path_with_namespace"];
+    std::vector<std::string> rest(seg.begin() + 2, seg.end());
+    auto is = [&](std::initializer_list<const char*> words) {
+        if (rest.size() != words.size()) return false;
+        std::size_t i = 0;
+        for (const char* word : words) {
+            if (std::string_view(word) != "*" && rest[i] != word) return false;
+            ++i;
+        }
+        return true;
+    };
+    const std::string& m = c.method;
+
+    if (rest.empty() && m == "GET") {
+        json out = p->data;
+        out["permissions"] = {{"project_access", {{"access_level", p->access_level}, {"notification_level", 3}}},
+                              {"group_access", nullptr}};
+        return json_answer(200, out);
+    }
+    if (rest.empty() && m == "PUT") {
+        if (p->access_level < 40) return message(403, "403 Forbidden");
+        json body = json::parse(c.raw.body, nullptr, false);
+        if (!body.is_object()) return json_answer(400, json{{"error", "body is not JSON"}});
+        if (body.contains("topics")) {
+            if (!body["topics"].is_array()) return json_answer(400, json{{"error", "topics is invalid"}});
+            p->data["topics"] = body["topics"];
+            p->data["tag_list"] = body["topics"];
+        }
+        for (const char* key : {"description", "name", "default_branch"})
+            if (body.contains(key)) p->data[key] = body[key];
+        return json_answer(200, p->data);
+    }
+    if (is({"avatar"}) && m == "GET") {
+        if (!p->avatar) return not_found();
+        return Answer{200, *p->avatar, "image/png", {}};
+    }
+    if (is({"packages"}) && m == "GET") return packages_list(w, *p, c);
+    if (is({"packages", "*", "package_files"}) && m == "GET") {
+        std::uint64_t id = 0;
+        try {
+            id = std::stoull(rest[1]);
+        } catch (...) {
+            return not_found();
+        }
+        bool exists = std::any_of(p->packages.begin(), p->packages.end(), [&](const json& pkg) { return pkg["id"] == id; });
+        if (!exists) return not_found();
+        return paginate(p->files[id], c.query, w.base + c.path);
+    }
+    if (rest.size() == 5 && rest[0] == "packages" && rest[1] == "generic") {
+        std::string name = pct_decode(rest[2]), version = pct_decode(rest[3]), file = pct_decode(rest[4]);
+        if (m == "PUT") {
+            if (p->access_level < 30) return message(403, "403 Forbidden");
+            w.store_file(full, name, version, file, c.raw.body, "");
+            return message(201, "201 Created");
+        }
+        if (m == "GET") {
+            // The newest upload of a name is the one served.
+            std::optional<std::uint64_t> found;
+            for (const auto& pkg : p->packages) {
+                if (pkg["name"] != name || pkg["version"] != version) continue;
+                for (const auto& f : p->files[pkg["id"].get<std::uint64_t>()])
+                    if (f["file_name"] == file) found = f["id"].get<std::uint64_t>();
+            }
+            if (!found) return not_found();
+            if (w.storage_redirect) {
+                Answer a{302, "", "text/html", {}};
+                a.headers.emplace_back("Location", w.storage_base + "/objects/" + std::to_string(*found) + "/" +
+                                                       pct_encode(file) + "?X-Amz-Signature=" + random_hex(8));
+                return a;
+            }
+            return bytes_answer(p->blobs[*found], file);
+        }
+    }
+    if (is({"releases"}) && m == "GET") return paginate(p->releases, c.query, w.base + c.path);
+    if (is({"releases"}) && m == "POST") {
+        if (p->access_level < 30) return message(403, "403 Forbidden");
+        json body = json::parse(c.raw.body, nullptr, false);
+        if (!body.is_object() || !body.contains("tag_name") || !body["tag_name"].is_string())
+            return json_answer(400, json{{"error", "tag_name is missing"}});
+        for (const auto& r : p->releases)
+            if (r["tag_name"] == body["tag_name"]) return message(409, "Release already exists");
+        body.erase("ref");
+        json release = w.complete_release(full, body);
+        p->releases.push_back(release);
+        w.sort_releases(*p);
+        return json_answer(201, release);
+    }
+    if (is({"releases", "permalink", "latest"}) && m == "GET") {
+        if (p->releases.empty()) return not_found();
+        Answer a{302, "", "text/html", {}};
+        a.headers.emplace_back("Location", w.base + "/api/v4/projects/" + seg[1] + "/releases/" +
+                                               pct_encode(p->releases.front()["tag_name"].get<std::string>()));
+        return a;
+    }
+    if (is({"releases", "*"}) && m == "GET") {
+        std::string tag = pct_decode(rest[1]);
+        for (const auto& r : p->releases)
+            if (r["tag_name"] == tag) return json_answer(200, r);
+        return not_found();
+    }
+    if (is({"jobs"}) && m == "GET") {
+        auto scopes = c.query.all("scope[]");
+        for (auto& s : c.query.all("scope")) scopes.push_back(s);
+        std::vector<json> items;
+        for (auto it = p->jobs.rbegin(); it != p->jobs.rend(); ++it)
+            if (scopes.empty() || std::find(scopes.begin(), scopes.end(), (*it)["status"]) != scopes.end())
+                items.push_back(*it);
+        return paginate(items, c.query, w.base + c.path);
+    }
+    if (is({"jobs", "*", "artifacts"}) && m == "GET") {
+        for (const auto& [id, bytes] : p->artifacts)
+            if (std::to_string(id) == rest[1]) return bytes_answer(bytes, "artifacts.zip");
+        return not_found();
+    }
+    if (is({"repository", "tree"}) && m == "GET") {
+        std::string ref = c.query.get("ref").value_or(p->data.value("default_branch", "main"));
+        std::string folder = c.query.get("path").value_or("");
+        while (!folder.empty() && folder.back() == '/') folder.pop_back();
+        auto branch = p->repo.find(ref);
+        if (branch == p->repo.end()) return not_found("Tree");
+        std::map<std::string, std::string> entries; // name -> type
+        std::string prefix = folder.empty() ? "" : folder + "/";
+        for (const auto& [path, bytes] : branch->second) {
+            if (!path.starts_with(prefix)) continue;
+            std::string tail = path.substr(prefix.size());
+            auto slash = tail.find('/');
+            entries.emplace(tail.substr(0, slash), slash == std::string::npos ? "blob" : "tree");
+        }
+        if (entries.empty() && !folder.empty()) return not_found("Tree");
+        std::vector<json> items;
+        for (const auto& [name, type] : entries)
+            items.push_back({{"id", random_hex(20)},
+                             {"name", name},
+                             {"type", type},
+                             {"path", prefix + name},
+                             {"mode", type == "blob" ? "100644" : "040000"}});
+        return paginate(items, c.query, w.base + c.path);
+    }
+    if (rest.size() >= 3 && rest[0] == "repository" && rest[1] == "files" && m == "GET") {
+        std::string path = pct_decode(rest[2]);
+        std::string ref = c.query.get("ref").value_or("");
+        auto branch = p->repo.find(ref);
+        if (branch == p->repo.end() || !branch->second.count(path)) return not_found("File");
+        const std::string& bytes = branch->second.at(path);
+        if (rest.size() == 4 && rest[3] == "raw") return Answer{200, bytes, "text/plain; charset=utf-8", {}};
+        if (rest.size() == 3)
+            return json_answer(200, json{{"file_name", path.substr(path.rfind('/') + 1)},
+                                         {"file_path", path},
+                                         {"size", bytes.size()},
+                                         {"encoding", "base64"},
+                                         {"content", util::base64_encode(bytes)},
+                                         {"content_sha256", util::to_hex(util::sha256(bytes))},
+                                         {"ref", ref},
+                                         {"blob_id", random_hex(20)},
+                                         {"commit_id", random_hex(20)},
+                                         {"last_commit_id", random_hex(20)}});
+    }
+    if (is({"repository", "commits"}) && m == "GET") return paginate(p->commits, c.query, w.base + c.path);
+    if (is({"repository", "commits"}) && m == "POST") return commit_files(w, *p, c);
+    if (is({"uploads"}) && m == "POST") {
+        if (!c.raw.has_file("file")) return json_answer(400, json{{"error", "file is missing"}});
+        auto file = c.raw.get_file_value("file");
+        std::string secret = random_hex(16);
+        p->uploads[secret + "/" + file.filename] = file.content;
+        std::string url = "/uploads/" + secret + "/" + file.filename;
+        return json_answer(201, json{{"id", w.next_upload++},
+                                     {"alt", file.filename},
+                                     {"url", url},
+                                     {"full_path", "/-/project/" + std::to_string(p->data.value("id", 0)) + url},
+                                     {"markdown", "![" + file.filename + "](" + url + ")"}});
+    }
+    return not_found();
+}
+
+Answer web_route(FakeGitlab::World& w, const std::string& path)
+{
+    // {full path}/-/releases/{tag}/downloads/{asset path}: GitLab sends the asset link's address.
+    if (auto mark = path.find("/-/releases/"); mark != std::string::npos) {
+        std::string full = path.substr(1, mark - 1);
+        auto p = w.projects.find(full);
+        std::string tail = path.substr(mark + 12);
+        auto downloads = tail.find("/downloads/");
+        if (p != w.projects.end() && downloads != std::string::npos) {
+            std::string tag = pct_decode(tail.substr(0, downloads));
+            std::string asset = pct_decode(tail.substr(downloads + 10));
+            for (const auto& r : p->second.releases) {
+                if (r["tag_name"] != tag) continue;
+                for (const auto& link : r["assets"]["links"])
+                    if (link.value("direct_asset_url", "").ends_with("/downloads" + asset)) {
+                        Answer a{302, "", "text/html", {}};
+                        a.headers.emplace_back("Location", link["url"].get<std::string>());
+                        return a;
+                    }
+            }
+        }
+    }
+    // {full path}/uploads/{secret}/{name}
+    if (auto mark = path.find("/uploads/"); mark != std::string::npos) {
+        auto p = w.projects.find(path.substr(1, mark - 1));
+        if (p != w.projects.end()) {
+            auto it = p->second.uploads.find(pct_decode(path.substr(mark + 9)));
+            if (it != p->second.uploads.end()) return bytes_answer(it->second);
+        }
+    }
+    return Answer{404, "<html><body>Not Found</body></html>", "text/html", {}};
+}
+
+Answer route(FakeGitlab::World& w, const Call& c)
+{
+    if (!c.path.starts_with("/api/v4/")) return web_route(w, c.path);
+    if (!has_access(w, c.raw)) return message(401, "401 Unauthorized");
+    auto seg = split(std::string_view(c.path).substr(8), '/');
+    if (seg.size() == 1 && seg[0] == "user" && c.method == "GET") {
+        if (c.raw.get_header_value("Authorization").empty() && c.raw.get_header_value("PRIVATE-TOKEN").empty())
+            return message(401, "401 Unauthorized");
+        return json_answer(200, w.user);
+    }
+    if (seg.size() == 3 && seg[0] == "groups" && seg[2] == "projects" && c.method == "GET")
+        return group_projects(w, seg[1], c);
+    if (seg.size() >= 2 && seg[0] == "projects") return project_route(w, seg, c);
+    return not_found();
+}
+
+void send(httplib::Response& res, Answer a)
+{
+    res.status = a.status;
+    for (const auto& [k, v] : a.headers) res.set_header(k, v);
+    res.set_content(std::move(a.body), a.content_type);
+}
+
+LoggedRequest log_entry(const httplib::Request& req)
+{
+    LoggedRequest e;
+    e.method = req.method;
+    auto q = req.target.find('?');
+    e.path = req.target.substr(0, q);
+    e.query = q == std::string::npos ? "" : req.target.substr(q + 1);
+    for (const auto& [k, v] : req.headers) {
+        // httplib adds these itself; they were not sent.
+        if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT") continue;
+        e.headers.emplace_back(k, v);
+    }
+    e.body = req.body;
+    return e;
+}
+
+} // namespace
+
+// ---- FakeGitlab ----
+
+FakeGitlab::FakeGitlab(int port) : world_(std::make_unique<World>())
+{
+    World& w = *world_;
+    w.user = {{"id", 1}, {"username", "mae"}, {"name", "Mae Maintainer"}, {"state", "active"},
+              {"locked", false}, {"avatar_url", nullptr}, {"web_url", ""}, {"created_at", iso_time(kEpoch)},
+              {"bio", ""}, {"public_email", nullptr}, {"bot", false}};
+
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        World& w = *world_;
+        LoggedRequest entry = log_entry(req);
+        std::optional<Reply> scripted;
+        {
+            std::lock_guard lock(w.mutex);
+            w.log.push_back(entry);
+            for (auto& s : w.scripts) {
+                if (s.method != req.method || s.path != entry.path || s.reply.times == 0) continue;
+                if (s.reply.times > 0) --s.reply.times;
+                scripted = s.reply;
+                break;
+            }
+        }
+        if (scripted && scripted->delay.count() > 0 && !server_.pause_for(scripted->delay)) return;
+        if (scripted && !scripted->passthrough) {
+            res.status = scripted->status;
+            for (const auto& [k, v] : scripted->headers) res.set_header(k, v);
+            if (scripted->declared_length) {
+                auto body = std::make_shared<std::string>(scripted->body);
+                res.set_content_provider(*scripted->declared_length, scripted->content_type,
+                                         [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                             if (offset < body->size())
+                                                 sink.write(body->data() + offset, body->size() - offset);
+                                             return offset < body->size(); // then the connection drops
+                                         });
+            } else {
+                res.set_content(scripted->body, scripted->content_type);
+            }
+            return;
+        }
+        Answer a;
+        try {
+            std::lock_guard lock(w.mutex);
+            a = route(w, Call{req.method, entry.path, Query(entry.query), req});
+        } catch (const std::exception& e) {
+            a = message(500, std::string("500 Internal Server Error: ") + e.what());
+        }
+        send(res, std::move(a));
+    };
+    auto& http = server_.http();
+    http.Get(".*", handler);
+    http.Post(".*", handler);
+    http.Put(".*", handler);
+    http.Delete(".*", handler);
+    http.Patch(".*", handler);
+    server_.start(port);
+    w.base = server_.url();
+    w.user["web_url"] = w.base + "/mae";
+
+    auto serve_object = [this](const httplib::Request& req, httplib::Response& res) {
+        World& w = *world_;
+        std::lock_guard lock(w.mutex);
+        w.storage_log.push_back(log_entry(req));
+        auto parts = split(req.path, '/'); // "", objects, id, name
+        if (parts.size() >= 3 && parts[1] == "objects") {
+            for (auto& [path, p] : w.projects)
+                for (auto& [id, bytes] : p.blobs)
+                    if (std::to_string(id) == parts[2]) return send(res, bytes_answer(bytes));
+        }
+        send(res, Answer{404, "<Error><Code>NoSuchKey</Code></Error>", "application/xml", {}});
+    };
+    storage_.http().Get(".*", serve_object);
+    storage_.start(0);
+    w.storage_base = storage_.url();
+}
+
+FakeGitlab::~FakeGitlab()
+{
+    storage_.stop();
+    server_.stop();
+}
+
+std::string FakeGitlab::url() const { return world_->base; }
+std::string FakeGitlab::storage_url() const { return world_->storage_base; }
+
+json FakeGitlab::make_project(const std::string& full_path, const json& fields) const
+{
+    World& w = *world_;
+    std::lock_guard lock(w.mutex);
+    auto slash = full_path.rfind('/');
+    std::string ns = slash == std::string::npos ? "" : full_path.substr(0, slash);
+    std::string path = full_path.substr(slash + 1);
+    std::int64_t id = static_cast<std::int64_t>(w.next_project++);
+    std::string web = w.base + "/" + full_path;
+    std::string api = w.base + "/api/v4/projects/" + std::to_string(id);
+    json p = {
+        {"id", id},
+        {"description", nullptr},
+        {"name", path},
+        {"name_with_namespace", ns + " / " + path},
+        {"path", path},
+        {"path_with_namespace", full_path},
+        {"created_at", iso_time(kEpoch - 86400 * 30)},
+        {"default_branch", "main"},
+        {"tag_list", json::array()},
+        {"topics", json::array()},
+        {"ssh_url_to_repo", "git@127.0.0.1:" + full_path + ".git"},
+        {"http_url_to_repo", web + ".git"},
+        {"web_url", web},
+        {"readme_url", web + "/-/blob/main/README.md"},
+        {"forks_count", 0},
+        {"avatar_url", nullptr},
+        {"star_count", 0},
+        {"last_activity_at", iso_time(kEpoch)},
+        {"namespace",
+         {{"id", w.group_id(ns)},
+          {"name", ns.substr(ns.rfind('/') + 1)},
+          {"path", ns.substr(ns.rfind('/') + 1)},
+          {"kind", "group"},
+          {"full_path", ns},
+          {"parent_id", nullptr},
+          {"avatar_url", nullptr},
+          {"web_url", w.base + "/groups/" + ns}}},
+        {"container_registry_image_prefix", "registry.example.invalid/" + full_path},
+        {"_links",
+         {{"self", api},
+          {"issues", api + "/issues"},
+          {"merge_requests", api + "/merge_requests"},
+          {"repo_branches", api + "/repository/branches"},
+          {"labels", api + "/labels"},
+          {"events", api + "/events"},
+          {"members", api + "/members"},
+          {"cluster_agents", api + "/cluster_agents"}}},
+        {"packages_enabled", true},
+        {"empty_repo", false},
+        {"archived", false},
+        {"visibility", "private"},
+        {"resolve_outdated_diff_discussions", false},
+        {"container_registry_enabled", true},
+        {"issues_enabled", true},
+        {"merge_requests_enabled", true},
+        {"wiki_enabled", true},
+        {"jobs_enabled", true},
+        {"snippets_enabled", true},
+        {"service_desk_enabled", false},
+        {"can_create_merge_request_in", true},
+        {"issues_access_level", "enabled"},
+        {"repository_access_level", "enabled"},
+        {"merge_requests_access_level", "enabled"},
+        {"builds_access_level", "enabled"},
+        {"creator_id", 1},
+        {"import_status", "none"},
+        {"open_issues_count", 0},
+        {"ci_default_git_depth", 20},
+        {"public_jobs", true},
+        {"shared_with_groups", json::array()},
+        {"only_allow_merge_if_pipeline_succeeds", false},
+        {"request_access_enabled", true},
+        {"printing_merge_request_link_enabled", true},
+        {"merge_method", "merge"},
+        {"squash_option", "default_off"},
+        {"autoclose_referenced_issues", true},
+        {"ci_config_path", nullptr},
+    };
+    p.update(fields);
+    return p;
+}
+
+void FakeGitlab::add_project(json project, int access_level)
+{
+    World& w = *world_;
+    std::lock_guard lock(w.mutex);
+    std::string full = project.at("path_with_namespace");
+    w.group_id(full.substr(0, full.rfind('/')));
+    World::Project p;
+    p.data = std::move(project);
+    p.access_level = access_level;
+    w.projects[full] = std::move(p);
+}
+
+FakeGitlab::FileIds FakeGitlab::add_package_file(const std::string& project, const std::string& package,
+                                                 const std::string& version, const std::string& file_name,
+                                                 std::string bytes, std::string created_at)
+{
+    std::lock_guard lock(world_->mutex);
+    return world_->store_file(project, package, version, file_name, std::move(bytes), std::move(created_at));
+}
+
+void FakeGitlab::patch_package(const std::string& project, std::uint64_t package_id, const json& fields)
+{
+    std::lock_guard lock(world_->mutex);
+    for (auto& pkg : world_->projects.at(project).packages)
+        if (pkg["id"] == package_id) pkg.merge_patch(fields);
+}
+
+void FakeGitlab::patch_package_file(const std::string& project, std::uint64_t file_id, const json& fields)
+{
+    std::lock_guard lock(world_->mutex);
+    for (auto& [id, files] : world_->projects.at(project).files)
+        for (auto& f : files)
+            if (f["id"] == file_id) f.merge_patch(fields);
+}
+
+void FakeGitlab::add_release(const std::string& project, json release)
+{
+    std::lock_guard lock(world_->mutex);
+    auto& p = world_->projects.at(project);
+    p.releases.push_back(world_->complete_release(project, std::move(release)));
+    world_->sort_releases(p);
+}
+
+void FakeGitlab::add_job(const std::string& project, json job, std::optional<std::string> artifacts)
+{
+    World& w = *world_;
+    std::lock_guard lock(w.mutex);
+    auto& p = w.projects.at(project);
+    std::uint64_t id = job.contains("id") ? job["id"].get<std::uint64_t>() : w.next_job++;
+    std::string finished = w.now();
+    json full = {
+        {"id", id},
+        {"status", "success"},
+        {"stage", "build"},
+        {"name", "build"},
+        {"ref", p.data.value("default_branch", "main")},
+        {"tag", false},
+        {"coverage", nullptr},
+        {"allow_failure", false},
+        {"created_at", finished},
+        {"started_at", finished},
+        {"finished_at", finished},
+        {"erased_at", nullptr},
+        {"duration", 61.5},
+        {"queued_duration", 0.8},
+        {"user", {{"id", 1}, {"username", "mae"}, {"name", "Mae Maintainer"}}},
+        {"commit", {{"id", std::string(40, 'b')}, {"short_id", "bbbbbbbb"}, {"title", "Build"}}},
+        {"pipeline", {{"id", id / 2}, {"project_id", p.data.value("id", 0)}, {"ref", "main"}, {"status", "success"}}},
+        {"web_url", w.base + "/" + project + "/-/jobs/" + std::to_string(id)},
+        {"artifacts", json::array()},
+        {"runner", nullptr},
+        {"artifacts_expire_at", nullptr},
+        {"tag_list", json::array()},
+    };
+    full.update(job);
+    full["id"] = id;
+    if (artifacts) {
+        full["artifacts_file"] = {{"filename", "artifacts.zip"}, {"size", artifacts->size()}};
+        full["artifacts"] = json::array({{{"file_type", "archive"}, {"size", artifacts->size()},
+                                          {"filename", "artifacts.zip"}, {"file_format", "zip"}}});
+        p.artifacts[id] = std::move(*artifacts);
+    }
+    p.jobs.push_back(std::move(full));
+}
+
+void FakeGitlab::set_file(const std::string& project, const std::string& ref, const std::string& path, std::string bytes)
+{
+    std::lock_guard lock(world_->mutex);
+    world_->projects.at(project).repo[ref][path] = std::move(bytes);
+}
+
+void FakeGitlab::set_avatar(const std::string& project, std::string bytes)
+{
+    std::lock_guard lock(world_->mutex);
+    auto& p = world_->projects.at(project);
+    p.avatar = std::move(bytes);
+    p.data["avatar_url"] = world_->base + "/uploads/-/system/project/avatar/" + std::to_string(p.data.value("id", 0)) + "/avatar.png";
+}
+
+void FakeGitlab::add_commit(const std::string& project, json commit)
+{
+    World& w = *world_;
+    std::lock_guard lock(w.mutex);
+    std::string id = commit.value("id", random_hex(20));
+    std::string date = w.now();
+    json full = {{"id", id},
+                 {"short_id", id.substr(0, 8)},
+                 {"created_at", date},
+                 {"parent_ids", json::array()},
+                 {"title", "Commit"},
+                 {"message", "Commit"},
+                 {"author_name", "Mae Maintainer"},
+                 {"author_email", "mae@example.invalid"},
+                 {"authored_date", date},
+                 {"committer_name", "Mae Maintainer"},
+                 {"committer_email", "mae@example.invalid"},
+                 {"committed_date", date},
+                 {"trailers", json::object()},
+                 {"web_url", w.base + "/" + project + "/-/commit/" + id}};
+    full.update(commit);
+    w.projects.at(project).commits.insert(w.projects.at(project).commits.begin(), std::move(full));
+}
+
+void FakeGitlab::protect_branch(const std::string& project, const std::string& branch)
+{
+    std::lock_guard lock(world_->mutex);
+    world_->projects.at(project).protected_branches.insert(branch);
+}
+
+void FakeGitlab::set_user(json user)
+{
+    std::lock_guard lock(world_->mutex);
+    world_->user = std::move(user);
+}
+
+void FakeGitlab::require_token(std::optional<std::string> token)
+{
+    std::lock_guard lock(world_->mutex);
+    world_->token = std::move(token);
+}
+
+void FakeGitlab::redirect_downloads_to_storage(bool on)
+{
+    std::lock_guard lock(world_->mutex);
+    world_->storage_redirect = on;
+}
+
+void FakeGitlab::script(std::string method, std::string path, Reply reply)
+{
+    std::lock_guard lock(world_->mutex);
+    world_->scripts.push_back({std::move(method), std::move(path), std::move(reply)});
+}
+
+void FakeGitlab::clear_scripts()
+{
+    std::lock_guard lock(world_->mutex);
+    world_->scripts.clear();
+}
+
+std::vector<LoggedRequest> FakeGitlab::requests() const
+{
+    std::lock_guard lock(world_->mutex);
+    return world_->log;
+}
+
+std::vector<LoggedRequest> FakeGitlab::storage_requests() const
+{
+    std::lock_guard lock(world_->mutex);
+    return world_->storage_log;
+}
+
+void FakeGitlab::clear_log()
+{
+    std::lock_guard lock(world_->mutex);
+    world_->log.clear();
+    world_->storage_log.clear();
+}
+
+// [SECTION] sample folders
+
+namespace {
+
+std::string read_bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+json read_json(const std::filesystem::path& path, const std::string& base)
+{
+    std::string text = read_bytes(path);
+    for (std::size_t at; (at = text.find("${BASE}")) != std::string::npos;) text.replace(at, 7, base);
+    try {
+        return json::parse(text);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(path.string() + ": " + e.what());
+    }
+}
+
+std::vector<std::filesystem::path> sorted_entries(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> out;
+    if (!std::filesystem::is_directory(folder)) return out;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) out.push_back(entry.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+void FakeGitlab::load_sample(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    const std::string base = url();
+    if (fs::exists(folder / "user.json")) set_user(read_json(folder / "user.json", base));
+    for (const auto& dir : sorted_entries(folder / "projects")) {
+        if (!fs::is_directory(dir)) continue;
+        json fields = read_json(dir / "project.json", base);
+        json fake = fs::exists(dir / "fake.json") ? read_json(dir / "fake.json", base) : json::object();
+        std::string full = fields.at("path_with_namespace");
+        add_project(make_project(full, fields), fake.value("access_level", 30));
+        for (const auto& branch : fake.value("protected_branches", json::array())) protect_branch(full, branch);
+        json created = fake.value("package_dates", json::object());
+        for (const auto& pkg : sorted_entries(dir / "packages"))
+            for (const auto& version : sorted_entries(pkg))
+                for (const auto& file : sorted_entries(version)) {
+                    std::string key = pkg.filename().string() + "/" + version.filename().string();
+                    add_package_file(full, pkg.filename(), version.filename(), file.filename(), read_bytes(file),
+                                     created.value(key, ""));
+                }
+        if (fs::exists(dir / "releases.json"))
+            for (const auto& r : read_json(dir / "releases.json", base)) add_release(full, r);
+        if (fs::exists(dir / "jobs.json"))
+            for (const auto& j : read_json(dir / "jobs.json", base)) {
+                std::optional<std::string> artifacts;
+                auto archive = dir / "artifacts" / (std::to_string(j.value("id", 0)) + ".zip");
+                if (fs::exists(archive)) artifacts = read_bytes(archive);
+                add_job(full, j, artifacts);
+            }
+        if (fs::exists(dir / "commits.json")) {
+            json commits = read_json(dir / "commits.json", base);
+            for (auto it = commits.rbegin(); it != commits.rend(); ++it) add_commit(full, *it);
+        }
+        for (const auto& ref : sorted_entries(dir / "repository"))
+            for (auto it = fs::recursive_directory_iterator(ref); it != fs::recursive_directory_iterator(); ++it)
+                if (it->is_regular_file())
+                    set_file(full, ref.filename(), fs::relative(it->path(), ref).generic_string(), read_bytes(it->path()));
+        if (fs::exists(dir / "avatar.png")) set_avatar(full, read_bytes(dir / "avatar.png"));
+    }
+}
+
+} // namespace fakes

@@ -1,0 +1,111 @@
+#pragma once
+// A fake GitLab server speaking the REST v4 shapes the launcher reads: the group's projects with
+// pagination, projects, generic packages and their files, releases (the latest permalink answers
+// 302 as GitLab does), CI jobs and artifacts, repository trees, files and commits, the user and
+// uploads. Tests build its world in code or load a sample folder, script replies per route, and
+// assert on the request log. Package downloads can be sent on to a second server standing in for
+// object storage on another origin, as large GitLab installations do.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "fakes/loopback_server.hpp"
+
+namespace fakes {
+
+struct LoggedRequest {
+    std::string method;
+    std::string path;  // as sent, percent-encoding kept
+    std::string query; // as sent, after the "?"; empty when there was none
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    std::optional<std::string> header(std::string_view name) const;
+    // path, then "?" and the query when there is one
+    std::string target() const;
+};
+
+// A scripted answer for one method and path (the path as sent, without the query).
+struct Reply {
+    int status = 200;
+    std::string body;
+    std::string content_type = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::chrono::milliseconds delay{0};
+    int times = -1;                               // how many requests it answers; -1: every one
+    std::optional<std::uint64_t> declared_length; // announce this length but send only `body`
+    bool passthrough = false;                     // after the delay, answer as the fake would
+};
+
+class FakeGitlab {
+public:
+    // Serves on 127.0.0.1 at once; port 0 takes a free one.
+    explicit FakeGitlab(int port = 0);
+    ~FakeGitlab();
+    FakeGitlab(const FakeGitlab&) = delete;
+    FakeGitlab& operator=(const FakeGitlab&) = delete;
+
+    // "http://127.0.0.1:{port}": the GitLab URL to configure.
+    std::string url() const;
+
+    // ---- the world ----
+    // A project with every field GitLab sends; `fields` are merged over the defaults.
+    nlohmann::json make_project(const std::string& full_path, const nlohmann::json& fields = nlohmann::json::object()) const;
+    // access_level: 10 guest, 20 reporter, 30 developer, 40 maintainer, 50 owner.
+    void add_project(nlohmann::json project, int access_level = 30);
+    struct FileIds {
+        std::uint64_t package_id = 0;
+        std::uint64_t file_id = 0;
+    };
+    // Stores a generic package file, creating the package on first use (as an upload would).
+    FileIds add_package_file(const std::string& project, const std::string& package, const std::string& version,
+                             const std::string& file_name, std::string bytes, std::string created_at = "");
+    // Adds or replaces fields of a stored package or package file (null removes a field).
+    void patch_package(const std::string& project, std::uint64_t package_id, const nlohmann::json& fields);
+    void patch_package_file(const std::string& project, std::uint64_t file_id, const nlohmann::json& fields);
+    // A release; missing fields get GitLab's defaults. Newest released_at comes first in listings.
+    void add_release(const std::string& project, nlohmann::json release);
+    // A CI job; with artifacts, "artifacts_file" is filled in and the archive served.
+    void add_job(const std::string& project, nlohmann::json job, std::optional<std::string> artifacts = std::nullopt);
+    void set_file(const std::string& project, const std::string& ref, const std::string& path, std::string bytes);
+    void set_avatar(const std::string& project, std::string bytes);
+    void add_commit(const std::string& project, nlohmann::json commit);
+    void protect_branch(const std::string& project, const std::string& branch);
+    void set_user(nlohmann::json user);
+    // Every API request must then carry "Authorization: Bearer {token}" (or PRIVATE-TOKEN).
+    void require_token(std::optional<std::string> token);
+    // Generic package downloads then answer 302 to the storage server (another origin).
+    void redirect_downloads_to_storage(bool on);
+    std::string storage_url() const;
+
+    // Reads a sample folder (see tests/fakes/sample/README.md); throws on a broken file.
+    void load_sample(const std::filesystem::path& folder);
+
+    // ---- scripting and the log ----
+    void script(std::string method, std::string path, Reply reply);
+    void clear_scripts();
+    std::vector<LoggedRequest> requests() const;
+    std::vector<LoggedRequest> storage_requests() const;
+    void clear_log();
+
+    struct World;
+
+private:
+    std::unique_ptr<World> world_;
+    LoopbackServer server_;
+    LoopbackServer storage_;
+};
+
+} // namespace fakes

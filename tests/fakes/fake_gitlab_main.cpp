@@ -1,0 +1,48 @@
+// Serves the sample group from tests/fakes/sample so the launcher can be pointed at a GitLab
+// without one: ovra-fake-gitlab [--port N] [--sample DIR] [--token TOKEN]
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "fakes/fake_gitlab.hpp"
+
+int main(int argc, char** argv)
+{
+    int port = 0;
+    std::string sample = OVRA_FAKE_SAMPLE_DIR;
+    std::optional<std::string> token;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--port" && i + 1 < argc) {
+            port = std::atoi(argv[++i]);
+        } else if (arg == "--sample" && i + 1 < argc) {
+            sample = argv[++i];
+        } else if (arg == "--token" && i + 1 < argc) {
+            token = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: ovra-fake-gitlab [--port N] [--sample DIR] [--token TOKEN]\n");
+            return 2;
+        }
+    }
+    // Block the stop signals before the server threads start, so only sigwait sees them.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    try {
+        fakes::FakeGitlab gitlab(port);
+        gitlab.load_sample(sample);
+        gitlab.require_token(token);
+        std::printf("fake GitLab listening on %s (group \"ovra\", sample %s)\n", gitlab.url().c_str(), sample.c_str());
+        std::fflush(stdout);
+        int sig = 0;
+        sigwait(&stop, &sig);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// An HTTP server on 127.0.0.1 at a free port, served from its own thread, for tests.
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <httplib.h>
+
+namespace fakes {
+
+class LoopbackServer {
+public:
+    LoopbackServer();
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    // Register handlers on it before start().
+    httplib::Server& http() { return server_; }
+    // Binds 127.0.0.1 (port 0: a free one) and serves until stop(); throws when it cannot bind.
+    void start(int port = 0);
+    void stop();
+
+    int port() const { return port_; }
+    // "http://127.0.0.1:{port}"
+    std::string url() const;
+
+    // Waits like a slow server, but returns early (false) once the server is stopping, so a
+    // handler that delays its answer never holds up the end of a test.
+    bool pause_for(std::chrono::milliseconds delay);
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+};
+
+} // namespace fakes

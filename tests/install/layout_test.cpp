@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "archive_fixtures.hpp"
+#include "install/busy.hpp"
+#include "install/layout.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::Entry;
+using fixture::Format;
+using install::SwapPoint;
+
+struct InstallFolder {
+    test::TempDir dir;
+    fs::path apps = dir / "apps";
+    fs::path temp = dir / "temp";
+    InstallFolder() { fs::create_directories(temp); }
+
+    fs::path build(const std::string& name, const std::vector<Entry>& entries)
+    {
+        fs::path file = dir / name;
+        fixture::write_archive(file, name.ends_with(".zip") ? Format::Zip : Format::TarGz, entries);
+        return file;
+    }
+    util::Result<fs::path> swap(const fs::path& file, const char* app = "game")
+    {
+        return install::swap_in_new_version(apps, app, file, temp);
+    }
+    std::vector<std::string> listing() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(apps)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+const std::vector<Entry> v1{Entry::exe("bin/game", "v1"), Entry::file("data/old-only.pak", "old"),
+                            Entry::file("data/shared.pak", "v1 data")};
+const std::vector<Entry> v2{Entry::exe("bin/game", "v2"), Entry::file("data/new-only.pak", "new"),
+                            Entry::file("data/shared.pak", "v2 data")};
+
+std::atomic<bool> old_existed_during_swap{false};
+fs::path watched_old;
+void watch_old(SwapPoint point)
+{
+    if (point == SwapPoint::OldMovedAside && fs::exists(fs::symlink_status(watched_old))) old_existed_during_swap = true;
+}
+
+TEST(Swap, FirstInstallAndUpdate)
+{
+    InstallFolder f;
+    watched_old = f.apps / ".game-old";
+    install::set_swap_hook(watch_old);
+    auto first = f.swap(f.build("v1.zip", v1));
+    install::set_swap_hook(nullptr);
+    ASSERT_TRUE(first) << first.error().to_string();
+    EXPECT_EQ(*first, f.apps / "game/bin/game");
+    EXPECT_FALSE(old_existed_during_swap);
+    EXPECT_EQ(f.listing(), std::vector<std::string>{"game"});
+
+    auto second = f.swap(f.build("v2.tar.gz", v2));
+    ASSERT_TRUE(second) << second.error().to_string();
+    EXPECT_EQ(*second, f.apps / "game/bin/game");
+    EXPECT_EQ(f.listing(), std::vector<std::string>{"game"});
+    auto files = fixture::tree(f.apps / "game");
+    EXPECT_EQ(files["bin/game"], "v2");
+    EXPECT_EQ(files["data/shared.pak"], "v2 data");
+    EXPECT_EQ(files.count("data/old-only.pak"), 0u);
+}
+
+TEST(Swap, LeftoversOfAnEarlierCrashAreCleared)
+{
+    InstallFolder f;
+    ASSERT_TRUE(f.swap(f.build("v1.zip", v1)));
+    test::write_text(f.apps / ".game-new/junk", "half unpacked");
+    test::write_text(f.apps / ".game-old/junk", "previous");
+    test::write_text(f.apps / ".other-new/keep", "another app's staging");
+    auto updated = f.swap(f.build("v2.zip", v2));
+    ASSERT_TRUE(updated) << updated.error().to_string();
+    EXPECT_EQ(f.listing(), (std::vector<std::string>{".other-new", "game"}));
+    EXPECT_EQ(fixture::tree(f.apps / "game").count("junk"), 0u);
+}
+
+TEST(Swap, AFailedProgramSearchLeavesTheInstalledVersion)
+{
+    InstallFolder f;
+    ASSERT_TRUE(f.swap(f.build("v1.zip", v1)));
+    auto before = fixture::tree(f.apps / "game");
+    auto failed = f.swap(f.build("docs.zip", {Entry::file("readme.txt", "no program here")}));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().to_string(), "no program found in the download");
+    EXPECT_EQ(fixture::tree(f.apps / "game"), before);
+    EXPECT_EQ(f.listing(), std::vector<std::string>{"game"});
+
+    auto bad = install::swap_in_new_version(f.apps, "../escape", f.dir / "v1.zip", f.temp);
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().to_string(), "../escape isn't a valid app id");
+    EXPECT_FALSE(fs::exists(f.dir / ".../escape-new"));
+}
+
+fs::path vanishing_staging;
+void remove_staging(SwapPoint point)
+{
+    if (point == SwapPoint::OldMovedAside) fs::remove_all(vanishing_staging);
+}
+
+TEST(Swap, AFailedMoveIntoPlaceRestoresThePreviousVersion)
+{
+    InstallFolder f;
+    ASSERT_TRUE(f.swap(f.build("v1.zip", v1)));
+    auto before = fixture::tree(f.apps / "game");
+    vanishing_staging = f.apps / ".game-new";
+    install::set_swap_hook(remove_staging);
+    auto failed = f.swap(f.build("v2.zip", v2));
+    install::set_swap_hook(nullptr);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message(), "moving the new version into place");
+    EXPECT_EQ(fixture::tree(f.apps / "game"), before);
+    EXPECT_EQ(f.listing(), std::vector<std::string>{"game"});
+}
+
+int kill_pipe = -1;
+SwapPoint kill_point = SwapPoint::Unpacked;
+void stop_for_kill(SwapPoint point)
+{
+    if (point != kill_point) return;
+    char c = 'k';
+    (void)!::write(kill_pipe, &c, 1);
+    for (;;) ::pause();
+}
+
+TEST(Swap, AKilledSwapLeavesTheOldOrTheNewVersionWhole)
+{
+    std::vector<Entry> big_v2 = v2;
+    for (int i = 0; i < 40; ++i) big_v2.push_back(Entry::file("assets/a" + std::to_string(i), std::string(20000, 'a' + i % 26)));
+
+    InstallFolder reference;
+    ASSERT_TRUE(reference.swap(reference.build("v2.zip", big_v2)));
+    const auto new_tree = fixture::tree(reference.apps / "game");
+
+    struct Case { SwapPoint point; bool expect_new; };
+    for (auto c : {Case{SwapPoint::Unpacked, false}, Case{SwapPoint::OldMovedAside, false}, Case{SwapPoint::NewMovedIn, true}}) {
+        InstallFolder f;
+        ASSERT_TRUE(f.swap(f.build("v1.zip", v1)));
+        const auto old_tree = fixture::tree(f.apps / "game");
+        const fs::path update = f.build("v2.zip", big_v2);
+
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        kill_point = c.point;
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            kill_pipe = fds[1];
+            install::set_swap_hook(stop_for_kill);
+            (void)install::swap_in_new_version(f.apps, "game", update, f.temp);
+            ::_exit(3); // never reached: the hook waits to be killed
+        }
+        ::close(fds[1]);
+        pollfd pfd{fds[0], POLLIN, 0};
+        ASSERT_EQ(::poll(&pfd, 1, 60000), 1);
+        char c0 = 0;
+        ASSERT_EQ(::read(fds[0], &c0, 1), 1);
+        ::close(fds[0]);
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        // The next start of the launcher.
+        auto recovered = install::recover_interrupted_swap(f.apps, "game");
+        ASSERT_TRUE(recovered);
+        EXPECT_EQ(*recovered, c.point == SwapPoint::OldMovedAside);
+        EXPECT_EQ(fixture::tree(f.apps / "game"), c.expect_new ? new_tree : old_tree) << static_cast<int>(c.point);
+
+        // And the next install of the app clears whatever the kill left behind.
+        ASSERT_TRUE(f.swap(update));
+        EXPECT_EQ(fixture::tree(f.apps / "game"), new_tree);
+        EXPECT_EQ(f.listing(), std::vector<std::string>{"game"});
+    }
+}
+
+TEST(Swap, RecoverLeavesCompleteInstallsAlone)
+{
+    InstallFolder f;
+    EXPECT_EQ(install::recover_interrupted_swap(f.apps, "game"), false);
+    test::write_text(f.apps / "game/bin/game", "current");
+    test::write_text(f.apps / ".game-old/bin/game", "older");
+    EXPECT_EQ(install::recover_interrupted_swap(f.apps, "game"), false);
+    EXPECT_EQ(test::read_text(f.apps / "game/bin/game"), "current");
+    ASSERT_FALSE(install::recover_interrupted_swap(f.apps, "a/b"));
+}
+
+TEST(AppDir, ChecksTheRecordedPathAndTheId)
+{
+    struct Case { const char* program; const char* dir; const char* app; const char* result; };
+    const Case cases[] = {
+        {"/i/game/bin/g", "/i", "game", "/i/game"},
+        {"/i/my.game/g", "/i/", "my.game", "/i/my.game"},
+        {"/i//game/./g", "/i", "game", "/i/game"},
+        {"/i/game", "/i", "game", "/i/game"},
+        {"/i/game/g", "/i", "", "error:  isn't a valid app id"},
+        {"/i/a/b/g", "/i", "a/b", "error: a/b isn't a valid app id"},
+        {"/i/g", "/i", "..", "error: .. isn't a valid app id"},
+        {"/abs/g", "/i", "/abs", "error: /abs isn't a valid app id"},
+        {"/elsewhere/game/g", "/i", "game", "error: /elsewhere/game/g isn't in the install dir /i"},
+        {"/i/gamex/g", "/i", "game", "error: /i/gamex/g isn't in the install dir /i"},
+        {"/i/game/../other/g", "/i", "game", "error: /i/game/../other/g isn't in the install dir /i"},
+        {"/i/game/g", "/x/../i", "game", "error: /i/game/g isn't in the install dir /x/../i"},
+        {"./i/game/g", "./i", "game", "error: ./i/game/g isn't in the install dir ./i"},
+        {"game/g", "", "game", "error: game/g isn't in the install dir "},
+    };
+    for (const auto& c : cases) {
+        auto dir = install::app_dir(c.program, c.dir, c.app);
+        std::string got = dir ? dir->string() : "error: " + dir.error().to_string();
+        EXPECT_EQ(got, c.result) << c.program;
+    }
+}
+
+TEST(Uninstall, RemovesOnlyTheAppFolder)
+{
+    test::TempDir dir;
+    const fs::path apps = dir / "apps";
+    test::write_text(apps / "game/bin/game", "x");
+    test::write_text(apps / "other/bin/other", "y");
+    ASSERT_TRUE(install::remove_app_dir(apps / "game/bin/game", apps, "game"));
+    EXPECT_FALSE(fs::exists(apps / "game"));
+    EXPECT_TRUE(fs::exists(apps / "other/bin/other"));
+
+    // Already deleted by hand.
+    EXPECT_TRUE(install::remove_app_dir(apps / "game/bin/game", apps, "game"));
+
+    // A recorded path outside the app's folder: refused while it exists, nothing to do otherwise.
+    test::write_text(dir / "outside/file", "keep");
+    auto refused = install::remove_app_dir(dir / "outside/file", apps, "game");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().to_string(),
+              fmt::format("{} isn't in the install dir {}", (dir / "outside/file").string(), apps.string()));
+    auto dotdot = apps / "other/../../outside/file";
+    ASSERT_FALSE(install::remove_app_dir(dotdot, apps, "other"));
+    EXPECT_TRUE(fs::exists(dir / "outside/file"));
+    EXPECT_TRUE(fs::exists(apps / "other/bin/other"));
+    EXPECT_TRUE(install::remove_app_dir(dir / "gone/file", apps, "game"));
+
+    // A linked app folder: the link goes, its target stays.
+    test::write_text(dir / "real/bin/linked", "z");
+    fs::create_directory_symlink(dir / "real", apps / "linked");
+    ASSERT_TRUE(install::remove_app_dir(apps / "linked/bin/linked", apps, "linked"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(apps / "linked")));
+    EXPECT_TRUE(fs::exists(dir / "real/bin/linked"));
+}
+
+TEST(AppLock, OneJobPerAppAtATime)
+{
+    auto held = install::lock_app("game");
+    auto other = install::lock_app("other"); // a different app does not wait
+
+    std::atomic<bool> started{false}, acquired{false};
+    std::thread waiter([&] {
+        started = true;
+        auto lock = install::lock_app("game");
+        acquired = true;
+    });
+    while (!started) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(acquired);
+    held.release();
+    waiter.join();
+    EXPECT_TRUE(acquired);
+
+    auto again = install::lock_app("game"); // the waiter's guard released it in turn
+    {
+        install::AppLock moved = std::move(again); // a moved guard releases once, from its new owner
+    }
+    auto after_move = install::lock_app("game");
+}
+
+} // namespace
