@@ -1,5 +1,5 @@
 #pragma once
-// Files compiled into the program: the three Inter faces and the window icon.
+// Files compiled into the program: the three Inter faces, the window icon and the platform icons.
 
 #include <span>
 
@@ -10,5 +10,9 @@ std::span<const unsigned char> inter_semibold();
 std::span<const unsigned char> inter_bold();
 // 256 × 256 RGBA PNG.
 std::span<const unsigned char> window_icon_png();
+// 64 × 64 RGBA PNGs, white shapes on transparent (drawn tinted).
+std::span<const unsigned char> platform_macos_png();
+std::span<const unsigned char> platform_windows_png();
+std::span<const unsigned char> platform_linux_png();
 
 } // namespace assets

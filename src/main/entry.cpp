@@ -6,8 +6,12 @@
 #include <fmt/format.h>
 
 #include "assets/embedded.hpp"
+#include "main/check.hpp"
 #include "main/dev_user.hpp"
 #include "main/self_update.hpp"
+#include "main/versions_command.hpp"
+#include "presence/commands.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/toolkit/native.hpp"
 #include "util/error.hpp"
 #include "util/image.hpp"
@@ -30,12 +34,6 @@ int pad_probe()
     return 0;
 }
 
-int self_check()
-{
-    fmt::print("The self-check is not available in this build yet.\n");
-    return 0;
-}
-
 // Until the library shell lands the window shows an empty frame.
 class EmptyApp : public toolkit::App {
 public:
@@ -49,7 +47,8 @@ int start_window(bool big_picture)
     if (auto icon = util::decode_image(assets::window_icon_png()))
         options.icon = std::move(*icon);
     options.fullscreen = big_picture;
-    auto result = toolkit::run_native("Ovra Launcher", options, [](const toolkit::Context&) {
+    auto result = toolkit::run_native("Ovra Launcher", options, [](const toolkit::Context& ctx) {
+        ui::install_fonts(ctx);
         return std::make_unique<EmptyApp>();
     });
     if (!result) {
@@ -73,10 +72,25 @@ int run(const std::vector<std::string>& args)
     if (!args.empty() && is_command(args[0])) {
         const std::string& command = args[0];
         if (command == "pad-probe") return pad_probe();
+        if (command == "versions") {
+            versions_command(std::vector<std::string>(args.begin() + 1, args.end()));
+            return 0;
+        }
+        if (command == "listen" || command == "announce") {
+            // Both run until interrupted; they come back only with an error message.
+            const std::vector<std::string> rest(args.begin() + 1, args.end());
+            const std::string error =
+                command == "listen" ? presence::listen_command() : presence::announce_command(rest);
+            fmt::print(stderr, "error: {}\n", error);
+            return 1;
+        }
         return not_available(command);
     }
     auto has = [&](const char* flag) { return std::find(args.begin(), args.end(), flag) != args.end(); };
-    if (has("--check")) return self_check();
+    if (has("--check")) {
+        self_check();
+        return 0;
+    }
     return start_window(has("--big-picture"));
 }
 

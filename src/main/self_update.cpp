@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "gitlab/download.hpp"
 #include "install/files.hpp"
 #include "install/names.hpp"
 #include "install/program.hpp"
@@ -48,15 +49,6 @@ util::Status write_all(int fd, const char* data, std::size_t size)
     return {};
 }
 
-util::Status check_digest(const std::string& actual, const std::string& expected, const fs::path& file)
-{
-    std::string_view want = util::trim(expected);
-    if (util::ascii_iequals(actual, want)) return {};
-    return util::failf("{} failed its checksum check (expected SHA-256 {}, got {}), so it wasn't installed. The "
-                       "download may be corrupt; try again.",
-                       file.filename().string(), want, actual);
-}
-
 util::Status stream_to(int fd, const UpdateBody& body, const fs::path& file, const std::string& sha256,
                        const std::atomic<bool>& cancel, const UpdateProgress& progress)
 {
@@ -77,7 +69,7 @@ util::Status stream_to(int fd, const UpdateBody& body, const fs::path& file, con
         if (cancel.load()) return std::unexpected(install::cancelled());
     }
     auto actual = digest.finish();
-    return check_digest(util::to_hex(actual), sha256, file);
+    return gitlab::verify_sha256(util::to_hex(actual), sha256, file);
 }
 
 } // namespace

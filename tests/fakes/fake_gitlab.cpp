@@ -235,6 +235,20 @@ struct FakeGitlab::World {
     bool storage_redirect = false;
     std::vector<Script> scripts;
     std::vector<LoggedRequest> log, storage_log;
+    struct Grant {
+        std::string client_id, redirect_uri, challenge, scope;
+    };
+    struct OAuth {
+        std::string client_id = "fake-client-id";
+        std::optional<std::string> client_secret;
+        std::optional<std::uint64_t> expires_in = 7200;
+        std::optional<std::string> deny_error, deny_description;
+        bool required = false;
+        std::map<std::string, Grant> codes;                 // unused codes
+        std::map<std::string, std::string> refresh_tokens;  // live refresh token -> its access token
+        std::set<std::string> access_tokens;                // live access tokens
+        std::uint64_t next = 1;
+    } oauth;
     std::uint64_t next_project = 100, next_package = 1000, next_file = 5000, next_job = 7000, next_link = 300,
                   next_upload = 1;
     std::int64_t clock = kEpoch;
@@ -381,6 +395,10 @@ struct Call {
 
 bool has_access(const FakeGitlab::World& w, const httplib::Request& req)
 {
+    if (w.oauth.required) {
+        std::string bearer = req.get_header_value("Authorization");
+        return bearer.starts_with("Bearer ") && w.oauth.access_tokens.count(bearer.substr(7)) > 0;
+    }
     if (!w.token) return true;
     std::string bearer = req.get_header_value("Authorization");
     return bearer == "Bearer " + *w.token || req.get_header_value("PRIVATE-TOKEN") == *w.token;
@@ -726,8 +744,89 @@ Answer web_route(FakeGitlab::World& w, const std::string& path)
     return Answer{404, "<html><body>Not Found</body></html>", "text/html", {}};
 }
 
+// [SECTION] OAuth sign-in
+
+bool is_loopback_callback(const std::string& uri)
+{
+    static const std::string prefix = "http://127.0.0.1:";
+    if (!uri.starts_with(prefix)) return false;
+    auto slash = uri.find('/', prefix.size());
+    return slash != std::string::npos && uri.substr(slash) == "/callback";
+}
+
+Answer oauth_authorize(FakeGitlab::World& w, const Call& c)
+{
+    const Query& q = c.query;
+    std::string redirect = q.get("redirect_uri").value_or("");
+    std::string scope = q.get("scope").value_or("");
+    if (q.get("client_id") != w.oauth.client_id || !is_loopback_callback(redirect) || q.get("response_type") != "code" ||
+        (scope != "api" && scope != "read_api") || q.get("code_challenge_method") != "S256" ||
+        q.get("code_challenge").value_or("").empty())
+        return Answer{400, "<html><body>The client is not authorized to request an authorization code.</body></html>",
+                      "text/html", {}};
+    std::string location = redirect + "?";
+    if (w.oauth.deny_error) {
+        location += "error=" + pct_encode(*w.oauth.deny_error);
+        if (w.oauth.deny_description) location += "&error_description=" + pct_encode(*w.oauth.deny_description);
+    } else {
+        std::string code = "code-" + std::to_string(w.oauth.next++) + "-" + random_hex(8);
+        w.oauth.codes[code] = {*q.get("client_id"), redirect, *q.get("code_challenge"), scope};
+        location += "code=" + pct_encode(code);
+    }
+    if (auto state = q.get("state")) location += "&state=" + pct_encode(*state);
+    Answer a{302, "", "text/html", {}};
+    a.headers.emplace_back("Location", location);
+    return a;
+}
+
+Answer oauth_token(FakeGitlab::World& w, const Call& c)
+{
+    Query form(c.raw.body);
+    auto invalid_grant = [] {
+        return json_answer(400, json{{"error", "invalid_grant"},
+                                     {"error_description", "The provided authorization grant is invalid, expired, "
+                                                           "revoked, does not match the redirection URI used in the "
+                                                           "authorization request, or was issued to another client."}});
+    };
+    if (form.get("client_id") != w.oauth.client_id || form.get("client_secret") != w.oauth.client_secret)
+        return json_answer(401, json{{"error", "invalid_client"},
+                                     {"error_description", "Client authentication failed due to unknown client, no "
+                                                           "client authentication included, or unsupported "
+                                                           "authentication method."}});
+    std::string scope = "read_api";
+    std::string grant = form.get("grant_type").value_or("");
+    if (grant == "authorization_code") {
+        auto it = w.oauth.codes.find(form.get("code").value_or(""));
+        if (it == w.oauth.codes.end()) return invalid_grant();
+        FakeGitlab::World::Grant g = it->second;
+        w.oauth.codes.erase(it);
+        auto digest = util::sha256(form.get("code_verifier").value_or(""));
+        std::string challenge =
+            util::base64url_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+        if (form.get("redirect_uri") != g.redirect_uri || challenge != g.challenge) return invalid_grant();
+        scope = g.scope;
+    } else if (grant == "refresh_token") {
+        auto it = w.oauth.refresh_tokens.find(form.get("refresh_token").value_or(""));
+        if (it == w.oauth.refresh_tokens.end()) return invalid_grant();
+        w.oauth.access_tokens.erase(it->second);
+        w.oauth.refresh_tokens.erase(it);
+    } else {
+        return json_answer(400, json{{"error", "unsupported_grant_type"}});
+    }
+    std::string n = std::to_string(w.oauth.next++);
+    std::string access = "oauth-access-" + n, refresh = "oauth-refresh-" + n;
+    w.oauth.access_tokens.insert(access);
+    w.oauth.refresh_tokens[refresh] = access;
+    json answer{{"access_token", access}, {"token_type", "Bearer"}, {"refresh_token", refresh},
+                {"scope", scope}, {"created_at", w.clock}};
+    if (w.oauth.expires_in) answer["expires_in"] = *w.oauth.expires_in;
+    return json_answer(200, answer);
+}
+
 Answer route(FakeGitlab::World& w, const Call& c)
 {
+    if (c.path == "/oauth/authorize" && c.method == "GET") return oauth_authorize(w, c);
+    if (c.path == "/oauth/token" && c.method == "POST") return oauth_token(w, c);
     if (!c.path.starts_with("/api/v4/")) return web_route(w, c.path);
     if (!has_access(w, c.raw)) return message(401, "401 Unauthorized");
     auto seg = split(std::string_view(c.path).substr(8), '/');
@@ -1074,6 +1173,38 @@ void FakeGitlab::require_token(std::optional<std::string> token)
 {
     std::lock_guard lock(world_->mutex);
     world_->token = std::move(token);
+}
+
+void FakeGitlab::set_oauth_app(std::string client_id, std::optional<std::string> client_secret)
+{
+    std::lock_guard lock(world_->mutex);
+    world_->oauth.client_id = std::move(client_id);
+    world_->oauth.client_secret = std::move(client_secret);
+}
+
+void FakeGitlab::set_token_lifetime(std::optional<std::uint64_t> expires_in)
+{
+    std::lock_guard lock(world_->mutex);
+    world_->oauth.expires_in = expires_in;
+}
+
+void FakeGitlab::deny_sign_in(std::optional<std::string> error, std::optional<std::string> description)
+{
+    std::lock_guard lock(world_->mutex);
+    world_->oauth.deny_error = std::move(error);
+    world_->oauth.deny_description = std::move(description);
+}
+
+void FakeGitlab::add_refresh_token(std::string refresh_token)
+{
+    std::lock_guard lock(world_->mutex);
+    world_->oauth.refresh_tokens[std::move(refresh_token)] = "";
+}
+
+void FakeGitlab::require_oauth_token(bool on)
+{
+    std::lock_guard lock(world_->mutex);
+    world_->oauth.required = on;
 }
 
 void FakeGitlab::redirect_downloads_to_storage(bool on)

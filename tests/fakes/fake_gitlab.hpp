@@ -90,6 +90,22 @@ public:
     void redirect_downloads_to_storage(bool on);
     std::string storage_url() const;
 
+    // ---- OAuth sign-in ----
+    // /oauth/authorize answers the registered client with a 302 to its loopback redirect_uri,
+    // carrying a fresh code and the state (or the error set by deny_sign_in); /oauth/token
+    // exchanges a code once (checking the client, its secret, the redirect_uri and the PKCE
+    // verifier) and refresh tokens (each used once, its access token revoked), handing out
+    // "oauth-access-{n}" and "oauth-refresh-{n}". Scripts for /oauth/token still come first.
+    void set_oauth_app(std::string client_id, std::optional<std::string> client_secret = std::nullopt);
+    // expires_in of the token answers; none leaves it out. 7200 at first.
+    void set_token_lifetime(std::optional<std::uint64_t> expires_in);
+    // The next authorizations end with this error (and description) instead of a code; none: codes again.
+    void deny_sign_in(std::optional<std::string> error, std::optional<std::string> description = std::nullopt);
+    // A refresh token /oauth/token accepts, as if handed out in an earlier run.
+    void add_refresh_token(std::string refresh_token);
+    // API requests must then carry a live access token handed out by /oauth/token.
+    void require_oauth_token(bool on);
+
     // Reads a sample folder (see tests/fakes/sample/README.md); throws on a broken file.
     void load_sample(const std::filesystem::path& folder);
 

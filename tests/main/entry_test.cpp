@@ -34,7 +34,7 @@ TEST(DevUser, AcceptsOnlyPlainLowerCaseNames)
 TEST(Entry, DispatchTable)
 {
     test::TempDir dir;
-    std::vector<std::string> env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+    std::vector<std::string> env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "GITLAB_TOKEN", "OVRA_SOCIAL_URL=",
                                     "OVRA_LAUNCHER_CONFIG=" + (dir / "config.toml").string(),
                                     "OVRA_LAUNCHER_DATA=" + (dir / "data").string()};
     struct Case {
@@ -45,14 +45,16 @@ TEST(Entry, DispatchTable)
     };
     const Case cases[] = {
         {{"pad-probe", "--watch", "--rumble"}, 0, "pad-probe", ""},
-        {{"versions", "--check"}, 1, "", "error: versions is not available in this build"},
+        {{"versions", "--check"}, 0, "", "not signed in: open the launcher and sign in, or set GITLAB_TOKEN\n"},
         {{"publish", "x"}, 1, "", "error: publish is not available in this build"},
         {{"release"}, 1, "", "error: release is not available in this build"},
         {{"art-3d", "--dry-run"}, 1, "", "error: art-3d is not available in this build"},
-        {{"listen", "extra"}, 1, "", "error: listen is not available in this build"},
-        {{"announce", "app"}, 1, "", "error: announce is not available in this build"},
-        {{"foo", "--check"}, 0, "The self-check", ""},
-        {{"--check", "--big-picture"}, 0, "The self-check", ""},
+        // listen and announce run until interrupted (tests/presence runs them in the test
+        // network); here only usage errors, which end before any socket is opened.
+        {{"announce"}, 1, "", "error: usage: ovra-launcher announce <app-id> [--host <join>] [--user <name>]\n"},
+        {{"announce", "app", "--port", "1"}, 1, "", "error: usage: ovra-launcher announce"},
+        {{"foo", "--check"}, 0, "", "not signed in: open the launcher and sign in, or set GITLAB_TOKEN\n"},
+        {{"--check", "--big-picture"}, 0, "", "not signed in: "},
         {{"Versions"}, 1, "", "Error: "},
         {{"versions-x"}, 1, "", "Error: "},
         {{}, 1, "", "Error: "},

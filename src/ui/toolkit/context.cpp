@@ -4,9 +4,68 @@
 
 #include <SDL.h>
 
+#include "ui/toolkit/fonts.hpp"
+#include "ui/toolkit/memory.hpp"
+#include "ui/toolkit/paint.hpp"
+#include "ui/toolkit/texture.hpp"
+
 namespace toolkit {
 
-Context::Context() : shared_(std::make_shared<Shared>()) {}
+struct Context::Ui {
+    Memory memory;
+    Fonts fonts;
+    std::shared_ptr<TextureStore> textures = std::make_shared<TextureStore>();
+    std::optional<Shadow> popup_shadow;
+    bool hand_over_widgets = false;
+    explicit Ui(std::function<void()> wake) : fonts(std::move(wake)) {}
+};
+
+Context::Shared::~Shared() = default;
+
+Context::Context() : Context(ClockFn{}) {}
+
+Context::Context(ClockFn clock) : shared_(std::make_shared<Shared>())
+{
+    shared_->clock = clock ? std::move(clock) : ClockFn([] { return Clock::now(); });
+    // The font worker wakes the loop; a weak reference, since the fonts live in the shared state.
+    std::weak_ptr<Shared> weak = shared_;
+    shared_->ui = std::make_unique<Ui>([weak] {
+        if (auto shared = weak.lock()) Context(shared).request_repaint();
+    });
+}
+
+Context::Context(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+
+Context::Clock::time_point Context::now() const { return shared_->clock(); }
+
+Memory& Context::memory() const { return shared_->ui->memory; }
+Fonts& Context::fonts() const { return shared_->ui->fonts; }
+TextureStore& Context::textures() const { return *shared_->ui->textures; }
+
+float Context::animate_bool(unsigned int id, bool on, float seconds) const
+{
+    return shared_->ui->memory.animate_bool(id, on, seconds);
+}
+
+float Context::animate_value(unsigned int id, float target, float seconds) const
+{
+    return shared_->ui->memory.animate_value(id, target, seconds);
+}
+
+util::Result<Texture> Context::create_texture(std::string name, const util::RgbaImage& image) const
+{
+    return shared_->ui->textures->create(std::move(name), image);
+}
+
+void Context::set_popup_shadow(const Shadow& shadow) const { shared_->ui->popup_shadow = shadow; }
+
+void Context::set_hand_over_widgets(bool on) const { shared_->ui->hand_over_widgets = on; }
+bool Context::hand_over_widgets() const { return shared_->ui->hand_over_widgets; }
+
+const Shadow* Context::popup_shadow() const
+{
+    return shared_->ui->popup_shadow ? &*shared_->ui->popup_shadow : nullptr;
+}
 
 void Context::request_repaint() const
 {
@@ -20,7 +79,7 @@ void Context::request_repaint() const
 
 void Context::request_repaint_after(Clock::duration delay) const
 {
-    auto when = Clock::now() + delay;
+    auto when = now() + delay;
     std::lock_guard lock(shared_->mutex);
     if (!shared_->deadline || when < *shared_->deadline) shared_->deadline = when;
 }

@@ -1,22 +1,38 @@
 #pragma once
 // The handle of the GUI context that the rest of the program holds. Copies share one state:
-// workers keep a copy to ask for repaints; the UI thread also uses it for viewport commands.
+// workers keep a copy to ask for repaints; the UI thread also uses it for viewport commands,
+// per-id animations and memory, fonts and textures (those only on the UI thread).
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "util/error.hpp"
+#include "util/image.hpp"
+
 namespace toolkit {
+
+class Fonts;
+class Memory;
+class Texture;
+class TextureStore;
+struct Shadow;
 
 class Context {
 public:
     using Clock = std::chrono::steady_clock;
+    using ClockFn = std::function<Clock::time_point()>;
 
     Context();
+    // Tests pass a fake clock: frames, animations and repaint deadlines all read it.
+    explicit Context(ClockFn clock);
+
+    Clock::time_point now() const;
 
     // Thread-safe: wakes the UI loop for one more frame now.
     void request_repaint() const;
@@ -29,6 +45,22 @@ public:
     void close() const;
 
     bool has_focus() const { return shared_->focused.load(); }
+
+    // UI thread only, inside or between frames.
+    Memory& memory() const;
+    Fonts& fonts() const;
+    TextureStore& textures() const;
+    // Hover fades and the like (see Memory); a moving value asks for the next frame itself.
+    float animate_bool(unsigned int id, bool on, float seconds) const;
+    float animate_value(unsigned int id, float target, float seconds) const;
+    // From RGBA pixels handed over by a worker (see TextureStore::create).
+    util::Result<Texture> create_texture(std::string name, const util::RgbaImage& image) const;
+    // The shadow popups, menus and tooltips get (none until set).
+    void set_popup_shadow(const Shadow& shadow) const;
+    const Shadow* popup_shadow() const;
+    // The pointing hand over interactive widgets (off until set).
+    void set_hand_over_widgets(bool on) const;
+    bool hand_over_widgets() const;
 
     // Used by the loop that owns the window.
     struct Commands {
@@ -47,7 +79,11 @@ public:
     std::uint64_t repaint_requests() const { return shared_->repaints.load(); }
 
 private:
+    struct Ui;
     struct Shared {
+        ClockFn clock;
+        std::unique_ptr<Ui> ui; // UI-thread state
+        ~Shared();
         std::atomic<std::uint32_t> wake_event{0};
         std::atomic<bool> focused{true};
         std::atomic<std::uint64_t> repaints{0};
@@ -55,6 +91,7 @@ private:
         std::optional<Clock::time_point> deadline;
         Commands commands;
     };
+    explicit Context(std::shared_ptr<Shared> shared);
     std::shared_ptr<Shared> shared_;
 };
 

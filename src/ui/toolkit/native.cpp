@@ -11,6 +11,9 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl2.h>
 
+#include "ui/toolkit/frame.hpp"
+#include "ui/toolkit/texture.hpp"
+
 namespace toolkit {
 
 namespace {
@@ -99,6 +102,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     session.imgui = true;
 
     Context ctx;
+    ctx.textures().use_gl();
     Uint32 wake = SDL_RegisterEvents(1);
     if (wake != static_cast<Uint32>(-1)) ctx.set_wake_event(wake);
 
@@ -109,6 +113,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     bool fullscreen = options.fullscreen;
     // A few frames after any event let ImGui settle hover and layout changes.
     int extra_frames = 2;
+    bool fonts_uploaded = false;
     while (running) {
         int timeout = idle_wait_ms;
         if (extra_frames > 0) {
@@ -155,11 +160,18 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         }
         if (commands.close) break;
 
+        bool fonts_rebuilt = before_frame(ctx);
         app->raw_input_hook(ctx);
-        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplOpenGL3_NewFrame(); // the first call uploads the atlas just built
+        if (fonts_rebuilt && fonts_uploaded) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            ImGui_ImplOpenGL3_CreateFontsTexture();
+        }
+        fonts_uploaded = true;
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         app->update(ctx);
+        after_update(ctx);
         ImGui::Render();
 
         int w = 0, h = 0;
@@ -170,9 +182,12 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         SDL_GL_SwapWindow(session.window);
+        after_render(ctx);
     }
     app->on_exit();
     app.reset();
+    // While the GL context still exists; handles kept elsewhere release nothing after this.
+    ctx.textures().shutdown();
     return {};
 }
 

@@ -1,0 +1,199 @@
+#include "changelog/changelog.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <thread>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "changelog/time.hpp"
+#include "util/text.hpp"
+
+namespace changelog {
+
+ChangelogCache::ChangelogCache(Now now) : shared_(std::make_shared<Shared>())
+{
+    shared_->now = std::move(now);
+}
+
+std::optional<ChangelogEntry> ChangelogCache::entry(const std::string& app) const
+{
+    std::lock_guard lock(shared_->mutex);
+    auto found = shared_->entries.find(app);
+    if (found == shared_->entries.end()) return std::nullopt;
+    return found->second;
+}
+
+void invalidate(ChangelogCache& cache, const std::string& app)
+{
+    std::lock_guard lock(cache.shared()->mutex);
+    cache.shared()->entries.erase(app);
+}
+
+// [SECTION] the panel
+
+std::optional<Changes> panel_changes(ChangelogCache& cache, const toolkit::Context& context,
+                                     const gitlab::GitlabClient& client, const CatalogApp& app,
+                                     const std::string& installed, const std::string& newest)
+{
+    auto& shared = *cache.shared();
+    const auto now = shared.now();
+    {
+        std::lock_guard lock(shared.mutex);
+        auto found = shared.entries.find(app.id);
+        if (found != shared.entries.end() && found->second.installed == installed && found->second.newest == newest) {
+            const auto& state = found->second.state;
+            if (std::holds_alternative<StateLoading>(state)) return std::nullopt;
+            if (auto* ready = std::get_if<Changes>(&state)) return *ready;
+            if (now - std::get<StateFailed>(state).at < kRetryAfter) return std::nullopt;
+        }
+        shared.entries.insert_or_assign(app.id, ChangelogEntry{installed, newest, StateLoading{}});
+    }
+    std::thread(fetch_job, client, app, installed, newest, cache, context).detach();
+    return std::nullopt;
+}
+
+void fetch_job(gitlab::GitlabClient client, CatalogApp app, std::string installed, std::string newest,
+               ChangelogCache cache, toolkit::Context context)
+{
+    try {
+        auto fetched = fetch_commits(client, app, installed, newest);
+        auto& shared = *cache.shared();
+        ChangelogState state = fetched ? ChangelogState(std::move(*fetched)) : ChangelogState(StateFailed{shared.now()});
+        {
+            std::lock_guard lock(shared.mutex);
+            auto found = shared.entries.find(app.id);
+            // A fetch for versions the page no longer shows leaves nothing behind.
+            bool stale = found != shared.entries.end() &&
+                         (found->second.installed != installed || found->second.newest != newest);
+            if (!stale) shared.entries.insert_or_assign(app.id, ChangelogEntry{installed, newest, std::move(state)});
+        }
+        context.request_repaint();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "warning: changelog fetch for %s: %s\n", app.id.c_str(), e.what());
+    } catch (...) {
+        std::fprintf(stderr, "warning: changelog fetch for %s failed\n", app.id.c_str());
+    }
+}
+
+// [SECTION] fetching
+
+util::Result<Changes> fetch_commits(const gitlab::GitlabClient& client, const CatalogApp& app,
+                                    const std::string& installed, const std::string& newest)
+{
+    using gitlab::percent_encode;
+    std::optional<std::string> start, end;
+    if (app.source == Source::Package) {
+        auto packages = client.project_json(
+            app.project,
+            fmt::format("packages?package_type=generic&package_name={}&order_by=created_at&sort=desc&per_page=100",
+                        percent_encode(app.package)),
+            json::list(package_reader()));
+        if (!packages) return std::unexpected(std::move(packages.error()));
+        auto created = [&](const std::string& version) -> std::optional<std::string> {
+            for (const auto& p : *packages)
+                if (p.name == app.package && p.version == version) return p.created_at;
+            return std::nullopt;
+        };
+        start = created(installed);
+        if (start) end = created(newest);
+    }
+
+    if (start && end) {
+        auto from = parse_time(*start);
+        auto to = parse_time(*end);
+        if (!to || (from && *from >= *to)) return Changes{{}, true, false};
+    }
+
+    std::string suffix;
+    int per_page = 30;
+    if (start) {
+        suffix = "&since=" + percent_encode(*start);
+        if (end) suffix += "&until=" + percent_encode(*end);
+        per_page = 100;
+    }
+    auto commits = client.project_json(
+        app.project, fmt::format("repository/commits?ref_name={}{}&per_page={}", percent_encode(app.ref), suffix, per_page),
+        json::list(commit_reader()));
+    if (!commits) return std::unexpected(std::move(commits.error()));
+
+    Changes changes;
+    changes.commits = clean_commits(*commits);
+    if (start) {
+        changes.between_builds = true;
+        changes.cut_off = commits->size() >= 100;
+    } else if (changes.commits.size() > 10) {
+        changes.commits.resize(10);
+    }
+    return changes;
+}
+
+std::vector<CommitLine> clean_commits(const std::vector<Commit>& commits)
+{
+    std::vector<CommitLine> lines;
+    for (const auto& c : commits) {
+        if (c.parent_ids.size() >= 2) continue;
+        if (c.title.starts_with("Merge branch ") || c.title.starts_with("Merge remote-tracking branch ") ||
+            c.title.starts_with("Merge pull request "))
+            continue;
+        std::string_view first = c.title;
+        if (auto nl = first.find('\n'); nl != std::string_view::npos) {
+            first = first.substr(0, nl);
+            if (first.ends_with('\r')) first.remove_suffix(1);
+        }
+        std::string_view name = util::trim_start(c.author_name);
+        std::size_t pos = 0, word_end = 0;
+        while (pos < name.size()) {
+            if (util::is_whitespace(util::decode_utf8(name, pos))) break;
+            word_end = pos;
+        }
+        lines.push_back(CommitLine{parse_time(c.committed_date), std::string(util::trim(first)),
+                                   std::string(name.substr(0, word_end))});
+    }
+    return lines;
+}
+
+std::string ago_text(std::int64_t now, std::int64_t then)
+{
+    const std::int64_t d = now - then;
+    if (d < 60) return "just now";
+    if (d >= 86400 && d < 172800) return "yesterday";
+    std::int64_t n = 0;
+    const char* unit = "";
+    if (d < 3600) n = d / 60, unit = "minute";
+    else if (d < 86400) n = d / 3600, unit = "hour";
+    else if (d < 1209600) n = d / 86400, unit = "day";
+    else if (d < 5184000) n = d / 604800, unit = "week";
+    else if (d < 31536000) n = d / 2592000, unit = "month";
+    else n = d / 31536000, unit = "year";
+    if (n == 1) return fmt::format("1 {} ago", unit);
+    return fmt::format("{} {}s ago", n, unit);
+}
+
+// [SECTION] the panel's texts
+
+std::optional<PanelView> panel_view(const Changes& changes, const std::string& installed, const std::string& branch,
+                                    std::int64_t now)
+{
+    if (changes.commits.empty()) return std::nullopt;
+    PanelView view;
+    view.heading = changes.between_builds ? "What's new" : "Recent changes";
+    view.subtitle = changes.between_builds ? fmt::format("Changes since {}", installed)
+                                           : fmt::format("Latest commits on {}", branch);
+    for (std::size_t i = 0; i < changes.commits.size() && i < kPanelRows; ++i) {
+        const auto& c = changes.commits[i];
+        PanelRow row{c.title, ""};
+        if (c.when && !c.author.empty()) row.meta = fmt::format("{} · {}", c.author, ago_text(now, *c.when));
+        else if (c.when) row.meta = ago_text(now, *c.when);
+        else row.meta = c.author;
+        view.rows.push_back(std::move(row));
+    }
+    if (changes.commits.size() > kPanelRows || changes.cut_off) {
+        std::size_t beyond = changes.commits.size() > kPanelRows ? changes.commits.size() - kPanelRows : 0;
+        view.more = fmt::format("and {}{} more", beyond, changes.cut_off ? "+" : "");
+    }
+    return view;
+}
+
+} // namespace changelog

@@ -1,0 +1,311 @@
+// [SECTION] index
+//  - timestamps
+//  - choosing a build and a release link
+//  - the three sources: package, release, job
+#include "gitlab/builds.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "gitlab/notes_records.hpp"
+#include "install/names.hpp"
+#include "util/text.hpp"
+
+namespace gitlab {
+
+using platform::Cpu;
+using platform::Os;
+using platform::Target;
+
+namespace {
+
+// ASCII digits only, not empty, fitting a signed 64-bit value.
+std::optional<std::int64_t> digits_value(std::string_view text)
+{
+    if (text.empty()) return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        if (value > (std::numeric_limits<std::int64_t>::max() - (c - '0')) / 10) return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// Days from 1970-01-01 in the proleptic Gregorian calendar; the day may run past the month's end.
+// 128-bit arithmetic: the year may be anything a signed 64-bit value holds.
+__int128 days_from_civil(__int128 year, int month, int day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const __int128 era = (year >= 0 ? year : year - 399) / 400;
+    const __int128 yoe = year - era * 400;
+    const int mp = (month + 9) % 12;
+    const __int128 doy = (153 * mp + 2) / 5 + day - 1;
+    const __int128 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+std::vector<std::string_view> split(std::string_view text, char sep)
+{
+    std::vector<std::string_view> parts;
+    for (;;) {
+        auto at = text.find(sep);
+        parts.push_back(text.substr(0, at));
+        if (at == std::string_view::npos) return parts;
+        text.remove_prefix(at + 1);
+    }
+}
+
+// 0: the wanted processor; 1: Universal; 2: x64 standing in for ARM64 on macOS and Windows
+// (both run x64 programs); none: the build does not serve the machine.
+std::optional<int> cpu_rank(Cpu build, Os os, Cpu cpu)
+{
+    if (build == cpu) return 0;
+    if (build == Cpu::Universal) return 1;
+    if (cpu == Cpu::Arm64 && (os == Os::MacOs || os == Os::Windows) && build == Cpu::X64) return 2;
+    return std::nullopt;
+}
+
+bool is_anchor(const Build& b, Os os, Cpu cpu)
+{
+    if (b.os != os) return false;
+    if (cpu != Cpu::Arm64) return b.cpu == cpu || b.cpu == Cpu::Universal;
+    if (os == Os::Linux) return b.cpu == Cpu::Arm64 || b.cpu == Cpu::Universal;
+    return true;
+}
+
+bool ends_in_exe(const Build& b) { return util::ascii_iends_with(b.file_name, ".exe"); }
+
+bool has_os(const std::vector<Build>& list, Os os)
+{
+    return std::any_of(list.begin(), list.end(), [&](const Build& b) { return b.os == os; });
+}
+
+util::Result<std::vector<Build>> package_builds(const GitlabClient& client, const BuildSource& app)
+{
+    auto listed = client.project_json(
+        app.project,
+        fmt::format("packages?package_type=generic&package_name={}&order_by=created_at&sort=desc&per_page=20",
+                    percent_encode(app.package)),
+        json::list(package_reader()));
+    if (!listed) return std::unexpected(std::move(listed.error()));
+    const bool whole_history = listed->size() < 20;
+
+    std::vector<Package> packages;
+    for (auto& p : *listed)
+        if (p.name == app.package) packages.push_back(std::move(p));
+
+    // Only a listing that holds every package knows when the app was first published.
+    std::optional<std::int64_t> first_published;
+    if (whole_history) {
+        for (const auto& p : packages) {
+            auto t = p.created_at ? parse_timestamp(*p.created_at) : std::nullopt;
+            if (t && (!first_published || *t < *first_published)) first_published = t;
+        }
+    }
+
+    std::vector<Build> result;
+    for (const auto& package : packages) {
+        const auto date = package.created_at ? parse_timestamp(*package.created_at) : std::nullopt;
+        auto files = client.project_json(app.project, fmt::format("packages/{}/package_files?per_page=100", package.id),
+                                         json::list(package_file_reader()));
+        if (!files) return std::unexpected(std::move(files.error()));
+        // The newest upload of a file name comes first.
+        std::stable_sort(files->begin(), files->end(),
+                         [](const PackageFile& a, const PackageFile& b) { return a.id > b.id; });
+        for (auto& file : *files) {
+            auto target = package_file_target(file.file_name, app.asset);
+            if (!target) continue;
+            // An older file never replaces a newer one for the same platform, also across packages.
+            if (std::any_of(result.begin(), result.end(),
+                            [&](const Build& b) { return b.os == target->os && b.cpu == target->cpu; }))
+                continue;
+            if (auto ok = check_build_file_name(file.file_name); !ok) return std::unexpected(std::move(ok.error()));
+            Build b;
+            b.version = package.version;
+            b.url = package_file_url(client, app.project, package.name, package.version, file.file_name);
+            b.file_name = std::move(file.file_name);
+            b.sha256 = std::move(file.file_sha256);
+            b.size = file.size;
+            b.date = date;
+            b.first_published = first_published;
+            b.os = target->os;
+            b.cpu = target->cpu;
+            result.push_back(std::move(b));
+        }
+        if (has_os(result, Os::MacOs) && has_os(result, Os::Windows) && has_os(result, Os::Linux)) break;
+    }
+    return result;
+}
+
+util::Result<std::vector<Build>> release_builds(const GitlabClient& client, const BuildSource& app)
+{
+    const std::string url = client.project_url(app.project, "releases/permalink/latest");
+    auto reply = client.get(url);
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    if (!*reply) return std::vector<Build>(); // no release yet: no builds
+    auto release = GitlabClient::read_json(**reply, release_reader());
+    if (!release) return std::unexpected(std::move(release.error()));
+
+    auto picked = pick_release_link(release->assets.links, app);
+    if (!picked) return util::failf("release {} has no build asset link", release->tag_name);
+    if (auto ok = check_build_file_name(picked->link.name); !ok) return std::unexpected(std::move(ok.error()));
+
+    std::string address = picked->link.direct_asset_url ? *picked->link.direct_asset_url : picked->link.url;
+    if (address.starts_with('/')) address = client.api_base() + address;
+
+    Build b;
+    b.version = release->tag_name;
+    b.file_name = std::move(picked->link.name);
+    b.url = std::move(address);
+    b.date = release->released_at ? parse_timestamp(*release->released_at) : std::nullopt;
+    b.os = picked->os;
+    b.cpu = picked->cpu;
+    return std::vector<Build>{std::move(b)};
+}
+
+util::Result<std::vector<Build>> job_builds(const GitlabClient& client, const BuildSource& app)
+{
+    if (!app.job) return util::fail("source = \"job\" needs `job`");
+    auto jobs = client.project_json(app.project, "jobs?scope[]=success&per_page=100", json::list(job_reader()));
+    if (!jobs) return std::unexpected(std::move(jobs.error()));
+    auto found = std::find_if(jobs->begin(), jobs->end(), [&](const Job& j) {
+        return j.name == *app.job && j.ref == app.ref && j.has_artifacts();
+    });
+    if (found == jobs->end()) return std::vector<Build>();
+
+    Build b;
+    b.version = found->commit ? fmt::format("{}-{}", found->id, found->commit->short_id) : std::to_string(found->id);
+    b.file_name = "artifacts.zip";
+    b.url = client.project_url(app.project, fmt::format("jobs/{}/artifacts", found->id));
+    b.date = found->finished_at ? parse_timestamp(*found->finished_at) : std::nullopt;
+    const Target target = platform::classify_build(b.file_name).value_or(Target{Os::MacOs, Cpu::Universal});
+    b.os = target.os;
+    b.cpu = target.cpu;
+    return std::vector<Build>{std::move(b)};
+}
+
+} // namespace
+
+// [SECTION] timestamps
+
+std::optional<std::int64_t> parse_timestamp(std::string_view text)
+{
+    text = util::trim(text);
+    const auto split_at = text.find_first_of("T ");
+    if (split_at == std::string_view::npos) return std::nullopt;
+    std::string_view date = text.substr(0, split_at);
+    std::string_view time = text.substr(split_at + 1);
+
+    auto ymd = split(date, '-');
+    if (ymd.size() != 3) return std::nullopt;
+    auto year = digits_value(ymd[0]);
+    auto month = digits_value(ymd[1]);
+    auto day = digits_value(ymd[2]);
+    if (!year || !month || !day || *month < 1 || *month > 12 || *day < 1 || *day > 31) return std::nullopt;
+
+    std::int64_t offset = 0;
+    if (time.ends_with('Z')) {
+        time.remove_suffix(1);
+    } else {
+        const auto sign_at = time.find_last_of("+-");
+        if (sign_at == std::string_view::npos) return std::nullopt;
+        std::string zone;
+        for (char c : time.substr(sign_at + 1))
+            if (c != ':') zone += c;
+        if (zone.size() != 4) return std::nullopt;
+        auto hours = digits_value(std::string_view(zone).substr(0, 2));
+        auto minutes = digits_value(std::string_view(zone).substr(2, 2));
+        if (!hours || !minutes) return std::nullopt;
+        offset = *hours * 3600 + *minutes * 60;
+        if (time[sign_at] == '-') offset = -offset;
+        time = time.substr(0, sign_at);
+    }
+
+    time = time.substr(0, time.find('.'));
+    auto hms = split(time, ':');
+    if (hms.size() < 2) return std::nullopt;
+    auto hour = digits_value(hms[0]);
+    auto minute = digits_value(hms[1]);
+    std::optional<std::int64_t> second = 0;
+    if (hms.size() >= 3) second = digits_value(hms[2]);
+    if (!hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 60) return std::nullopt;
+
+    const __int128 seconds = days_from_civil(*year, static_cast<int>(*month), static_cast<int>(*day)) * 86400 +
+                             *hour * 3600 + *minute * 60 + *second - offset;
+    if (seconds < std::numeric_limits<std::int64_t>::min() || seconds > std::numeric_limits<std::int64_t>::max())
+        return std::nullopt;
+    return static_cast<std::int64_t>(seconds);
+}
+
+// [SECTION] choosing a build and a release link
+
+std::optional<Build> pick_build(std::span<const Build> builds, Os os, Cpu cpu)
+{
+    auto anchor = std::find_if(builds.begin(), builds.end(), [&](const Build& b) { return is_anchor(b, os, cpu); });
+    if (anchor == builds.end()) return std::nullopt;
+
+    const Build* best = nullptr;
+    int best_rank = 0;
+    for (const Build& b : builds) {
+        if (b.version != anchor->version || b.os != os) continue;
+        auto rank = cpu_rank(b.cpu, os, cpu);
+        if (!rank) continue;
+        if (!best || *rank < best_rank || (*rank == best_rank && !ends_in_exe(b) && ends_in_exe(*best))) {
+            best = &b;
+            best_rank = *rank;
+        }
+    }
+    if (!best) return std::nullopt;
+    return *best;
+}
+
+std::optional<PickedLink> pick_release_link(std::span<const Link> links, const BuildSource& app)
+{
+    for (const Link& link : links) {
+        if (!app.asset) {
+            if (auto target = platform::classify_build(link.name)) return PickedLink{link, target->os, target->cpu};
+        } else if (link.name.find(*app.asset) != std::string::npos) {
+            const Target target = platform::target_from_name(link.name).value_or(Target{Os::Linux, Cpu::X64});
+            return PickedLink{link, target.os, target.cpu};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Target> package_file_target(std::string_view file_name, const std::optional<std::string>& asset)
+{
+    if (!asset) return platform::classify_build(file_name);
+    if (file_name.find(*asset) == std::string_view::npos) return std::nullopt;
+    return platform::target_from_name(file_name).value_or(Target{Os::Linux, Cpu::X64});
+}
+
+std::string package_file_url(const GitlabClient& client, std::string_view project, std::string_view package,
+                             std::string_view version, std::string_view file_name)
+{
+    return client.project_url(project, fmt::format("packages/generic/{}/{}/{}", percent_encode(package),
+                                                   percent_encode(version), percent_encode(file_name)));
+}
+
+util::Status check_build_file_name(std::string_view file_name) { return install::check_file_name(file_name); }
+
+// [SECTION] the three sources
+
+util::Result<std::vector<Build>> builds(const GitlabClient& client, const BuildSource& app)
+{
+    switch (app.source) {
+    case Source::Release: return release_builds(client, app);
+    case Source::Job: return job_builds(client, app);
+    case Source::Package: break;
+    }
+    return package_builds(client, app);
+}
+
+util::Result<std::optional<Build>> launcher_update(const GitlabClient& client, const BuildSource& launcher)
+{
+    auto list = builds(client, launcher);
+    if (!list) return std::unexpected(std::move(list.error()));
+    return pick_build(*list, platform::this_machine.os, platform::this_machine.cpu);
+}
+
+} // namespace gitlab

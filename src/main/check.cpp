@@ -1,0 +1,118 @@
+#include "main/check.hpp"
+
+#include <set>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "gitlab/builds.hpp"
+#include "main/catalogue.hpp"
+#include "platform/platform.hpp"
+
+namespace launcher {
+
+namespace {
+
+using platform::this_machine;
+
+// Each line as soon as it is known, also when the stream is a pipe.
+template <class... Args>
+void line(std::FILE* stream, fmt::format_string<Args...> format, Args&&... args)
+{
+    fmt::print(stream, format, std::forward<Args>(args)...);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+std::string_view kind_word(AppKind kind)
+{
+    switch (kind) {
+    case AppKind::Game: return "Games";
+    case AppKind::Software: return "Software";
+    case AppKind::Uncategorized: break;
+    }
+    return "uncategorized";
+}
+
+void check_app(const gitlab::GitlabClient& client, const CatalogApp& app, const std::set<std::string>& maintained,
+               std::FILE* out)
+{
+    std::string category(kind_word(app.kind()));
+    if (maintained.contains(app.project)) category += ", maintainer";
+
+    auto builds = gitlab::builds(client, app);
+    if (!builds) return line(out, "{}: ERROR {}", app.id, builds.error().to_string());
+    if (builds->empty()) return line(out, "{} ({}): no builds published", app.id, category);
+
+    auto chosen = gitlab::pick_build(*builds, this_machine.os, this_machine.cpu);
+    line(out, "{} ({}):", app.id, category);
+    for (const auto& b : *builds) {
+        const char* mark = chosen && chosen->url == b.url ? "*" : " ";
+        line(out, "  {} {}: {} -> {}", mark, platform::target_label(b.os, b.cpu), b.version, b.file_name);
+    }
+}
+
+void check_launcher(const gitlab::GitlabClient& client, const Config& config, std::FILE* out)
+{
+    const std::string label = fmt::format("Ovra Launcher {} ({})", LAUNCHER_VERSION,
+                                          platform::target_label(this_machine.os, this_machine.cpu));
+    auto update = gitlab::launcher_update(client, config::launcher_app(config));
+    if (!update) return line(out, "{}: ERROR {}", label, update.error().to_string());
+    if (!*update) return line(out, "{}: no launcher build for this machine", label);
+    if ((*update)->version == LAUNCHER_VERSION) return line(out, "{}: up to date", label);
+    line(out, "{}: updates to {} -> {}", label, (*update)->version, (*update)->file_name);
+}
+
+} // namespace
+
+std::optional<gitlab::GitlabClient> token_access(const Config& config)
+{
+    auto token = config.token();
+    if (!token) return std::nullopt;
+    return gitlab::GitlabClient(config.gitlab_url, gitlab::fixed_token(std::move(*token)));
+}
+
+GitlabAccess command_access() { return token_access; }
+
+std::optional<CommandCatalogue> load_command_catalogue(const GitlabAccess& access, std::FILE* err)
+{
+    auto loaded = Config::load();
+    if (!loaded) {
+        line(err, "config error: {}", loaded.error().to_string());
+        return std::nullopt;
+    }
+    auto client = access(*loaded);
+    if (!client) {
+        line(err, "not signed in: open the launcher and sign in, or set GITLAB_TOKEN");
+        return std::nullopt;
+    }
+    auto projects = client->group_projects(loaded->group);
+    if (!projects) {
+        line(err, "listing group `{}`: {}", loaded->group, projects.error().to_string());
+        return std::nullopt;
+    }
+    auto apps = config::merge_overrides(std::move(*projects), *loaded);
+    return CommandCatalogue{std::move(*loaded), std::move(*client), std::move(apps)};
+}
+
+void self_check(const GitlabAccess& access, std::FILE* out, std::FILE* err)
+{
+    auto loaded = load_command_catalogue(access, err);
+    if (!loaded) return;
+    const Config& config = loaded->config;
+    const gitlab::GitlabClient* client = &loaded->client;
+    const std::vector<CatalogApp>& apps = loaded->apps;
+
+    // Through the social server's proxy the maintainer set is not asked for.
+    std::set<std::string> maintained;
+    if (!client->web_url()) {
+        if (auto set = client->maintained_projects(config.group)) maintained = std::move(*set);
+    }
+
+    for (const auto& app : apps) check_app(*client, app, maintained, out);
+    check_launcher(*client, config, out);
+}
+
+void self_check() { self_check(command_access(), stdout, stderr); }
+
+} // namespace launcher

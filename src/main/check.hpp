@@ -1,0 +1,46 @@
+#pragma once
+// The command-line self-check (`--check`): configuration, GitLab access, the group listing, the
+// newest build of every app and the launcher's own update state, as one report on the terminal.
+// It never opens the window and always ends with status 0.
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "config/config.hpp"
+#include "gitlab/client.hpp"
+#include "main/catalogue.hpp"
+
+namespace launcher {
+
+// The version of this build of the launcher, compared for equality with the newest published one.
+inline constexpr std::string_view LAUNCHER_VERSION = "2026.11.10-224110";
+
+// How a command reaches GitLab for a loaded configuration; none: not signed in. A client with a
+// web URL goes through the social server's GitLab proxy, one without talks to GitLab directly.
+using GitlabAccess = std::function<std::optional<gitlab::GitlabClient>(const Config&)>;
+
+// Access with the personal token of Config::token (config.toml's `token`, else GITLAB_TOKEN),
+// for the configured GitLab server.
+std::optional<gitlab::GitlabClient> token_access(const Config& config);
+
+// The access the commands use.
+GitlabAccess command_access();
+
+// The commands' common start: config.toml, GitLab access and the group's catalogue. On failure the
+// reason has been written to `err` as one line and none is returned.
+struct CommandCatalogue {
+    Config config;
+    gitlab::GitlabClient client;
+    std::vector<CatalogApp> apps;
+};
+std::optional<CommandCatalogue> load_command_catalogue(const GitlabAccess& access, std::FILE* err);
+
+// Loads config.toml itself; report lines go to `out`, failures before the per-app lines to `err`.
+void self_check(const GitlabAccess& access, std::FILE* out, std::FILE* err);
+// With command_access(), stdout and stderr.
+void self_check();
+
+} // namespace launcher

@@ -1,0 +1,12 @@
+#include "main/jobs.hpp"
+
+namespace launcher {
+
+void send_job_event(const JobChannel& channel, const toolkit::Context& gui, JobEvent event)
+{
+    // A failed send only means the window has closed; nobody is left to tell.
+    (void)channel.send(std::move(event));
+    gui.request_repaint();
+}
+
+} // namespace launcher

@@ -1,0 +1,220 @@
+#include "patchnotes/store.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+#include "util/text.hpp"
+
+namespace patchnotes {
+
+PatchNotes::PatchNotes(const std::filesystem::path& data_folder, Now now)
+    : dir(data_folder / "patch-notes"), shared(std::make_shared<PatchNotesShared>()),
+      upload_notes(std::make_shared<UploadNotes>())
+{
+    shared->now = std::move(now);
+}
+
+std::optional<std::filesystem::path> cache_path(const PatchNotes& store, std::string_view app, std::string_view version)
+{
+    return cache_path(store.dir, app, version);
+}
+
+namespace {
+
+bool retry_due(Clock::time_point failed_at, Clock::time_point now) { return now - failed_at >= kRetryAfter; }
+
+// Runs a worker body on its own short-lived thread; whatever escapes it ends as one line.
+template <class Body>
+void start_worker(const char* what, const std::string& app, Body body)
+{
+    std::thread([what, app, body = std::move(body)]() mutable {
+        try {
+            body();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "warning: %s for %s: %s\n", what, app.c_str(), e.what());
+        } catch (...) {
+            std::fprintf(stderr, "warning: %s for %s failed\n", what, app.c_str());
+        }
+    }).detach();
+}
+
+} // namespace
+
+// [SECTION] the GitLab data
+
+std::optional<GitlabData> fetch(PatchNotes& store, const toolkit::Context& context, const gitlab::GitlabClient* client,
+                                const CatalogApp& app)
+{
+    auto& shared = *store.shared;
+    {
+        std::lock_guard lock(shared.mutex);
+        auto found = shared.fetches.find(app.id);
+        if (found != shared.fetches.end()) {
+            if (auto* ready = std::get_if<GitlabData>(&found->second)) return *ready;
+        }
+        if (!client) return std::nullopt;
+        if (found != shared.fetches.end()) {
+            if (std::holds_alternative<FetchLoading>(found->second)) return std::nullopt;
+            if (!retry_due(std::get<FetchFailed>(found->second).at, shared.now())) return std::nullopt;
+        }
+        shared.fetches.insert_or_assign(app.id, FetchLoading{});
+    }
+    start_worker("notes fetch", app.id, [client = *client, app, shared = store.shared, context] {
+        fetch_job(client, app, shared, context);
+    });
+    return std::nullopt;
+}
+
+void fetch_job(gitlab::GitlabClient client, CatalogApp app, std::shared_ptr<PatchNotesShared> shared,
+               toolkit::Context context)
+{
+    auto data = fetch_gitlab(client, app);
+    {
+        std::lock_guard lock(shared->mutex);
+        if (data) shared->fetches.insert_or_assign(app.id, std::move(*data));
+        else shared->fetches.insert_or_assign(app.id, FetchFailed{shared->now()});
+    }
+    context.request_repaint();
+}
+
+void changelog_job(gitlab::GitlabClient client, CatalogApp app, std::shared_ptr<PatchNotesShared> shared,
+                   toolkit::Context context)
+{
+    auto file = client.raw_file(app.project, app.ref, "CHANGELOG.md");
+    ChangelogFile result = ChangelogFailed{shared->now()};
+    if (file && *file) result = ChangelogText{util::to_valid_utf8(**file)};
+    else if (file) result = ChangelogMissing{};
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->changelogs.insert_or_assign(app.id, std::move(result));
+    }
+    context.request_repaint();
+}
+
+// [SECTION] notes of one version
+
+NotesState notes_for(PatchNotes& store, const toolkit::Context& context, const gitlab::GitlabClient* client,
+                     const CatalogApp& app, std::string_view version)
+{
+    auto data = fetch(store, context, client, app);
+    auto& shared = *store.shared;
+    const NotesKey key{app.id, std::string(version)};
+
+    std::optional<VersionNotes> disk;
+    bool disk_known = false;
+    {
+        std::lock_guard lock(shared.mutex);
+        if (auto found = shared.notes.find(key); found != shared.notes.end()) return NotesState::ready(found->second);
+        if (auto found = shared.on_disk.find(key); found != shared.on_disk.end()) {
+            disk = found->second;
+            disk_known = true;
+        }
+    }
+    if (!disk_known) {
+        // Read once per run, outside the lock; the absence is remembered too.
+        auto path = cache_path(store, app.id, version);
+        disk = path ? read_cache_file(*path) : std::nullopt;
+        std::lock_guard lock(shared.mutex);
+        shared.on_disk.insert_or_assign(key, disk);
+    }
+    auto cached_or = [&](NotesState otherwise) { return disk ? NotesState::ready(disk) : otherwise; };
+
+    if (!data) {
+        std::lock_guard lock(shared.mutex);
+        if (disk) return NotesState::ready(disk);
+        auto found = shared.fetches.find(app.id);
+        if (found == shared.fetches.end() || std::holds_alternative<FetchFailed>(found->second))
+            return NotesState::failed();
+        return NotesState::loading();
+    }
+
+    std::optional<VersionNotes> fresh = notes_for_version(version, data->releases, std::nullopt);
+    if (!fresh) {
+        std::optional<std::string> text;
+        bool start_changelog = false;
+        {
+            std::lock_guard lock(shared.mutex);
+            auto found = shared.changelogs.find(app.id);
+            if (found == shared.changelogs.end()) {
+                if (!client) return cached_or(NotesState::ready(std::nullopt));
+                start_changelog = true;
+            } else if (std::holds_alternative<ChangelogLoading>(found->second)) {
+                return cached_or(NotesState::loading());
+            } else if (auto* failed = std::get_if<ChangelogFailed>(&found->second)) {
+                if (!client || !retry_due(failed->at, shared.now())) return cached_or(NotesState::ready(std::nullopt));
+                start_changelog = true;
+            } else if (auto* ready = std::get_if<ChangelogText>(&found->second)) {
+                text = ready->text;
+            }
+            if (start_changelog) shared.changelogs.insert_or_assign(app.id, ChangelogLoading{});
+        }
+        if (start_changelog) {
+            start_worker("CHANGELOG.md fetch", app.id, [client = *client, app, shared = store.shared, context] {
+                changelog_job(client, app, shared, context);
+            });
+            return cached_or(NotesState::loading());
+        }
+        if (text) {
+            fresh = notes_for_version(version, {}, text);
+            if (fresh) fresh = release_date(std::move(*fresh), version, data->releases);
+        }
+    }
+
+    if (!fresh) {
+        // No notes: an existing cache file is neither read again nor changed.
+        std::lock_guard lock(shared.mutex);
+        shared.notes.insert_or_assign(key, std::nullopt);
+        return NotesState::ready(std::nullopt);
+    }
+    bool write = disk != fresh;
+    {
+        std::lock_guard lock(shared.mutex);
+        if (write) shared.on_disk.insert_or_assign(key, fresh);
+        shared.notes.insert_or_assign(key, fresh);
+    }
+    if (write)
+        if (auto path = cache_path(store, app.id, version)) write_cache_file(*path, *fresh);
+    return NotesState::ready(std::move(fresh));
+}
+
+void invalidate(PatchNotes& store, const std::string& app)
+{
+    auto& shared = *store.shared;
+    std::lock_guard lock(shared.mutex);
+    shared.fetches.erase(app);
+    shared.changelogs.erase(app);
+    std::erase_if(shared.notes, [&](const auto& entry) { return entry.first.first == app; });
+}
+
+// [SECTION] rows and typed notes
+
+std::vector<VersionRow> version_rows(std::vector<VersionRow> rows, const std::optional<std::string>& newest,
+                                     const std::optional<std::string>& installed)
+{
+    auto listed = [&](const std::string& version) {
+        for (const auto& r : rows)
+            if (versions_equal(r.version, version)) return true;
+        return false;
+    };
+    if (newest && !listed(*newest)) rows.insert(rows.begin(), VersionRow{*newest, std::nullopt});
+    if (installed && !listed(*installed)) rows.push_back(VersionRow{*installed, std::nullopt});
+    return rows;
+}
+
+std::optional<std::string> take_upload_notes(PatchNotes& store, const std::string& app)
+{
+    std::string text;
+    {
+        std::lock_guard lock(store.upload_notes->mutex);
+        auto found = store.upload_notes->by_app.find(app);
+        if (found == store.upload_notes->by_app.end()) return std::nullopt;
+        text = std::move(found->second);
+        store.upload_notes->by_app.erase(found);
+    }
+    std::string_view trimmed = util::trim(text);
+    if (trimmed.empty()) return std::nullopt;
+    return std::string(trimmed);
+}
+
+} // namespace patchnotes

@@ -1,0 +1,680 @@
+// Fonts by family and size, baked into Dear ImGui's atlas between frames.
+//
+// [SECTION] Link-time text hook
+// [SECTION] Definitions
+// [SECTION] Fonts: resolving, recording, rebuilding
+// [SECTION] Font lookups on a worker
+// [SECTION] Font pushes
+
+#include "ui/toolkit/fonts.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <imgui_freetype.h>
+#include <imgui_internal.h>
+
+#include "ui/toolkit/context.hpp"
+#include "ui/toolkit/font_files.hpp"
+
+namespace toolkit {
+
+using detail::find_covering;
+using detail::read_font_file;
+using detail::system_face;
+
+namespace {
+
+// What the atlas's UserData points at, so the text hook finds the Fonts that built it.
+struct Hook {
+    static constexpr std::uint64_t tag = 0x6f7672612d666e74ull;
+    std::uint64_t magic = tag;
+    Fonts* fonts = nullptr;
+};
+
+} // namespace
+
+} // namespace toolkit
+
+//-----------------------------------------------------------------------------
+// [SECTION] Link-time text hook
+//-----------------------------------------------------------------------------
+// Every text Dear ImGui draws (labels, buttons, inputs, tooltips) and every AddText of our own
+// pages goes through ImDrawList::AddText. The link flags of ovra_ui_toolkit (--wrap) send those
+// calls here first: the fonts learn which code points drawn text lacked, and headless tests get
+// a log of every text with its place, colour and font. This file is always linked with the
+// toolkit, because Context (context.cpp) owns a Fonts.
+
+extern "C" {
+void __real__ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4(
+    ImDrawList* self, const ImFont* font, float size, const ImVec2& pos, ImU32 col, const char* begin, const char* end,
+    float wrap_width, const ImVec4* clip);
+void __real__ZN10ImDrawList7AddTextERK6ImVec2jPKcS4_(ImDrawList* self, const ImVec2& pos, ImU32 col,
+                                                      const char* begin, const char* end);
+}
+
+namespace {
+
+void observe_text(ImDrawList* self, const ImFont* font, float size, const ImVec2& pos, ImU32 col, const char* begin,
+                  const char* end, const ImVec4* clip)
+{
+    if ((col & IM_COL32_A_MASK) == 0 || !begin || !self || !self->_Data) return;
+    if (!end) end = begin + std::strlen(begin);
+    if (begin == end) return;
+    if (!font) font = self->_Data->Font;
+    if (size == 0.0f) size = self->_Data->FontSize;
+    if (!font || !font->ContainerAtlas) return;
+    auto* hook = static_cast<const toolkit::Hook*>(font->ContainerAtlas->UserData);
+    if (!hook || hook->magic != toolkit::Hook::tag || !hook->fonts) return;
+    hook->fonts->note_text(font, begin, end);
+    if (auto* log = hook->fonts->text_log()) {
+        ImVec4 rect = self->_CmdHeader.ClipRect;
+        if (clip) {
+            rect.x = std::max(rect.x, clip->x);
+            rect.y = std::max(rect.y, clip->y);
+            rect.z = std::min(rect.z, clip->z);
+            rect.w = std::min(rect.w, clip->w);
+        }
+        auto id = hook->fonts->font_id(font);
+        log->push_back({std::string(begin, end), pos, col, id ? std::string(id->family) : std::string(), size, rect, self, font});
+    }
+}
+
+} // namespace
+
+extern "C" {
+void __wrap__ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4(
+    ImDrawList* self, const ImFont* font, float size, const ImVec2& pos, ImU32 col, const char* begin, const char* end,
+    float wrap_width, const ImVec4* clip)
+{
+    observe_text(self, font, size, pos, col, begin, end, clip);
+    __real__ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4(self, font, size, pos, col, begin, end,
+                                                                        wrap_width, clip);
+}
+
+void __wrap__ZN10ImDrawList7AddTextERK6ImVec2jPKcS4_(ImDrawList* self, const ImVec2& pos, ImU32 col,
+                                                      const char* begin, const char* end)
+{
+    observe_text(self, nullptr, 0.0f, pos, col, begin, end, nullptr);
+    __real__ZN10ImDrawList7AddTextERK6ImVec2jPKcS4_(self, pos, col, begin, end);
+}
+}
+
+namespace toolkit {
+
+namespace {
+
+// The code points baked at every text size: Latin text, the punctuation and the symbols the
+// interface itself draws. Anything else is baked once some text drew it.
+void add_base(std::set<char32_t>& out, float size)
+{
+    auto range = [&](char32_t a, char32_t b) {
+        for (char32_t c = a; c <= b; ++c) out.insert(c);
+    };
+    range(0x20, 0x7E);
+    out.insert({0x2026, 0xFFFD});
+    if (size > 32) return; // large text (initials, headlines) bakes what it draws
+    range(0xA0, 0xFF);
+    range(0x100, 0x17F);
+    range(0x2010, 0x2027);
+    range(0x2030, 0x203A);
+    range(0x2190, 0x2199);
+    for (char32_t c : {0x20AC, 0x2122, 0x2212, 0x22EF, 0x2713, 0x2714, 0x2715, 0x2716, 0x2717, 0x25B2, 0x25B6,
+                       0x25BC, 0x25C0, 0x25CF, 0x25CB, 0x2605, 0x2606, 0x2665, 0x2699, 0x23CE, 0x23F8, 0x23F9,
+                       0x21BB, 0x27F3})
+        out.insert(c);
+}
+
+float quantize(float size)
+{
+    if (!std::isfinite(size)) return 14.f;
+    return std::clamp(std::round(size * 2.f) / 2.f, 4.f, 256.f);
+}
+
+} // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] Definitions
+//-----------------------------------------------------------------------------
+
+void FontDefinitions::add_face(FontFace face)
+{
+    for (auto& f : faces)
+        if (f.name == face.name) {
+            f = std::move(face);
+            return;
+        }
+    faces.push_back(std::move(face));
+}
+
+const FontFace* FontDefinitions::face(std::string_view name) const
+{
+    for (const auto& f : faces)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+std::vector<std::string>& FontDefinitions::family(std::string_view name)
+{
+    auto it = families.find(name);
+    if (it == families.end()) it = families.emplace(std::string(name), std::vector<std::string>{}).first;
+    return it->second;
+}
+
+FontDefinitions FontDefinitions::defaults()
+{
+    FontDefinitions defs;
+    std::vector<std::string> prop, mono;
+    if (auto f = system_face("dejavu-sans-mono", "DejaVu Sans Mono")) {
+        defs.add_face(std::move(*f));
+        mono.push_back("dejavu-sans-mono");
+    }
+    if (auto f = system_face("dejavu-sans", "DejaVu Sans")) {
+        defs.add_face(std::move(*f));
+        prop.push_back("dejavu-sans");
+    }
+    if (auto f = system_face("symbola", "Symbola")) {
+        defs.add_face(std::move(*f));
+        prop.push_back("symbola");
+    }
+    if (prop.empty() || mono.empty()) {
+        FontFace builtin;
+        builtin.name = "imgui-default";
+        builtin.builtin = true;
+        defs.add_face(std::move(builtin));
+        if (prop.empty()) prop.push_back("imgui-default");
+        if (mono.empty()) mono.push_back("imgui-default");
+    }
+    mono.insert(mono.end(), prop.begin(), prop.end());
+    defs.families[std::string(proportional)] = prop;
+    defs.families[std::string(monospace)] = mono;
+    return defs;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Fonts: resolving, recording, rebuilding
+//-----------------------------------------------------------------------------
+
+struct Fonts::Impl {
+    struct Pushed {
+        ImFont* font;
+        float scale;
+        int depth;
+    };
+    struct Found {
+        std::string path;
+        int index = 0;
+        std::shared_ptr<const std::vector<unsigned char>> bytes;
+        std::vector<char32_t> code_points;
+    };
+    struct Lookup {
+        std::vector<Found> found;
+        std::vector<char32_t> none;
+    };
+
+    Hook hook;
+    FT_Library ft = nullptr;
+    std::map<std::string, FT_Face, std::less<>> ft_faces;
+    std::map<BakedKey, ImFont*> fonts;
+    std::map<const ImFont*, BakedKey> keys;
+    std::deque<std::vector<ImWchar>> ranges; // the atlas reads them until its next Clear
+    const ImFontAtlas* atlas = nullptr;
+    std::vector<Pushed> stack;
+
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable done_cv;
+    bool done = false;
+    Lookup result;
+    std::size_t found_faces = 0;
+
+    void drop_ft_faces()
+    {
+        for (auto& [name, face] : ft_faces)
+            if (face) FT_Done_Face(face);
+        ft_faces.clear();
+    }
+    ~Impl()
+    {
+        if (worker.joinable()) worker.join();
+        drop_ft_faces();
+        if (ft) FT_Done_FreeType(ft);
+    }
+};
+
+Fonts::Fonts(std::function<void()> wake) : impl_(std::make_unique<Impl>()), wake_(std::move(wake))
+{
+    impl_->hook.fonts = this;
+    if (FT_Init_FreeType(&impl_->ft) != 0) impl_->ft = nullptr;
+}
+
+Fonts::~Fonts() = default;
+
+void Fonts::set_definitions(FontDefinitions definitions)
+{
+    impl_->drop_ft_faces();
+    definitions_ = std::move(definitions);
+    extras_.clear();
+    uncoverable_.clear();
+    dirty_ = true;
+}
+
+const FontDefinitions& Fonts::definitions()
+{
+    if (!definitions_) definitions_ = FontDefinitions::defaults();
+    return *definitions_;
+}
+
+void Fonts::set_default_font(FontId font)
+{
+    default_ = font;
+    add_size(font);
+}
+
+void Fonts::add_size(FontId font)
+{
+    BakedKey key{family_name(font.family), quantize(font.size)};
+    if (!sizes_.contains(key) && sizes_.size() < limits_.max_fonts) {
+        sizes_.insert(key);
+        dirty_ = true;
+    }
+}
+
+std::string Fonts::family_name(std::string_view family) const
+{
+    if (definitions_ && definitions_->families.contains(family)) return std::string(family);
+    return std::string(proportional);
+}
+
+ResolvedFont Fonts::resolve(FontId font)
+{
+    BakedKey key{family_name(font.family), quantize(font.size)};
+    float size = std::isfinite(font.size) && font.size > 0 ? font.size : key.size;
+    if (auto it = impl_->fonts.find(key); it != impl_->fonts.end()) return {it->second, size};
+    if (!sizes_.contains(key) && sizes_.size() + requested_.size() < limits_.max_fonts) requested_.insert(key);
+    // Served by the nearest baked size of the family (or the default font) until the rebuild.
+    ImFont* best = nullptr;
+    float best_distance = 0;
+    for (const auto& [k, f] : impl_->fonts) {
+        if (k.family != key.family) continue;
+        float distance = std::fabs(std::log(k.size / key.size));
+        if (!best || distance < best_distance) best = f, best_distance = distance;
+    }
+    if (!best) {
+        BakedKey fallback{family_name(default_.family), quantize(default_.size)};
+        if (auto it = impl_->fonts.find(fallback); it != impl_->fonts.end()) best = it->second;
+    }
+    if (!best && !impl_->fonts.empty()) best = impl_->fonts.begin()->second;
+    if (!best) best = ImGui::GetFont();
+    return {best, size};
+}
+
+std::optional<FontId> Fonts::font_id(const ImFont* font) const
+{
+    auto it = impl_->keys.find(font);
+    if (it == impl_->keys.end()) return std::nullopt;
+    return FontId{it->second.family, it->second.size};
+}
+
+void Fonts::note_text(const ImFont* font, const char* begin, const char* end)
+{
+    auto it = impl_->keys.find(font);
+    if (it == impl_->keys.end()) return;
+    std::set<char32_t>* missing = nullptr;
+    for (const char* p = begin; p < end;) {
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            ++p;
+            continue;
+        }
+        unsigned int c = 0;
+        int n = ImTextCharFromUtf8(&c, p, end);
+        p += n > 0 ? n : 1;
+        if (c == 0 || c == IM_UNICODE_CODEPOINT_INVALID || font->FindGlyphNoFallback(static_cast<ImWchar>(c))) continue;
+        if (uncoverable_.contains(c)) continue;
+        if (!missing) missing = &missing_[it->second.family];
+        if (missing->size() < limits_.max_extra_code_points) missing->insert(c);
+    }
+}
+
+bool Fonts::wants_rebuild() const
+{
+    if (dirty_ || !requested_.empty()) return true;
+    for (const auto& [family, cps] : missing_)
+        if (!cps.empty()) return true;
+    std::lock_guard lock(impl_->mutex);
+    return impl_->done;
+}
+
+bool Fonts::face_covers(std::string_view name, char32_t code_point)
+{
+    const FontFace* face = definitions().face(name);
+    if (!face) return false;
+    if (face->builtin) return code_point >= 0x20 && code_point <= 0xFF;
+    auto it = impl_->ft_faces.find(name);
+    if (it == impl_->ft_faces.end()) {
+        FT_Face ft_face = nullptr;
+        if (!impl_->ft || face->data.empty() ||
+            FT_New_Memory_Face(impl_->ft, face->data.data(), static_cast<FT_Long>(face->data.size()), face->index,
+                               &ft_face) != 0)
+            ft_face = nullptr;
+        it = impl_->ft_faces.emplace(std::string(name), ft_face).first;
+    }
+    return it->second && FT_Get_Char_Index(it->second, code_point) != 0;
+}
+
+std::optional<std::string> Fonts::face_for(std::string_view family, char32_t code_point)
+{
+    definitions();
+    auto it = definitions_->families.find(family);
+    if (it == definitions_->families.end()) return std::nullopt;
+    for (const auto& name : it->second)
+        if (face_covers(name, code_point)) return name;
+    return std::nullopt;
+}
+
+bool Fonts::has_glyph(FontId font, char32_t code_point)
+{
+    auto it = impl_->fonts.find(BakedKey{family_name(font.family), quantize(font.size)});
+    return it != impl_->fonts.end() && it->second->FindGlyphNoFallback(static_cast<ImWchar>(code_point)) != nullptr;
+}
+
+std::vector<float> Fonts::baked_sizes(std::string_view family) const
+{
+    std::vector<float> out;
+    for (const auto& [key, font] : impl_->fonts)
+        if (key.family == family) out.push_back(key.size);
+    return out;
+}
+
+void Fonts::absorb_missing()
+{
+    definitions();
+    for (auto& [family, cps] : missing_) {
+        auto& extra = extras_[family];
+        const auto& faces = definitions_->families[family];
+        for (char32_t c : cps) {
+            if (extra.contains(c) || uncoverable_.contains(c)) continue;
+            bool covered = std::any_of(faces.begin(), faces.end(), [&](const std::string& f) { return face_covers(f, c); });
+            if (covered) {
+                if (extra.size() < limits_.max_extra_code_points) {
+                    extra.insert(c);
+                    dirty_ = true;
+                }
+            } else {
+                waiting_[c].insert(family);
+                looking_up_.insert(c);
+            }
+        }
+    }
+    missing_.clear();
+}
+
+Fonts::Prepared Fonts::prepare(ImFontAtlas& atlas, Clock::time_point now)
+{
+    definitions();
+    absorb_lookup();
+    absorb_missing();
+    start_lookup();
+    for (const auto& key : requested_)
+        if (sizes_.size() < limits_.max_fonts && sizes_.insert(key).second) dirty_ = true;
+    requested_.clear();
+    if (sizes_.empty()) add_size(default_);
+    if (&atlas != impl_->atlas || !atlas.IsBuilt()) dirty_ = true;
+    if (!dirty_) return {};
+    if (last_build_ && &atlas == impl_->atlas && atlas.IsBuilt() && now - *last_build_ < limits_.min_rebuild_interval)
+        return {false, limits_.min_rebuild_interval - (now - *last_build_)};
+    build(atlas);
+    last_build_ = now;
+    if (&atlas == ImGui::GetIO().Fonts) ImGui::GetIO().FontDefault = resolve(default_).font;
+    return {true, std::nullopt};
+}
+
+void Fonts::build(ImFontAtlas& atlas)
+{
+    const FontDefinitions& defs = definitions();
+    atlas.Clear();
+    impl_->fonts.clear();
+    impl_->keys.clear();
+    impl_->ranges.clear();
+    impl_->atlas = &atlas;
+    atlas.UserData = &impl_->hook;
+    atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+    atlas.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+    atlas.TexGlyphPadding = 1;
+
+    for (const auto& key : sizes_) {
+        std::set<char32_t> cps;
+        add_base(cps, key.size);
+        if (auto it = extras_.find(key.family); it != extras_.end()) cps.insert(it->second.begin(), it->second.end());
+        auto& ranges = impl_->ranges.emplace_back();
+        for (auto it = cps.begin(); it != cps.end();) {
+            char32_t first = *it, last = *it;
+            for (++it; it != cps.end() && *it == last + 1; ++it) last = *it;
+            ranges.push_back(static_cast<ImWchar>(first));
+            ranges.push_back(static_cast<ImWchar>(last));
+        }
+        ranges.push_back(0);
+
+        ImFont* font = nullptr;
+        auto add = [&](const FontFace* face) {
+            ImFontConfig cfg;
+            cfg.SizePixels = key.size;
+            cfg.GlyphRanges = ranges.data();
+            cfg.MergeMode = font != nullptr;
+            cfg.FontDataOwnedByAtlas = false;
+            cfg.FontNo = face ? face->index : 0;
+            std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.1f (%s)", key.family.c_str(), key.size,
+                          face ? face->name.c_str() : "imgui");
+            ImFont* added = nullptr;
+            if (!face || face->builtin) {
+                added = atlas.AddFontDefault(&cfg);
+            } else {
+                cfg.FontData = const_cast<unsigned char*>(face->data.data());
+                cfg.FontDataSize = static_cast<int>(face->data.size());
+                added = atlas.AddFont(&cfg);
+            }
+            if (!font) font = added;
+        };
+        auto family = defs.families.find(key.family);
+        if (family != defs.families.end())
+            for (const auto& name : family->second) {
+                const FontFace* face = defs.face(name);
+                // A face FreeType cannot open would fail the whole atlas: leave it out.
+                if (!face) continue;
+                if (!face->builtin) {
+                    face_covers(name, U' '); // opens it with FreeType
+                    auto ft = impl_->ft_faces.find(name);
+                    if (ft == impl_->ft_faces.end() || !ft->second) continue;
+                }
+                add(face);
+            }
+        if (!font) add(nullptr);
+        impl_->fonts[key] = font;
+        impl_->keys[font] = key;
+    }
+    if (!atlas.Build()) {
+        // Some face broke the build after all: Dear ImGui's own face keeps the window usable.
+        fmt::print(stderr, "warning: the font atlas could not be built; using the built-in font\n");
+        atlas.Clear();
+        impl_->fonts.clear();
+        impl_->keys.clear();
+        atlas.UserData = &impl_->hook;
+        ImFont* font = atlas.AddFontDefault();
+        for (const auto& key : sizes_) impl_->fonts[key] = font;
+        impl_->keys[font] = *sizes_.begin();
+        atlas.Build();
+    }
+    ++builds_;
+    dirty_ = false;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Font lookups on a worker
+//-----------------------------------------------------------------------------
+// fontconfig reads its cache and the found file is read whole: disk work, kept off the UI thread.
+
+bool Fonts::lookup_running() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->worker.joinable() && !impl_->done;
+}
+
+bool Fonts::wait_for_lookup(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(impl_->mutex);
+    if (!impl_->worker.joinable()) return true;
+    return impl_->done_cv.wait_for(lock, timeout, [&] { return impl_->done; });
+}
+
+void Fonts::start_lookup()
+{
+    if (impl_->worker.joinable() || looking_up_.empty()) return;
+    std::vector<char32_t> wanted;
+    for (char32_t c : looking_up_)
+        if (!uncoverable_.contains(c)) wanted.push_back(c);
+    if (wanted.empty()) return;
+    if (impl_->found_faces >= limits_.max_found_faces) {
+        for (char32_t c : wanted) uncoverable_.insert(c);
+        looking_up_.clear();
+        waiting_.clear();
+        return;
+    }
+    std::size_t max_bytes = limits_.max_face_bytes;
+    impl_->done = false;
+    impl_->worker = std::thread([impl = impl_.get(), wake = wake_, wanted, max_bytes] {
+        Impl::Lookup lookup;
+        try {
+            for (char32_t c : wanted) {
+                auto file = find_covering(c);
+                if (!file) {
+                    lookup.none.push_back(c);
+                    continue;
+                }
+                auto it = std::find_if(lookup.found.begin(), lookup.found.end(), [&](const Impl::Found& f) {
+                    return f.path == file->path && f.index == file->index;
+                });
+                if (it == lookup.found.end()) {
+                    auto bytes = read_font_file(file->path, max_bytes);
+                    if (!bytes) {
+                        lookup.none.push_back(c);
+                        continue;
+                    }
+                    it = lookup.found.insert(lookup.found.end(), Impl::Found{file->path, file->index, bytes, {}});
+                }
+                it->code_points.push_back(c);
+            }
+        } catch (const std::exception& e) {
+            fmt::print(stderr, "warning: looking up fonts failed: {}\n", e.what());
+        } catch (...) {
+            fmt::print(stderr, "warning: looking up fonts failed\n");
+        }
+        {
+            std::lock_guard lock(impl->mutex);
+            impl->result = std::move(lookup);
+            impl->done = true;
+        }
+        impl->done_cv.notify_all();
+        if (wake) wake();
+    });
+}
+
+void Fonts::absorb_lookup()
+{
+    Impl::Lookup lookup;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (!impl_->worker.joinable() || !impl_->done) return;
+        lookup = std::move(impl_->result);
+        impl_->result = {};
+        impl_->done = false;
+    }
+    impl_->worker.join();
+    definitions();
+    for (auto& found : lookup.found) {
+        std::string name;
+        for (const auto& face : definitions_->faces)
+            if (face.path == found.path && face.index == found.index) name = face.name;
+        bool fresh = name.empty();
+        if (fresh) {
+            name = fmt::format("found:{}#{}", found.path, found.index);
+            FontFace face;
+            face.name = name;
+            face.owned = found.bytes;
+            face.data = std::span<const unsigned char>(found.bytes->data(), found.bytes->size());
+            face.index = found.index;
+            face.path = found.path;
+            definitions_->add_face(std::move(face));
+            ++impl_->found_faces;
+        }
+        // A new face joins the end of every family; a known one only the families that lacked it.
+        for (auto& [family, faces] : definitions_->families) {
+            bool wanted = fresh;
+            for (char32_t c : found.code_points) wanted = wanted || waiting_[c].contains(family);
+            if (wanted && std::find(faces.begin(), faces.end(), name) == faces.end()) faces.push_back(name);
+        }
+        for (char32_t c : found.code_points) {
+            if (!face_covers(name, c)) {
+                uncoverable_.insert(c);
+                continue;
+            }
+            for (const auto& family : waiting_[c]) {
+                auto& extra = extras_[family];
+                if (extra.size() < limits_.max_extra_code_points) extra.insert(c);
+            }
+        }
+        dirty_ = true;
+    }
+    for (char32_t c : lookup.none) uncoverable_.insert(c);
+    for (const auto& found : lookup.found)
+        for (char32_t c : found.code_points) waiting_.erase(c), looking_up_.erase(c);
+    for (char32_t c : lookup.none) waiting_.erase(c), looking_up_.erase(c);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Font pushes
+//-----------------------------------------------------------------------------
+// Dear ImGui 1.90 sizes text by the pushed ImFont. To draw at a size that is not baked, the
+// font's Scale is set just while ImGui takes the size over, and set again when an inner push ends.
+
+void Fonts::push(ResolvedFont font)
+{
+    if (!font.font) font.font = ImGui::GetFont();
+    float scale = font.size > 0 ? font.size / font.font->FontSize : 1.f;
+    float old = font.font->Scale;
+    font.font->Scale = scale;
+    ImGui::PushFont(font.font);
+    font.font->Scale = old;
+    impl_->stack.push_back({font.font, scale, GImGui->FontStack.Size});
+}
+
+void Fonts::pop()
+{
+    if (impl_->stack.empty()) return;
+    impl_->stack.pop_back();
+    ImGui::PopFont();
+    if (impl_->stack.empty()) return;
+    const auto& top = impl_->stack.back();
+    if (top.depth == GImGui->FontStack.Size && GImGui->Font == top.font && top.scale != 1.f) {
+        float old = top.font->Scale;
+        top.font->Scale = top.scale;
+        ImGui::SetCurrentFont(top.font);
+        top.font->Scale = old;
+    }
+}
+
+FontScope::FontScope(const Context& ctx, FontId font) : fonts_(&ctx.fonts()) { fonts_->push(fonts_->resolve(font)); }
+
+FontScope::~FontScope() { fonts_->pop(); }
+
+} // namespace toolkit

@@ -1,0 +1,38 @@
+#include "ui/toolkit/frame.hpp"
+
+#include <chrono>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "ui/toolkit/context.hpp"
+#include "ui/toolkit/fonts.hpp"
+#include "ui/toolkit/memory.hpp"
+#include "ui/toolkit/paint_internal.hpp"
+#include "ui/toolkit/texture.hpp"
+
+namespace toolkit {
+
+bool before_frame(const Context& ctx)
+{
+    auto now = ctx.now();
+    ctx.memory().begin_frame(now);
+    auto prepared = ctx.fonts().prepare(*ImGui::GetIO().Fonts, now);
+    if (prepared.retry_after) ctx.request_repaint_after(*prepared.retry_after);
+    return prepared.rebuilt;
+}
+
+void after_update(const Context& ctx)
+{
+    if (const Shadow* shadow = ctx.popup_shadow()) detail::paint_popup_shadows(*shadow);
+    ImGuiContext& g = *GImGui;
+    if (ctx.hand_over_widgets() && g.HoveredId != 0 && !g.HoveredIdDisabled &&
+        ImGui::GetMouseCursor() == ImGuiMouseCursor_Arrow)
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    if (ctx.memory().animating()) ctx.request_repaint_after(std::chrono::milliseconds(0));
+    if (ctx.fonts().wants_rebuild()) ctx.request_repaint_after(std::chrono::milliseconds(0));
+}
+
+void after_render(const Context& ctx) { ctx.textures().collect(); }
+
+} // namespace toolkit

@@ -1,0 +1,173 @@
+#include "whatsnew/whats_new.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <thread>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "whatsnew/dates.hpp"
+
+namespace whatsnew {
+
+WhatsNewState::WhatsNewState(std::string version)
+    : result_slot(std::make_shared<ResultSlot>()), launcher_version(std::move(version))
+{
+}
+
+namespace {
+
+Seen seen_now(const WhatsNewState& state) { return Seen{state.launcher_version, std::nullopt}; }
+
+} // namespace
+
+// [SECTION] the window's life
+
+void check_at_start(WhatsNewState& state, launcher::State& stored, const gitlab::GitlabClient& client,
+                    const std::string& project, const toolkit::Context& context)
+{
+    if (state.checked_at_start) return;
+    state.checked_at_start = true;
+    if (!stored.whats_new) {
+        stored.whats_new = seen_now(state);
+        stored.save();
+        return;
+    }
+    if (stored.whats_new->version == state.launcher_version) return;
+    start_fetch(state, false, stored.whats_new->version, client, project, context);
+}
+
+void show(WhatsNewState& state, const gitlab::GitlabClient* client, const std::optional<std::string>& project,
+          const toolkit::Context& context)
+{
+    state.entries.clear();
+    if (client && project) {
+        state.status = WhatsNewStatus::Loading;
+        start_fetch(state, true, std::nullopt, *client, *project, context);
+    } else {
+        state.status = WhatsNewStatus::Unavailable;
+    }
+}
+
+void poll(WhatsNewState& state, launcher::State& stored)
+{
+    std::optional<WhatsNewFetch> result;
+    {
+        std::lock_guard lock(state.result_slot->mutex);
+        result = std::exchange(state.result_slot->result, std::nullopt);
+    }
+    if (!result || result->generation != state.generation) return;
+    if (result->entries && !result->entries->empty()) {
+        state.status = WhatsNewStatus::Ready;
+        state.entries = std::move(*result->entries);
+        return;
+    }
+    if (result->asked_by_user) {
+        state.status = WhatsNewStatus::Unavailable;
+        state.entries.clear();
+        return;
+    }
+    // A start-up check that found nothing: after the third miss in a row the running build
+    // counts as seen, so a build without notes does not fetch on every start for ever.
+    const std::string& version = state.launcher_version;
+    if (!stored.whats_new) {
+        stored.whats_new = seen_now(state);
+    } else {
+        auto& missed = stored.whats_new->missed;
+        const std::uint32_t count = missed && missed->first == version ? missed->second : 0;
+        if (missed && missed->first == version && count + 1ull > 2) stored.whats_new = seen_now(state);
+        else missed = std::pair<std::string, std::uint32_t>{version, count + 1};
+    }
+    stored.save();
+}
+
+void mark_seen(WhatsNewState& state, launcher::State& stored)
+{
+    ++state.generation;
+    state.status = WhatsNewStatus::Closed;
+    state.entries.clear();
+    if (stored.whats_new == seen_now(state)) return;
+    stored.whats_new = seen_now(state);
+    stored.save();
+}
+
+// [SECTION] fetching
+
+void start_fetch(WhatsNewState& state, bool asked_by_user, std::optional<std::string> seen_version,
+                 const gitlab::GitlabClient& client, const std::string& project, const toolkit::Context& context)
+{
+    const std::uint64_t generation = ++state.generation;
+    std::thread(fetch_job, client, project, std::move(seen_version), state.launcher_version, generation, asked_by_user,
+                state.result_slot, context)
+        .detach();
+}
+
+void fetch_job(gitlab::GitlabClient client, std::string project, std::optional<std::string> seen_version,
+               std::string launcher_version, std::uint64_t generation, bool asked_by_user,
+               std::shared_ptr<ResultSlot> slot, toolkit::Context context)
+{
+    try {
+        WhatsNewFetch fetched{generation, asked_by_user, std::nullopt};
+        if (auto releases = fetch_releases(client, project))
+            fetched.entries = missed_releases(*releases, seen_version, launcher_version);
+        {
+            std::lock_guard lock(slot->mutex);
+            // Fetches end in any order: an older one must not replace a newer result that the
+            // window has not taken yet, or an opened window would wait on "Loading" for ever.
+            if (!slot->result || slot->result->generation <= generation) slot->result = std::move(fetched);
+        }
+        context.request_repaint();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "warning: what's new fetch: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "warning: what's new fetch failed\n");
+    }
+}
+
+util::Result<std::vector<Release>> fetch_releases(const gitlab::GitlabClient& client, const std::string& project)
+{
+    return client.project_json(project, fmt::format("releases?order_by=released_at&sort=desc&per_page={}", 20),
+                               json::list(release_reader()));
+}
+
+// [SECTION] choosing the releases
+
+std::vector<WhatsNewEntry> missed_releases(const std::vector<Release>& releases,
+                                           const std::optional<std::string>& seen_version,
+                                           const std::string& launcher_version)
+{
+    const std::string running_tag = "v" + launcher_version;
+    std::size_t running = 0;
+    while (running < releases.size() && releases[running].tag_name != running_tag) ++running;
+    if (running == releases.size()) return {};
+
+    std::vector<const Release*> taken;
+    if (seen_version) {
+        const std::string seen_tag = "v" + *seen_version;
+        for (std::size_t i = 0; i < running; ++i)
+            if (releases[i].tag_name == seen_tag) return {}; // a newer build was acknowledged already
+        for (std::size_t i = running; i < releases.size() && releases[i].tag_name != seen_tag; ++i)
+            taken.push_back(&releases[i]);
+    } else {
+        taken.push_back(&releases[running]);
+    }
+
+    std::vector<WhatsNewEntry> entries;
+    for (const Release* r : taken)
+        if (auto entry = entry_from_release(*r)) entries.push_back(std::move(*entry));
+    return entries;
+}
+
+std::optional<WhatsNewEntry> entry_from_release(const Release& release)
+{
+    auto notes = markdown::parse(release.description ? *release.description : std::string());
+    if (notes.empty()) return std::nullopt;
+    std::string version = release.tag_name;
+    if (version.starts_with('v')) version.erase(0, 1);
+    std::optional<std::string> date;
+    if (release.released_at) date = parse_date(*release.released_at);
+    return WhatsNewEntry{std::move(version), std::move(notes), std::move(date)};
+}
+
+} // namespace whatsnew

@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "changelog/changelog.hpp"
+#include "changelog/time.hpp"
+#include "fakes/fake_gitlab.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using changelog::Changes;
+using changelog::CommitLine;
+using Json = nlohmann::json;
+
+TEST(ChangelogTime, ParseTime)
+{
+    const std::int64_t base = 1794350470; // 2026-11-10T22:41:10Z
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> seconds;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"2026-11-10T22:41:10Z", base},
+             {"2026-11-10T22:41:10.000Z", base},
+             {"2026-11-10T22:41:10", base},
+             {"2026-11-10T23:41:10+01:00", base},
+             {"2026-11-10T22:41:10.123+05:30", base - 5 * 3600 - 30 * 60},
+             {"2026-11-10T22:41:10+0530", base - 5 * 3600 - 30 * 60},
+             {"2026-11-10T22:41:10+05", base - 5 * 3600},
+             {"2026-11-10T17:11:10-05:30", base},
+             {"1970-01-01T00:00:00Z", 0},
+             {"1969-12-31T23:59:59Z", -1},
+             {"2000-02-29T00:00:00Z", 951782400},
+             {"2026-11-10 22:41:10", std::nullopt},
+             {"2026-11-10T22:41", std::nullopt},
+             {"2026-11-10T22:41:10 UTC", std::nullopt},
+             {"2026-11-10T22:41:10+x", std::nullopt},
+             {"20x6-11-10T22:41:10Z", std::nullopt},
+             {"", std::nullopt},
+         })
+        EXPECT_EQ(changelog::parse_time(c.text), c.seconds) << c.text;
+}
+
+TEST(ChangelogText, AgoText)
+{
+    struct Case {
+        std::int64_t age;
+        const char* text;
+    };
+    for (const auto& c : std::vector<Case>{{59, "just now"},
+                                           {-5, "just now"},
+                                           {60, "1 minute ago"},
+                                           {119, "1 minute ago"},
+                                           {120, "2 minutes ago"},
+                                           {3600, "1 hour ago"},
+                                           {86399, "23 hours ago"},
+                                           {86400, "yesterday"},
+                                           {172799, "yesterday"},
+                                           {172800, "2 days ago"},
+                                           {1209599, "13 days ago"},
+                                           {1209600, "2 weeks ago"},
+                                           {5184000, "2 months ago"},
+                                           {31535999, "12 months ago"},
+                                           {31536000, "1 year ago"},
+                                           {3 * 31536000, "3 years ago"}})
+        EXPECT_EQ(changelog::ago_text(1'000'000'000 + c.age, 1'000'000'000), c.text) << c.age;
+}
+
+TEST(ChangelogText, CleanCommits)
+{
+    std::vector<changelog::Commit> raw = {
+        {"Merge branch 'main'", "Ann", "2026-11-10T22:41:10Z", {"a"}},
+        {"Merge remote-tracking branch 'x'", "Ann", "", {}},
+        {"Merge pull request #4", "Ann", "", {}},
+        {"Plain fix", "Bo Builder", "2026-11-10T22:41:10Z", {"a", "b"}}, // two parents: a merge
+        {"Merge branches", "Ann Author", "2026-11-10T22:41:10Z", {"a"}},
+        {"merge branch x", "  Cy  ", "bad time", {}},
+        {"  First line  \r\nsecond line", "", "", {}},
+        {"   \nbody only", "\tDee\u00a0Dev", "", {}},
+    };
+    std::vector<CommitLine> expected = {
+        {1794350470, "Merge branches", "Ann"},
+        {std::nullopt, "merge branch x", "Cy"},
+        {std::nullopt, "First line", ""},
+        {std::nullopt, "", "Dee"},
+    };
+    EXPECT_EQ(changelog::clean_commits(raw), expected);
+}
+
+Changes changes_of(std::size_t count, bool between, bool cut_off)
+{
+    Changes c{{}, between, cut_off};
+    for (std::size_t i = 0; i < count; ++i) c.commits.push_back({1000, "commit " + std::to_string(i), "Ann"});
+    return c;
+}
+
+TEST(ChangelogPanel, ViewTexts)
+{
+    struct Case {
+        std::size_t commits;
+        bool between;
+        bool cut_off;
+        std::size_t rows;
+        std::optional<std::string> more;
+    };
+    for (const auto& c : std::vector<Case>{{16, true, false, 15, "and 1 more"},
+                                           {15, true, false, 15, std::nullopt},
+                                           {40, true, true, 15, "and 25+ more"},
+                                           {10, true, true, 10, "and 0+ more"},
+                                           {10, false, false, 10, std::nullopt}}) {
+        auto view = changelog::panel_view(changes_of(c.commits, c.between, c.cut_off), "1.0", "main", 2000);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->rows.size(), c.rows) << c.commits;
+        EXPECT_EQ(view->more, c.more) << c.commits;
+    }
+
+    auto between = changelog::panel_view(changes_of(1, true, false), "1.0", "main", 2000);
+    EXPECT_EQ(between->heading, "What's new");
+    EXPECT_EQ(between->subtitle, "Changes since 1.0");
+    auto latest = changelog::panel_view(changes_of(1, false, false), "1.0", "develop", 2000);
+    EXPECT_EQ(latest->heading, "Recent changes");
+    EXPECT_EQ(latest->subtitle, "Latest commits on develop");
+    EXPECT_FALSE(changelog::panel_view(Changes{{}, true, true}, "1.0", "main", 0));
+
+    Changes meta{{{1000, "a", "Ann"}, {1000, "b", ""}, {std::nullopt, "c", "Cy"}, {std::nullopt, "d", ""}}, true, false};
+    auto rows = changelog::panel_view(meta, "1.0", "main", 1000 + 7200)->rows;
+    EXPECT_EQ(rows[0].meta, "Ann · 2 hours ago");
+    EXPECT_EQ(rows[1].meta, "2 hours ago");
+    EXPECT_EQ(rows[2].meta, "Cy");
+    EXPECT_EQ(rows[3].meta, "");
+}
+
+// A fake GitLab with one app whose packages 1.0 and 1.1 were published an hour apart.
+class ChangelogFetch : public ::testing::Test {
+protected:
+    fakes::FakeGitlab fake;
+    gitlab::GitlabClient client{fake.url()};
+    CatalogApp app;
+    const std::string commits_path = "/api/v4/projects/ovra%2Fstarfall/repository/commits";
+    const std::string packages_path = "/api/v4/projects/ovra%2Fstarfall/packages";
+
+    void SetUp() override
+    {
+        fake.add_project(fake.make_project("ovra/starfall"));
+        fake.add_package_file("ovra/starfall", "starfall", "1.0", "starfall-linux-x64.zip", "a", "2026-11-10T20:00:00Z");
+        fake.add_package_file("ovra/starfall", "starfall", "1.1", "starfall-linux-x64.zip", "b", "2026-11-10T21:00:00Z");
+        fake.add_package_file("ovra/starfall", "starfall-tools", "1.0", "t.zip", "c", "2026-11-10T19:00:00Z");
+        app.id = "starfall";
+        app.name = "Starfall";
+        app.project = "ovra/starfall";
+        app.package = "starfall";
+        app.ref = "release/1";
+        app.source = Source::Package;
+    }
+
+    void add_commits(int count, int merges = 0)
+    {
+        for (int i = 0; i < count; ++i)
+            fake.add_commit("ovra/starfall", {{"title", "change " + std::to_string(i)}, {"parent_ids", Json::array({"p"})}});
+        for (int i = 0; i < merges; ++i)
+            fake.add_commit("ovra/starfall", {{"title", "Merge branch 'x'"}, {"parent_ids", Json::array({"p"})}});
+    }
+
+    std::vector<std::string> commit_queries() const
+    {
+        std::vector<std::string> out;
+        for (const auto& r : fake.requests())
+            if (r.path == commits_path) out.push_back(r.query);
+        return out;
+    }
+};
+
+TEST_F(ChangelogFetch, BetweenBuildsAsksForTheRangeOfThePackages)
+{
+    add_commits(3);
+    auto changes = changelog::fetch_commits(client, app, "1.0", "1.1");
+    ASSERT_TRUE(changes) << changes.error().to_string();
+    EXPECT_TRUE(changes->between_builds);
+    EXPECT_FALSE(changes->cut_off);
+    EXPECT_EQ(changes->commits.size(), 3u);
+    auto log = fake.requests();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].target(), packages_path + "?package_type=generic&package_name=starfall&order_by=created_at"
+                                               "&sort=desc&per_page=100");
+    EXPECT_EQ(log[1].target(), commits_path + "?ref_name=release%2F1&since=2026-11-10T20%3A00%3A00Z"
+                                              "&until=2026-11-10T21%3A00%3A00Z&per_page=100");
+}
+
+TEST_F(ChangelogFetch, HundredCommitsAreCutOffAndCountedBeforeCleaning)
+{
+    add_commits(40, 60);
+    auto changes = changelog::fetch_commits(client, app, "1.0", "1.1");
+    ASSERT_TRUE(changes);
+    EXPECT_TRUE(changes->cut_off);
+    EXPECT_EQ(changes->commits.size(), 40u);
+    EXPECT_EQ(changelog::panel_view(*changes, "1.0", app.ref, 0)->more, "and 25+ more");
+}
+
+TEST_F(ChangelogFetch, SameOrUnplaceableBuildsGiveNothingBetween)
+{
+    add_commits(3);
+    // Equal versions: start and end are the same time.
+    auto same = changelog::fetch_commits(client, app, "1.1", "1.1");
+    ASSERT_TRUE(same);
+    EXPECT_EQ(*same, (Changes{{}, true, false}));
+    // A newest package whose time can't be read.
+    fake.add_package_file("ovra/starfall", "starfall", "1.2", "x.zip", "d", "not a time");
+    auto unreadable = changelog::fetch_commits(client, app, "1.0", "1.2");
+    ASSERT_TRUE(unreadable);
+    EXPECT_EQ(*unreadable, (Changes{{}, true, false}));
+    EXPECT_TRUE(commit_queries().empty());
+
+    // The newest version not among the packages: only a start, so only "since".
+    auto open_ended = changelog::fetch_commits(client, app, "1.0", "9.9");
+    ASSERT_TRUE(open_ended);
+    EXPECT_TRUE(open_ended->between_builds);
+    EXPECT_EQ(commit_queries(), std::vector<std::string>{"ref_name=release%2F1&since=2026-11-10T20%3A00%3A00Z&per_page=100"});
+}
+
+TEST_F(ChangelogFetch, LatestCommitsWithoutAStart)
+{
+    add_commits(14, 2);
+    // "starfall-tools" 1.0 is another package: only exact names count, so 0.5 has no start.
+    auto unknown = changelog::fetch_commits(client, app, "0.5", "1.1");
+    ASSERT_TRUE(unknown);
+    EXPECT_FALSE(unknown->between_builds);
+    EXPECT_EQ(unknown->commits.size(), 10u);
+    EXPECT_FALSE(changelog::panel_view(*unknown, "0.5", app.ref, 0)->more);
+
+    fake.clear_log();
+    app.source = Source::Release;
+    auto release = changelog::fetch_commits(client, app, "1.0", "1.1");
+    ASSERT_TRUE(release);
+    EXPECT_FALSE(release->between_builds);
+    auto log = fake.requests();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].target(), commits_path + "?ref_name=release%2F1&per_page=30");
+}
+
+TEST_F(ChangelogFetch, FailedRequestsFailTheFetch)
+{
+    fake.script("GET", packages_path, fakes::Reply{500, R"({"message":"boom"})"});
+    auto packages = changelog::fetch_commits(client, app, "1.0", "1.1");
+    ASSERT_FALSE(packages);
+    EXPECT_NE(packages.error().to_string().find("500"), std::string::npos);
+    EXPECT_TRUE(commit_queries().empty());
+
+    fake.clear_scripts();
+    fake.script("GET", commits_path, fakes::Reply{200, R"([{"no_title": 1}])"});
+    EXPECT_FALSE(changelog::fetch_commits(client, app, "1.0", "1.1"));
+}
+
+// The clock the cache's retry rule reads; tests move it by hand.
+struct FakeClock {
+    std::shared_ptr<changelog::Clock::time_point> at = std::make_shared<changelog::Clock::time_point>();
+    changelog::ChangelogCache::Now now() const
+    {
+        return [at = at] { return *at; };
+    }
+};
+
+template <class Pred>
+bool eventually(Pred pred)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return pred();
+}
+
+TEST_F(ChangelogFetch, PanelFetchesOncePerVersionsAndRetriesAfterFiveMinutes)
+{
+    add_commits(2);
+    FakeClock clock;
+    changelog::ChangelogCache cache(clock.now());
+    toolkit::Context context;
+
+    EXPECT_FALSE(changelog::panel_changes(cache, context, client, app, "1.0", "1.1"));
+    EXPECT_FALSE(changelog::panel_changes(cache, context, client, app, "1.0", "1.1")); // loading: no second fetch
+    std::optional<Changes> shown;
+    ASSERT_TRUE(eventually([&] { return (shown = changelog::panel_changes(cache, context, client, app, "1.0", "1.1")).has_value(); }));
+    EXPECT_EQ(shown->commits.size(), 2u);
+    EXPECT_EQ(commit_queries().size(), 1u);
+    EXPECT_GE(context.repaint_requests(), 1u);
+
+    // Failures are kept for 300 s, then fetched again.
+    fake.script("GET", commits_path, fakes::Reply{503, "{}"});
+    changelog::invalidate(cache, app.id);
+    EXPECT_FALSE(changelog::panel_changes(cache, context, client, app, "1.0", "1.1"));
+    ASSERT_TRUE(eventually([&] {
+        auto e = cache.entry(app.id);
+        return e && std::holds_alternative<changelog::StateFailed>(e->state);
+    }));
+    const auto failures = commit_queries().size();
+    *clock.at += 299s;
+    EXPECT_FALSE(changelog::panel_changes(cache, context, client, app, "1.0", "1.1"));
+    EXPECT_EQ(commit_queries().size(), failures);
+    fake.clear_scripts();
+    *clock.at += 1s;
+    EXPECT_FALSE(changelog::panel_changes(cache, context, client, app, "1.0", "1.1"));
+    ASSERT_TRUE(eventually([&] { return changelog::panel_changes(cache, context, client, app, "1.0", "1.1").has_value(); }));
+    EXPECT_EQ(commit_queries().size(), failures + 1);
+
+    // Other versions start another fetch under the new versions.
+    EXPECT_FALSE(changelog::panel_changes(cache, context, client, app, "1.1", "1.1"));
+    ASSERT_TRUE(eventually([&] {
+        auto e = cache.entry(app.id);
+        return e && e->installed == "1.1" && std::holds_alternative<Changes>(e->state);
+    }));
+}
+
+TEST_F(ChangelogFetch, AResultForOtherVersionsIsDropped)
+{
+    add_commits(1);
+    changelog::ChangelogCache cache;
+    toolkit::Context context;
+    cache.shared()->entries["starfall"] = changelog::ChangelogEntry{"1.0", "1.2", changelog::StateLoading{}};
+    changelog::fetch_job(client, app, "1.0", "1.1", cache, context);
+    auto kept = cache.entry("starfall");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->newest, "1.2");
+    EXPECT_TRUE(std::holds_alternative<changelog::StateLoading>(kept->state));
+
+    // An entry removed meanwhile is stored again under the fetch's versions.
+    changelog::invalidate(cache, "starfall");
+    changelog::fetch_job(client, app, "1.0", "1.1", cache, context);
+    auto stored = cache.entry("starfall");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->newest, "1.1");
+    EXPECT_TRUE(std::holds_alternative<Changes>(stored->state));
+}
+
+} // namespace

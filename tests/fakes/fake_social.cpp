@@ -1,0 +1,335 @@
+// [SECTION] index
+//  - World: sessions, codes, the proxy target, scripts and the log
+//  - sign-in routes: /auth/discord/start, /v1/auth/token, /v1/auth/logout
+//  - the GitLab proxy
+//  - FakeSocial
+#include "fakes/fake_social.hpp"
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "util/crypto.hpp"
+
+namespace fakes {
+
+using nlohmann::json;
+
+// [SECTION] World
+
+struct FakeSocial::World {
+    struct Script {
+        std::string method, path;
+        Reply reply;
+    };
+    mutable std::mutex mutex;
+    json user = {{"id", 42}, {"username", "mae"}, {"display_name", "Mae"}, {"avatar_url", nullptr}};
+    std::uint64_t expires_in = 3600;
+    std::optional<std::string> deny_error;
+    std::optional<std::string> last_label;
+    std::map<std::string, std::string> codes;          // unused code -> its challenge
+    std::map<std::string, std::string> refresh_tokens; // live refresh token -> its access token
+    std::set<std::string> access_tokens;               // live access tokens
+    std::uint64_t next = 1;
+    std::string gitlab_url, gitlab_token;
+    std::vector<Script> scripts;
+    std::vector<LoggedRequest> log;
+};
+
+namespace {
+
+struct Answer {
+    int status = 200;
+    std::string body;
+    std::string content_type = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+Answer json_answer(int status, const json& value) { return {status, value.dump(), "application/json", {}}; }
+Answer error_answer(int status, const std::string& code) { return json_answer(status, json{{"error", code}}); }
+
+std::string pct_encode(std::string_view text)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                     c == '.' || c == '_' || c == '~';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string s256(const std::string& verifier)
+{
+    auto digest = util::sha256(verifier);
+    return util::base64url_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+}
+
+std::optional<std::string> bearer(const httplib::Request& req)
+{
+    std::string value = req.get_header_value("Authorization");
+    if (!value.starts_with("Bearer ")) return std::nullopt;
+    return value.substr(7);
+}
+
+LoggedRequest log_entry(const httplib::Request& req)
+{
+    LoggedRequest e;
+    e.method = req.method;
+    auto q = req.target.find('?');
+    e.path = req.target.substr(0, q);
+    e.query = q == std::string::npos ? "" : req.target.substr(q + 1);
+    for (const auto& [k, v] : req.headers) {
+        if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT") continue;
+        e.headers.emplace_back(k, v);
+    }
+    e.body = req.body;
+    return e;
+}
+
+// [SECTION] sign-in routes
+
+Answer discord_start(FakeSocial::World& w, const httplib::Request& req)
+{
+    auto param = [&](const char* name) -> std::optional<std::string> {
+        if (!req.has_param(name)) return std::nullopt;
+        return req.get_param_value(name);
+    };
+    auto port = param("port");
+    auto state = param("state");
+    if (!port || port->empty() || !state || param("code_challenge_method") != "S256" ||
+        param("code_challenge").value_or("").empty() || !param("label"))
+        return Answer{400, "<html><body>Bad sign-in request</body></html>", "text/html", {}};
+    w.last_label = param("label");
+    std::string location = "http://127.0.0.1:" + *port + "/callback?";
+    if (w.deny_error) {
+        location += "error=" + pct_encode(*w.deny_error);
+    } else {
+        std::string code = "discord-code-" + std::to_string(w.next++);
+        w.codes[code] = *param("code_challenge");
+        location += "code=" + pct_encode(code);
+    }
+    location += "&state=" + pct_encode(*state);
+    Answer a{302, "", "text/html", {}};
+    a.headers.emplace_back("Location", location);
+    return a;
+}
+
+Answer issue_session(FakeSocial::World& w)
+{
+    std::string n = std::to_string(w.next++);
+    std::string access = "ovra-access-" + n, refresh = "ovra-refresh-" + n;
+    w.access_tokens.insert(access);
+    w.refresh_tokens[refresh] = access;
+    json answer{{"access_token", access}, {"refresh_token", refresh}, {"expires_in", w.expires_in}};
+    if (!w.user.is_null()) answer["user"] = w.user;
+    return json_answer(200, answer);
+}
+
+Answer auth_token(FakeSocial::World& w, const httplib::Request& req)
+{
+    json body = json::parse(req.body, nullptr, false);
+    if (!body.is_object()) return error_answer(400, "invalid_request");
+    std::string grant = body.value("grant_type", "");
+    if (grant == "authorization_code") {
+        auto it = w.codes.find(body.value("code", ""));
+        if (it == w.codes.end()) return error_answer(400, "invalid_grant");
+        std::string challenge = it->second;
+        w.codes.erase(it);
+        if (s256(body.value("code_verifier", "")) != challenge) return error_answer(400, "invalid_grant");
+        return issue_session(w);
+    }
+    if (grant == "refresh_token") {
+        auto it = w.refresh_tokens.find(body.value("refresh_token", ""));
+        if (it == w.refresh_tokens.end()) return error_answer(401, "invalid_grant");
+        w.access_tokens.erase(it->second);
+        w.refresh_tokens.erase(it);
+        return issue_session(w);
+    }
+    return error_answer(400, "unsupported_grant_type");
+}
+
+Answer auth_logout(FakeSocial::World& w, const httplib::Request& req)
+{
+    auto token = bearer(req);
+    if (!token || !w.access_tokens.count(*token)) return error_answer(401, "unauthorized");
+    w.access_tokens.erase(*token);
+    json body = json::parse(req.body, nullptr, false);
+    if (body.is_object()) w.refresh_tokens.erase(body.value("refresh_token", ""));
+    return Answer{204, "", "text/plain", {}};
+}
+
+} // namespace
+
+// [SECTION] FakeSocial
+
+FakeSocial::FakeSocial(int port) : world_(std::make_unique<World>())
+{
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+        World& w = *world_;
+        LoggedRequest entry = log_entry(req);
+        std::optional<Reply> scripted;
+        std::string gitlab_url, gitlab_token;
+        {
+            std::lock_guard lock(w.mutex);
+            w.log.push_back(entry);
+            for (auto& s : w.scripts) {
+                if (s.method != req.method || s.path != entry.path || s.reply.times == 0) continue;
+                if (s.reply.times > 0) --s.reply.times;
+                scripted = s.reply;
+                break;
+            }
+            gitlab_url = w.gitlab_url;
+            gitlab_token = w.gitlab_token;
+        }
+        if (scripted && scripted->delay.count() > 0 && !server_.pause_for(scripted->delay)) return;
+        if (scripted && !scripted->passthrough) {
+            res.status = scripted->status;
+            for (const auto& [k, v] : scripted->headers) res.set_header(k, v);
+            res.set_content(scripted->body, scripted->content_type);
+            return;
+        }
+
+        Answer a;
+        if (entry.path.starts_with("/v1/gitlab/")) {
+            // [SECTION] the GitLab proxy (outside the lock: it waits on the GitLab fake)
+            auto token = bearer(req);
+            bool live = false;
+            {
+                std::lock_guard lock(w.mutex);
+                live = token && w.access_tokens.count(*token);
+            }
+            if (!live) {
+                a = error_answer(401, "unauthorized");
+            } else if (gitlab_url.empty()) {
+                a = error_answer(502, "no_gitlab");
+            } else {
+                httplib::Client upstream(gitlab_url);
+                httplib::Headers headers{{"Authorization", "Bearer " + gitlab_token}};
+                std::string target = req.target.substr(std::string("/v1/gitlab").size());
+                httplib::Result r = req.method == "GET"
+                                        ? upstream.Get(target, headers)
+                                        : upstream.Post(target, headers, req.body, req.get_header_value("Content-Type"));
+                if (!r) {
+                    a = error_answer(502, "gitlab_unreachable");
+                } else {
+                    a = Answer{r->status, r->body, r->get_header_value("Content-Type"), {}};
+                    if (r->has_header("Location")) a.headers.emplace_back("Location", r->get_header_value("Location"));
+                }
+            }
+        } else {
+            std::lock_guard lock(w.mutex);
+            if (entry.path == "/auth/discord/start" && req.method == "GET") a = discord_start(w, req);
+            else if (entry.path == "/v1/auth/token" && req.method == "POST") a = auth_token(w, req);
+            else if (entry.path == "/v1/auth/logout" && req.method == "POST") a = auth_logout(w, req);
+            else a = error_answer(404, "not_found");
+        }
+        res.status = a.status;
+        for (const auto& [k, v] : a.headers) res.set_header(k, v);
+        if (!a.body.empty() || a.status != 204) res.set_content(a.body, a.content_type);
+    };
+    auto& http = server_.http();
+    http.Get(".*", handler);
+    http.Post(".*", handler);
+    http.Put(".*", handler);
+    http.Delete(".*", handler);
+    http.Patch(".*", handler);
+    server_.start(port);
+}
+
+FakeSocial::~FakeSocial() { server_.stop(); }
+
+std::string FakeSocial::url() const { return server_.url(); }
+
+void FakeSocial::set_user(json user)
+{
+    std::lock_guard lock(world_->mutex);
+    world_->user = std::move(user);
+}
+
+void FakeSocial::set_token_lifetime(std::uint64_t expires_in)
+{
+    std::lock_guard lock(world_->mutex);
+    world_->expires_in = expires_in;
+}
+
+void FakeSocial::deny_sign_in(std::optional<std::string> error)
+{
+    std::lock_guard lock(world_->mutex);
+    world_->deny_error = std::move(error);
+}
+
+void FakeSocial::add_session(std::string access_token, std::string refresh_token)
+{
+    std::lock_guard lock(world_->mutex);
+    world_->access_tokens.insert(access_token);
+    world_->refresh_tokens[std::move(refresh_token)] = std::move(access_token);
+}
+
+bool FakeSocial::is_live(const std::string& access_token) const
+{
+    std::lock_guard lock(world_->mutex);
+    return world_->access_tokens.count(access_token) > 0;
+}
+
+std::optional<std::string> FakeSocial::last_label() const
+{
+    std::lock_guard lock(world_->mutex);
+    return world_->last_label;
+}
+
+void FakeSocial::set_gitlab(std::string gitlab_url, std::string token)
+{
+    std::lock_guard lock(world_->mutex);
+    world_->gitlab_url = std::move(gitlab_url);
+    world_->gitlab_token = std::move(token);
+}
+
+void FakeSocial::script(std::string method, std::string path, Reply reply)
+{
+    std::lock_guard lock(world_->mutex);
+    world_->scripts.push_back({std::move(method), std::move(path), std::move(reply)});
+}
+
+void FakeSocial::clear_scripts()
+{
+    std::lock_guard lock(world_->mutex);
+    world_->scripts.clear();
+}
+
+std::vector<LoggedRequest> FakeSocial::requests() const
+{
+    std::lock_guard lock(world_->mutex);
+    return world_->log;
+}
+
+void FakeSocial::clear_log()
+{
+    std::lock_guard lock(world_->mutex);
+    world_->log.clear();
+}
+
+bool FakeSocial::wait_for_request(const std::string& method, const std::string& path,
+                                  std::chrono::milliseconds limit) const
+{
+    auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        {
+            std::lock_guard lock(world_->mutex);
+            for (const auto& r : world_->log)
+                if (r.method == method && r.path == path) return true;
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+} // namespace fakes

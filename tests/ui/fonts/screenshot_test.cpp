@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <imgui.h>
+
+#include "support/test_support.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/style/platform_icons.hpp"
+#include "ui/style/style.hpp"
+#include "ui/toolkit/fonts.hpp"
+#include "ui/toolkit/native.hpp"
+#include "ui/toolkit/paint.hpp"
+#include "ui/toolkit/texture.hpp"
+#include "util/fs.hpp"
+#include "util/image.hpp"
+
+namespace {
+
+constexpr ImU32 marker = IM_COL32(0, 116, 228, 255); // a 100 × 40 block to find the window by
+constexpr ImU32 red = IM_COL32(255, 0, 0, 255);
+
+util::RgbaImage solid(int w, int h, std::array<std::uint8_t, 4> rgba)
+{
+    util::RgbaImage img{w, h, {}};
+    for (int i = 0; i < w * h; ++i) img.pixels.insert(img.pixels.end(), rgba.begin(), rgba.end());
+    return img;
+}
+
+// The toolkit's demo page: text in every family and size, symbols and emoji, textures and a
+// textured quad. After the fonts settled it takes the screenshot and closes the window.
+class Demo : public toolkit::App {
+public:
+    Demo(const toolkit::Context& ctx, std::filesystem::path shot, std::string display)
+        : shot_(std::move(shot)), display_(std::move(display))
+    {
+        ui::install_fonts(ctx);
+        icons_ = ui::load_platform_icons(ctx);
+        red_ = ctx.create_texture("red", solid(4, 4, {255, 0, 0, 255})).value();
+        util::RgbaImage gradient{2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}};
+        gradient_ = ctx.create_texture("gradient", gradient).value();
+    }
+
+    void update(const toolkit::Context& ctx) override
+    {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("demo", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        ImVec2 o = ImGui::GetWindowPos();
+        list->AddRectFilled(ImVec2(o.x + 20, o.y + 20), ImVec2(o.x + 120, o.y + 60), marker);
+
+        ImGui::SetCursorPos(ImVec2(20, 80));
+        ImGui::BeginGroup();
+        struct Line {
+            toolkit::FontId font;
+            const char* text;
+        } lines[] = {
+            {{toolkit::proportional, 12}, "Small 12 — Inter Regular"},
+            {{toolkit::proportional, 14}, "Body 14 — The quick brown fox"},
+            {{toolkit::monospace, 13}, "Monospace 13 — 0123456789 iiiWWW"},
+            {{ui::semibold, 14}, "Button 14 — Install  Play  Update"},
+            {{ui::bold, 24}, "Heading 24 — Library"},
+            {{ui::semibold, 17}, "Semibold 17 ▶ ⋯ ✓ × ← →"},
+            {{toolkit::proportional, 17}, "Symbols ▶ ⋯ ✓ × ← → and emoji 🎮 🚀 😀"},
+            {ui::bold_font(58), "AB"},
+            {{toolkit::proportional, 14}, "Names: Жук, Ærø, Łódź"},
+        };
+        for (const auto& line : lines) {
+            toolkit::FontScope scope(ctx, line.font);
+            ImGui::TextUnformatted(line.text);
+        }
+        ImGui::Button("A button");
+        ImGui::EndGroup();
+
+        list->AddImage(red_, ImVec2(o.x + 700, o.y + 20), ImVec2(o.x + 760, o.y + 80));
+        toolkit::add_textured_quad(list, gradient_,
+                                   {ImVec2(o.x + 700, o.y + 120), ImVec2(o.x + 900, o.y + 100),
+                                    ImVec2(o.x + 880, o.y + 300), ImVec2(o.x + 720, o.y + 280)},
+                                   {ImVec2(0, 0), ImVec2(1, 0), ImVec2(1, 1), ImVec2(0, 1)});
+        toolkit::paint_shadow(list, ImVec2(o.x + 700, o.y + 360), ImVec2(o.x + 884, o.y + 606), 8,
+                              {{0, 10}, 28, 0, IM_COL32(0, 0, 0, 150)});
+        list->AddRectFilled(ImVec2(o.x + 700, o.y + 360), ImVec2(o.x + 884, o.y + 606), ui::style::panel, 8);
+        float x = o.x + 950;
+        for (const toolkit::Texture* icon : {&icons_.macos, &icons_.windows, &icons_.linux}) {
+            list->AddImage(*icon, ImVec2(x, o.y + 20), ImVec2(x + 32, o.y + 52), ImVec2(0, 0), ImVec2(1, 1),
+                           icon == &icons_.linux ? ui::style::text : ui::style::text_secondary);
+            x += 48;
+        }
+        ImGui::End();
+
+        ++frames_;
+        // The screen shows the frame before this one: wait until a few frames drew with the last atlas.
+        if (ctx.fonts().builds() != builds_ || ctx.fonts().wants_rebuild()) settled_ = 0;
+        builds_ = ctx.fonts().builds();
+        if (++settled_ >= 5 && frames_ >= 10 && !taken_) {
+            taken_ = true;
+            auto r = test::run_program("/usr/bin/import", {"-window", "root", shot_.string()}, {"DISPLAY=" + display_}, 60);
+            import_status_ = r.status;
+            ctx.close();
+        }
+        if (frames_ > 600) ctx.close();
+        ctx.request_repaint_after(std::chrono::milliseconds(10));
+    }
+
+    int import_status_ = -1;
+    bool taken_ = false;
+
+private:
+    std::filesystem::path shot_;
+    std::string display_;
+    ui::PlatformIcons icons_;
+    toolkit::Texture red_, gradient_;
+    int frames_ = 0;
+    int settled_ = 0;
+    std::uint64_t builds_ = 0;
+};
+
+struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    void add(int x, int y) { x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y); }
+    int w() const { return x1 - x0 + 1; }
+    int h() const { return y1 - y0 + 1; }
+};
+
+TEST(Screenshot, TheDemoPageDrawsTextTexturesAndMeshes)
+{
+    const char* display = std::getenv("OVRA_TEST_DISPLAY");
+    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
+    test::TempDir dir;
+    auto shot = dir / "demo.png";
+    test::ScopedEnv env("DISPLAY", std::string(display));
+    int import_status = -1;
+    bool taken = false;
+    auto result = toolkit::run_native("ovra-toolkit-demo", toolkit::NativeOptions{.title = "Toolkit demo"},
+                                      [&](const toolkit::Context& ctx) {
+                                          struct Reporting : Demo {
+                                              using Demo::Demo;
+                                              int* status;
+                                              bool* taken;
+                                              void on_exit() override { *status = import_status_, *taken = taken_; }
+                                          };
+                                          auto app = std::make_unique<Reporting>(ctx, shot, display);
+                                          app->status = &import_status;
+                                          app->taken = &taken;
+                                          return app;
+                                      });
+    ASSERT_TRUE(result) << result.error().to_string();
+    ASSERT_TRUE(taken);
+    ASSERT_EQ(import_status, 0);
+    if (const char* keep = std::getenv("OVRA_KEEP_SCREENSHOT")) std::filesystem::copy_file(shot, keep, std::filesystem::copy_options::overwrite_existing);
+
+    auto bytes = util::read_file(shot);
+    ASSERT_TRUE(bytes);
+    auto image = util::decode_image(std::span(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
+    ASSERT_TRUE(image) << image.error().to_string();
+    auto px = [&](int x, int y) {
+        const std::uint8_t* p = &image->pixels[(static_cast<std::size_t>(y) * image->width + x) * 4];
+        return IM_COL32(p[0], p[1], p[2], 255);
+    };
+    Box blue, redbox;
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x)
+            if (px(x, y) == marker) blue.add(x, y);
+    ASSERT_EQ(blue.w(), 100);
+    ASSERT_EQ(blue.h(), 40);
+    for (int y = blue.y0; y < blue.y0 + 70; ++y) // the square, not the quad's red corner below it
+        for (int x = 0; x < image->width; ++x)
+            if (px(x, y) == red) redbox.add(x, y);
+    // The red texture, uploaded through GL with linear filtering, fills its 60 × 60 square.
+    EXPECT_EQ(redbox.x0 - blue.x0, 680);
+    EXPECT_EQ(redbox.w(), 60);
+    EXPECT_EQ(redbox.h(), 60);
+    // The textured quad's corners carry the texture's corner colours.
+    auto near = [](ImU32 a, std::array<int, 3> want) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(static_cast<int>((a >> (8 * i)) & 0xff) - want[i]) > 60) return false;
+        return true;
+    };
+    int ox = blue.x0 - 20, oy = blue.y0 - 20;
+    EXPECT_TRUE(near(px(ox + 706, oy + 124), {255, 0, 0}));
+    EXPECT_TRUE(near(px(ox + 876, oy + 294), {255, 255, 255}));
+    EXPECT_TRUE(near(px(ox + 725, oy + 274), {0, 0, 255}));
+    // Text: many light pixels where the lines are, on the dark window.
+    int light = 0;
+    for (int y = oy + 80; y < oy + 400; ++y)
+        for (int x = ox + 20; x < ox + 600; ++x)
+            if ((px(x, y) & 0xff) > 200) ++light;
+    EXPECT_GT(light, 3000);
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include <imgui.h>
+
+#include "assets/embedded.hpp"
+#include "ui/toolkit/fonts.hpp"
+#include "ui/toolkit/headless.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using toolkit::FontId;
+
+// A window of a fixed size shows from its first frame (an auto-sized one only from its second).
+void begin_window()
+{
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(500, 300));
+    ImGui::Begin("w");
+}
+
+void text_in(const toolkit::Context& ctx, FontId font, const char* text)
+{
+    toolkit::FontScope scope(ctx, font);
+    ImGui::TextUnformatted(text);
+}
+
+TEST(FontDefaults, SymbolsThenEmojiForTextAndAMonospaceFaceFirst)
+{
+    auto defs = toolkit::FontDefinitions::defaults();
+    EXPECT_EQ(defs.family(toolkit::proportional), (std::vector<std::string>{"dejavu-sans", "symbola"}));
+    EXPECT_EQ(defs.family(toolkit::monospace), (std::vector<std::string>{"dejavu-sans-mono", "dejavu-sans", "symbola"}));
+    ASSERT_NE(defs.face("symbola"), nullptr);
+    EXPECT_FALSE(defs.face("symbola")->data.empty());
+}
+
+TEST(FontSizes, AnUnbakedSizeIsScaledThisFrameAndBakedBetweenFrames)
+{
+    toolkit::Headless ui;
+    auto& fonts = ui.ctx().fonts();
+    ui.frame({});
+    const auto builds = fonts.builds();
+    EXPECT_EQ(fonts.baked_sizes(toolkit::proportional), (std::vector<float>{14}));
+
+    float size_seen = 0;
+    std::uint64_t builds_during = 0;
+    auto draw = [&](const toolkit::Context& ctx) {
+        begin_window();
+        {
+            toolkit::FontScope scope(ctx, {toolkit::proportional, 17});
+            size_seen = ImGui::GetFontSize();
+            ImGui::TextUnformatted("Play");
+        }
+        ImGui::End();
+        builds_during = ctx.fonts().builds();
+    };
+    ui.frame(draw);
+    EXPECT_FLOAT_EQ(size_seen, 17);      // the 14-point font scaled, for this frame
+    EXPECT_EQ(builds_during, builds);    // never rebuilt inside a frame
+    EXPECT_TRUE(ui.ctx().repaint_deadline());
+    ASSERT_NE(ui.find_text("Play"), nullptr);
+    EXPECT_FLOAT_EQ(ui.find_text("Play")->size, 17);
+
+    ui.advance(1s); // past the rebuild interval since the first build
+    ui.frame(draw);
+    EXPECT_EQ(fonts.builds(), builds + 1);
+    EXPECT_EQ(fonts.baked_sizes(toolkit::proportional), (std::vector<float>{14, 17}));
+    EXPECT_FLOAT_EQ(size_seen, 17);
+    ASSERT_NE(ui.find_text("Play"), nullptr);
+    EXPECT_FLOAT_EQ(ui.find_text("Play")->font->FontSize, 17);
+
+    ui.frames(5, draw); // nothing new asked: no more rebuilds
+    EXPECT_EQ(fonts.builds(), builds + 1);
+}
+
+TEST(FontSizes, NestedScopesKeepTheirSizes)
+{
+    toolkit::Headless ui;
+    std::vector<float> sizes;
+    auto draw = [&](const toolkit::Context& ctx) {
+        sizes.clear();
+        begin_window();
+        {
+            toolkit::FontScope outer(ctx, {toolkit::proportional, 20});
+            sizes.push_back(ImGui::GetFontSize());
+            {
+                toolkit::FontScope inner(ctx, {toolkit::proportional, 11.5f});
+                sizes.push_back(ImGui::GetFontSize());
+            }
+            sizes.push_back(ImGui::GetFontSize());
+        }
+        sizes.push_back(ImGui::GetFontSize());
+        ImGui::End();
+    };
+    for (int frame = 0; frame < 3; ++frame) { // before and after the sizes are baked
+        ui.frame(draw);
+        EXPECT_EQ(sizes, (std::vector<float>{20, 11.5f, 20, 14})) << "frame " << frame;
+    }
+}
+
+TEST(FontSizes, RebuildsAreSpacedAndBounded)
+{
+    toolkit::Headless ui;
+    auto& fonts = ui.ctx().fonts();
+    auto limits = toolkit::Fonts::Limits{};
+    limits.max_fonts = 6;
+    fonts.set_limits(limits);
+    ui.frame({});
+    float size = 10;
+    auto draw = [&](const toolkit::Context& ctx) {
+        begin_window();
+        text_in(ctx, {toolkit::proportional, size}, "grow");
+        ImGui::End();
+    };
+    // An animated size asks for a new size every frame: at most one rebuild per 250 ms.
+    auto first = fonts.builds();
+    for (int i = 0; i < 10; ++i, size += 1) ui.frame(draw);
+    EXPECT_LE(fonts.builds() - first, 1u + 10 * 16 / 250);
+    ui.advance(1s);
+    ui.frame(draw);
+    ui.advance(1s);
+    ui.frame(draw);
+    EXPECT_LE(fonts.baked_sizes(toolkit::proportional).size(), 6u);
+}
+
+TEST(FontGlyphs, ACodePointTextLackedIsBakedFromTheFamilyNextTime)
+{
+    toolkit::Headless ui;
+    auto& fonts = ui.ctx().fonts();
+    auto draw = [&](const toolkit::Context&) {
+        begin_window();
+        ImGui::TextUnformatted("Жук 🎮");
+        ImGui::End();
+    };
+    ui.frame(draw);
+    EXPECT_FALSE(fonts.has_glyph({}, U'Ж'));
+    EXPECT_FALSE(fonts.has_glyph({}, U'🎮'));
+    auto builds = fonts.builds();
+    ui.advance(1s);
+    ui.frame(draw);
+    EXPECT_EQ(fonts.builds(), builds + 1);
+    EXPECT_TRUE(fonts.has_glyph({}, U'Ж'));  // DejaVu Sans
+    EXPECT_TRUE(fonts.has_glyph({}, U'🎮')); // Symbola
+    EXPECT_EQ(fonts.face_for(toolkit::proportional, U'🎮'), "symbola");
+    ui.frames(3, draw);
+    EXPECT_EQ(fonts.builds(), builds + 1);
+}
+
+// A family without any face for a code point: fontconfig finds one (on a worker), and a code
+// point no face on the machine has is given up for good.
+TEST(FontGlyphs, FacesForMissingCodePointsComeFromFontconfig)
+{
+    toolkit::Headless ui([](const toolkit::Context& ctx) {
+        toolkit::FontDefinitions defs;
+        toolkit::FontFace inter;
+        inter.name = "inter";
+        inter.data = assets::inter_regular();
+        defs.add_face(inter);
+        defs.family(toolkit::proportional) = {"inter"};
+        defs.family(toolkit::monospace) = {"inter"};
+        ctx.fonts().set_definitions(defs);
+    });
+    auto& fonts = ui.ctx().fonts();
+    ASSERT_FALSE(fonts.face_covers("inter", U'⋯'));
+    const char* text = "more ⋯ 𐌰";
+    auto draw = [&](const toolkit::Context&) {
+        begin_window();
+        ImGui::TextUnformatted(text);
+        ImGui::End();
+    };
+    ui.frame(draw);
+    ui.frame(draw); // hands the two code points to the lookup worker
+    ASSERT_TRUE(fonts.wait_for_lookup(10s));
+    ui.advance(1s);
+    ui.frame(draw); // takes the result and rebuilds
+    EXPECT_TRUE(fonts.has_glyph({}, U'⋯'));
+    auto face = fonts.face_for(toolkit::proportional, U'⋯');
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->rfind("found:", 0), 0u) << *face;
+    EXPECT_TRUE(fonts.uncoverable(U'𐌰'));
+
+    auto builds = fonts.builds();
+    ui.frames(3, draw);
+    EXPECT_FALSE(fonts.lookup_running());
+    EXPECT_EQ(fonts.builds(), builds);
+}
+
+TEST(FontGlyphs, UnknownFamiliesAreServedAsProportional)
+{
+    toolkit::Headless ui;
+    float size = 0;
+    ui.frame([&](const toolkit::Context& ctx) {
+        begin_window();
+        toolkit::FontScope scope(ctx, {"no-such-family", 14});
+        size = ImGui::GetFontSize();
+        ImGui::TextUnformatted("x");
+        ImGui::End();
+    });
+    EXPECT_FLOAT_EQ(size, 14);
+    ASSERT_NE(ui.find_text("x"), nullptr);
+    EXPECT_EQ(ui.find_text("x")->family, "proportional");
+}
+
+} // namespace
