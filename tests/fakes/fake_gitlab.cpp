@@ -4,6 +4,7 @@
 //  - the API routes
 //  - sample folders
 #include "fakes/fake_gitlab.hpp"
+#include "fakes/request_book.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -220,11 +221,6 @@ struct FakeGitlab::World {
         std::optional<std::string> avatar;
         std::map<std::string, std::string> uploads;              // "secret/name" -> bytes
     };
-    struct Script {
-        std::string method, path;
-        Reply reply;
-    };
-
     mutable std::mutex mutex;
     std::string base;         // http://127.0.0.1:port
     std::string storage_base; // the object storage stand-in
@@ -233,8 +229,8 @@ struct FakeGitlab::World {
     json user;
     std::optional<std::string> token;
     bool storage_redirect = false;
-    std::vector<Script> scripts;
-    std::vector<LoggedRequest> log, storage_log;
+    RequestBook book;
+    std::vector<LoggedRequest> storage_log;
     struct Grant {
         std::string client_id, redirect_uri, challenge, scope;
     };
@@ -878,34 +874,9 @@ FakeGitlab::FakeGitlab(int port) : world_(std::make_unique<World>())
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         World& w = *world_;
         LoggedRequest entry = log_entry(req);
-        std::optional<Reply> scripted;
-        {
-            std::lock_guard lock(w.mutex);
-            w.log.push_back(entry);
-            for (auto& s : w.scripts) {
-                if (s.method != req.method || s.path != entry.path || s.reply.times == 0) continue;
-                if (s.reply.times > 0) --s.reply.times;
-                scripted = s.reply;
-                break;
-            }
-        }
+        std::optional<Reply> scripted = w.book.record(entry);
         if (scripted && scripted->delay.count() > 0 && !server_.pause_for(scripted->delay)) return;
-        if (scripted && !scripted->passthrough) {
-            res.status = scripted->status;
-            for (const auto& [k, v] : scripted->headers) res.set_header(k, v);
-            if (scripted->declared_length) {
-                auto body = std::make_shared<std::string>(scripted->body);
-                res.set_content_provider(*scripted->declared_length, scripted->content_type,
-                                         [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                             if (offset < body->size())
-                                                 sink.write(body->data() + offset, body->size() - offset);
-                                             return offset < body->size(); // then the connection drops
-                                         });
-            } else {
-                res.set_content(scripted->body, scripted->content_type);
-            }
-            return;
-        }
+        if (scripted && !scripted->passthrough) return answer_scripted(*scripted, res);
         Answer a;
         try {
             std::lock_guard lock(w.mutex);
@@ -1215,21 +1186,12 @@ void FakeGitlab::redirect_downloads_to_storage(bool on)
 
 void FakeGitlab::script(std::string method, std::string path, Reply reply)
 {
-    std::lock_guard lock(world_->mutex);
-    world_->scripts.push_back({std::move(method), std::move(path), std::move(reply)});
+    world_->book.script(std::move(method), std::move(path), std::move(reply));
 }
 
-void FakeGitlab::clear_scripts()
-{
-    std::lock_guard lock(world_->mutex);
-    world_->scripts.clear();
-}
+void FakeGitlab::clear_scripts() { world_->book.clear_scripts(); }
 
-std::vector<LoggedRequest> FakeGitlab::requests() const
-{
-    std::lock_guard lock(world_->mutex);
-    return world_->log;
-}
+std::vector<LoggedRequest> FakeGitlab::requests() const { return world_->book.requests(); }
 
 std::vector<LoggedRequest> FakeGitlab::storage_requests() const
 {
@@ -1239,8 +1201,8 @@ std::vector<LoggedRequest> FakeGitlab::storage_requests() const
 
 void FakeGitlab::clear_log()
 {
+    world_->book.clear_log();
     std::lock_guard lock(world_->mutex);
-    world_->log.clear();
     world_->storage_log.clear();
 }
 

@@ -4,6 +4,8 @@
 //  - the GitLab proxy
 //  - FakeSocial
 #include "fakes/fake_social.hpp"
+#include "fakes/request_book.hpp"
+#include "net/http.hpp"
 
 #include <map>
 #include <mutex>
@@ -19,10 +21,6 @@ using nlohmann::json;
 // [SECTION] World
 
 struct FakeSocial::World {
-    struct Script {
-        std::string method, path;
-        Reply reply;
-    };
     mutable std::mutex mutex;
     json user = {{"id", 42}, {"username", "mae"}, {"display_name", "Mae"}, {"avatar_url", nullptr}};
     std::uint64_t expires_in = 3600;
@@ -33,8 +31,7 @@ struct FakeSocial::World {
     std::set<std::string> access_tokens;               // live access tokens
     std::uint64_t next = 1;
     std::string gitlab_url, gitlab_token;
-    std::vector<Script> scripts;
-    std::vector<LoggedRequest> log;
+    RequestBook book;
 };
 
 namespace {
@@ -49,23 +46,6 @@ struct Answer {
 Answer json_answer(int status, const json& value) { return {status, value.dump(), "application/json", {}}; }
 Answer error_answer(int status, const std::string& code) { return json_answer(status, json{{"error", code}}); }
 
-std::string pct_encode(std::string_view text)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                     c == '.' || c == '_' || c == '~';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
 
 std::string s256(const std::string& verifier)
 {
@@ -111,13 +91,13 @@ Answer discord_start(FakeSocial::World& w, const httplib::Request& req)
     w.last_label = param("label");
     std::string location = "http://127.0.0.1:" + *port + "/callback?";
     if (w.deny_error) {
-        location += "error=" + pct_encode(*w.deny_error);
+        location += "error=" + net::percent_encode(*w.deny_error);
     } else {
         std::string code = "discord-code-" + std::to_string(w.next++);
         w.codes[code] = *param("code_challenge");
-        location += "code=" + pct_encode(code);
+        location += "code=" + net::percent_encode(code);
     }
-    location += "&state=" + pct_encode(*state);
+    location += "&state=" + net::percent_encode(*state);
     Answer a{302, "", "text/html", {}};
     a.headers.emplace_back("Location", location);
     return a;
@@ -176,27 +156,15 @@ FakeSocial::FakeSocial(int port) : world_(std::make_unique<World>())
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         World& w = *world_;
         LoggedRequest entry = log_entry(req);
-        std::optional<Reply> scripted;
+        std::optional<Reply> scripted = w.book.record(entry);
         std::string gitlab_url, gitlab_token;
         {
             std::lock_guard lock(w.mutex);
-            w.log.push_back(entry);
-            for (auto& s : w.scripts) {
-                if (s.method != req.method || s.path != entry.path || s.reply.times == 0) continue;
-                if (s.reply.times > 0) --s.reply.times;
-                scripted = s.reply;
-                break;
-            }
             gitlab_url = w.gitlab_url;
             gitlab_token = w.gitlab_token;
         }
         if (scripted && scripted->delay.count() > 0 && !server_.pause_for(scripted->delay)) return;
-        if (scripted && !scripted->passthrough) {
-            res.status = scripted->status;
-            for (const auto& [k, v] : scripted->headers) res.set_header(k, v);
-            res.set_content(scripted->body, scripted->content_type);
-            return;
-        }
+        if (scripted && !scripted->passthrough) return answer_scripted(*scripted, res);
 
         Answer a;
         if (entry.path.starts_with("/v1/gitlab/")) {
@@ -295,41 +263,19 @@ void FakeSocial::set_gitlab(std::string gitlab_url, std::string token)
 
 void FakeSocial::script(std::string method, std::string path, Reply reply)
 {
-    std::lock_guard lock(world_->mutex);
-    world_->scripts.push_back({std::move(method), std::move(path), std::move(reply)});
+    world_->book.script(std::move(method), std::move(path), std::move(reply));
 }
 
-void FakeSocial::clear_scripts()
-{
-    std::lock_guard lock(world_->mutex);
-    world_->scripts.clear();
-}
+void FakeSocial::clear_scripts() { world_->book.clear_scripts(); }
 
-std::vector<LoggedRequest> FakeSocial::requests() const
-{
-    std::lock_guard lock(world_->mutex);
-    return world_->log;
-}
+std::vector<LoggedRequest> FakeSocial::requests() const { return world_->book.requests(); }
 
-void FakeSocial::clear_log()
-{
-    std::lock_guard lock(world_->mutex);
-    world_->log.clear();
-}
+void FakeSocial::clear_log() { world_->book.clear_log(); }
 
 bool FakeSocial::wait_for_request(const std::string& method, const std::string& path,
                                   std::chrono::milliseconds limit) const
 {
-    auto until = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        {
-            std::lock_guard lock(world_->mutex);
-            for (const auto& r : world_->log)
-                if (r.method == method && r.path == path) return true;
-        }
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return world_->book.wait_for(method, path, limit);
 }
 
 } // namespace fakes

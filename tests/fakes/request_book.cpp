@@ -1,0 +1,74 @@
+#include "fakes/request_book.hpp"
+
+#include <memory>
+#include <thread>
+
+namespace fakes {
+
+std::optional<Reply> RequestBook::record(const LoggedRequest& request)
+{
+    std::lock_guard lock(mutex_);
+    log_.push_back(request);
+    for (auto& s : scripts_) {
+        if (s.method != request.method || s.path != request.path || s.reply.times == 0) continue;
+        if (s.reply.times > 0) --s.reply.times;
+        return s.reply;
+    }
+    return std::nullopt;
+}
+
+void RequestBook::script(std::string method, std::string path, Reply reply)
+{
+    std::lock_guard lock(mutex_);
+    scripts_.push_back({std::move(method), std::move(path), std::move(reply)});
+}
+
+void RequestBook::clear_scripts()
+{
+    std::lock_guard lock(mutex_);
+    scripts_.clear();
+}
+
+std::vector<LoggedRequest> RequestBook::requests() const
+{
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+void RequestBook::clear_log()
+{
+    std::lock_guard lock(mutex_);
+    log_.clear();
+}
+
+bool RequestBook::wait_for(const std::string& method, const std::string& path, std::chrono::milliseconds limit) const
+{
+    auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& r : log_)
+                if (r.method == method && r.path == path) return true;
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void answer_scripted(const Reply& reply, httplib::Response& res)
+{
+    res.status = reply.status;
+    for (const auto& [k, v] : reply.headers) res.set_header(k, v);
+    if (reply.declared_length) {
+        auto body = std::make_shared<std::string>(reply.body);
+        res.set_content_provider(*reply.declared_length, reply.content_type,
+                                 [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     if (offset < body->size()) sink.write(body->data() + offset, body->size() - offset);
+                                     return offset < body->size(); // then the connection drops
+                                 });
+    } else {
+        res.set_content(reply.body, reply.content_type);
+    }
+}
+
+} // namespace fakes

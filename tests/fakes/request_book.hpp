@@ -1,0 +1,42 @@
+#pragma once
+// What every fake server keeps of its traffic: the log of requests and the scripted replies
+// that answer before the fake's own routes.
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <httplib.h>
+
+#include "fakes/fake_gitlab.hpp"
+
+namespace fakes {
+
+class RequestBook {
+public:
+    // Logs the request and takes the first script for its method and path that still answers.
+    std::optional<Reply> record(const LoggedRequest& request);
+
+    void script(std::string method, std::string path, Reply reply);
+    void clear_scripts();
+    std::vector<LoggedRequest> requests() const;
+    void clear_log();
+    // Polls the log until a request for method and path is in it; false after `limit`.
+    bool wait_for(const std::string& method, const std::string& path, std::chrono::milliseconds limit) const;
+
+private:
+    struct Script {
+        std::string method, path;
+        Reply reply;
+    };
+    mutable std::mutex mutex_;
+    std::vector<Script> scripts_;
+    std::vector<LoggedRequest> log_;
+};
+
+// Writes a scripted reply; one with a declared length sends only its body and then drops the connection.
+void answer_scripted(const Reply& reply, httplib::Response& res);
+
+} // namespace fakes
