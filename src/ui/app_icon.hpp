@@ -1,0 +1,29 @@
+#pragma once
+// The small square picture of an app: its icon art, else its cover cropped to the square, else
+// its placeholder gradient with the name's initials.
+
+#include <string>
+#include <string_view>
+
+#include <imgui.h>
+
+#include "ui/kit.hpp"
+#include "ui/toolkit/context.hpp"
+#include "ui/toolkit/texture.hpp"
+
+namespace ui {
+
+// What the icon reads of an app's library entry; absent art is a null pointer or an empty handle.
+struct AppIconArt {
+    const toolkit::Texture* icon = nullptr;
+    const toolkit::Texture* cover = nullptr;
+    toolkit::Texture placeholder;
+    std::string_view name;
+};
+
+// The first character of each of the first two words, upper-cased.
+std::string initials(std::string_view name);
+
+void app_icon(const toolkit::Context& ctx, ImDrawList* list, Rect rect, const AppIconArt& art);
+
+} // namespace ui

@@ -1,0 +1,395 @@
+#include "ui/kit.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <fmt/format.h>
+#include <imgui_internal.h>
+
+#include "ui/style/style.hpp"
+#include "ui/toolkit/paint.hpp"
+#include "util/text.hpp"
+
+namespace ui {
+namespace {
+
+struct Rgba {
+    double r, g, b, a;
+};
+
+// ImGui colours are straight alpha; the look's arithmetic is on premultiplied values.
+Rgba premultiplied(ImU32 c)
+{
+    double a = (c >> IM_COL32_A_SHIFT) & 0xFF;
+    auto ch = [&](int shift) { return ((c >> shift) & 0xFF) * a / 255.0; };
+    return {ch(IM_COL32_R_SHIFT), ch(IM_COL32_G_SHIFT), ch(IM_COL32_B_SHIFT), a};
+}
+
+int channel(double v) { return std::clamp(static_cast<int>(std::floor(v + 0.5)), 0, 255); }
+
+ImU32 to_color(const Rgba& c)
+{
+    return style::from_premultiplied(channel(c.r), channel(c.g), channel(c.b), channel(c.a));
+}
+
+Rgba lerp(const Rgba& a, const Rgba& b, double t)
+{
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+ImU32 lerp_color(ImU32 a, ImU32 b, float t) { return to_color(lerp(premultiplied(a), premultiplied(b), t)); }
+
+// A click-sensitive rectangle that takes exactly its size in the layout.
+Response allocate(std::string_view id_text, ImVec2 size)
+{
+    Response r;
+    ImVec2 pos = ImGui::GetCursorScreenPos();
+    std::string id(id_text.empty() ? std::string_view("##kit") : id_text);
+    r.clicked = ImGui::InvisibleButton(id.c_str(), ImVec2(std::max(size.x, 1.f), std::max(size.y, 1.f)));
+    r.hovered = ImGui::IsItemHovered();
+    r.held = ImGui::IsItemActive() && ImGui::IsMouseDown(ImGuiMouseButton_Left);
+    r.rect = Rect{pos, ImVec2(pos.x + size.x, pos.y + size.y)};
+    return r;
+}
+
+float hover_fade(const toolkit::Context& ctx, bool hovered, float seconds)
+{
+    return ctx.animate_bool(ImGui::GetItemID(), hovered, seconds);
+}
+
+ImVec2 centered(const Rect& rect, ImVec2 size)
+{
+    ImVec2 c = rect.center();
+    return ImVec2(c.x - size.x / 2, c.y - size.y / 2);
+}
+
+std::u32string code_points(std::string_view text)
+{
+    std::u32string out;
+    std::size_t pos = 0;
+    while (pos < text.size()) out.push_back(util::decode_utf8(text, pos));
+    return out;
+}
+
+} // namespace
+
+// ---- Text ---------------------------------------------------------------------------------
+
+StyledText styled_text(std::string_view text, toolkit::FontId font, ImU32 color)
+{
+    return StyledText{std::string(text), font, color};
+}
+
+StyledText styled_text_owned(std::string text, toolkit::FontId font, ImU32 color)
+{
+    return StyledText{std::move(text), font, color};
+}
+
+StyledText styled_text_string(const std::string& text, toolkit::FontId font, ImU32 color)
+{
+    return StyledText{text, font, color};
+}
+
+toolkit::FontId semibold_font(float size) { return toolkit::FontId{semibold, size}; }
+
+void label(const toolkit::Context& ctx, const StyledText& text)
+{
+    toolkit::FontScope scope(ctx, text.font);
+    ImGui::PushStyleColor(ImGuiCol_Text, text.color);
+    ImGui::TextUnformatted(text.text.data(), text.text.data() + text.text.size());
+    ImGui::PopStyleColor();
+}
+
+ImVec2 text_size(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font)
+{
+    toolkit::ResolvedFont f = ctx.fonts().resolve(font);
+    if (!f.font) return ImVec2(0, 0);
+    return f.font->CalcTextSizeA(f.size, FLT_MAX, 0.f, text.data(), text.data() + text.size());
+}
+
+void paint_text(const toolkit::Context& ctx, ImDrawList* list, ImVec2 pos, std::string_view text,
+                toolkit::FontId font, ImU32 color)
+{
+    if (text.empty()) return;
+    toolkit::ResolvedFont f = ctx.fonts().resolve(font);
+    if (!f.font) return;
+    list->AddText(f.font, f.size, pos, color, text.data(), text.data() + text.size());
+}
+
+// ---- Controls -----------------------------------------------------------------------------
+
+Response secondary_button(const toolkit::Context& ctx, std::string_view text)
+{
+    toolkit::FontScope scope(ctx, semibold_font(14));
+    ImGui::PushStyleColor(ImGuiCol_Text, style::text);
+    ImGui::PushStyleColor(ImGuiCol_Button, style::panel);
+    ImVec2 pos = ImGui::GetCursorScreenPos();
+    std::string label_text(text);
+    Response r;
+    r.clicked = ImGui::Button(label_text.c_str());
+    r.hovered = ImGui::IsItemHovered();
+    r.held = ImGui::IsItemActive() && ImGui::IsMouseDown(ImGuiMouseButton_Left);
+    r.rect = Rect{pos, ImGui::GetItemRectMax()};
+    ImGui::PopStyleColor(2);
+    return r;
+}
+
+ImU32 colored_button_fill(ImU32 fill, float h, bool pressed)
+{
+    Rgba c = premultiplied(fill);
+    double t = 0.12 * std::clamp(h, 0.f, 1.f);
+    auto toward_white = [t](double v) { return static_cast<double>(channel(v + (255 - v) * t)); };
+    c = {toward_white(c.r), toward_white(c.g), toward_white(c.b), toward_white(c.a)};
+    if (pressed) c = {c.r * 0.85, c.g * 0.85, c.b * 0.85, c.a * 0.85};
+    return to_color(c);
+}
+
+Response colored_button(const toolkit::Context& ctx, std::string_view text, ImU32 fill, float min_width,
+                        float height, float font_size)
+{
+    toolkit::FontId font = semibold_font(font_size);
+    ImVec2 ts = text_size(ctx, text, font);
+    ImVec2 size(std::max(min_width, ts.x + 32), height);
+    std::string id = fmt::format("{}##colored", text);
+    Response r = allocate(id, size);
+    float h = hover_fade(ctx, r.hovered, 0.1f);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->AddRectFilled(r.rect.min, r.rect.max, colored_button_fill(fill, h, r.held), 8);
+    paint_text(ctx, list, centered(r.rect, ts), text, font, IM_COL32_WHITE);
+    return r;
+}
+
+Response icon_button(const toolkit::Context& ctx, std::string_view icon, std::string_view tooltip)
+{
+    std::string id = fmt::format("{}##icon-{}", icon, tooltip);
+    Response r = allocate(id, ImVec2(36, 36));
+    float h = hover_fade(ctx, r.hovered, 0.1f);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->AddCircleFilled(r.rect.center(), 18, lerp_color(IM_COL32(0, 0, 0, 0), style::hover, h));
+    toolkit::FontId font{toolkit::proportional, 17};
+    paint_text(ctx, list, centered(r.rect, text_size(ctx, icon, font)), icon, font,
+               lerp_color(style::text_secondary, style::text, h));
+    if (r.hovered && !tooltip.empty()) {
+        std::string tip(tooltip);
+        ImGui::SetTooltip("%s", tip.c_str());
+    }
+    return r;
+}
+
+Response back_to_library_button(const toolkit::Context& ctx, ImDrawList* list, ImVec2 origin)
+{
+    Response r;
+    r.rect = Rect{ImVec2(origin.x + 24, origin.y + 22), ImVec2(origin.x + 60, origin.y + 58)};
+    ImGuiID id = ImGui::GetID("back");
+    ImRect bb(r.rect.min, r.rect.max);
+    if (ImGui::ItemAdd(bb, id)) r.clicked = ImGui::ButtonBehavior(bb, id, &r.hovered, &r.held);
+    list->AddCircleFilled(r.rect.center(), 18, r.hovered ? IM_COL32(0, 0, 0, 200) : IM_COL32(0, 0, 0, 130));
+    toolkit::FontId font = semibold_font(18);
+    paint_text(ctx, list, centered(r.rect, text_size(ctx, "←", font)), "←", font, IM_COL32_WHITE);
+    if (r.hovered) ImGui::SetTooltip("Back to library");
+    return r;
+}
+
+bool menu_item(const toolkit::Context& ctx, std::string_view text)
+{
+    toolkit::FontScope scope(ctx, toolkit::FontId{toolkit::proportional, 14});
+    ImGui::PushStyleColor(ImGuiCol_Text, style::text);
+    ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_ButtonTextAlign, ImVec2(0, 0.5f));
+    std::string label_text(text);
+    bool clicked = ImGui::Button(label_text.c_str(), ImVec2(ImGui::GetContentRegionAvail().x, 32));
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(2);
+    if (clicked) ImGui::CloseCurrentPopup();
+    return clicked;
+}
+
+Response chip(const toolkit::Context& ctx, std::string_view text, bool selected, const toolkit::Texture* icon)
+{
+    ImU32 text_color = selected ? style::dark_text : style::text;
+    toolkit::FontId font = semibold_font(13);
+    ImVec2 ts = text_size(ctx, text, font);
+    float w = icon ? 20.f : 0.f;
+    std::string id = fmt::format("{}##chip", text);
+    Response r = allocate(id, ImVec2(26 + w + ts.x, ts.y + 14));
+    float radius = static_cast<float>(std::clamp(static_cast<int>(std::lround(r.rect.height() / 2)), 0, 255));
+    ImU32 fill = selected ? style::text : r.hovered ? style::hover : style::panel;
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->AddRectFilled(r.rect.min, r.rect.max, fill, radius);
+    ImVec2 tp = centered(r.rect, ts);
+    tp.x += w / 2;
+    paint_text(ctx, list, tp, text, font, text_color);
+    if (icon && *icon) {
+        float cy = r.rect.center().y;
+        ImVec2 max(tp.x - 7, cy + 6.5f);
+        list->AddImage(icon->id(), ImVec2(max.x - 13, cy - 6.5f), max, ImVec2(0, 0), ImVec2(1, 1), text_color);
+    }
+    return r;
+}
+
+// ---- Painters -----------------------------------------------------------------------------
+
+void vertical_gradient(ImDrawList* list, Rect rect, ImU32 top, ImU32 bottom)
+{
+    const toolkit::Vertex vertices[] = {
+        {rect.min, {}, top},
+        {ImVec2(rect.max.x, rect.min.y), {}, top},
+        {rect.max, {}, bottom},
+        {ImVec2(rect.min.x, rect.max.y), {}, bottom},
+    };
+    const std::uint32_t indices[] = {0, 1, 2, 0, 2, 3};
+    toolkit::add_colored_mesh(list, vertices, indices);
+}
+
+UvWindow image_fill_uv(ImVec2 image, ImVec2 rect)
+{
+    if (image.x == 1) return {};
+    double f = static_cast<double>(rect.x) / rect.y;
+    double d = static_cast<double>(image.x) / image.y;
+    if (d > f) {
+        double k = f / d;
+        return {ImVec2(static_cast<float>((1 - k) / 2), 0), ImVec2(static_cast<float>((1 + k) / 2), 1)};
+    }
+    double k = d / f;
+    return {ImVec2(0, static_cast<float>((1 - k) / 2)), ImVec2(1, static_cast<float>((1 - k) / 2 + k))};
+}
+
+void paint_image_fill(ImDrawList* list, Rect rect, const toolkit::Texture& texture, int corner_radius)
+{
+    // A freed texture has no size: a crop of it would be NaN, so nothing is painted.
+    if (texture.width() <= 0 || texture.height() <= 0 || rect.width() <= 0 || rect.height() <= 0) return;
+    UvWindow uv = image_fill_uv(texture.size(), ImVec2(rect.width(), rect.height()));
+    list->AddImageRounded(texture.id(), rect.min, rect.max, uv.min, uv.max, IM_COL32_WHITE,
+                          static_cast<float>(std::clamp(corner_radius, 0, 255)));
+}
+
+util::RgbaImage placeholder_image(ImU32 top, ImU32 bottom)
+{
+    util::RgbaImage img{1, 64, {}};
+    img.pixels.reserve(64 * 4);
+    for (int i = 0; i < 64; ++i) {
+        double t = i / 63.0;
+        for (int shift : {IM_COL32_R_SHIFT, IM_COL32_G_SHIFT, IM_COL32_B_SHIFT, IM_COL32_A_SHIFT}) {
+            double a = (top >> shift) & 0xFF;
+            double b = (bottom >> shift) & 0xFF;
+            img.pixels.push_back(static_cast<std::uint8_t>(channel(a + (b - a) * t)));
+        }
+    }
+    return img;
+}
+
+util::Result<toolkit::Texture> art_placeholder(const toolkit::Context& ctx, std::string_view app_id, ImU32 top,
+                                               ImU32 bottom)
+{
+    return ctx.create_texture(fmt::format("{}-placeholder", app_id), placeholder_image(top, bottom));
+}
+
+std::string percent_text(float fraction)
+{
+    return fmt::format("{}%", std::lround(std::clamp(fraction, 0.f, 1.f) * 100.0));
+}
+
+void progress_bar(const toolkit::Context& ctx, std::string_view label, float fraction)
+{
+    constexpr float width = 300;
+    float f = std::isfinite(fraction) ? std::clamp(fraction, 0.f, 1.f) : 0.f;
+    toolkit::FontId font = semibold_font(14);
+    ImGui::BeginGroup();
+    ImVec2 row = ImGui::GetCursorScreenPos();
+    std::string percent = percent_text(f);
+    ImVec2 ls = text_size(ctx, label, font);
+    ImVec2 ps = text_size(ctx, percent, font);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    paint_text(ctx, list, row, label, font, style::text);
+    paint_text(ctx, list, ImVec2(row.x + width - ps.x, row.y), percent, font, style::text_secondary);
+    ImGui::Dummy(ImVec2(width, std::max(ls.y, ps.y)));
+    ImVec2 bar = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(width, 6));
+    list->AddRectFilled(bar, ImVec2(bar.x + width, bar.y + 6), style::hover, 3);
+    if (f > 0) list->AddRectFilled(bar, ImVec2(bar.x + width * f, bar.y + 6), style::accent, 3);
+    ImGui::EndGroup();
+}
+
+void players_pill(const toolkit::Context& ctx, ImDrawList* list, int count, bool with_label, float right_x,
+                  float center_y)
+{
+    if (count <= 0) return;
+    std::string text = with_label ? fmt::format("{} playing", count) : fmt::format("{}", count);
+    toolkit::FontId font = semibold_font(with_label ? 11.5f : 12.f);
+    ImVec2 ts = text_size(ctx, text, font);
+    float l = ts.x + 14;
+    float start = right_x - l;
+    if (with_label) {
+        ImVec2 min(right_x - l - 16, center_y - ts.y / 2 - 4);
+        ImVec2 max(right_x, center_y + ts.y / 2 + 4);
+        list->AddRectFilled(min, max, IM_COL32(0, 0, 0, 170), std::round((max.y - min.y) / 2));
+        start = right_x - l - 8;
+    }
+    list->AddCircleFilled(ImVec2(start + 4, center_y), 4, style::players_dot);
+    paint_text(ctx, list, ImVec2(start + 14, center_y - ts.y / 2), text, font, style::text);
+}
+
+// ---- Text in a width ----------------------------------------------------------------------
+
+bool text_fits(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, float max_width)
+{
+    return text_size(ctx, text, font).x <= max_width;
+}
+
+namespace {
+
+std::string ellipsis_of(const std::u32string& chars, std::size_t keep)
+{
+    keep = std::min(keep, chars.size());
+    std::size_t head = 2 * keep / 5;
+    std::string out;
+    for (std::size_t i = 0; i < head; ++i) util::append_utf8(out, chars[i]);
+    out += "…";
+    for (std::size_t i = chars.size() - (keep - head); i < chars.size(); ++i) util::append_utf8(out, chars[i]);
+    return out;
+}
+
+} // namespace
+
+std::string middle_ellipsis(std::string_view text, std::size_t keep) { return ellipsis_of(code_points(text), keep); }
+
+std::string fit_text(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, float max_width)
+{
+    if (text_fits(ctx, text, font, max_width)) return std::string(text);
+    std::u32string chars = code_points(text);
+    std::size_t lo = 0;
+    std::size_t hi = chars.size();
+    while (lo < hi) {
+        std::size_t mid = (lo + hi + 1) / 2;
+        if (text_fits(ctx, ellipsis_of(chars, mid), font, max_width))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return ellipsis_of(chars, lo);
+}
+
+// ---- Parallax -----------------------------------------------------------------------------
+
+ImVec2 banner_pointer_offset(const toolkit::Context& ctx, Rect rect)
+{
+    ImGuiID id = ImGui::GetID("banner-pointer");
+    ImVec2 pointer = ImGui::GetIO().MousePos;
+    bool known = ImGui::IsMousePosValid(&pointer);
+    bool hovered = known && rect.contains(pointer);
+    float s = ctx.animate_bool(id, hovered, 0.3f);
+    ImVec2 target(0, 0);
+    if (hovered && rect.width() > 0 && rect.height() > 0) {
+        ImVec2 c = rect.center();
+        target.x = std::clamp((pointer.x - c.x) / (rect.width() / 2), -1.f, 1.f);
+        target.y = std::clamp((pointer.y - c.y) / (rect.height() / 2), -1.f, 1.f);
+    }
+    float x = ctx.animate_value(toolkit::make_id(id, "x"), target.x, 0.3f);
+    float y = ctx.animate_value(toolkit::make_id(id, "y"), target.y, 0.3f);
+    return ImVec2(x * s, y * s);
+}
+
+} // namespace ui

@@ -1,0 +1,115 @@
+#pragma once
+// The small pieces every page draws with: styled text runs, the launcher's buttons and chips,
+// gradients, crop-to-fill images, app placeholders, the progress bar, the players pill, text
+// shortened to a width and the banner parallax. ImGui underneath; the kit keeps no state of its
+// own (hover fades and the banner's easing live in the toolkit's per-id memory).
+//
+// Controls return a Response; pages act on `clicked` (the kit pushes no actions itself).
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <imgui.h>
+
+#include "ui/toolkit/context.hpp"
+#include "ui/toolkit/fonts.hpp"
+#include "ui/toolkit/rect.hpp"
+#include "ui/toolkit/memory.hpp"
+#include "ui/toolkit/texture.hpp"
+#include "util/error.hpp"
+#include "util/image.hpp"
+
+namespace ui {
+
+using toolkit::Rect;
+
+// ---- Text ---------------------------------------------------------------------------------
+
+// A text with its font and colour and no other styling; labels and buttons take it.
+struct StyledText {
+    std::string text;
+    toolkit::FontId font;
+    ImU32 color = IM_COL32_WHITE;
+};
+
+StyledText styled_text(std::string_view text, toolkit::FontId font, ImU32 color);
+StyledText styled_text_owned(std::string text, toolkit::FontId font, ImU32 color);
+StyledText styled_text_string(const std::string& text, toolkit::FontId font, ImU32 color);
+
+toolkit::FontId semibold_font(float size);
+
+// A plain label of the run at the cursor.
+void label(const toolkit::Context& ctx, const StyledText& text);
+
+// The one-line size of a text in a font, as the frame lays it out.
+ImVec2 text_size(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font);
+// Paints one line of text with its top-left corner at `pos`; nothing for an empty text.
+void paint_text(const toolkit::Context& ctx, ImDrawList* list, ImVec2 pos, std::string_view text,
+                toolkit::FontId font, ImU32 color);
+
+// ---- Controls -----------------------------------------------------------------------------
+
+struct Response {
+    bool clicked = false;
+    bool hovered = false;
+    bool held = false; // the pointer button is down on it
+    Rect rect;
+};
+
+Response secondary_button(const toolkit::Context& ctx, std::string_view text);
+Response colored_button(const toolkit::Context& ctx, std::string_view text, ImU32 fill, float min_width,
+                        float height, float font_size);
+Response icon_button(const toolkit::Context& ctx, std::string_view icon, std::string_view tooltip);
+// Interacts under the current id stack's "back" without taking layout space.
+Response back_to_library_button(const toolkit::Context& ctx, ImDrawList* list, ImVec2 origin);
+// Closes the enclosing popup when clicked.
+bool menu_item(const toolkit::Context& ctx, std::string_view text);
+Response chip(const toolkit::Context& ctx, std::string_view text, bool selected,
+              const toolkit::Texture* icon = nullptr);
+
+// The colored button's fill for hover fade h (0–1) and the pressed state, in ImGui's straight
+// alpha (the arithmetic is on the premultiplied colour).
+ImU32 colored_button_fill(ImU32 fill, float h, bool pressed);
+
+// ---- Painters -----------------------------------------------------------------------------
+
+void vertical_gradient(ImDrawList* list, Rect rect, ImU32 top, ImU32 bottom);
+
+struct UvWindow {
+    ImVec2 min{0, 0};
+    ImVec2 max{1, 1};
+};
+// The centred crop of an image of `image` pixels that fills a rectangle of `rect` size.
+UvWindow image_fill_uv(ImVec2 image, ImVec2 rect);
+// Paints nothing for a texture whose size is unknown.
+void paint_image_fill(ImDrawList* list, Rect rect, const toolkit::Texture& texture, int corner_radius);
+
+// 1 × 64 pixels: top at the first row moving to bottom at the last. Colours are opaque RGBA.
+util::RgbaImage placeholder_image(ImU32 top, ImU32 bottom);
+// The app's placeholder texture "<app id>-placeholder" from its two placeholder colours.
+util::Result<toolkit::Texture> art_placeholder(const toolkit::Context& ctx, std::string_view app_id, ImU32 top,
+                                               ImU32 bottom);
+
+// A 300 px wide group: label and rounded percentage, then the 300 × 6 bar.
+void progress_bar(const toolkit::Context& ctx, std::string_view label, float fraction);
+std::string percent_text(float fraction);
+
+void players_pill(const toolkit::Context& ctx, ImDrawList* list, int count, bool with_label, float right_x,
+                  float center_y);
+
+// ---- Text in a width ----------------------------------------------------------------------
+
+bool text_fits(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, float max_width);
+// Keeps `keep` characters: the first two fifths, "…", the rest from the end.
+std::string middle_ellipsis(std::string_view text, std::size_t keep);
+std::string fit_text(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, float max_width);
+
+// ---- Parallax -----------------------------------------------------------------------------
+
+// Where the pointer is over the rect, each axis in −1..1, eased in and out over 0.3 s.
+ImVec2 banner_pointer_offset(const toolkit::Context& ctx, Rect rect);
+
+} // namespace ui

@@ -1,0 +1,79 @@
+#pragma once
+// The storage page's actions and the clean-up that deletes the last scan's leftovers.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ui/storage/scan.hpp"
+#include "ui/toolkit/context.hpp"
+
+namespace storage {
+
+// Payload of the interface's storage action, in declaration order.
+struct StorageAction {
+    struct ShowStorage {
+        bool operator==(const ShowStorage&) const = default;
+    };
+    struct SetUnusedDays {
+        std::uint32_t days = 60;
+        bool operator==(const SetUnusedDays&) const = default;
+    };
+    struct AskUninstall {
+        std::optional<std::vector<std::string>> apps; // none closes the window
+        bool operator==(const AskUninstall&) const = default;
+    };
+    struct ConfirmUninstall {
+        bool operator==(const ConfirmUninstall&) const = default;
+    };
+    struct ClearLauncherCache {
+        bool operator==(const ClearLauncherCache&) const = default;
+    };
+    struct LowDiskOpenStorage {
+        bool operator==(const LowDiskOpenStorage&) const = default;
+    };
+    struct LowDiskInstallAnyway {
+        bool operator==(const LowDiskInstallAnyway&) const = default;
+    };
+    struct LowDiskCancel {
+        bool operator==(const LowDiskCancel&) const = default;
+    };
+    using Value = std::variant<ShowStorage, SetUnusedDays, AskUninstall, ConfirmUninstall, ClearLauncherCache,
+                               LowDiskOpenStorage, LowDiskInstallAnyway, LowDiskCancel>;
+    Value value;
+    bool operator==(const StorageAction&) const = default;
+};
+
+// The app indices to uninstall for the listed ids, in the listed order; ids no longer in the
+// app list (`app_ids`, by index) are skipped.
+std::vector<std::size_t> uninstall_targets(const std::vector<std::string>& listed,
+                                           const std::vector<std::string>& app_ids);
+
+// Ready → Deleting, handing over the list; any other state is left as it was and gives none.
+// Nothing starts while any app has a download, install or uninstall in flight.
+std::optional<std::vector<Leftover>> begin_cleanup(const ScanHandle& slot, bool job_in_flight);
+
+// The app ids whose ".{id}-new" / ".{id}-old" folders are in the list (install folder entries).
+std::set<std::string> staging_apps(const std::vector<Leftover>& leftovers,
+                                   const std::optional<std::filesystem::path>& install_dir);
+
+using ErrorLine = std::function<void(const std::string&)>;
+void print_error_line(const std::string& line);
+
+// Body of the clean-up thread. Holds the install lock of every app whose staging folders are
+// listed, so that no install of such an app starts until the deleting is done. Never follows a
+// link and deletes only what the current user owns; every failure is one
+// "couldn't delete {}: {}" line. Ends with the slot NotScanned and a repaint.
+void delete_leftovers(const std::vector<Leftover>& leftovers, const std::optional<std::filesystem::path>& install_dir,
+                      const ScanHandle& slot, const toolkit::Context* gui, const ErrorLine& error = print_error_line);
+
+// On the UI thread: begin_cleanup, then delete_leftovers on a thread of its own.
+void start_cleanup(const ScanHandle& slot, bool job_in_flight, std::optional<std::filesystem::path> install_dir,
+                   toolkit::Context gui);
+
+} // namespace storage

@@ -1,0 +1,197 @@
+#include "ui/storage/scan.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "disk/sizes.hpp"
+#include "support/test_support.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A process id that named a real process a moment ago and names none now.
+std::uint32_t dead_pid()
+{
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return static_cast<std::uint32_t>(child);
+}
+
+} // namespace
+
+TEST(TempDirOwner, RecognisesLauncherTempNames)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::uint32_t> owner;
+    };
+    const Case cases[] = {
+        {"ovra-launcher-game-1234-7", 1234},
+        {"ovra-launcher-game-1234-7-Ab12Cd", 1234},  // as mkdtemp makes them
+        {"ovra-launcher-my-game-1234-0-zzzzzz", 1234},
+        {"ovra-launcher-self-55-2-q1W2e3", 55},
+        {"ovra-depth-x-99-repair", 99},
+        {"ovra-depth-x-99-repair-AAAAAA", 99},
+        {"ovra-launcher-game-+42-1", 42},
+        {"ovra-launcher-game-1234-x7", std::nullopt},
+        {"ovra-launcher-game-1234-", std::nullopt},
+        {"ovra-launcher-game-1234-x7abcd", std::nullopt},
+        {"ovra-launcher-game-4294967296-1", std::nullopt}, // overflows 32 bits
+        {"ovra-launcher-game-4294967295-1", 4294967295u},
+        {"ovra-launcher-game-12a4-1", std::nullopt},
+        {"Ovra-launcher-game-1234-7", std::nullopt},
+        {"other-game-1234-7", std::nullopt},
+        {"ovra-launcher-7", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(storage::temp_dir_owner(c.name), c.owner) << c.name;
+}
+
+TEST(StagingLeftovers, KeepsStagingNamesOfKnownAppsOnly)
+{
+    fs::path dir = "/games";
+    std::vector<fs::path> entries;
+    for (const char* name : {".a-new", ".a-old", "a-new", ".-new", ".a-new.zip", ".other-old", "a", ".b-old"})
+        entries.push_back(dir / name);
+    auto kept = storage::staging_leftovers(entries, {"a", "b"});
+    EXPECT_EQ(kept, (std::vector<fs::path>{dir / ".a-new", dir / ".a-old", dir / ".b-old"}));
+}
+
+TEST(ProcessAlive, ProbesWithSignalZero)
+{
+    EXPECT_TRUE(storage::process_alive(static_cast<std::uint32_t>(::getpid())));
+    EXPECT_FALSE(storage::process_alive(dead_pid()));
+    EXPECT_FALSE(storage::process_alive(3'000'000'000u));
+}
+
+class LeftoverFixture : public ::testing::Test {
+protected:
+    test::TempDir root;
+    fs::path temp = root / "tmp";
+    fs::path games = root / "games";
+    fs::path outside = root / "outside";
+    std::uint32_t dead = dead_pid();
+    std::uint32_t own = static_cast<std::uint32_t>(::getpid());
+    std::uint32_t live = static_cast<std::uint32_t>(::getppid());
+
+    void SetUp() override
+    {
+        fs::create_directories(temp);
+        fs::create_directories(games);
+        fs::create_directories(outside);
+        test::write_text(outside / "keep.txt", "precious");
+    }
+
+    fs::path make_dir(const fs::path& path, const std::string& content)
+    {
+        fs::create_directories(path);
+        test::write_text(path / "part.bin", content);
+        return path;
+    }
+};
+
+TEST_F(LeftoverFixture, FindsOwnDeadLeftoversAndSkipsLinksAndForeignEntries)
+{
+    auto plain = make_dir(temp / fmt::format("ovra-launcher-a-{}-7", dead), "12345");
+    auto suffixed = make_dir(temp / fmt::format("ovra-launcher-a-{}-8-Ab12Cd", dead), "1");
+    auto depth_file = temp / fmt::format("ovra-depth-x-{}-repair", dead);
+    test::write_text(depth_file, "xy");
+    make_dir(temp / fmt::format("ovra-launcher-a-{}-7", live), "live");
+    make_dir(temp / fmt::format("ovra-launcher-a-{}-3", own), "mine");
+    make_dir(temp / fmt::format("ovra-launcher-a-{}-x7", dead), "bad counter");
+    fs::create_directory_symlink(outside, temp / fmt::format("ovra-launcher-a-{}-9", dead));
+    bool as_root = ::geteuid() == 0;
+    if (as_root) {
+        auto foreign = make_dir(temp / fmt::format("ovra-launcher-a-{}-10", dead), "theirs");
+        ASSERT_EQ(::chown(foreign.c_str(), 12345, 12345), 0);
+    }
+    auto staged_new = make_dir(games / ".a-new", "new");
+    auto staged_old = make_dir(games / ".a-old", "old");
+    make_dir(games / ".stranger-new", "unknown app");
+    fs::create_directory_symlink(outside, games / ".b-old");
+
+    storage::ScanInput input{temp, games, own, {"a", "b"}};
+    auto found = storage::find_leftovers(input);
+    std::vector<fs::path> expected{plain, suffixed, depth_file, staged_new, staged_old};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+
+    // While an install is in flight the install folder is left out.
+    input.install_dir.reset();
+    EXPECT_EQ(found.size() - 2, storage::find_leftovers(input).size());
+
+    // A process that exists under another user counts as alive.
+    auto all_alive = storage::find_leftovers(input, [](std::uint32_t) { return true; });
+    EXPECT_TRUE(all_alive.empty());
+
+    auto slot = storage::make_scan_slot();
+    ASSERT_TRUE(storage::begin_scan(slot));
+    storage::run_scan(storage::ScanInput{temp, games, own, {"a"}}, slot, nullptr);
+    auto state = storage::read_scan(slot);
+    ASSERT_EQ(state.phase, storage::ScanPhase::Ready);
+    ASSERT_EQ(state.leftovers.size(), 5u);
+    auto plain_found = std::find_if(state.leftovers.begin(), state.leftovers.end(),
+                                    [&](const storage::Leftover& l) { return l.path == plain; });
+    ASSERT_NE(plain_found, state.leftovers.end());
+    EXPECT_EQ(plain_found->bytes, disk::measure_dir(plain));
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+}
+
+TEST_F(LeftoverFixture, SystemTempDirFollowsTmpdir)
+{
+    test::ScopedEnv env("TMPDIR", temp.string());
+    EXPECT_EQ(storage::system_temp_dir(), temp);
+}
+
+TEST(ScanSlot, AtMostOneScanOrCleanUpAtATime)
+{
+    auto slot = storage::make_scan_slot();
+    EXPECT_TRUE(storage::begin_scan(slot));
+    EXPECT_FALSE(storage::begin_scan(slot));
+    {
+        std::lock_guard lock(slot->mutex);
+        slot->state = storage::ScanState{storage::ScanPhase::Deleting, {{"/x", 1}}};
+    }
+    EXPECT_FALSE(storage::begin_scan(slot));
+    EXPECT_EQ(storage::read_scan(slot).leftovers.size(), 1u);
+    {
+        std::lock_guard lock(slot->mutex);
+        slot->state = storage::ScanState{storage::ScanPhase::Ready, {{"/x", 1}}};
+    }
+    EXPECT_TRUE(storage::begin_scan(slot));
+    auto state = storage::read_scan(slot);
+    EXPECT_EQ(state.phase, storage::ScanPhase::Scanning);
+    EXPECT_TRUE(state.leftovers.empty());
+}
+
+TEST_F(LeftoverFixture, StartScanRunsOnItsOwnThreadInTheSystemTempFolder)
+{
+    test::ScopedEnv env("TMPDIR", temp.string());
+    auto dead_dir = make_dir(temp / fmt::format("ovra-launcher-a-{}-1-Zx9Yw8", dead), "abc");
+    make_dir(temp / fmt::format("ovra-launcher-a-{}-2-Zx9Yw8", own), "in use");
+    make_dir(games / ".a-old", "old");
+
+    auto slot = storage::make_scan_slot();
+    storage::start_scan(slot, std::nullopt, {"a"}, toolkit::Context());
+    storage::start_scan(slot, games, {"a"}, toolkit::Context()); // refused: one scan at a time
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (storage::read_scan(slot).phase == storage::ScanPhase::Scanning &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    auto state = storage::read_scan(slot);
+    ASSERT_EQ(state.phase, storage::ScanPhase::Ready);
+    EXPECT_EQ(state.leftovers, (std::vector<storage::Leftover>{{dead_dir, disk::measure_dir(dead_dir)}}));
+}
