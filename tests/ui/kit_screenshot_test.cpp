@@ -5,7 +5,7 @@
 
 #include <imgui.h>
 
-#include "support/test_support.hpp"
+#include "support/screenshot.hpp"
 #include "ui/app_icon.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
@@ -18,21 +18,17 @@
 
 namespace {
 
-// The kit's pieces on one page; after the fonts settled it takes the screenshot and closes.
-class KitDemo : public toolkit::App {
+// The kit's pieces on one page.
+class KitDemo {
 public:
-    KitDemo(const toolkit::Context& ctx, std::filesystem::path shot, std::string display)
-        : shot_(std::move(shot)), display_(std::move(display))
+    explicit KitDemo(const toolkit::Context& ctx)
     {
         ui::install_fonts(ctx);
         placeholder_ = ui::art_placeholder(ctx, "demo", IM_COL32(90, 40, 160, 255), IM_COL32(20, 120, 180, 255)).value();
     }
 
-    void update(const toolkit::Context& ctx) override
+    void draw(const toolkit::Context& ctx)
     {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::Begin("kit", nullptr, ImGuiWindowFlags_NoDecoration);
         ImDrawList* list = ImGui::GetWindowDrawList();
         ImVec2 o = ImGui::GetWindowPos();
         ImGui::SetCursorPos(ImVec2(20, 20));
@@ -63,64 +59,20 @@ public:
         ui::back_to_library_button(ctx, list, ImVec2(o.x + 200, o.y + 220));
         ui::app_icon(ctx, list, {ImVec2(o.x + 320, o.y + 240), ImVec2(o.x + 360, o.y + 280)},
                      ui::AppIconArt{nullptr, nullptr, placeholder_, "star rally"});
-        ImGui::End();
-
-        ++frames_;
-        if (ctx.fonts().builds() != builds_ || ctx.fonts().wants_rebuild()) settled_ = 0;
-        builds_ = ctx.fonts().builds();
-        if (++settled_ >= 5 && frames_ >= 10 && !taken_) {
-            taken_ = true;
-            auto r = test::run_program("/usr/bin/import", {"-window", "root", shot_.string()}, {"DISPLAY=" + display_}, 60);
-            import_status_ = r.status;
-            ctx.close();
-        }
-        if (frames_ > 600) ctx.close();
-        ctx.request_repaint_after(std::chrono::milliseconds(10));
     }
 
-    int import_status_ = -1;
-    bool taken_ = false;
-
 private:
-    std::filesystem::path shot_;
-    std::string display_;
     toolkit::Texture placeholder_;
-    int frames_ = 0;
-    int settled_ = 0;
-    std::uint64_t builds_ = 0;
 };
 
 TEST(KitScreenshot, ButtonsBarAndPlaceholderReachTheScreen)
 {
     const char* display = std::getenv("OVRA_TEST_DISPLAY");
     if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
-    test::TempDir dir;
-    auto shot = dir / "kit.png";
-    test::ScopedEnv env("DISPLAY", std::string(display));
-    int import_status = -1;
-    bool taken = false;
-    auto result = toolkit::run_native("ovra-kit-demo", toolkit::NativeOptions{.title = "Kit demo"},
-                                      [&](const toolkit::Context& ctx) {
-                                          struct Reporting : KitDemo {
-                                              using KitDemo::KitDemo;
-                                              int* status;
-                                              bool* taken;
-                                              void on_exit() override { *status = import_status_, *taken = taken_; }
-                                          };
-                                          auto app = std::make_unique<Reporting>(ctx, shot, display);
-                                          app->status = &import_status;
-                                          app->taken = &taken;
-                                          return app;
-                                      });
-    ASSERT_TRUE(result) << result.error().to_string();
-    ASSERT_TRUE(taken);
-    ASSERT_EQ(import_status, 0);
-    if (const char* keep = std::getenv("OVRA_KEEP_SCREENSHOT"))
-        std::filesystem::copy_file(shot, keep, std::filesystem::copy_options::overwrite_existing);
-
-    auto bytes = util::read_file(shot);
-    ASSERT_TRUE(bytes);
-    auto image = util::decode_image(std::span(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
+    auto image = test::screenshot(display, "Kit demo", [](const toolkit::Context& ctx) {
+        auto demo = std::make_shared<KitDemo>(ctx);
+        return [demo](const toolkit::Context& c) { demo->draw(c); };
+    });
     ASSERT_TRUE(image) << image.error().to_string();
     auto count = [&](ImU32 want) {
         int n = 0;

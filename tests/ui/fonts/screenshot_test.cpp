@@ -5,7 +5,7 @@
 
 #include <imgui.h>
 
-#include "support/test_support.hpp"
+#include "support/screenshot.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/style/platform_icons.hpp"
 #include "ui/style/style.hpp"
@@ -29,11 +29,10 @@ util::RgbaImage solid(int w, int h, std::array<std::uint8_t, 4> rgba)
 }
 
 // The toolkit's demo page: text in every family and size, symbols and emoji, textures and a
-// textured quad. After the fonts settled it takes the screenshot and closes the window.
-class Demo : public toolkit::App {
+// textured quad.
+class Demo {
 public:
-    Demo(const toolkit::Context& ctx, std::filesystem::path shot, std::string display)
-        : shot_(std::move(shot)), display_(std::move(display))
+    explicit Demo(const toolkit::Context& ctx)
     {
         ui::install_fonts(ctx);
         icons_ = ui::load_platform_icons(ctx);
@@ -42,11 +41,8 @@ public:
         gradient_ = ctx.create_texture("gradient", gradient).value();
     }
 
-    void update(const toolkit::Context& ctx) override
+    void draw(const toolkit::Context& ctx)
     {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::Begin("demo", nullptr, ImGuiWindowFlags_NoDecoration);
         ImDrawList* list = ImGui::GetWindowDrawList();
         ImVec2 o = ImGui::GetWindowPos();
         list->AddRectFilled(ImVec2(o.x + 20, o.y + 20), ImVec2(o.x + 120, o.y + 60), marker);
@@ -88,33 +84,11 @@ public:
                            icon == &icons_.linux ? ui::style::text : ui::style::text_secondary);
             x += 48;
         }
-        ImGui::End();
-
-        ++frames_;
-        // The screen shows the frame before this one: wait until a few frames drew with the last atlas.
-        if (ctx.fonts().builds() != builds_ || ctx.fonts().wants_rebuild()) settled_ = 0;
-        builds_ = ctx.fonts().builds();
-        if (++settled_ >= 5 && frames_ >= 10 && !taken_) {
-            taken_ = true;
-            auto r = test::run_program("/usr/bin/import", {"-window", "root", shot_.string()}, {"DISPLAY=" + display_}, 60);
-            import_status_ = r.status;
-            ctx.close();
-        }
-        if (frames_ > 600) ctx.close();
-        ctx.request_repaint_after(std::chrono::milliseconds(10));
     }
 
-    int import_status_ = -1;
-    bool taken_ = false;
-
 private:
-    std::filesystem::path shot_;
-    std::string display_;
     ui::PlatformIcons icons_;
     toolkit::Texture red_, gradient_;
-    int frames_ = 0;
-    int settled_ = 0;
-    std::uint64_t builds_ = 0;
 };
 
 struct Box {
@@ -128,32 +102,10 @@ TEST(Screenshot, TheDemoPageDrawsTextTexturesAndMeshes)
 {
     const char* display = std::getenv("OVRA_TEST_DISPLAY");
     if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
-    test::TempDir dir;
-    auto shot = dir / "demo.png";
-    test::ScopedEnv env("DISPLAY", std::string(display));
-    int import_status = -1;
-    bool taken = false;
-    auto result = toolkit::run_native("ovra-toolkit-demo", toolkit::NativeOptions{.title = "Toolkit demo"},
-                                      [&](const toolkit::Context& ctx) {
-                                          struct Reporting : Demo {
-                                              using Demo::Demo;
-                                              int* status;
-                                              bool* taken;
-                                              void on_exit() override { *status = import_status_, *taken = taken_; }
-                                          };
-                                          auto app = std::make_unique<Reporting>(ctx, shot, display);
-                                          app->status = &import_status;
-                                          app->taken = &taken;
-                                          return app;
-                                      });
-    ASSERT_TRUE(result) << result.error().to_string();
-    ASSERT_TRUE(taken);
-    ASSERT_EQ(import_status, 0);
-    if (const char* keep = std::getenv("OVRA_KEEP_SCREENSHOT")) std::filesystem::copy_file(shot, keep, std::filesystem::copy_options::overwrite_existing);
-
-    auto bytes = util::read_file(shot);
-    ASSERT_TRUE(bytes);
-    auto image = util::decode_image(std::span(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
+    auto image = test::screenshot(display, "Toolkit demo", [](const toolkit::Context& ctx) {
+        auto demo = std::make_shared<Demo>(ctx);
+        return [demo](const toolkit::Context& c) { demo->draw(c); };
+    });
     ASSERT_TRUE(image) << image.error().to_string();
     auto px = [&](int x, int y) {
         const std::uint8_t* p = &image->pixels[(static_cast<std::size_t>(y) * image->width + x) * 4];

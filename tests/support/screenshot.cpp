@@ -1,0 +1,79 @@
+#include "support/screenshot.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <span>
+
+#include <imgui.h>
+
+#include "support/test_support.hpp"
+#include "ui/toolkit/fonts.hpp"
+#include "ui/toolkit/native.hpp"
+#include "util/fs.hpp"
+
+namespace test {
+
+namespace {
+
+class ShotApp : public toolkit::App {
+public:
+    ShotApp(std::function<void(const toolkit::Context&)> draw, std::filesystem::path shot, std::string display,
+            int* status)
+        : draw_(std::move(draw)), shot_(std::move(shot)), display_(std::move(display)), status_(status)
+    {
+    }
+
+    void update(const toolkit::Context& ctx) override
+    {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("screenshot", nullptr, ImGuiWindowFlags_NoDecoration);
+        draw_(ctx);
+        ImGui::End();
+
+        ++frames_;
+        // The screen shows the frame before this one: wait until a few frames drew with the last atlas.
+        if (ctx.fonts().builds() != builds_ || ctx.fonts().wants_rebuild()) settled_ = 0;
+        builds_ = ctx.fonts().builds();
+        if (++settled_ >= 5 && frames_ >= 10 && *status_ < 0) {
+            *status_ = run_program("/usr/bin/import", {"-window", "root", shot_.string()}, {"DISPLAY=" + display_}, 60)
+                           .status;
+            ctx.close();
+        }
+        if (frames_ > 600) ctx.close();
+        ctx.request_repaint_after(std::chrono::milliseconds(10));
+    }
+
+private:
+    std::function<void(const toolkit::Context&)> draw_;
+    std::filesystem::path shot_;
+    std::string display_;
+    int* status_;
+    int frames_ = 0;
+    int settled_ = 0;
+    std::uint64_t builds_ = 0;
+};
+
+} // namespace
+
+util::Result<util::RgbaImage> screenshot(const std::string& display, const std::string& title, const DrawSetup& setup)
+{
+    TempDir dir;
+    auto shot = dir / "screen.png";
+    ScopedEnv env("DISPLAY", display);
+    int status = -1;
+    auto result = toolkit::run_native(title, toolkit::NativeOptions{.title = title}, [&](const toolkit::Context& ctx) {
+        return std::make_unique<ShotApp>(setup(ctx), shot, display, &status);
+    });
+    if (!result) return std::unexpected(result.error());
+    if (status != 0) return util::failf("the screenshot was not taken (import status {})", status);
+    if (const char* keep = std::getenv("OVRA_KEEP_SCREENSHOT"))
+        std::filesystem::copy_file(shot, keep, std::filesystem::copy_options::overwrite_existing);
+    auto bytes = util::read_file(shot);
+    if (!bytes) return std::unexpected(bytes.error());
+    return util::decode_image(std::span(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
+}
+
+} // namespace test
