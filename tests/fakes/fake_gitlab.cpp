@@ -844,21 +844,6 @@ void send(httplib::Response& res, Answer a)
     res.set_content(std::move(a.body), a.content_type);
 }
 
-LoggedRequest log_entry(const httplib::Request& req)
-{
-    LoggedRequest e;
-    e.method = req.method;
-    auto q = req.target.find('?');
-    e.path = req.target.substr(0, q);
-    e.query = q == std::string::npos ? "" : req.target.substr(q + 1);
-    for (const auto& [k, v] : req.headers) {
-        // httplib adds these itself; they were not sent.
-        if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT") continue;
-        e.headers.emplace_back(k, v);
-    }
-    e.body = req.body;
-    return e;
-}
 
 } // namespace
 

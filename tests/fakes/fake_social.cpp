@@ -60,20 +60,6 @@ std::optional<std::string> bearer(const httplib::Request& req)
     return value.substr(7);
 }
 
-LoggedRequest log_entry(const httplib::Request& req)
-{
-    LoggedRequest e;
-    e.method = req.method;
-    auto q = req.target.find('?');
-    e.path = req.target.substr(0, q);
-    e.query = q == std::string::npos ? "" : req.target.substr(q + 1);
-    for (const auto& [k, v] : req.headers) {
-        if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT") continue;
-        e.headers.emplace_back(k, v);
-    }
-    e.body = req.body;
-    return e;
-}
 
 // [SECTION] sign-in routes
 

@@ -5,6 +5,22 @@
 
 namespace fakes {
 
+LoggedRequest log_entry(const httplib::Request& req)
+{
+    LoggedRequest e;
+    e.method = req.method;
+    auto q = req.target.find('?');
+    e.path = req.target.substr(0, q);
+    e.query = q == std::string::npos ? "" : req.target.substr(q + 1);
+    for (const auto& [k, v] : req.headers) {
+        // httplib adds these itself; they were not sent.
+        if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT") continue;
+        e.headers.emplace_back(k, v);
+    }
+    e.body = req.body;
+    return e;
+}
+
 std::optional<Reply> RequestBook::record(const LoggedRequest& request)
 {
     std::lock_guard lock(mutex_);

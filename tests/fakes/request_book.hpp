@@ -14,6 +14,9 @@
 
 namespace fakes {
 
+// The request as it came: method, path and query as sent, headers, body.
+LoggedRequest log_entry(const httplib::Request& req);
+
 class RequestBook {
 public:
     // Logs the request and takes the first script for its method and path that still answers.
