@@ -139,14 +139,6 @@ struct Query {
     bool flag(const std::string& name) const { return get(name) == std::optional<std::string>("true"); }
 };
 
-struct Answer {
-    int status = 200;
-    std::string body;
-    std::string content_type = "application/json";
-    std::vector<std::pair<std::string, std::string>> headers;
-};
-
-Answer json_answer(int status, const json& value) { return {status, value.dump(), "application/json", {}}; }
 Answer message(int status, const std::string& text) { return json_answer(status, json{{"message", text}}); }
 Answer not_found(const std::string& what = "") { return message(404, what.empty() ? "404 Not Found" : "404 " + what + " Not Found"); }
 Answer bytes_answer(std::string bytes, const std::string& file_name = "")
@@ -837,12 +829,6 @@ Answer route(FakeGitlab::World& w, const Call& c)
     return not_found();
 }
 
-void send(httplib::Response& res, Answer a)
-{
-    res.status = a.status;
-    for (const auto& [k, v] : a.headers) res.set_header(k, v);
-    res.set_content(std::move(a.body), a.content_type);
-}
 
 
 } // namespace

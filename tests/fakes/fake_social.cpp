@@ -36,14 +36,6 @@ struct FakeSocial::World {
 
 namespace {
 
-struct Answer {
-    int status = 200;
-    std::string body;
-    std::string content_type = "application/json";
-    std::vector<std::pair<std::string, std::string>> headers;
-};
-
-Answer json_answer(int status, const json& value) { return {status, value.dump(), "application/json", {}}; }
 Answer error_answer(int status, const std::string& code) { return json_answer(status, json{{"error", code}}); }
 
 
@@ -186,9 +178,7 @@ FakeSocial::FakeSocial(int port) : world_(std::make_unique<World>())
             else if (entry.path == "/v1/auth/logout" && req.method == "POST") a = auth_logout(w, req);
             else a = error_answer(404, "not_found");
         }
-        res.status = a.status;
-        for (const auto& [k, v] : a.headers) res.set_header(k, v);
-        if (!a.body.empty() || a.status != 204) res.set_content(a.body, a.content_type);
+        send(res, std::move(a));
     };
     auto& http = server_.http();
     http.Get(".*", handler);

@@ -21,6 +21,18 @@ LoggedRequest log_entry(const httplib::Request& req)
     return e;
 }
 
+Answer json_answer(int status, const nlohmann::json& value)
+{
+    return {status, value.dump(), "application/json", {}};
+}
+
+void send(httplib::Response& res, Answer a)
+{
+    res.status = a.status;
+    for (const auto& [k, v] : a.headers) res.set_header(k, v);
+    if (!a.body.empty() || a.status != 204) res.set_content(std::move(a.body), a.content_type);
+}
+
 std::optional<Reply> RequestBook::record(const LoggedRequest& request)
 {
     std::lock_guard lock(mutex_);

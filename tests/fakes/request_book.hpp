@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include "fakes/fake_gitlab.hpp"
 
@@ -16,6 +17,18 @@ namespace fakes {
 
 // The request as it came: method, path and query as sent, headers, body.
 LoggedRequest log_entry(const httplib::Request& req);
+
+// A fake's own answer to a request, before it is written out.
+struct Answer {
+    int status = 200;
+    std::string body;
+    std::string content_type = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+Answer json_answer(int status, const nlohmann::json& value);
+// Writes the answer; a 204 without a body gets no content at all.
+void send(httplib::Response& res, Answer a);
 
 class RequestBook {
 public:
