@@ -43,10 +43,12 @@ float Memory::advance(Animation& a) const
     return static_cast<float>(a.from + (a.to - a.from) * t);
 }
 
-float Memory::animate_bool(Id id, bool on, float seconds)
+// One step of an animation towards `target`; a new target restarts it from where it is, taking
+// `seconds` scaled by `scale(current)`.
+template <class Scale>
+float Memory::animate(std::unordered_map<Id, Animation>& map, Id id, float target, float seconds, Scale scale)
 {
-    float target = on ? 1.f : 0.f;
-    auto [it, fresh] = bools_.try_emplace(id);
+    auto [it, fresh] = map.try_emplace(id);
     Animation& a = it->second;
     a.seen = now_;
     if (fresh) {
@@ -59,32 +61,23 @@ float Memory::animate_bool(Id id, bool on, float seconds)
         a.from = current;
         a.to = target;
         a.start = now_;
-        a.length = seconds_to_duration(seconds * std::fabs(target - current));
+        a.length = seconds_to_duration(seconds * scale(current));
     }
     float value = advance(a);
     if (value != target) animating_ = true;
     return value;
 }
 
+float Memory::animate_bool(Id id, bool on, float seconds)
+{
+    // A switch that turns back halfway takes half the time to return.
+    float target = on ? 1.f : 0.f;
+    return animate(bools_, id, target, seconds, [&](float current) { return std::fabs(target - current); });
+}
+
 float Memory::animate_value(Id id, float target, float seconds)
 {
-    auto [it, fresh] = values_.try_emplace(id);
-    Animation& a = it->second;
-    a.seen = now_;
-    if (fresh) {
-        a.from = a.to = target;
-        a.start = now_;
-        return target;
-    }
-    if (a.to != target) {
-        a.from = advance(a);
-        a.to = target;
-        a.start = now_;
-        a.length = seconds_to_duration(seconds);
-    }
-    float value = advance(a);
-    if (value != target) animating_ = true;
-    return value;
+    return animate(values_, id, target, seconds, [](float) { return 1.f; });
 }
 
 void Memory::collect()

@@ -84,6 +84,8 @@ private:
         Clock::time_point seen;
     };
     float advance(Animation& a) const;
+    template <class Scale>
+    float animate(std::unordered_map<Id, Animation>& map, Id id, float target, float seconds, Scale scale);
     void collect();
 
     Clock::time_point now_{};
