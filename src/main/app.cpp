@@ -1,0 +1,169 @@
+#include "main/app.hpp"
+
+#include <algorithm>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "account/access.hpp"
+#include "account/gitlab_auth.hpp"
+#include "install/layout.hpp"
+#include "main/background_jobs.hpp"
+#include "main/check.hpp"
+#include "main/dev_user.hpp"
+#include "main/self_update.hpp"
+#include "playtime/playtime.hpp"
+#include "social/url.hpp"
+#include "ui/fonts/fonts.hpp"
+
+namespace launcher {
+
+namespace {
+
+// Queued sessions joined where one starts exactly when the previous one of the app ended.
+struct PlayInterval {
+    std::string app;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+};
+
+std::vector<PlayInterval> queued_intervals(const std::vector<PlayedSession>& queue)
+{
+    std::vector<PlayedSession> sessions = queue;
+    std::stable_sort(sessions.begin(), sessions.end(),
+                     [](const PlayedSession& a, const PlayedSession& b) { return a.started_at < b.started_at; });
+    std::vector<PlayInterval> intervals;
+    for (const PlayedSession& session : sessions) {
+        auto joined = std::find_if(intervals.begin(), intervals.end(), [&](const PlayInterval& interval) {
+            return interval.app == session.app && interval.end == session.started_at;
+        });
+        if (joined != intervals.end())
+            joined->end = session.ended_at;
+        else
+            intervals.push_back({session.app, session.started_at, session.ended_at});
+    }
+    return intervals;
+}
+
+void back_fill_history(State& state)
+{
+    const std::int64_t now = std::max<std::int64_t>(0, playtime::now_secs());
+    for (const PlayInterval& interval : queued_intervals(state.pending_sessions))
+        playtime::add_to_history(state.history, interval.app, interval.start, interval.end, now);
+}
+
+// Finishes or undoes a swap that a crash interrupted, so a half-replaced install is never shown.
+void recover_swaps(const State& state, const std::filesystem::path& install_dir)
+{
+    for (const auto& [app, installed] : state.installed) {
+        auto recovered = install::recover_interrupted_swap(install_dir, app);
+        if (!recovered)
+            fmt::print(stderr, "couldn't recover the interrupted install of {}: {}\n", app,
+                       recovered.error().to_string());
+    }
+}
+
+} // namespace
+
+LauncherApp::LauncherApp(const toolkit::Context& gui, StartOptions options)
+    : state(State::load()),
+      whats_new(std::string(LAUNCHER_VERSION)),
+      ctx(gui),
+      presence(presence::PresenceState::start(gui, !state.hide_presence, options.lan)),
+      sizes(disk::SizeCache::load(data_folder() / "sizes.json")),
+      patch_notes(data_folder()),
+      next_check(Clock::now() + check_interval),
+      program(options.program ? *options.program : launcher_exe())
+{
+    back_fill_history(state);
+    platform_icons = ui::load_platform_icons(ctx);
+}
+
+std::unique_ptr<LauncherApp> LauncherApp::create(const toolkit::Context& ctx, bool big_picture, StartOptions options)
+{
+    ui::install_fonts(ctx);
+    std::unique_ptr<LauncherApp> app(new LauncherApp(ctx, std::move(options)));
+    app->reload_config();
+    if (app->config) recover_swaps(app->state, app->install_dir);
+    if (big_picture) ctx.set_fullscreen(true);
+    return app;
+}
+
+LauncherApp::~LauncherApp()
+{
+    // Workers that still report find the channel closed and drop their events.
+    jobs.close();
+}
+
+std::array<float, 4> LauncherApp::background_color() const
+{
+    return {8 / 255.f, 8 / 255.f, 8 / 255.f, 180 / 255.f};
+}
+
+std::optional<std::size_t> LauncherApp::index_of(const std::string& app) const
+{
+    for (std::size_t i = 0; i < apps.size(); ++i)
+        if (apps[i].app.id == app) return i;
+    return std::nullopt;
+}
+
+void LauncherApp::reload_config()
+{
+    selected.reset();
+    apps.clear();
+    gitlab.reset();
+    publish_client.reset();
+    publish_panel.reset();
+    app_settings.reset();
+
+    auto loaded = Config::load();
+    if (!loaded) {
+        library.state = ui::LibraryState::ConfigError{loaded.error().to_string()};
+        return;
+    }
+    install_dir = config::install_dir(*loaded);
+    config = std::move(*loaded);
+
+    server_user.reset();
+    signed_in_with_gitlab = false;
+    const auth::Env env{data_folder()};
+    auto access = account::choose_gitlab_access(*config, env);
+    if (!access) {
+        library.state = ui::LibraryState::SignedOut{};
+        return;
+    }
+    using Source = account::GitlabAccess::Source;
+    if (access->source == Source::ServerProxy) {
+        server_user = access->user;
+    } else {
+        signed_in_with_gitlab = access->source == Source::SavedSignIn;
+        if (auto token = config->token()) {
+            publish_client.emplace(config->gitlab_url, account::token_source(account::GitlabAuth::token(*token)));
+        } else if (auto oauth = config->oauth_app()) {
+            if (auto auth = account::GitlabAuth::saved(*oauth, true, env))
+                publish_client.emplace(config->gitlab_url, account::token_source(auth));
+        }
+    }
+    gitlab = access->client;
+    if (access->source != Source::ServerProxy) presence.fetch_user_name(*gitlab);
+
+    if (!config->social_url.empty()) {
+        if (!social::is_secure_url(config->social_url)) {
+            fmt::print(stderr,
+                       "social_url {} ignored: it must be https:// (or http://localhost for development) so your "
+                       "GitLab token isn't sent unencrypted\n",
+                       config->social_url);
+        } else if (auto user = dev_user(); user && !social::is_loopback_url(config->social_url)) {
+            fmt::print(stderr,
+                       "OVRA_DEV_USER={} ignored: dev identities are only for a dev server on this machine, and "
+                       "social_url {} isn't one\n",
+                       *user, config->social_url);
+            ctx.set_title("Ovra Launcher");
+        }
+    }
+
+    library.state = ui::LibraryState::Loading{};
+    std::thread(load_catalogue_job, jobs, ctx, *gitlab, config->group, *config).detach();
+}
+
+} // namespace launcher

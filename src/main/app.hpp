@@ -1,0 +1,203 @@
+#pragma once
+// The application object: everything the window shows and every handle through which background
+// work reports back. It lives on the UI thread; workers get copies of what they need (a client,
+// an app record, the job channel, the GUI context) and never touch it.
+//
+// Sections: shared stores; LauncherApp (fields, start and configuration, per frame, job events,
+// user actions, maintainer jobs).
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "changelog/changelog.hpp"
+#include "config/config.hpp"
+#include "discover/filters.hpp"
+#include "disk/sizes.hpp"
+#include "gitlab/client.hpp"
+#include "main/jobs.hpp"
+#include "main/state.hpp"
+#include "ovra_session/session.hpp"
+#include "patchnotes/store.hpp"
+#include "presence/presence.hpp"
+#include "ui/account/pages_state.hpp"
+#include "ui/actions.hpp"
+#include "ui/games/page_state.hpp"
+#include "ui/library/pages_state.hpp"
+#include "ui/library_state.hpp"
+#include "ui/side_panel_state.hpp"
+#include "ui/stats/page_state.hpp"
+#include "ui/storage/state.hpp"
+#include "ui/style/platform_icons.hpp"
+#include "ui/toasts/draw_state.hpp"
+#include "ui/toasts/stack.hpp"
+#include "ui/toolkit/context.hpp"
+#include "versions/versions.hpp"
+#include "whatsnew/whats_new.hpp"
+
+namespace launcher {
+
+// ---- Shared stores ------------------------------------------------------------------------
+
+// App ids whose launch thread runs, shared with those threads.
+struct BusySet {
+    std::mutex mutex;
+    std::set<std::string> apps;
+};
+
+// The help window's one-time server-information request writes the support address here.
+struct ServerInfoSlot {
+    std::mutex mutex;
+    std::optional<std::string> support_email;
+};
+
+struct ServerInfo {
+    std::shared_ptr<ServerInfoSlot> slot = std::make_shared<ServerInfoSlot>();
+    bool help_open = false;
+    bool requested = false; // set by the first opening with a usable social server; never cleared
+};
+
+// Notices held back while do-not-disturb is on, shown together once it ends.
+struct DndState {
+    std::vector<toasts::Notice> held;
+};
+
+// ---- LauncherApp --------------------------------------------------------------------------
+
+class LauncherApp {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // What a run may change about the start: tests keep the LAN threads off.
+    struct StartOptions {
+        presence::LanOptions lan;
+        // The running program's path for the launcher's own update; none: a development build.
+        // Left unset, it is asked of the system (launcher_exe).
+        std::optional<std::optional<std::filesystem::path>> program;
+    };
+
+    // Builds the object in start-up order and applies the configuration (reload_config).
+    static std::unique_ptr<LauncherApp> create(const toolkit::Context& ctx, bool big_picture,
+                                               StartOptions options = {});
+    ~LauncherApp();
+    LauncherApp(const LauncherApp&) = delete;
+    LauncherApp& operator=(const LauncherApp&) = delete;
+
+    // ---- persisted state and configuration ----
+    State state;
+    std::optional<Config> config;      // the last configuration that loaded without error
+    std::filesystem::path install_dir;
+
+    // ---- GitLab and social access (rebuilt by reload_config) ----
+    std::optional<gitlab::GitlabClient> gitlab;         // catalogue and update checks
+    std::optional<gitlab::GitlabClient> publish_client; // maintainer jobs
+    std::optional<ovra_session::Who> server_user;       // only through the social server's proxy
+    bool signed_in_with_gitlab = false;                 // the launcher's own browser sign-in is in use
+
+    // ---- library and pages ----
+    ui::LibraryState library;
+    std::vector<LibraryEntry> apps;
+    std::optional<std::size_t> selected; // the app whose page is open
+    ui::Page page = ui::Page::Home;
+    std::string search;
+    library::StoreFilters filters;
+    std::optional<std::string> app_settings; // app id of the open maintainer settings window
+    std::optional<PublishPanel> publish_panel;
+    std::vector<PublishRequest> publish_queue;
+    std::shared_ptr<std::atomic<bool>> publish_sign_in; // empty: no publishing sign-in pending
+    std::optional<std::string> uninstall_prompt;
+    storage::StorageState<ui::UiAction> storage;
+    whatsnew::WhatsNewState whats_new;
+    ServerInfo server_info;
+    DndState dnd_state;
+    toasts::NoticeStack notices;
+    std::set<std::string> unseen_updates;
+    std::map<std::string, std::string> pending_joins; // app id → join text to launch with
+    ui::PlatformIcons platform_icons;
+
+    // ---- what the pages keep between frames (each page's own record) ----
+    ui::SidePanelState side_panel;
+    library::PagesState library_pages;
+    account::PagesState account_pages;
+    toasts::DrawState notice_drawing;
+    games::PageState game_page;
+    stats::PageState stats_page;
+
+    // ---- workers, timers and shared stores ----
+    JobChannel jobs; // many senders, one receiver (the frame)
+    toolkit::Context ctx;
+    presence::PresenceState presence;
+    disk::SizeCache sizes;
+    patchnotes::PatchNotes patch_notes;
+    std::shared_ptr<versions::VersionsState> versions = std::make_shared<versions::VersionsState>();
+    changelog::ChangelogCache changelog;
+    std::shared_ptr<BusySet> busy = std::make_shared<BusySet>();
+    SelfUpdate self_update;
+    LauncherUpdate launcher_update;
+    Clock::duration check_interval = std::chrono::seconds(900);
+    Clock::time_point next_check;
+    std::optional<std::filesystem::path> program; // launcher_exe() at start
+
+    // ---- start and configuration ----
+    // Re-reads config.toml, rebuilds the clients and starts loading the catalogue.
+    void reload_config();
+
+    // ---- per frame (the window's callbacks) ----
+    // The frame: frame_step, then the interface (ui::ui_frame) and its actions.
+    void update(const toolkit::Context& ctx);
+    // Everything of the frame before drawing: job events, periodic checks, finished games,
+    // do-not-disturb; ends with the repaint request for the next deadline.
+    void frame_step(Clock::time_point now);
+    // Finished sessions are recorded before the window goes.
+    void on_exit();
+    std::array<float, 4> background_color() const;
+
+    // ---- job events ----
+    // Applies every event waiting in the channel without blocking.
+    void handle_job_events();
+    void apply_job_event(JobEvent event);
+
+    // ---- user actions ----
+    void install(std::size_t app, const gitlab::Build& build);
+    void launch(std::size_t app, const std::optional<std::string>& join);
+    void uninstall(std::size_t app);
+    void check_for_updates();
+    void check_launcher_update(const gitlab::GitlabClient& client, bool quiet);
+    void check_app_update(std::size_t app, bool quiet);
+    void start_gitlab_sign_in();
+    void start_server_sign_in();
+    void start_self_update(const gitlab::Build& build);
+    void cancel_self_update();
+    void record_finished_sessions();
+    void show_whats_new();
+    bool is_busy(const std::string& app) const;
+    // Measures the installed app's folder in the background (always when forced, else only when
+    // the cache knows no size for it).
+    void measure_app(const std::string& app, bool force);
+    // The index of the app with this id in the current list.
+    std::optional<std::size_t> index_of(const std::string& app) const;
+
+    // ---- maintainer jobs ----
+    void publish_dropped_files(std::size_t app, const std::vector<std::filesystem::path>& paths);
+    void publish_drafts(PublishPanel panel);
+    void run_publish_job(PublishRequest request);
+    void cancel_publish_sign_in();
+    void fail_publish_queue(const std::string& message);
+
+private:
+    LauncherApp(const toolkit::Context& ctx, StartOptions options);
+};
+
+// The entry has a newest build and no usable install: not installed, or its program is gone.
+bool needs_install(const State& state, const LibraryEntry& entry);
+
+} // namespace launcher

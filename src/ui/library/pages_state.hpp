@@ -1,0 +1,9 @@
+#pragma once
+// What the home and store pages keep between frames.
+
+namespace library {
+
+struct PagesState {
+};
+
+} // namespace library

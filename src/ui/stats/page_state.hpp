@@ -1,0 +1,9 @@
+#pragma once
+// What the stats page keeps between frames.
+
+namespace stats {
+
+struct PageState {
+};
+
+} // namespace stats

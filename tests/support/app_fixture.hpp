@@ -1,0 +1,62 @@
+#pragma once
+// A launcher application object in a folder of its own, for page and frame tests: the data folder,
+// config.toml and the install folder live in a temporary folder, the LAN threads stay off and the
+// program counts as a development build (no self-update). With the default configuration there is
+// no GitLab access (the welcome page); set_apps fills a ready library without any server.
+//
+//   toolkit::Headless ui(ui::install_fonts);
+//   test::AppFixture fx(ui.ctx());
+//   fx.set_apps({test::sample_app("alpha", "Alpha")});
+//   ui.frame([&](const toolkit::Context& ctx) { library::apps_page(fx.app(), ctx, actions); });
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/app.hpp"
+#include "support/test_support.hpp"
+
+namespace test {
+
+// A catalogue record of a package-registry app in the group "ovra".
+CatalogApp sample_app(std::string id, std::string name);
+// A Linux x64 build of the app.
+gitlab::Build sample_build(const std::string& id, std::string version);
+
+// "gitlab_url" and "group" only: no token, so the library stays signed out.
+std::string offline_config();
+// A configuration with a token for the GitLab at `gitlab_url`.
+std::string token_config(const std::string& gitlab_url, const std::string& group = "ovra");
+
+class AppFixture {
+public:
+    explicit AppFixture(const toolkit::Context& ctx, const std::string& config_text = offline_config());
+    ~AppFixture();
+    AppFixture(const AppFixture&) = delete;
+    AppFixture& operator=(const AppFixture&) = delete;
+
+    launcher::LauncherApp& app() { return *app_; }
+    const TempDir& dir() const { return dir_; }
+    std::filesystem::path config_path() const { return dir_ / "config" / "config.toml"; }
+    std::filesystem::path data_dir() const { return dir_ / "data"; }
+    std::filesystem::path install_dir() const { return dir_ / "games"; }
+
+    // Replaces the list with fresh entries (placeholders made, nothing installed) and makes the
+    // library ready.
+    void set_apps(const std::vector<CatalogApp>& apps);
+    // Marks the app installed at `version` with a program file in the install folder.
+    void install(const std::string& id, const std::string& version);
+    // Applies job events as they arrive until `done` holds or the time is up; false on time-out.
+    bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+private:
+    TempDir dir_;
+    std::vector<std::unique_ptr<ScopedEnv>> env_;
+    std::unique_ptr<launcher::LauncherApp> app_;
+};
+
+} // namespace test
