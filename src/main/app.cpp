@@ -126,7 +126,7 @@ void LauncherApp::reload_config()
 
     server_user.reset();
     signed_in_with_gitlab = false;
-    const auth::Env env{data_folder()};
+    const auth::Env env{data_dir()}; // sign-in files always live in the default data folder
     auto access = account::choose_gitlab_access(*config, env);
     if (!access) {
         library.state = ui::LibraryState::SignedOut{};

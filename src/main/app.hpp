@@ -25,6 +25,7 @@
 #include "disk/sizes.hpp"
 #include "gitlab/client.hpp"
 #include "main/jobs.hpp"
+#include "main/launch.hpp"
 #include "main/state.hpp"
 #include "ovra_session/session.hpp"
 #include "patchnotes/store.hpp"
@@ -48,11 +49,9 @@ namespace launcher {
 
 // ---- Shared stores ------------------------------------------------------------------------
 
-// App ids whose launch thread runs, shared with those threads.
-struct BusySet {
-    std::mutex mutex;
-    std::set<std::string> apps;
-};
+// App ids whose launch thread runs, shared with those threads (the launch code's own set, so the
+// launch thread can take its app out when it ends).
+using BusySet = Launching;
 
 // The help window's one-time server-information request writes the support address here.
 struct ServerInfoSlot {
@@ -69,6 +68,7 @@ struct ServerInfo {
 // Notices held back while do-not-disturb is on, shown together once it ends.
 struct DndState {
     std::vector<toasts::Notice> held;
+    bool was_busy = false; // the do-not-disturb rule's answer at the previous frame
 };
 
 // ---- LauncherApp --------------------------------------------------------------------------
@@ -181,7 +181,7 @@ public:
     void show_whats_new();
     bool is_busy(const std::string& app) const;
     // Measures the installed app's folder in the background (always when forced, else only when
-    // the cache knows no size for it).
+    // the cache's record is missing or stale).
     void measure_app(const std::string& app, bool force);
     // The index of the app with this id in the current list.
     std::optional<std::size_t> index_of(const std::string& app) const;

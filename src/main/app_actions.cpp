@@ -1,0 +1,372 @@
+// What a user's request turns into: the methods the action drain (and the frame and the job
+// events) call. Each checks its guards (most failures are silent returns), changes the object so
+// the interface shows the new state in the same frame, copies what the work needs and starts one
+// detached worker whose result comes back as a job event.
+//
+// Sections: helpers; installs and launches; update checks; sign-ins; the launcher's own update;
+// sessions, notes and sizes; maintainer jobs.
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "account/sign_in_jobs.hpp"
+#include "main/app.hpp"
+#include "main/background_jobs.hpp"
+#include "main/measure.hpp"
+#include "main/publish_job.hpp"
+#include "main/self_update.hpp"
+#include "main/sign_in_job_events.hpp"
+#include "platform/platform.hpp"
+#include "playtime/playtime.hpp"
+#include "social/url.hpp"
+
+namespace launcher {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- Helpers ------------------------------------------------------------------------------
+
+// The sign-in files live where the configuration's reload looks for them.
+auth::Env sign_in_env() { return auth::Env{data_dir()}; } // sign-in files always live in the default data folder
+
+std::shared_ptr<std::atomic<bool>> new_cancel_flag() { return std::make_shared<std::atomic<bool>>(false); }
+
+// The program file is there (symlinks followed).
+bool program_present(const fs::path& path)
+{
+    std::error_code error;
+    return fs::exists(path, error) && !error;
+}
+
+float two_decimals(float value) { return std::round(value * 100.0f) / 100.0f; }
+
+// The controller settings of one app: its override where it has one, else the global value.
+struct EffectiveInput {
+    float deadzone = 0.15f;
+    float rumble = 1.0f;
+    controllers::GlyphStyle glyphs = controllers::GlyphStyle::Auto;
+    std::optional<bool> swap_confirm;
+    bool controller = false;
+    bool fullscreen = true;
+    bool invert_y = false;
+};
+
+EffectiveInput effective_input(const controllers::InputPrefs& prefs, const std::string& app)
+{
+    EffectiveInput out{prefs.deadzone,   prefs.rumble,     prefs.glyphs,  prefs.swap_confirm,
+                       prefs.start_in_controller_mode, prefs.fullscreen, prefs.invert_y};
+    if (auto found = prefs.per_app.find(app); found != prefs.per_app.end()) {
+        const controllers::InputOverride& o = found->second;
+        if (o.deadzone) out.deadzone = *o.deadzone;
+        if (o.rumble) out.rumble = *o.rumble;
+        if (o.glyphs) out.glyphs = *o.glyphs;
+        if (o.swap_confirm) out.swap_confirm = o.swap_confirm;
+        if (o.start_in_controller_mode) out.controller = *o.start_in_controller_mode;
+        if (o.fullscreen) out.fullscreen = *o.fullscreen;
+        if (o.invert_y) out.invert_y = *o.invert_y;
+    }
+    out.deadzone = two_decimals(std::clamp(out.deadzone, 0.05f, 0.40f));
+    out.rumble = two_decimals(std::clamp(out.rumble, 0.0f, 1.0f));
+    return out;
+}
+
+// The social server's Discord sign-in, reporting through the job channel.
+void server_sign_in_thread(JobChannel channel, toolkit::Context gui, std::string server_url, account::CancelFlag cancel,
+                           auth::Env env)
+{
+    account::SignInReports reports{
+        [&](const std::string& url) { send_job_event(channel, gui, JobEvent::SignInBrowser{url}); },
+        [&](std::optional<std::string> error) {
+            send_job_event(channel, gui, JobEvent::SignInFinished{std::move(error)});
+        },
+    };
+    try {
+        account::server_sign_in_job(reports, std::move(server_url), std::move(cancel), env);
+    } catch (const std::exception& e) {
+        reports.finished(std::string("signing in: ") + e.what());
+    } catch (...) {
+        reports.finished(std::string("signing in failed"));
+    }
+}
+
+// The OS and CPU pairs a build can be published for: universal only for macOS.
+bool publishable(platform::Os os, platform::Cpu cpu)
+{
+    if (os == platform::Os::MacOs) return true;
+    return cpu == platform::Cpu::X64 || cpu == platform::Cpu::Arm64;
+}
+
+} // namespace
+
+// ---- Installs and launches ----------------------------------------------------------------
+
+void LauncherApp::install(std::size_t app, const gitlab::Build& build)
+{
+    if (!gitlab || app >= apps.size()) return;
+    LibraryEntry& entry = apps[app];
+    if (entry.job.busy()) return; // one install of an app at a time
+    InstallHandle handle = new_install_handle();
+    entry.job.state = InstallJob::Downloading{0};
+    entry.job_handle = handle;
+    InstallOrder order{entry.app.id, build, entry.newest, install_dir};
+    std::thread(install_job, jobs, ctx, *gitlab, std::move(order), std::move(handle)).detach();
+}
+
+void LauncherApp::launch(std::size_t app, const std::optional<std::string>& join)
+{
+    if (app >= apps.size()) return;
+    const std::string id = apps[app].app.id;
+    auto installed = state.installed.find(id);
+    if (installed == state.installed.end() || !program_present(installed->second.path)) return;
+
+    // No pad reader runs in this build, so no pad family is known.
+    const std::optional<std::string> pad_family;
+    const EffectiveInput input = effective_input(state.input, id);
+
+    LaunchRequest request;
+    request.app = id;
+    request.program = installed->second.path;
+    request.version = installed->second.version;
+    request.mappings = state.input.mappings;
+    request.pad_family = pad_family;
+    if (input.glyphs != controllers::GlyphStyle::Auto)
+        request.glyphs = std::string(controllers::glyph_style_word(input.glyphs));
+    request.deadzone = input.deadzone;
+    request.rumble = input.rumble;
+    request.controller = input.controller;
+    request.swap_confirm = input.swap_confirm.value_or(pad_family == "nintendo");
+    request.invert_y = input.invert_y;
+    request.fullscreen = input.fullscreen;
+    // Parses the join text and takes the app into `busy`; both refusals leave everything as it was.
+    (void)start_launch(std::move(request), join, presence, busy, ctx);
+}
+
+void LauncherApp::uninstall(std::size_t app)
+{
+    uninstall_prompt.reset();
+    if (app >= apps.size()) return;
+    LibraryEntry& entry = apps[app];
+    const std::string id = entry.app.id;
+    if (entry.job.busy() || presence.is_running(id)) return;
+    auto installed = state.installed.find(id);
+    if (installed == state.installed.end()) return;
+    entry.job.state = InstallJob::Uninstalling{};
+    std::thread(uninstall_job, jobs, ctx, id, installed->second.path, install_dir).detach();
+}
+
+bool LauncherApp::is_busy(const std::string& app) const { return busy->contains(app); }
+
+bool needs_install(const State& state, const LibraryEntry& entry)
+{
+    if (!entry.newest) return false;
+    auto installed = state.installed.find(entry.app.id);
+    if (installed == state.installed.end()) return true;
+    return !program_present(installed->second.path);
+}
+
+// ---- Update checks ------------------------------------------------------------------------
+
+void LauncherApp::check_for_updates()
+{
+    if (!gitlab) return;
+    check_launcher_update(*gitlab, false);
+    // Art loading starts here once the art loader is part of the build.
+    for (std::size_t i = 0; i < apps.size(); ++i) check_app_update(i, false);
+}
+
+void LauncherApp::check_launcher_update(const gitlab::GitlabClient& client, bool quiet)
+{
+    if (!program || !config) return; // a development build never updates itself
+    if (launcher_update.is<LauncherUpdate::Downloading>() || launcher_update.is<LauncherUpdate::Ready>()) return;
+    if (auto reason = self_update_blocker(*program)) {
+        launcher_update.state = LauncherUpdate::Failed{std::move(*reason)};
+        return;
+    }
+    std::thread(launcher_update_check_job, jobs, ctx, client, config::launcher_app(*config), quiet).detach();
+}
+
+void LauncherApp::check_app_update(std::size_t app, bool quiet)
+{
+    if (!gitlab || app >= apps.size()) return;
+    LibraryEntry& entry = apps[app];
+    if (entry.job.busy()) return;
+    if (!quiet) entry.job.state = InstallJob::Checking{};
+    std::thread(app_update_check_job, jobs, ctx, *gitlab, entry.app, quiet).detach();
+}
+
+// ---- Sign-ins -----------------------------------------------------------------------------
+
+void LauncherApp::start_gitlab_sign_in()
+{
+    if (!config) return;
+    auto oauth = config->oauth_app();
+    if (!oauth) {
+        library.state = ui::LibraryState::SignedOut{
+            std::string("No OAuth app configured: set `oauth_client_id` (or `token`) in the config.")};
+        return;
+    }
+    auto cancel = new_cancel_flag();
+    library.state = ui::LibraryState::SigningIn{std::nullopt, cancel};
+    std::thread(gitlab_sign_in_job, jobs, ctx, std::move(*oauth), std::move(cancel), sign_in_env()).detach();
+}
+
+void LauncherApp::start_server_sign_in()
+{
+    if (!config || config->social_url.empty() || !social::is_secure_url(config->social_url)) {
+        library.state = ui::LibraryState::SignedOut{
+            std::string("Discord sign-in goes through Ovra Server: set `social_url` in the config.")};
+        return;
+    }
+    auto cancel = new_cancel_flag();
+    library.state = ui::LibraryState::SigningIn{std::nullopt, cancel};
+    std::thread(server_sign_in_thread, jobs, ctx, config->social_url, std::move(cancel), sign_in_env()).detach();
+}
+
+// ---- The launcher's own update ------------------------------------------------------------
+
+void LauncherApp::start_self_update(const gitlab::Build& build)
+{
+    if (!gitlab || !program) return;
+    auto cancel = new_cancel_flag();
+    self_update = SelfUpdate{cancel, build};
+    launcher_update.state = LauncherUpdate::Downloading{0};
+    std::thread(self_update_job, jobs, ctx, *gitlab, build, *program, std::move(cancel)).detach();
+}
+
+void LauncherApp::cancel_self_update()
+{
+    if (!self_update.build) return;
+    gitlab::Build build = std::move(*self_update.build);
+    if (self_update.cancel) self_update.cancel->store(true);
+    self_update = SelfUpdate{};
+    launcher_update.state = LauncherUpdate::Available{std::move(build)};
+}
+
+// ---- Sessions, notes and sizes ------------------------------------------------------------
+
+void LauncherApp::record_finished_sessions()
+{
+    // Games still running are closed now: nothing would record them after the window goes.
+    auto sessions = presence.take_all_sessions();
+    if (sessions.empty()) return;
+    for (const presence::FinishedSession& session : sessions)
+        (void)playtime::record_session(state, session.app, session.started_at, session.ended_at);
+    state.save();
+}
+
+void LauncherApp::show_whats_new()
+{
+    std::optional<std::string> project;
+    if (config) project = config::launcher_app(*config).project;
+    whatsnew::show(whats_new, gitlab ? &*gitlab : nullptr, project, ctx);
+}
+
+void LauncherApp::measure_app(const std::string& app, bool force)
+{
+    launcher::measure_app(sizes, state, install_dir, app, force, ctx);
+}
+
+// ---- Maintainer jobs ----------------------------------------------------------------------
+
+void LauncherApp::publish_dropped_files(std::size_t app, const std::vector<fs::path>& paths)
+{
+    if (app >= apps.size()) return;
+    LibraryEntry& entry = apps[app];
+    if (!entry.maintainer || entry.app.source != Source::Package) return;
+
+    std::vector<BuildDraft> drafts;
+    bool unknown = false;
+    for (const fs::path& path : paths) {
+        const std::string name = path.filename().string();
+        std::error_code error;
+        if (!fs::is_regular_file(path, error) || !platform::build_suffix(name)) {
+            entry.publish.state = PublishStatus::Failed{fmt::format(
+                "{} isn't a build the launcher can install. Drop a .dmg, .zip, .exe, .AppImage or .tar.gz.", name)};
+            return;
+        }
+        const platform::Sniffed sniffed = platform::sniff_build(path);
+        BuildDraft draft{path, name, sniffed.os, sniffed.cpu, sniffed.os, sniffed.cpu};
+        if (!draft.cpu && draft.os == platform::Os::MacOs) draft.cpu = platform::Cpu::Universal;
+        unknown = unknown || !sniffed.os || !sniffed.cpu;
+        drafts.push_back(std::move(draft));
+    }
+    PublishPanel panel{entry.app.id, std::move(drafts)};
+    if (unknown) publish_panel = std::move(panel); // the maintainer picks what is missing
+    else publish_drafts(std::move(panel));
+}
+
+void LauncherApp::publish_drafts(PublishPanel panel)
+{
+    std::vector<UploadFile> files;
+    for (const BuildDraft& draft : panel.drafts)
+        if (draft.os && draft.cpu && publishable(*draft.os, *draft.cpu))
+            files.push_back(UploadFile{draft.path, *draft.os, *draft.cpu});
+    publish_panel.reset();
+    run_publish_job(PublishRequest{PublishRequest::Upload{std::move(panel.app), std::move(files)}});
+}
+
+void LauncherApp::run_publish_job(PublishRequest request)
+{
+    auto index = index_of(request.app());
+    if (!index || !apps[*index].maintainer) return;
+    LibraryEntry& entry = apps[*index];
+
+    if (!publish_client) {
+        entry.publish.state = PublishStatus::WaitingForSignIn{};
+        publish_queue.push_back(std::move(request));
+        if (publish_sign_in) return; // one sign-in serves every queued request
+        auto oauth = config ? config->oauth_app() : std::nullopt;
+        if (!oauth) {
+            fail_publish_queue("No OAuth app configured: set `token` in the config to publish.");
+            return;
+        }
+        publish_sign_in = new_cancel_flag();
+        std::thread(publish_sign_in_job, jobs, ctx, std::move(*oauth), publish_sign_in, sign_in_env()).detach();
+        return;
+    }
+
+    const std::string id = entry.app.id;
+    if (auto* upload = std::get_if<PublishRequest::Upload>(&request.request)) {
+        entry.publish.state = PublishStatus::Uploading{};
+        PublishOrder order{entry.app, std::move(upload->files), patchnotes::take_upload_notes(patch_notes, id),
+                           patch_notes.upload_notes, {}};
+        std::thread(publish_job, jobs, ctx, *publish_client, std::move(order)).detach();
+    } else if (auto* category = std::get_if<PublishRequest::SetCategory>(&request.request)) {
+        entry.publish.state = PublishStatus::Working{};
+        std::thread(topics_job, jobs, ctx, *publish_client, entry.app, id, category->kind).detach();
+    } else {
+        // The commit is made by the art code, which this build does not have.
+        entry.publish.state = PublishStatus::Failed{std::string("Committing art isn't available in this build.")};
+    }
+}
+
+void LauncherApp::cancel_publish_sign_in()
+{
+    if (publish_sign_in) {
+        publish_sign_in->store(true);
+        publish_sign_in.reset();
+    }
+    std::vector<PublishRequest> queued = std::move(publish_queue);
+    publish_queue.clear();
+    for (const PublishRequest& request : queued)
+        if (auto index = index_of(request.app())) apps[*index].publish.state = PublishStatus::Idle{};
+}
+
+void LauncherApp::fail_publish_queue(const std::string& message)
+{
+    std::vector<PublishRequest> queued = std::move(publish_queue);
+    publish_queue.clear();
+    for (const PublishRequest& request : queued)
+        if (auto index = index_of(request.app())) apps[*index].publish.state = PublishStatus::Failed{message};
+}
+
+} // namespace launcher

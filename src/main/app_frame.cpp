@@ -1,0 +1,45 @@
+// The frame's work before the interface is drawn: what workers reported, the periodic update
+// checks, finished games turned into play time, the do-not-disturb step, and the repaint request
+// for the earliest deadline, so an idle window still wakes for it. Nothing here blocks.
+
+#include <algorithm>
+#include <vector>
+
+#include "main/app.hpp"
+#include "playtime/playtime.hpp"
+#include "social/notices/busy.hpp"
+
+namespace launcher {
+
+void LauncherApp::frame_step(Clock::time_point now)
+{
+    handle_job_events();
+
+    Clock::time_point wake = next_check;
+    if (now >= next_check) {
+        // The deadline moves on whether or not the checks can run in this period.
+        next_check = now + check_interval;
+        wake = next_check;
+        if (library.is<ui::LibraryState::Ready>() && gitlab) {
+            const gitlab::GitlabClient client = *gitlab;
+            check_launcher_update(client, true);
+            for (std::size_t i = 0; i < apps.size(); ++i) check_app_update(i, true);
+        }
+    }
+
+    // Without a social hub the sessions stay queued in pending_sessions; nothing else takes them.
+    const auto finished = presence.take_finished();
+    if (!finished.empty()) {
+        for (const presence::FinishedSession& game : finished)
+            (void)playtime::record_session(state, game.app, game.started_at, game.ended_at);
+        state.save();
+    }
+
+    if (auto dnd_end = notices::update_busy(*this, now); dnd_end && *dnd_end < wake) wake = *dnd_end;
+
+    ctx.request_repaint_after(std::max(wake - now, Clock::duration::zero()));
+}
+
+void LauncherApp::on_exit() { record_finished_sessions(); }
+
+} // namespace launcher

@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fakes/fake_gitlab.hpp"
+#include "install/archive_fixtures.hpp"
+#include "main/app.hpp"
+#include "main/app_test_helpers.hpp"
+#include "main/publish_job.hpp"
+#include "support/app_fixture.hpp"
+#include "ui/toolkit/headless.hpp"
+#include "util/fs.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using launcher::InstallJob;
+using launcher::PublishRequest;
+using launcher::PublishStatus;
+
+// ---- the install road over a fake GitLab ----------------------------------------------------
+
+struct Road {
+    test::TempDir dir;
+    test::ScopedEnv tmpdir{"TMPDIR", (dir / "tmp").string()};
+    fakes::FakeGitlab gitlab;
+    toolkit::Headless ui;
+    std::unique_ptr<test::AppFixture> fx;
+
+    Road()
+    {
+        fs::create_directories(dir / "tmp");
+        gitlab.add_project(gitlab.make_project("ovra/alpha", {{"name", "Alpha"}}), 40);
+        fixture::write_archive(dir / "alpha.zip", fixture::Format::Zip, {fixture::Entry::exe("bin/game", "game 1.0")});
+        gitlab.add_package_file("ovra/alpha", "alpha", "1.0", "alpha-linux-x64.zip",
+                                util::read_file(dir / "alpha.zip").value());
+        fx = std::make_unique<test::AppFixture>(ui.ctx(), test::token_config(gitlab.url()));
+        EXPECT_TRUE(fx->pump_until([&] { return !app().apps.empty() && app().apps[0].builds_loaded; }));
+    }
+    launcher::LauncherApp& app() { return fx->app(); }
+    launcher::LibraryEntry& alpha() { return app().apps.at(0); }
+};
+
+TEST(InstallAction, DownloadsInstallsAndRecords)
+{
+    Road road;
+    auto& app = road.app();
+    ASSERT_TRUE(road.alpha().newest);
+    EXPECT_TRUE(launcher::needs_install(app.state, road.alpha()));
+
+    app.install(0, *road.alpha().newest);
+    EXPECT_TRUE(road.alpha().job.is<InstallJob::Downloading>()) << "shown in the same frame";
+    app.install(0, *road.alpha().newest); // a second click while it runs starts nothing
+    const launcher::InstallHandle first = road.alpha().job_handle;
+
+    bool saw_installing = false;
+    ASSERT_TRUE(road.fx->pump_until([&] {
+        saw_installing = saw_installing || road.alpha().job.is<InstallJob::Installing>();
+        return app.state.installed.contains("alpha");
+    }));
+    EXPECT_TRUE(saw_installing);
+    EXPECT_TRUE(road.alpha().job.is<InstallJob::None>());
+    EXPECT_EQ(road.alpha().job_handle, nullptr);
+    EXPECT_NE(first, nullptr);
+    const auto saved = launcher::State::load_from(road.fx->data_dir() / "state.json");
+    ASSERT_TRUE(saved.installed.contains("alpha"));
+    EXPECT_EQ(saved.installed.at("alpha").version, "1.0");
+    EXPECT_EQ(test::read_text(saved.installed.at("alpha").path), "game 1.0");
+    EXPECT_FALSE(launcher::needs_install(app.state, road.alpha()));
+}
+
+TEST(InstallAction, CancelledInstallLeavesNoTraceWhenAnotherTakesOver)
+{
+    Road road;
+    auto& app = road.app();
+    const std::string download = "/api/v4/projects/ovra%2Falpha/packages/generic/alpha/1.0/alpha-linux-x64.zip";
+    road.gitlab.script("GET", download, {.delay = std::chrono::milliseconds(300), .times = 1, .passthrough = true});
+
+    app.install(0, *road.alpha().newest);
+    // What the interface's Cancel does.
+    road.alpha().job_handle->store(true);
+    road.alpha().job.state = InstallJob::None{};
+
+    app.install(0, *road.alpha().newest);
+    ASSERT_TRUE(road.fx->pump_until([&] { return app.state.installed.contains("alpha"); }));
+    // Let the cancelled worker end; whatever it still sends must not touch the entry.
+    road.fx->pump_until([] { return false; }, std::chrono::milliseconds(400));
+    EXPECT_TRUE(road.alpha().job.is<InstallJob::None>());
+    EXPECT_EQ(app.state.installed.at("alpha").version, "1.0");
+}
+
+TEST(PublishAction, DraftsGoUpAndTheNewBuildShows)
+{
+    Road road;
+    auto& app = road.app();
+    ASSERT_TRUE(road.alpha().maintainer);
+    ASSERT_TRUE(app.publish_client);
+    test::write_text(road.dir / "Alpha.zip", "zip bytes");
+    launcher::BuildDraft draft{road.dir / "Alpha.zip", "Alpha.zip", platform::Os::Linux, platform::Cpu::X64,
+                               platform::Os::Linux, platform::Cpu::X64};
+    launcher::BuildDraft unfinished{road.dir / "Alpha.zip", "Alpha.zip", std::nullopt, std::nullopt, std::nullopt,
+                                    platform::Cpu::X64};
+    app.publish_panel = launcher::PublishPanel{"alpha", {}};
+    app.publish_drafts(launcher::PublishPanel{"alpha", {draft, unfinished}});
+    EXPECT_FALSE(app.publish_panel);
+    EXPECT_TRUE(road.alpha().publish.is<PublishStatus::Uploading>());
+    ASSERT_TRUE(road.fx->pump_until([&] { return road.alpha().publish.is<PublishStatus::Done>(); }));
+    EXPECT_EQ(std::get<PublishStatus::Done>(road.alpha().publish.state).message, "Build published.");
+    EXPECT_TRUE(road.alpha().job.is<InstallJob::Checking>()) << "the new build is looked for at once";
+    std::size_t puts = 0;
+    for (const auto& r : road.gitlab.requests()) puts += r.method == "PUT";
+    EXPECT_EQ(puts, 1u) << "the draft without an OS is left out";
+}
+
+// ---- guards ---------------------------------------------------------------------------------
+
+struct Actions : ::testing::Test {
+    toolkit::Headless ui;
+    std::unique_ptr<test::AppFixture> fx;
+    void start(const std::string& config = test::offline_config())
+    {
+        fx = std::make_unique<test::AppFixture>(ui.ctx(), config);
+        fx->set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
+    }
+    launcher::LauncherApp& app() { return fx->app(); }
+};
+
+TEST_F(Actions, WithoutAGitlabClientNothingIsChecked)
+{
+    start();
+    ASSERT_FALSE(app().gitlab);
+    app().check_for_updates();
+    app().check_app_update(0, false);
+    app().install(0, test::sample_build("alpha", "1.0"));
+    for (const auto& entry : app().apps) EXPECT_TRUE(entry.job.is<InstallJob::None>()) << entry.app.id;
+    EXPECT_TRUE(app().launcher_update.is<launcher::LauncherUpdate::Idle>());
+}
+
+TEST_F(Actions, UninstallOfARunningAppDoesNothing)
+{
+    start();
+    fx->install("alpha", "1.0");
+    app().uninstall_prompt = "alpha";
+    app().presence.with_record([](presence::PresenceRecord& r) { r.running["alpha"] = 1; });
+    app().uninstall(0);
+    EXPECT_EQ(app().uninstall_prompt, std::nullopt) << "the dialog closes in any case";
+    EXPECT_TRUE(app().apps[0].job.is<InstallJob::None>());
+    EXPECT_TRUE(app().state.installed.contains("alpha"));
+
+    app().presence.with_record([](presence::PresenceRecord& r) { r.running.clear(); });
+    app().uninstall(0);
+    EXPECT_TRUE(app().apps[0].job.is<InstallJob::Uninstalling>());
+    ASSERT_TRUE(fx->pump_until([&] { return !app().state.installed.contains("alpha"); }));
+    EXPECT_FALSE(fs::exists(fx->install_dir() / "alpha"));
+    EXPECT_TRUE(app().apps[0].job.is<InstallJob::None>());
+}
+
+TEST_F(Actions, LaunchGuards)
+{
+    start();
+    test::TempDir dir;
+    app_test::FakePrograms fakes(dir / "log");
+    app().launch(1, std::nullopt); // beta is not installed
+    fx->install("alpha", "1.0");
+    app().launch(0, std::string("-rf")); // an unusable join string
+    EXPECT_FALSE(app().is_busy("alpha"));
+
+    fs::remove(fx->install_dir() / "alpha" / "game");
+    app().apps[0].newest = test::sample_build("alpha", "1.0");
+    app().launch(0, std::nullopt); // the program is gone
+    EXPECT_FALSE(app().is_busy("alpha"));
+    EXPECT_TRUE(launcher::needs_install(app().state, app().apps[0]));
+    EXPECT_TRUE(fakes.starts().empty());
+}
+
+TEST_F(Actions, SignInMessages)
+{
+    start("gitlab_url = \"http://127.0.0.1:9\"\noauth_client_id = \"\"\n");
+    app().start_gitlab_sign_in();
+    ASSERT_TRUE(app().library.is<ui::LibraryState::SignedOut>());
+    EXPECT_EQ(app().library.get<ui::LibraryState::SignedOut>()->message,
+              "No OAuth app configured: set `oauth_client_id` (or `token`) in the config.");
+
+    app().start_server_sign_in(); // the social server is off in the fixture
+    EXPECT_EQ(app().library.get<ui::LibraryState::SignedOut>()->message,
+              "Discord sign-in goes through Ovra Server: set `social_url` in the config.");
+}
+
+TEST_F(Actions, PublishQueueWithoutAnOAuthApp)
+{
+    start("gitlab_url = \"http://127.0.0.1:9\"\noauth_client_id = \"\"\n");
+    app().apps[0].maintainer = true;
+    app().run_publish_job(PublishRequest{PublishRequest::SetCategory{"beta", AppKind::Game}}); // not a maintainer
+    EXPECT_TRUE(app().apps[1].publish.is<PublishStatus::Idle>());
+
+    app().run_publish_job(PublishRequest{PublishRequest::SetCategory{"alpha", AppKind::Game}});
+    ASSERT_TRUE(app().apps[0].publish.is<PublishStatus::Failed>());
+    EXPECT_EQ(std::get<PublishStatus::Failed>(app().apps[0].publish.state).message,
+              "No OAuth app configured: set `token` in the config to publish.");
+    EXPECT_TRUE(app().publish_queue.empty());
+    EXPECT_FALSE(app().publish_sign_in);
+}
+
+TEST_F(Actions, RequestsWaitingForOnePublishingSignIn)
+{
+    start();
+    app().apps[0].maintainer = true;
+    app().apps[1].maintainer = true;
+    auto pending = std::make_shared<std::atomic<bool>>(false);
+    app().publish_sign_in = pending; // a sign-in already runs
+    app().run_publish_job(PublishRequest{PublishRequest::Upload{"alpha", {}}});
+    app().run_publish_job(PublishRequest{PublishRequest::Upload{"beta", {}}});
+    EXPECT_EQ(app().publish_queue.size(), 2u);
+    EXPECT_EQ(app().publish_sign_in, pending) << "no second sign-in";
+    EXPECT_TRUE(app().apps[1].publish.is<PublishStatus::WaitingForSignIn>());
+
+    app().cancel_publish_sign_in();
+    EXPECT_TRUE(pending->load());
+    EXPECT_FALSE(app().publish_sign_in);
+    EXPECT_TRUE(app().publish_queue.empty());
+    EXPECT_TRUE(app().apps[0].publish.is<PublishStatus::Idle>());
+    EXPECT_TRUE(app().apps[1].publish.is<PublishStatus::Idle>());
+}
+
+TEST_F(Actions, DroppedFiles)
+{
+    start();
+    test::TempDir dir;
+    app().apps[0].maintainer = true;
+    test::write_text(dir / "alpha.dmg", "not really a disk image");
+    test::write_text(dir / "notes.txt", "hello");
+    test::write_text(dir / "alpha.exe", "MZ");
+
+    app().publish_dropped_files(1, {dir / "alpha.dmg"}); // beta: not a maintainer
+    EXPECT_TRUE(app().apps[1].publish.is<PublishStatus::Idle>());
+
+    app().publish_dropped_files(0, {dir / "alpha.dmg", dir / "notes.txt"});
+    ASSERT_TRUE(app().apps[0].publish.is<PublishStatus::Failed>());
+    EXPECT_EQ(std::get<PublishStatus::Failed>(app().apps[0].publish.state).message,
+              "notes.txt isn't a build the launcher can install. Drop a .dmg, .zip, .exe, .AppImage or .tar.gz.");
+    EXPECT_FALSE(app().publish_panel);
+
+    app().publish_dropped_files(0, {dir / "alpha.dmg", dir / "alpha.exe"});
+    ASSERT_TRUE(app().publish_panel);
+    EXPECT_EQ(app().publish_panel->app, "alpha");
+    ASSERT_EQ(app().publish_panel->drafts.size(), 2u);
+    const auto& mac = app().publish_panel->drafts[0];
+    EXPECT_EQ(mac.os, platform::Os::MacOs);
+    EXPECT_EQ(mac.detected_cpu, std::nullopt);
+    EXPECT_EQ(mac.cpu, platform::Cpu::Universal) << "preselected for a macOS build";
+    EXPECT_EQ(app().publish_panel->drafts[1].os, platform::Os::Windows);
+    EXPECT_EQ(app().publish_panel->drafts[1].cpu, std::nullopt);
+}
+
+TEST_F(Actions, CommittingArtIsNotPartOfThisBuild)
+{
+    start(test::token_config("http://127.0.0.1:9"));
+    fx->set_apps({test::sample_app("alpha", "Alpha")});
+    app().apps[0].maintainer = true;
+    ASSERT_TRUE(app().publish_client);
+    app().run_publish_job(PublishRequest{PublishRequest::CommitArt{"alpha", {}}});
+    EXPECT_EQ(std::get<PublishStatus::Failed>(app().apps[0].publish.state).message,
+              "Committing art isn't available in this build.");
+}
+
+TEST_F(Actions, SelfUpdateCancelGoesBackToAvailable)
+{
+    start();
+    const auto build = test::sample_build("ovra-launcher", "2099.01.01-000000");
+    app().start_self_update(build); // a development build: no program to replace
+    EXPECT_TRUE(app().launcher_update.is<launcher::LauncherUpdate::Idle>());
+
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    app().self_update = launcher::SelfUpdate{cancel, build};
+    app().launcher_update.state = launcher::LauncherUpdate::Downloading{0.5f};
+    app().cancel_self_update();
+    EXPECT_TRUE(cancel->load());
+    EXPECT_FALSE(app().self_update.build);
+    EXPECT_EQ(std::get<launcher::LauncherUpdate::Available>(app().launcher_update.state).build.version,
+              "2099.01.01-000000");
+}
+
+TEST_F(Actions, FinishedAndRunningSessionsRecordedOnExit)
+{
+    start();
+    app().on_exit(); // nothing to record: nothing saved
+    EXPECT_FALSE(fs::exists(fx->data_dir() / "state.json"));
+    app().presence.with_record([](presence::PresenceRecord& r) {
+        r.finished.push_back({"alpha", 1'800'000'000, 1'800'000'600});
+    });
+    app().on_exit();
+    const auto saved = launcher::State::load_from(fx->data_dir() / "state.json");
+    ASSERT_EQ(saved.pending_sessions.size(), 1u);
+    EXPECT_EQ(saved.playtime.at("alpha").total_secs, 600u);
+}
+
+// ---- the upload job -------------------------------------------------------------------------
+
+TEST(PublishJob, UploadsInOrderThenTheReleaseWithTheNotes)
+{
+    test::TempDir dir;
+    fakes::FakeGitlab gitlab;
+    gitlab.add_project(gitlab.make_project("ovra/alpha"), 40);
+    test::write_text(dir / "Alpha.zip", "zip bytes");
+    test::write_text(dir / "Alpha.EXE", "exe bytes");
+    launcher::PublishOrder order{test::sample_app("alpha", "Alpha"),
+                                 {{dir / "Alpha.zip", platform::Os::Linux, platform::Cpu::X64},
+                                  {dir / "Alpha.EXE", platform::Os::Windows, platform::Cpu::Arm64}},
+                                 std::string("Faster loading."),
+                                 nullptr,
+                                 "2026.12.15-061500"};
+    std::vector<std::pair<std::string, float>> progress;
+    auto result = launcher::publish_files(gitlab::GitlabClient(gitlab.url(), gitlab::fixed_token("t")), order,
+                                          [&](const std::string& label, float f) { progress.emplace_back(label, f); });
+    ASSERT_TRUE(result) << result.error().to_string();
+    EXPECT_EQ(result->count, 2u);
+    EXPECT_EQ(result->version, "2026.12.15-061500");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().first, "alpha-windows-arm64.EXE");
+    EXPECT_FLOAT_EQ(progress.back().second, 1.0f);
+
+    std::vector<std::string> puts;
+    std::string release;
+    for (const auto& r : gitlab.requests()) {
+        if (r.method == "PUT") puts.push_back(r.path);
+        if (r.method == "POST" && r.path.ends_with("/releases")) release = r.body;
+    }
+    EXPECT_EQ(puts, (std::vector<std::string>{
+                        "/api/v4/projects/ovra%2Falpha/packages/generic/alpha/2026.12.15-061500/alpha-linux-x64.zip",
+                        "/api/v4/projects/ovra%2Falpha/packages/generic/alpha/2026.12.15-061500/alpha-windows-arm64.EXE"}));
+    const auto body = nlohmann::json::parse(release);
+    EXPECT_EQ(body["tag_name"], "v2026.12.15-061500");
+    EXPECT_EQ(body["description"], "Faster loading.");
+    EXPECT_EQ(body["assets"]["links"].size(), 2u);
+}
+
+TEST(PublishJob, FailedUploadStopsAndGivesTheNotesBack)
+{
+    test::TempDir dir;
+    fakes::FakeGitlab gitlab;
+    gitlab.add_project(gitlab.make_project("ovra/alpha"), 40);
+    for (const char* name : {"a.zip", "b.zip", "c.zip"}) test::write_text(dir / name, name);
+    gitlab.script("PUT", "/api/v4/projects/ovra%2Falpha/packages/generic/alpha/1.0/alpha-windows-x64.zip",
+                  {.status = 500, .body = "{\"message\":\"disk full\"}"});
+    auto drafts = std::make_shared<patchnotes::UploadNotes>();
+    launcher::PublishOrder order{test::sample_app("alpha", "Alpha"),
+                                 {{dir / "a.zip", platform::Os::Linux, platform::Cpu::X64},
+                                  {dir / "b.zip", platform::Os::Windows, platform::Cpu::X64},
+                                  {dir / "c.zip", platform::Os::MacOs, platform::Cpu::Universal}},
+                                 std::string("Notes typed for this upload."),
+                                 drafts,
+                                 "1.0"};
+    auto result = launcher::publish_files(gitlab::GitlabClient(gitlab.url(), gitlab::fixed_token("t")), order, {});
+    ASSERT_FALSE(result);
+    std::size_t puts = 0;
+    for (const auto& r : gitlab.requests()) puts += r.method == "PUT";
+    EXPECT_EQ(puts, 2u) << "the third file is not tried";
+    EXPECT_EQ(drafts->by_app.at("alpha"), "Notes typed for this upload.");
+
+    // No files and no notes: nothing is sent and it counts as done.
+    gitlab.clear_log();
+    launcher::PublishOrder empty{test::sample_app("alpha", "Alpha"), {}, std::nullopt, nullptr, "1.1"};
+    auto none = launcher::publish_files(gitlab::GitlabClient(gitlab.url(), gitlab::fixed_token("t")), empty, {});
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->count, 0u);
+    EXPECT_TRUE(gitlab.requests().empty());
+}
+
+TEST(PublishJob, VersionIsTheUtcTime)
+{
+    EXPECT_EQ(launcher::today_version(0), "1970.01.01-000000");
+    EXPECT_EQ(launcher::today_version(1'765'779'296), "2025.12.15-061456");
+}
+
+} // namespace
