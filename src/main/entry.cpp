@@ -6,12 +6,12 @@
 #include <fmt/format.h>
 
 #include "assets/embedded.hpp"
+#include "main/app.hpp"
 #include "main/check.hpp"
 #include "main/dev_user.hpp"
 #include "main/self_update.hpp"
 #include "main/versions_command.hpp"
 #include "presence/commands.hpp"
-#include "ui/fonts/fonts.hpp"
 #include "ui/toolkit/native.hpp"
 #include "util/error.hpp"
 #include "util/image.hpp"
@@ -34,10 +34,16 @@ int pad_probe()
     return 0;
 }
 
-// Until the library shell lands the window shows an empty frame.
-class EmptyApp : public toolkit::App {
+// The window's callbacks, answered by the application object.
+class Window : public toolkit::App {
 public:
-    void update(const toolkit::Context&) override {}
+    explicit Window(std::unique_ptr<LauncherApp> app) : app_(std::move(app)) {}
+    void update(const toolkit::Context& ctx) override { app_->update(ctx); }
+    void on_exit() override { app_->on_exit(); }
+    std::array<float, 4> background_color() const override { return app_->background_color(); }
+
+private:
+    std::unique_ptr<LauncherApp> app_;
 };
 
 int start_window(bool big_picture)
@@ -47,9 +53,8 @@ int start_window(bool big_picture)
     if (auto icon = util::decode_image(assets::window_icon_png()))
         options.icon = std::move(*icon);
     options.fullscreen = big_picture;
-    auto result = toolkit::run_native("Ovra Launcher", options, [](const toolkit::Context& ctx) {
-        ui::install_fonts(ctx);
-        return std::make_unique<EmptyApp>();
+    auto result = toolkit::run_native("Ovra Launcher", options, [big_picture](const toolkit::Context& ctx) {
+        return std::make_unique<Window>(LauncherApp::create(ctx, big_picture));
     });
     if (!result) {
         fmt::print(stderr, "Error: {}\n", result.error().to_string());

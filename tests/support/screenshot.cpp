@@ -20,18 +20,21 @@ namespace {
 class ShotApp : public toolkit::App {
 public:
     ShotApp(std::function<void(const toolkit::Context&)> draw, std::filesystem::path shot, std::string display,
-            int* status)
-        : draw_(std::move(draw)), shot_(std::move(shot)), display_(std::move(display)), status_(status)
+            int* status, bool in_window)
+        : draw_(std::move(draw)), shot_(std::move(shot)), display_(std::move(display)), status_(status),
+          in_window_(in_window)
     {
     }
 
     void update(const toolkit::Context& ctx) override
     {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::Begin("screenshot", nullptr, ImGuiWindowFlags_NoDecoration);
+        if (in_window_) {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+            ImGui::Begin("screenshot", nullptr, ImGuiWindowFlags_NoDecoration);
+        }
         draw_(ctx);
-        ImGui::End();
+        if (in_window_) ImGui::End();
 
         ++frames_;
         // The screen shows the frame before this one: wait until a few frames drew with the last atlas.
@@ -51,6 +54,7 @@ private:
     std::filesystem::path shot_;
     std::string display_;
     int* status_;
+    bool in_window_ = true;
     int frames_ = 0;
     int settled_ = 0;
     std::uint64_t builds_ = 0;
@@ -58,14 +62,17 @@ private:
 
 } // namespace
 
-util::Result<util::RgbaImage> screenshot(const std::string& display, const std::string& title, const DrawSetup& setup)
+namespace {
+
+util::Result<util::RgbaImage> take(const std::string& display, const std::string& title, const DrawSetup& setup,
+                                   bool in_window)
 {
     TempDir dir;
     auto shot = dir / "screen.png";
     ScopedEnv env("DISPLAY", display);
     int status = -1;
     auto result = toolkit::run_native(title, toolkit::NativeOptions{.title = title}, [&](const toolkit::Context& ctx) {
-        return std::make_unique<ShotApp>(setup(ctx), shot, display, &status);
+        return std::make_unique<ShotApp>(setup(ctx), shot, display, &status, in_window);
     });
     if (!result) return std::unexpected(result.error());
     if (status != 0) return util::failf("the screenshot was not taken (import status {})", status);
@@ -74,6 +81,19 @@ util::Result<util::RgbaImage> screenshot(const std::string& display, const std::
     auto bytes = util::read_file(shot);
     if (!bytes) return std::unexpected(bytes.error());
     return util::decode_image(std::span(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
+}
+
+} // namespace
+
+util::Result<util::RgbaImage> screenshot(const std::string& display, const std::string& title, const DrawSetup& setup)
+{
+    return take(display, title, setup, true);
+}
+
+util::Result<util::RgbaImage> screenshot_frames(const std::string& display, const std::string& title,
+                                                const DrawSetup& setup)
+{
+    return take(display, title, setup, false);
 }
 
 } // namespace test

@@ -17,5 +17,8 @@ using DrawSetup = std::function<std::function<void(const toolkit::Context&)>(con
 
 // The display's whole screen as RGBA. OVRA_KEEP_SCREENSHOT=path keeps a copy of the PNG.
 util::Result<util::RgbaImage> screenshot(const std::string& display, const std::string& title, const DrawSetup& setup);
+// The same for a draw that lays out its own windows (the whole launcher frame).
+util::Result<util::RgbaImage> screenshot_frames(const std::string& display, const std::string& title,
+                                                const DrawSetup& setup);
 
 } // namespace test

@@ -1,0 +1,76 @@
+#include "ui/frame.hpp"
+
+#include <imgui.h>
+
+#include "main/app.hpp"
+#include "ui/actions.hpp"
+#include "ui/help/help.hpp"
+#include "ui/patch_notes/popup.hpp"
+#include "ui/router.hpp"
+#include "ui/side_panel.hpp"
+#include "ui/storage/page.hpp"
+#include "ui/toasts/draw.hpp"
+#include "ui/update_controls.hpp"
+#include "ui/whats_new/window.hpp"
+
+namespace ui {
+
+namespace {
+
+constexpr float side_panel_width = 264.0f;
+constexpr ImGuiWindowFlags panel_flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                         ImGuiWindowFlags_NoFocusOnAppearing;
+
+void side_panel_window(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+{
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->WorkPos);
+    ImGui::SetNextWindowSize(ImVec2(side_panel_width, viewport->WorkSize.y));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(22, 22, 25, 255));
+    ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(38, 38, 44, 255));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14, 14));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
+    if (ImGui::Begin("library", nullptr, panel_flags)) {
+        update_menu(app, ctx, actions);
+        side_panel(app, ctx, actions);
+    }
+    ImGui::End();
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor(2);
+}
+
+void central_panel(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions, float left)
+{
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(viewport->WorkPos.x + left, viewport->WorkPos.y));
+    ImGui::SetNextWindowSize(ImVec2(viewport->WorkSize.x - left, viewport->WorkSize.y));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(16, 16, 18, 255));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    if (ImGui::Begin("central", nullptr, panel_flags)) page_router(app, ctx, actions);
+    ImGui::End();
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor();
+}
+
+} // namespace
+
+void ui_frame(launcher::LauncherApp& app, const toolkit::Context& ctx)
+{
+    Actions actions;
+    const bool ready = app.library.is<LibraryState::Ready>();
+    // Panels first: every window drawn afterwards lies above them.
+    if (ready) side_panel_window(app, ctx, actions);
+    central_panel(app, ctx, actions, ready ? side_panel_width : 0.0f);
+    if (ready) toasts::notice_stack(app, ctx, actions);
+    whats_new::window(app, ctx, actions);
+    storage::draw_dialogs(app, ctx, actions);
+    patch_notes::draw_popup(app, ctx, actions);
+    help::show_help_window(app, ctx, actions);
+    apply_ui_actions(app, ctx, std::move(actions));
+}
+
+} // namespace ui

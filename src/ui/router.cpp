@@ -1,0 +1,175 @@
+#include "ui/router.hpp"
+
+#include <chrono>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "config/config.hpp"
+#include "main/app.hpp"
+#include "ui/account/welcome.hpp"
+#include "ui/card_page.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/games/page.hpp"
+#include "ui/kit.hpp"
+#include "ui/library/home.hpp"
+#include "ui/library/store.hpp"
+#include "ui/settings_menu.hpp"
+#include "ui/stats/page.hpp"
+#include "ui/storage/page.hpp"
+
+namespace ui {
+
+namespace {
+
+constexpr float card_width = 380.0f;
+
+// One line or paragraph centred in the card's content width.
+void centred_text(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, ImU32 color, bool wrap)
+{
+    toolkit::FontScope scope(ctx, font);
+    ImGui::PushStyleColor(ImGuiCol_Text, color);
+    const float x0 = ImGui::GetCursorPosX();
+    if (!wrap) {
+        const float w = text_size(ctx, text, font).x;
+        ImGui::SetCursorPosX(x0 + std::max(0.0f, (card_width - w) / 2));
+        ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    } else {
+        // Each wrapped line centred on its own: ImGui wraps left-aligned, so lay the lines out here.
+        toolkit::ResolvedFont f = ctx.fonts().resolve(font);
+        const char* begin = text.data();
+        const char* end = text.data() + text.size();
+        while (begin < end && f.font) {
+            const char* cut = f.font->CalcWordWrapPositionA(f.size / f.font->FontSize, begin, end, card_width);
+            if (cut == begin) cut = begin + 1;
+            std::string_view line(begin, static_cast<std::size_t>(cut - begin));
+            while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+            const std::size_t newline = line.find('\n');
+            if (newline != std::string_view::npos) {
+                line = line.substr(0, newline);
+                cut = begin + newline + 1;
+            }
+            const float w = text_size(ctx, line, font).x;
+            ImGui::SetCursorPosX(x0 + std::max(0.0f, (card_width - w) / 2));
+            ImGui::TextUnformatted(line.data(), line.data() + line.size());
+            begin = cut;
+            while (begin < end && *begin == ' ') ++begin;
+        }
+    }
+    ImGui::SetCursorPosX(x0);
+    ImGui::PopStyleColor();
+}
+
+void draw_chosen_page(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+{
+    const ImVec2 min = ImGui::GetWindowPos();
+    const ImVec2 size = ImGui::GetWindowSize();
+    const toolkit::Rect page{min, ImVec2(min.x + size.x, min.y + size.y)};
+    switch (app.page) {
+    case Page::Home: library::recently_played_list(app, ctx, actions); break;
+    case Page::Store: library::apps_page(app, ctx, actions); break;
+    case Page::Stats: stats::draw_page(app, ctx, actions); break;
+    case Page::Storage: storage::draw_page(app, ctx, actions); break;
+    case Page::Hq: break; // the HQ page comes with the social features
+    }
+    if (app.page != Page::Storage) page_update_controls(app, ctx, page, actions);
+}
+
+void draw_ready(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+{
+    if (app.apps.empty()) {
+        message_card(ctx, "No apps yet", "The group has no projects (or they're all hidden in the config).",
+                     std::nullopt, actions);
+        return;
+    }
+    if (app.selected && *app.selected < app.apps.size()) {
+        const std::size_t index = *app.selected;
+        const auto& entry = app.apps[index];
+        const auto installed = installed_version(app, index);
+        const bool update = app.state.update_available(entry.app.id, entry.newest);
+        ImGui::BeginChild("app-page", ImVec2(0, 0), false);
+        games::app_page(app, ctx, index, installed, update, actions);
+        ImGui::EndChild();
+        return;
+    }
+    draw_chosen_page(app, ctx, actions);
+}
+
+} // namespace
+
+void spinner(const toolkit::Context& ctx, ImVec2 centre, float radius, ImU32 color)
+{
+    const double seconds =
+        std::chrono::duration<double>(ctx.now().time_since_epoch()).count();
+    const float start = static_cast<float>(std::fmod(seconds * 4.0, 2.0 * M_PI));
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->PathArcTo(centre, radius, start, start + 4.2f, 32);
+    list->PathStroke(color, 0, 3.0f);
+    // Keeps turning while nothing else asks for frames; about 30 frames a second is smooth enough.
+    ctx.request_repaint_after(std::chrono::milliseconds(33));
+}
+
+void message_card(const toolkit::Context& ctx, std::string_view title, std::string_view message,
+                  const std::optional<std::string>& button, Actions& actions)
+{
+    card_page(ctx, [&] {
+        centred_text(ctx, title, bold_font(22), IM_COL32(245, 245, 247, 255), false);
+        ImGui::Dummy(ImVec2(0, 10));
+        centred_text(ctx, message, toolkit::FontId{toolkit::proportional, 14}, IM_COL32(160, 160, 170, 255), true);
+        ImGui::Dummy(ImVec2(0, 10));
+        centred_text(ctx, fmt::format("Config: {}", config::config_path().string()),
+                     toolkit::FontId{toolkit::proportional, 12}, IM_COL32(105, 105, 115, 255), true);
+        if (button) {
+            ImGui::Dummy(ImVec2(0, 18));
+            const float x0 = ImGui::GetCursorPosX();
+            ImGui::SetCursorPosX(x0 + (card_width - 160) / 2);
+            if (colored_button(ctx, *button, IM_COL32(0, 116, 228, 255), 160, 42, 15).clicked)
+                actions.push_back(UiAction::ReloadConfig{});
+            ImGui::SetCursorPosX(x0);
+        }
+    });
+}
+
+void page_update_controls(launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect page,
+                          Actions& actions)
+{
+    const toolkit::Rect strip{ImVec2(page.min.x, page.min.y + 24), ImVec2(page.max.x - 28, page.min.y + 64)};
+    library::update_toolbar(app, ctx, strip, actions);
+}
+
+void page_router(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+{
+    const ImVec2 origin = ImGui::GetWindowPos();
+    const ImVec2 size = ImGui::GetWindowSize();
+    std::visit(
+        [&](auto& state) {
+            using S = std::decay_t<decltype(state)>;
+            if constexpr (std::is_same_v<S, LibraryState::ConfigError>) {
+                message_card(ctx, "Config error", state.message, std::nullopt, actions);
+            } else if constexpr (std::is_same_v<S, LibraryState::SignedOut>) {
+                account::draw_signed_out(app, ctx, state.message, actions);
+            } else if constexpr (std::is_same_v<S, LibraryState::SigningIn>) {
+                account::draw_signing_in(app, ctx, state.url, actions);
+            } else if constexpr (std::is_same_v<S, LibraryState::Loading>) {
+                spinner(ctx, ImVec2(origin.x + size.x / 2, origin.y + size.y / 2), 14,
+                        IM_COL32(160, 160, 170, 255));
+            } else if constexpr (std::is_same_v<S, LibraryState::Failed>) {
+                message_card(ctx, "Couldn't load the library", state.message, std::string("Retry"), actions);
+            } else {
+                draw_ready(app, ctx, actions);
+            }
+        },
+        app.library.state);
+
+    if (!app.library.is<LibraryState::Ready>()) {
+        // The settings menu is reachable in every state, also before signing in.
+        ImGui::SetCursorScreenPos(ImVec2(origin.x + 16, origin.y + size.y - 16 - 36));
+        ImGui::BeginChild("settings-corner", ImVec2(36, 36), false,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
+        settings_button(app, ctx, actions);
+        ImGui::EndChild();
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,34 @@
+#pragma once
+// The central area: one thing at a time, chosen by how far the launcher is from having a library
+// and, once it has one, by the open app page or the page chosen in the side panel.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui/actions.hpp"
+#include "ui/toolkit/rect.hpp"
+
+namespace launcher {
+class LauncherApp;
+}
+namespace toolkit {
+class Context;
+}
+
+namespace ui {
+
+void page_router(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
+
+// The card of the library's error and empty states; the button, when given, reloads the configuration.
+void message_card(const toolkit::Context& ctx, std::string_view title, std::string_view message,
+                  const std::optional<std::string>& button, Actions& actions);
+
+// "Check for updates" and "Update all" in a strip along the top of a page.
+void page_update_controls(launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect page,
+                          Actions& actions);
+
+// A turning arc centred in the current window, for the library while it loads.
+void spinner(const toolkit::Context& ctx, ImVec2 centre, float radius, ImU32 color);
+
+} // namespace ui
