@@ -1,5 +1,6 @@
 #include "ui/app_icon.hpp"
 
+#include "main/app.hpp"
 #include "ui/style/style.hpp"
 #include "util/text.hpp"
 
@@ -42,6 +43,18 @@ void app_icon(const toolkit::Context& ctx, ImDrawList* list, Rect rect, const Ap
     ImVec2 size = text_size(ctx, text, font);
     ImVec2 c = rect.center();
     paint_text(ctx, list, ImVec2(c.x - size.x / 2, c.y - size.y / 2), text, font, IM_COL32_WHITE);
+}
+
+AppIconArt icon_art(const launcher::LibraryEntry& entry)
+{
+    const auto& icon = entry.art_textures[art::index(art::ArtKind::Icon)];
+    const auto& cover = entry.art_textures[art::index(art::ArtKind::Cover)];
+    return AppIconArt{icon ? &*icon : nullptr, cover ? &*cover : nullptr, entry.placeholder, entry.app.name};
+}
+
+void app_icon(const toolkit::Context& ctx, ImDrawList* list, Rect rect, const launcher::LibraryEntry& entry)
+{
+    app_icon(ctx, list, rect, icon_art(entry));
 }
 
 } // namespace ui

@@ -11,6 +11,10 @@
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/texture.hpp"
 
+namespace launcher {
+struct LibraryEntry;
+} // namespace launcher
+
 namespace ui {
 
 // What the icon reads of an app's library entry; absent art is a null pointer or an empty handle.
@@ -25,5 +29,8 @@ struct AppIconArt {
 std::string initials(std::string_view name);
 
 void app_icon(const toolkit::Context& ctx, ImDrawList* list, Rect rect, const AppIconArt& art);
+// The entry's loaded icon and cover art, its placeholder and its display name.
+AppIconArt icon_art(const launcher::LibraryEntry& entry);
+void app_icon(const toolkit::Context& ctx, ImDrawList* list, Rect rect, const launcher::LibraryEntry& entry);
 
 } // namespace ui

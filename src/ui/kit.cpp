@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include <filesystem>
+#include <system_error>
+
 #include <fmt/format.h>
 #include <imgui_internal.h>
 
+#include "main/app.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/paint.hpp"
 #include "util/text.hpp"
@@ -230,6 +234,80 @@ Response chip(const toolkit::Context& ctx, std::string_view text, bool selected,
     return r;
 }
 
+namespace {
+
+// ImGui's text edit on a std::string: the buffer grows through the resize callback.
+int grow_string(ImGuiInputTextCallbackData* data)
+{
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* text = static_cast<std::string*>(data->UserData);
+        text->resize(static_cast<std::size_t>(data->BufTextLen));
+        data->Buf = text->data();
+    }
+    return 0;
+}
+
+} // namespace
+
+bool search_field(const toolkit::Context& ctx, std::string& text, std::string_view hint)
+{
+    constexpr float row_height = 38;
+    constexpr float glyph_gap = 8;
+    ImVec2 pos = ImGui::GetCursorScreenPos();
+    float width = std::max(ImGui::GetContentRegionAvail().x, 1.f);
+    toolkit::FontId glyph_font{toolkit::proportional, 13};
+    ImVec2 gs = text_size(ctx, "🔍", glyph_font);
+    paint_text(ctx, ImGui::GetWindowDrawList(), ImVec2(pos.x, pos.y + (row_height - gs.y) / 2), "🔍", glyph_font,
+               style::text_dim);
+
+    ImGui::BeginGroup();
+    ImGui::Dummy(ImVec2(width, row_height));
+    bool changed = false;
+    {
+        toolkit::FontScope scope(ctx, toolkit::FontId{toolkit::proportional, 14});
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 2));
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.f);
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+        ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, IM_COL32(0, 0, 0, 0));
+        ImGui::PushStyleColor(ImGuiCol_FrameBgActive, IM_COL32(0, 0, 0, 0));
+        ImGui::PushStyleColor(ImGuiCol_Text, style::text);
+        ImGui::PushStyleColor(ImGuiCol_TextDisabled, style::text_dim);
+        float field_height = ImGui::GetFrameHeight();
+        float x = pos.x + gs.x + glyph_gap;
+        ImGui::SetCursorScreenPos(ImVec2(x, pos.y + (row_height - field_height) / 2));
+        ImGui::SetNextItemWidth(std::max(pos.x + width - x, 1.f));
+        std::string hint_text(hint);
+        if (text.capacity() < 16) text.reserve(16);
+        changed = ImGui::InputTextWithHint("##search", hint_text.c_str(), text.data(), text.capacity() + 1,
+                                           ImGuiInputTextFlags_CallbackResize, grow_string, &text);
+        ImGui::PopStyleColor(5);
+        ImGui::PopStyleVar(2);
+    }
+    ImGui::EndGroup();
+    return changed;
+}
+
+Response dark_frame(const toolkit::Context& ctx, std::string& text, std::string_view hint)
+{
+    constexpr float margin = 12;
+    ImVec2 start = ImGui::GetCursorScreenPos();
+    float width = std::max(ImGui::GetContentRegionAvail().x, 2 * margin + 1);
+    Response r;
+    r.rect = Rect{start, ImVec2(start.x + width, start.y + 38)};
+    r.hovered = ImGui::IsMouseHoveringRect(r.rect.min, r.rect.max);
+    ImGui::GetWindowDrawList()->AddRectFilled(r.rect.min, r.rect.max, style::panel, 8);
+    // A child of the inner width, so the field stops 12 px short of the frame's right edge.
+    ImGui::SetCursorScreenPos(ImVec2(start.x + margin, start.y));
+    ImGui::BeginChild("##dark-frame", ImVec2(width - 2 * margin, 38), ImGuiChildFlags_None,
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                          ImGuiWindowFlags_NoBackground);
+    search_field(ctx, text, hint);
+    ImGui::EndChild();
+    return r;
+}
+
+ImU32 blend_color(ImU32 a, ImU32 b, float t) { return lerp_color(a, b, std::clamp(t, 0.f, 1.f)); }
+
 // ---- Painters -----------------------------------------------------------------------------
 
 void vertical_gradient(ImDrawList* list, Rect rect, ImU32 top, ImU32 bottom)
@@ -289,7 +367,9 @@ util::Result<toolkit::Texture> art_placeholder(const toolkit::Context& ctx, std:
 
 std::string percent_text(float fraction)
 {
-    return fmt::format("{}%", std::lround(std::clamp(fraction, 0.f, 1.f) * 100.0));
+    // A fraction that is not a number (a broken progress report) reads as nothing done yet.
+    float f = std::isfinite(fraction) ? std::clamp(fraction, 0.f, 1.f) : 0.f;
+    return fmt::format("{}%", std::lround(f * 100.0));
 }
 
 void progress_bar(const toolkit::Context& ctx, std::string_view label, float fraction)
@@ -332,6 +412,77 @@ void players_pill(const toolkit::Context& ctx, ImDrawList* list, int count, bool
     paint_text(ctx, list, ImVec2(start + 14, center_y - ts.y / 2), text, font, style::text);
 }
 
+// ---- App facts ----------------------------------------------------------------------------
+
+std::optional<std::string> installed_version(const launcher::LauncherApp& app, std::size_t index)
+{
+    if (index >= app.apps.size()) return std::nullopt;
+    auto it = app.state.installed.find(app.apps[index].app.id);
+    if (it == app.state.installed.end()) return std::nullopt;
+    // Any failure of the query (missing, no permission) counts as not installed.
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::status(it->second.path, ec)) || ec) return std::nullopt;
+    return it->second.version;
+}
+
+namespace {
+
+std::string_view os_name(platform::Os os)
+{
+    switch (os) {
+    case platform::Os::MacOs: return "macOS";
+    case platform::Os::Windows: return "Windows";
+    case platform::Os::Linux: return "Linux";
+    }
+    return "";
+}
+
+std::string_view cpu_name(platform::Cpu cpu)
+{
+    switch (cpu) {
+    case platform::Cpu::X64: return "x64 (Intel/AMD)";
+    case platform::Cpu::Arm64: return "ARM64";
+    case platform::Cpu::Universal: return "Universal";
+    }
+    return "";
+}
+
+} // namespace
+
+void platform_icons(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index)
+{
+    if (index >= app.apps.size()) return;
+    const auto& builds = app.apps[index].builds;
+    if (builds.empty()) {
+        label(ctx, styled_text("—", toolkit::FontId{toolkit::proportional, 13}, style::text_secondary));
+        return;
+    }
+    struct Icon {
+        platform::Os os;
+        const toolkit::Texture* texture;
+    };
+    const Icon icons[] = {{platform::Os::MacOs, &app.platform_icons.macos},
+                          {platform::Os::Windows, &app.platform_icons.windows},
+                          {platform::Os::Linux, &app.platform_icons.linux}};
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(10, ImGui::GetStyle().ItemSpacing.y));
+    bool first = true;
+    for (const Icon& icon : icons) {
+        std::string tip;
+        for (const auto& build : builds) {
+            if (build.os != icon.os) continue;
+            if (!tip.empty()) tip += '\n';
+            tip += fmt::format("{} {}: {}", os_name(build.os), cpu_name(build.cpu), build.version);
+        }
+        if (tip.empty()) continue;
+        if (!first) ImGui::SameLine();
+        first = false;
+        ImU32 tint = icon.os == platform::Os::Linux ? style::text : style::text_secondary;
+        ImGui::Image(icon.texture->id(), ImVec2(16, 16), ImVec2(0, 0), ImVec2(1, 1), ImGui::ColorConvertU32ToFloat4(tint));
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tip.c_str());
+    }
+    ImGui::PopStyleVar();
+}
+
 // ---- Text in a width ----------------------------------------------------------------------
 
 bool text_fits(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, float max_width)
@@ -370,6 +521,27 @@ std::string fit_text(const toolkit::Context& ctx, std::string_view text, toolkit
             hi = mid - 1;
     }
     return ellipsis_of(chars, lo);
+}
+
+std::string cut_text(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, float max_width)
+{
+    if (text_fits(ctx, text, font, max_width)) return std::string(text);
+    std::u32string chars = code_points(text);
+    auto head = [&](std::size_t keep) {
+        std::string out;
+        for (std::size_t i = 0; i < keep; ++i) util::append_utf8(out, chars[i]);
+        return out + "…";
+    };
+    std::size_t lo = 0;
+    std::size_t hi = chars.size();
+    while (lo < hi) {
+        std::size_t mid = (lo + hi + 1) / 2;
+        if (text_fits(ctx, head(mid), font, max_width))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return head(lo);
 }
 
 // ---- Parallax -----------------------------------------------------------------------------

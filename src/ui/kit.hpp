@@ -22,6 +22,10 @@
 #include "util/error.hpp"
 #include "util/image.hpp"
 
+namespace launcher {
+class LauncherApp;
+} // namespace launcher
+
 namespace ui {
 
 using toolkit::Rect;
@@ -70,9 +74,18 @@ bool menu_item(const toolkit::Context& ctx, std::string_view text);
 Response chip(const toolkit::Context& ctx, std::string_view text, bool selected,
               const toolkit::Texture* icon = nullptr);
 
+// One 38 px row: a dim magnifier, then a frameless one-line edit of `text` filling the rest of
+// the width, showing `hint` while empty. True when the text changed this frame.
+bool search_field(const toolkit::Context& ctx, std::string& text, std::string_view hint);
+// search_field inside the dark rounded frame of the search boxes; the response covers the frame.
+Response dark_frame(const toolkit::Context& ctx, std::string& text, std::string_view hint);
+
 // The colored button's fill for hover fade h (0–1) and the pressed state, in ImGui's straight
 // alpha (the arithmetic is on the premultiplied colour).
 ImU32 colored_button_fill(ImU32 fill, float h, bool pressed);
+
+// a moved toward b by t (0–1), on premultiplied channels.
+ImU32 blend_color(ImU32 a, ImU32 b, float t);
 
 // ---- Painters -----------------------------------------------------------------------------
 
@@ -100,12 +113,24 @@ std::string percent_text(float fraction);
 void players_pill(const toolkit::Context& ctx, ImDrawList* list, int count, bool with_label, float right_x,
                   float center_y);
 
+// ---- App facts ----------------------------------------------------------------------------
+
+// The installed version of the app at `index` while its program is still on disk; none for an
+// index outside the list.
+std::optional<std::string> installed_version(const launcher::LauncherApp& app, std::size_t index);
+
+// 16 × 16 icons of the systems the app has builds for (macOS, Windows, Linux), each with its
+// builds as hover text; "—" when the app has no build at all.
+void platform_icons(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index);
+
 // ---- Text in a width ----------------------------------------------------------------------
 
 bool text_fits(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, float max_width);
 // Keeps `keep` characters: the first two fifths, "…", the rest from the end.
 std::string middle_ellipsis(std::string_view text, std::size_t keep);
 std::string fit_text(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, float max_width);
+// The longest beginning of the text that fits with "…" after it (the text itself when it fits).
+std::string cut_text(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, float max_width);
 
 // ---- Parallax -----------------------------------------------------------------------------
 

@@ -1,0 +1,40 @@
+#pragma once
+// The left column below the launcher update menu: the library search, the navigation rows and
+// the scrolling list of starred apps grouped by category. It reads the application object and
+// pushes actions; the search text is the only thing it edits in place.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <imgui.h>
+
+#include "ui/actions.hpp"
+#include "ui/toolkit/context.hpp"
+
+namespace launcher {
+class LauncherApp;
+struct LibraryEntry;
+} // namespace launcher
+
+namespace ui {
+
+void side_panel(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
+
+// The scrolling content of the panel.
+void starred_apps_list(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
+
+// True for an empty text; else whether the lower-cased name contains the lower-cased text
+// (full Unicode lower-casing).
+bool matches_search(const launcher::LibraryEntry& entry, std::string_view text);
+// Starred (its id in favorites) and matching the search text.
+bool is_starred_match(const launcher::LauncherApp& app, std::size_t index);
+
+// The navigation row that is highlighted: none while an app page is open.
+std::optional<Page> highlighted_page(const launcher::LauncherApp& app);
+
+// centre + 4 · (cos a, sin a), a = i · π/12 + π, for i from first to last.
+std::vector<ImVec2> arc_points(ImVec2 centre, int first, int last);
+
+} // namespace ui
