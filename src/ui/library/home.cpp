@@ -1,0 +1,122 @@
+#include "ui/library/home.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <imgui.h>
+
+#include "main/app.hpp"
+#include "playtime/playtime.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/kit.hpp"
+#include "ui/side_panel.hpp"
+#include "ui/library/sections.hpp"
+#include "ui/library/store.hpp"
+#include "ui/style/style.hpp"
+
+namespace library {
+namespace {
+
+void shopping_bag(ImDrawList* list, ImVec2 centre)
+{
+    list->AddCircleFilled(centre, 22, ui::style::hover);
+    list->AddRect(ImVec2(centre.x - 7, centre.y - 3), ImVec2(centre.x + 7, centre.y + 7), ui::style::text, 2, 0, 1.6f);
+    ImVec2 handle[13];
+    for (int i = 0; i < 13; ++i) {
+        float angle = std::numbers::pi_v<float> * (1 + static_cast<float>(i) / 12);
+        handle[i] = ImVec2(centre.x + std::cos(angle) * 4, centre.y - 3 + std::sin(angle) * 4);
+    }
+    list->AddPolyline(handle, 13, ui::style::text, 0, 1.6f);
+}
+
+void text_block(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, ImU32 colour, float width)
+{
+    toolkit::FontScope scope(ctx, font);
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+}
+
+// Drawn on a split draw list: the card's frame goes behind its content once the content's
+// height is known.
+void invitation_card(const toolkit::Context& ctx, ui::Actions& actions)
+{
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    ImVec2 start = ImGui::GetCursorScreenPos();
+    float column = std::min(ImGui::GetContentRegionAvail().x - 64, 520.f);
+    column = std::max(column, 120.f);
+    list->ChannelsSplit(2);
+    list->ChannelsSetCurrent(1);
+
+    ImGui::SetCursorScreenPos(ImVec2(start.x + 32, start.y + 30));
+    ImGui::BeginGroup();
+    ImVec2 icon = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(44, 44));
+    shopping_bag(list, ImVec2(icon.x + 22, icon.y + 22));
+    ImGui::Dummy(ImVec2(0, 14));
+    text_block(ctx, "Nothing played yet", ui::bold_font(20), ui::style::text, column);
+    ImGui::Dummy(ImVec2(0, 2));
+    text_block(ctx, "Games and apps you play show up here. Find something to try in the Store.",
+               {toolkit::proportional, 14}, ui::style::text_secondary, column);
+    ImGui::Dummy(ImVec2(0, 18));
+    if (ui::colored_button(ctx, "Browse the Store", ui::style::accent, 0, 40, 14).clicked)
+        actions.push_back(ui::UiAction::ShowPage{ui::Page::Store});
+    ImGui::Dummy(ImVec2(column, 0));
+    ImGui::EndGroup();
+    ImVec2 content_max = ImGui::GetItemRectMax();
+
+    list->ChannelsSetCurrent(0);
+    ImVec2 card_max(content_max.x + 32, content_max.y + 30);
+    list->AddRectFilled(start, card_max, ui::style::from_premultiplied(19, 19, 22, 153), 14);
+    list->AddRect(start, card_max, ui::style::outline, 14, 0, 1);
+    list->ChannelsMerge();
+    ImGui::SetCursorScreenPos(start);
+    ImGui::Dummy(ImVec2(card_max.x - start.x, card_max.y - start.y));
+}
+
+} // namespace
+
+std::vector<std::size_t> ids_to_indices(const std::vector<std::string>& ids, const launcher::LauncherApp& app)
+{
+    std::vector<std::size_t> out;
+    for (const std::string& id : ids) {
+        auto index = std::find_if(app.apps.begin(), app.apps.end(), [&](const auto& e) { return e.app.id == id; });
+        if (index == app.apps.end() || !ui::matches_search(*index, app.search)) continue;
+        out.push_back(static_cast<std::size_t>(index - app.apps.begin()));
+    }
+    return out;
+}
+
+void recently_played_list(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+{
+    request_summaries(app);
+    auto [recent, earlier] = playtime::recently_played(app.state, playtime::now_secs());
+    bool played_before = !recent.empty();
+    std::vector<AppSection> list;
+    if (auto indices = ids_to_indices(recent, app); !indices.empty())
+        list.push_back({"Recently Played", std::move(indices)});
+    if (auto indices = ids_to_indices(earlier, app); !indices.empty())
+        list.push_back({"Previously Played", std::move(indices)});
+
+    ImGui::BeginChild("home-page", ImVec2(0, 0), false);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
+    ui::label(ctx, ui::styled_text("Home", ui::bold_font(30), ui::style::text));
+    ImGui::Dummy(ImVec2(0, 24));
+    if (!list.empty()) {
+        draw_sections(app, ctx, std::move(list), false, actions);
+    } else if (played_before) {
+        ui::label(ctx, ui::styled_text("Nothing you've played matches.", {toolkit::proportional, 15},
+                                       ui::style::text_secondary));
+        ImGui::Dummy(ImVec2(0, 30));
+    } else {
+        invitation_card(ctx, actions);
+        ImGui::Dummy(ImVec2(0, 30));
+    }
+    ImGui::PopStyleVar();
+    ImGui::EndChild();
+}
+
+} // namespace library

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "page_support.hpp"
+#include "ui/library/carousel.hpp"
+#include "ui/style/style.hpp"
+#include "ui/toolkit/memory.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test::pushed;
+using test::SampleApp;
+
+constexpr std::int64_t hour = 3600;
+constexpr std::int64_t day = 24 * hour;
+
+// Fresh apps, newest first in the pick: Alpha, then Beta, then Gamma.
+const std::vector<SampleApp> fresh = {
+    {"alpha", "Alpha Rally", "game", {platform::Os::Linux}, 1 * hour, {}, "1.2.0", "Drift through the night."},
+    {"beta", "Beta Paint", "software", {platform::Os::Linux}, 2 * hour, 3 * day},
+    {"gamma", "Gamma Tools", "", {platform::Os::Linux}, 3 * hour},
+    {"stale", "Stale Quest", "game", {platform::Os::Linux}, 40 * day},
+};
+
+double seconds(toolkit::Context::Clock::time_point t)
+{
+    return std::chrono::duration<double>(t.time_since_epoch()).count();
+}
+
+struct Carousel : ::testing::Test {
+    toolkit::Headless ui;
+    test::AppFixture fx{ui.ctx()};
+    bool drew = false;
+    test::PageFrames page{ui, fx, [this](launcher::LauncherApp& a, const toolkit::Context& ctx, ui::Actions& actions) {
+                              drew = carousel::draw(a, ctx, actions);
+                          }};
+
+    carousel::State& state()
+    {
+        auto* s = ui.ctx().memory().temp<carousel::State>(carousel::state_id());
+        EXPECT_TRUE(s);
+        return *s;
+    }
+    // Frames a quarter of a second apart (the longest step the timer counts).
+    void quarter_seconds(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            ui.advance(234ms);
+            page.frame();
+        }
+    }
+    // The carousel's rectangle in the page window (default padding 8).
+    toolkit::Rect rect() const
+    {
+        float width = 1180 - 16;
+        return {ImVec2(8, 8), ImVec2(8 + width, 8 + std::clamp(width * 0.34f, 240.f, 320.f))};
+    }
+};
+
+TEST(CarouselEase, CubicInThenOut)
+{
+    const std::pair<double, double> cases[] = {{0, 0}, {0.25, 0.0625}, {0.5, 0.5}, {0.75, 0.9375}, {1, 1}, {2, 1}};
+    for (auto [q, e] : cases) EXPECT_NEAR(carousel::eased(q), e, 1e-12) << q;
+}
+
+TEST_F(Carousel, SlidesAreTheFreshAppsLatestFirst)
+{
+    test::set_library(fx, fresh);
+    auto slides = carousel::slides(fx.app(), playtime::now_secs());
+    ASSERT_EQ(slides.size(), 3u);
+    EXPECT_EQ(slides[0].app, 0u);
+    EXPECT_EQ(slides[1].app, 1u);
+    EXPECT_EQ(slides[2].app, 2u);
+    page.frame();
+    EXPECT_TRUE(drew);
+    EXPECT_TRUE(ui.find_text("NEW & UPDATED"));
+    EXPECT_TRUE(ui.find_text("UPDATED v1.2.0"));
+    EXPECT_TRUE(ui.find_text("Alpha Rally"));
+    EXPECT_TRUE(ui.find_text("Drift through the night."));
+
+    test::set_library(fx, {{"old", "Old", "", {platform::Os::Linux}}});
+    page.frame();
+    EXPECT_FALSE(drew) << "no dated build: no slides, nothing drawn";
+    EXPECT_TRUE(ui.texts().empty());
+}
+
+TEST_F(Carousel, CallToActionFollowsTheAppsState)
+{
+    test::set_library(fx, fresh);
+    auto& app = fx.app();
+    fx.install("beta", "1.0");  // the newest: play
+    fx.install("gamma", "0.5"); // older: update
+    app.apps[3].newest.reset(); // nothing to install
+    struct Case {
+        std::size_t index;
+        std::string text;
+        ImU32 fill;
+        bool install, launch;
+    };
+    const Case cases[] = {
+        {0, "Install", ui::style::accent, true, false},
+        {1, "▶  Play", ui::style::success, false, true},
+        {2, "Update", ui::style::accent, true, false},
+        {3, "View", IM_COL32(44, 44, 50, 255), false, false},
+    };
+    for (const Case& c : cases) {
+        auto cta = carousel::slide_action(app, c.index);
+        EXPECT_EQ(cta.text, c.text) << c.index;
+        EXPECT_EQ(cta.fill, c.fill) << c.index;
+        ASSERT_EQ(cta.action.has_value(), c.install || c.launch) << c.index;
+        if (c.install) {
+            EXPECT_EQ(cta.action->get<ui::UiAction::Install>()->app, c.index);
+        }
+        if (c.launch) {
+            EXPECT_EQ(cta.action->get<ui::UiAction::Launch>()->app, c.index);
+        }
+    }
+    // Busy in any way: only the app page.
+    app.apps[2].job.state = launcher::InstallJob::Checking{};
+    EXPECT_EQ(carousel::slide_action(app, 2).text, "View");
+    ASSERT_TRUE(app.busy->try_insert("beta"));
+    EXPECT_EQ(carousel::slide_action(app, 1).text, "View");
+    EXPECT_FALSE(carousel::slide_action(app, 1).action);
+}
+
+TEST_F(Carousel, CoverCardOnlyOnSlidesAtLeast620Wide)
+{
+    test::set_library(fx, fresh);
+    util::RgbaImage image{4, 4, std::vector<std::uint8_t>(64, 200)};
+    auto cover = ui.ctx().create_texture("alpha-cover", image);
+    ASSERT_TRUE(cover);
+    fx.app().apps[0].art_textures[art::index(art::ArtKind::Cover)] = *cover;
+    // The card's shadow is the one black at alpha 150 a slide paints.
+    for (float width : {619.f, 620.f}) {
+        test::PageFrames slide(ui, fx, [width](launcher::LauncherApp& a, const toolkit::Context& ctx, ui::Actions&) {
+            carousel::draw_slide(a, ctx, ImGui::GetWindowDrawList(), {ImVec2(0, 0), ImVec2(width, 300)},
+                                 carousel::Slide{0, {}}, {}, true, ImVec2(0, 0));
+        });
+        slide.frames(2);
+        EXPECT_EQ(ui.color_bounds(IM_COL32(0, 0, 0, 150)).has_value(), width >= 620) << width;
+        EXPECT_TRUE(ui.texture_bounds(cover->id())) << width;
+    }
+}
+
+TEST_F(Carousel, DownloadingShowsViewAndThePercentage)
+{
+    test::set_library(fx, fresh);
+    fx.app().apps[0].job.state = launcher::InstallJob::Downloading{0.4f};
+    page.frame();
+    EXPECT_TRUE(ui.find_text("View"));
+    EXPECT_FALSE(ui.find_text("Details")) << "View has no action of its own";
+    EXPECT_TRUE(ui.find_text("Downloading 40%"));
+}
+
+TEST_F(Carousel, TimerTurnsEverySixSecondsAndPausesWhileHovered)
+{
+    test::set_library(fx, fresh);
+    page.frame();
+    quarter_seconds(23);
+    EXPECT_EQ(state().current, 0u);
+    quarter_seconds(2);
+    EXPECT_EQ(state().current, 1u);
+    EXPECT_EQ(state().previous, 0u);
+    EXPECT_EQ(state().direction, 1.f);
+
+    // Let the transition end, then hover for far longer than a slide lasts.
+    quarter_seconds(3);
+    double before = state().shown_for;
+    page.hover(rect().center());
+    quarter_seconds(40);
+    EXPECT_EQ(state().current, 1u);
+    EXPECT_DOUBLE_EQ(state().shown_for, before);
+
+    // Leaving resumes from where it stopped.
+    page.hover(ImVec2(1170, 700));
+    quarter_seconds(static_cast<int>(std::ceil((6 - before) / 0.25)) - 1);
+    EXPECT_EQ(state().current, 1u);
+    quarter_seconds(2);
+    EXPECT_EQ(state().current, 2u);
+}
+
+TEST_F(Carousel, SlideEasesInFromTheRight)
+{
+    test::set_library(fx, fresh);
+    page.frame();
+    state().shown_for = 6;
+    page.frame();
+    ASSERT_EQ(state().current, 1u);
+    const double switched = state().switched_at;
+    const float left = rect().min.x + 64;
+    const float width = rect().width();
+    for (int i = 0; i < 4; ++i) {
+        ui.advance(80ms);
+        page.frame();
+        double e = carousel::eased((seconds(ui.now()) - switched) / carousel::transition_seconds);
+        const auto* incoming = ui.find_text("Beta Paint");
+        const auto* outgoing = ui.find_text("Alpha Rally");
+        ASSERT_TRUE(incoming && outgoing) << "both slides paint while sliding";
+        EXPECT_NEAR(incoming->pos.x, left + (1 - e) * width, 0.6) << i;
+        EXPECT_NEAR(outgoing->pos.x, left - e * width, 0.6) << i;
+    }
+    ui.advance(200ms);
+    page.frame();
+    EXPECT_FALSE(ui.find_text("Alpha Rally"));
+    EXPECT_NEAR(ui.find_text("Beta Paint")->pos.x, left, 0.6);
+}
+
+TEST_F(Carousel, SingleSlideNeverTurns)
+{
+    test::set_library(fx, {{"solo", "Solo", "game", {platform::Os::Linux}, hour}});
+    page.frame();
+    quarter_seconds(60);
+    EXPECT_EQ(state().current, 0u);
+    EXPECT_EQ(state().shown_for, 0);
+    // No dots: neither the 18 × 6 current pill nor the dim ones.
+    EXPECT_FALSE(ui.color_bounds(IM_COL32(255, 255, 255, 110)));
+    ui.press_key(ImGuiKey_RightArrow, page.draw());
+    EXPECT_EQ(state().current, 0u);
+}
+
+TEST_F(Carousel, DotsAndArrowsSwitchAndTakeFocus)
+{
+    test::set_library(fx, fresh);
+    page.frame();
+    toolkit::Rect r = rect();
+    ImVec2 last_dot(r.center().x + 20, r.max.y - 14);
+    page.click(last_dot);
+    EXPECT_EQ(state().current, 2u);
+    EXPECT_EQ(state().direction, 1.f);
+    EXPECT_TRUE(state().focused);
+    EXPECT_TRUE(page.actions.empty());
+
+    // The current dot does nothing.
+    page.click(last_dot);
+    EXPECT_EQ(state().current, 2u);
+    EXPECT_TRUE(page.actions.empty());
+
+    page.click(ImVec2(r.min.x + 32, r.center().y)); // Previous
+    EXPECT_EQ(state().current, 1u);
+    EXPECT_EQ(state().direction, -1.f);
+    page.click(ImVec2(r.max.x - 32, r.center().y)); // Next
+    EXPECT_EQ(state().current, 2u);
+    page.click(ImVec2(r.max.x - 32, r.center().y)); // wraps
+    EXPECT_EQ(state().current, 0u);
+
+    // With focus the arrow keys turn it, also with the pointer elsewhere.
+    page.hover(ImVec2(1170, 700));
+    ui.press_key(ImGuiKey_LeftArrow, page.draw());
+    EXPECT_EQ(state().current, 2u);
+    EXPECT_EQ(state().direction, -1.f);
+}
+
+TEST_F(Carousel, ClicksOpenOrInstallUnlessTheSlideSwitches)
+{
+    test::set_library(fx, fresh);
+    page.frame();
+    toolkit::Rect r = rect();
+    page.click(ImVec2(r.center().x, r.min.y + 60));
+    auto opened = pushed<ui::UiAction::OpenApp>(page.actions);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].app, std::optional<std::size_t>(0));
+
+    page.click_text("Install");
+    auto installs = pushed<ui::UiAction::Install>(page.actions);
+    ASSERT_EQ(installs.size(), 1u);
+    EXPECT_EQ(installs[0].app, 0u);
+    EXPECT_EQ(page.actions.size(), 1u);
+
+    page.click_text("Details");
+    opened = pushed<ui::UiAction::OpenApp>(page.actions);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(page.actions.size(), 1u);
+
+    // The slide's time runs out in the very frame of the click: the switch wins, the click is
+    // dropped.
+    auto where = ui.text_rect("Install")->center();
+    ui.mouse_move(where);
+    page.frame();
+    ui.mouse_button(0, true);
+    page.frame();
+    state().shown_for = 6;
+    page.actions.clear();
+    ui.mouse_button(0, false);
+    page.frame();
+    EXPECT_EQ(state().current, 1u);
+    EXPECT_TRUE(page.actions.empty());
+}
+
+} // namespace

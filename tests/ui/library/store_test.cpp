@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include "page_support.hpp"
+#include "ui/library/store.hpp"
+#include "ui/style/style.hpp"
+
+namespace {
+
+using test::pushed;
+using test::SampleApp;
+
+// Three apps without fresh builds (no carousel), one of each category.
+const std::vector<SampleApp> mixed = {
+    {"alpha", "Alpha Rally", "game", {platform::Os::Linux}},
+    {"beta", "Beta Paint", "software", {platform::Os::Windows}},
+    {"gamma", "Gamma Tools", "", {platform::Os::MacOs, platform::Os::Linux}},
+};
+
+struct StorePage : ::testing::Test {
+    toolkit::Headless ui;
+    test::AppFixture fx{ui.ctx()};
+    test::PageFrames page{ui, fx, library::apps_page};
+    launcher::LauncherApp& app() { return fx.app(); }
+};
+
+TEST(StoreCount, WordsAndFilteredForm)
+{
+    struct Case {
+        std::size_t shown, total;
+        bool active;
+        std::string text;
+    };
+    const Case cases[] = {
+        {12, 12, false, "12 apps"}, {3, 12, true, "3 of 12 apps"}, {1, 1, false, "1 app"},
+        {1, 1, true, "1 of 1 app"}, {0, 4, true, "0 of 4 apps"},   {0, 0, false, "0 apps"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(library::count_text(c.shown, c.total, c.active), c.text);
+}
+
+TEST_F(StorePage, ChipsPushTheFilterRecordTheyAskFor)
+{
+    test::set_library(fx, mixed);
+    app().filters.platforms = {platform::Os::Windows};
+    page.frame();
+    for (const char* chip : {"All", "Installed", "Updates", "macOS", "Windows", "Linux", "Games", "Software", "Other"})
+        EXPECT_TRUE(ui.find_text(chip)) << chip;
+
+    struct Case {
+        const char* chip;
+        library::StoreFilters want;
+    };
+    const Case cases[] = {
+        {"Installed", {{platform::Os::Windows}, {}, library::ShowFilter::Installed}},
+        {"Updates", {{platform::Os::Windows}, {}, library::ShowFilter::Updates}},
+        // A chosen platform is taken out; another is added after it.
+        {"Windows", {{}, {}, library::ShowFilter::All}},
+        {"Linux", {{platform::Os::Windows, platform::Os::Linux}, {}, library::ShowFilter::All}},
+        {"Other", {{platform::Os::Windows}, {AppKind::Uncategorized}, library::ShowFilter::All}},
+    };
+    for (const Case& c : cases) {
+        page.frame();
+        page.click_text(c.chip);
+        auto filters = pushed<ui::UiAction::SetFilters>(page.actions);
+        ASSERT_EQ(filters.size(), 1u) << c.chip;
+        EXPECT_EQ(filters[0].filters, c.want) << c.chip;
+        EXPECT_EQ(page.actions.size(), 1u) << c.chip;
+    }
+}
+
+TEST_F(StorePage, CategoryChipsFollowTheLibrary)
+{
+    test::set_library(fx, {{"a", "A", "game"}, {"b", "B", "software"}});
+    page.frame();
+    EXPECT_TRUE(ui.find_text("Games"));
+    EXPECT_FALSE(ui.find_text("Other"));
+
+    test::set_library(fx, {{"a", "A", ""}, {"b", "B", ""}});
+    page.frame();
+    EXPECT_FALSE(ui.find_text("Games"));
+    EXPECT_FALSE(ui.find_text("Software"));
+    EXPECT_FALSE(ui.find_text("Other"));
+}
+
+TEST_F(StorePage, CountLineAndClearFiltersLink)
+{
+    test::set_library(fx, mixed);
+    page.frame();
+    EXPECT_TRUE(ui.find_text("3 apps"));
+    EXPECT_FALSE(ui.find_text("Clear filters"));
+
+    app().filters.kinds = {AppKind::Game};
+    page.frame();
+    EXPECT_TRUE(ui.find_text("1 of 3 apps"));
+    const auto* link = ui.find_text("Clear filters");
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->color, ui::style::text_secondary);
+    EXPECT_FALSE(ui.find_text("No apps match"));
+    page.click_text("Clear filters");
+    EXPECT_EQ(pushed<ui::UiAction::ClearFilters>(page.actions).size(), 1u);
+    EXPECT_EQ(page.actions.size(), 1u);
+
+    // The search text alone is a filter too.
+    app().filters = {};
+    app().search = "rally";
+    page.frame();
+    EXPECT_TRUE(ui.find_text("1 of 3 apps"));
+}
+
+TEST_F(StorePage, NothingShownGivesTheNoMatchBlock)
+{
+    test::set_library(fx, mixed);
+    app().filters.show = library::ShowFilter::Updates;
+    page.frame();
+    EXPECT_TRUE(ui.find_text("0 of 3 apps"));
+    EXPECT_TRUE(ui.find_text("No apps match"));
+    EXPECT_TRUE(ui.find_text("Try another platform or type, or clear the filters."));
+    // Only the block's button says "Clear filters"; the count line has no link.
+    int clear = 0;
+    for (const auto& t : ui.texts()) clear += t.text == "Clear filters";
+    EXPECT_EQ(clear, 1);
+    page.click_text("Clear filters");
+    EXPECT_EQ(pushed<ui::UiAction::ClearFilters>(page.actions).size(), 1u);
+}
+
+TEST(StoreChips, OneRowWithSeparatorsOrWrappedWithout)
+{
+    constexpr ImU32 separator = IM_COL32(105, 105, 115, 89);
+    for (float width : {1180.f, 520.f}) {
+        toolkit::Headless::Options options;
+        options.display = ImVec2(width, 900);
+        toolkit::Headless ui(options);
+        test::AppFixture fx(ui.ctx());
+        test::set_library(fx, mixed);
+        test::PageFrames page(ui, fx, library::apps_page);
+        page.frame();
+        auto all = ui.text_rect("All");
+        auto games = ui.text_rect("Games");
+        ASSERT_TRUE(all && games);
+        if (width > 1000) {
+            EXPECT_FLOAT_EQ(all->min.y, games->min.y);
+            EXPECT_TRUE(ui.color_bounds(separator));
+        } else {
+            EXPECT_GT(games->min.y, all->max.y);
+            EXPECT_FALSE(ui.color_bounds(separator));
+        }
+    }
+}
+
+TEST_F(StorePage, SearchHidesTheCarousel)
+{
+    auto fresh = mixed;
+    fresh[0].age = 3600;
+    test::set_library(fx, fresh);
+    page.frame();
+    EXPECT_TRUE(ui.find_text("NEW & UPDATED"));
+    app().search = "zzz";
+    page.frame();
+    EXPECT_FALSE(ui.find_text("NEW & UPDATED"));
+    EXPECT_TRUE(ui.find_text("No apps match"));
+    EXPECT_TRUE(ui.find_text("0 of 3 apps"));
+}
+
+TEST_F(StorePage, RankedOrdersAreOneAppsSection)
+{
+    test::set_library(fx, {{"c", "charlie", "game"}, {"a", "Alpha", "software"}, {"b", "bravo", "game"}});
+    app().state.store_sort = discover::StoreSort::Name;
+    auto sections = library::store_sections(app());
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections[0].title, "Apps");
+    EXPECT_EQ(sections[0].apps, (std::vector<std::size_t>{1, 2, 0}));
+
+    app().state.store_sort = discover::StoreSort::MostPlayed;
+    app().state.playtime["b"].total_secs = 50;
+    app().state.playtime["c"].total_secs = 900;
+    sections = library::store_sections(app());
+    EXPECT_EQ(sections[0].apps, (std::vector<std::size_t>{0, 2, 1}));
+
+    app().state.store_sort = discover::StoreSort::Featured;
+    sections = library::store_sections(app());
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0].title, "Games");
+    EXPECT_EQ(sections[1].title, "Software");
+}
+
+TEST_F(StorePage, SortPillOpensTheMenuAndRowsPushTheOrder)
+{
+    test::set_library(fx, mixed);
+    page.frame();
+    const auto* current = ui.find_text("Featured");
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->color, ui::style::text);
+    EXPECT_FALSE(ui.find_text("Top rated"));
+
+    page.click_text("Sort");
+    page.frame();
+    for (const char* label : {"Featured", "Top rated", "Most played", "Recently updated", "Name A\u2013Z"})
+        EXPECT_TRUE(ui.find_text(label)) << label;
+    EXPECT_EQ(ui.find_text("Top rated")->color, ui::style::text_secondary);
+
+    page.click_text("Name A\u2013Z");
+    auto sorts = pushed<ui::UiAction::SetStoreSort>(page.actions);
+    ASSERT_EQ(sorts.size(), 1u);
+    EXPECT_EQ(sorts[0].sort, discover::StoreSort::Name);
+    page.frame();
+    EXPECT_FALSE(ui.find_text("Top rated")) << "a chosen row shuts the menu";
+}
+
+TEST_F(StorePage, ChoosingTheCurrentOrderOnlyShutsTheMenu)
+{
+    test::set_library(fx, mixed);
+    app().state.store_sort = discover::StoreSort::TopRated;
+    page.frame();
+    page.click_text("Sort");
+    page.frame();
+    // The menu's row is the second "Top rated" (the first is the pill's label).
+    const toolkit::DrawnText* row = nullptr;
+    for (const auto& t : ui.texts())
+        if (t.text == "Top rated") row = &t;
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->family, "semibold");
+    page.click(ImVec2(row->pos.x + 4, row->pos.y + 6));
+    EXPECT_TRUE(page.actions.empty());
+    page.frame();
+    EXPECT_FALSE(ui.find_text("Most played"));
+}
+
+TEST_F(StorePage, SecondClickOnThePillShutsTheMenu)
+{
+    test::set_library(fx, mixed);
+    page.frame();
+    page.click_text("Sort");
+    page.frame();
+    ASSERT_TRUE(ui.find_text("Most played"));
+    page.click_text("Sort");
+    page.frames(2);
+    EXPECT_FALSE(ui.find_text("Most played"));
+    EXPECT_TRUE(page.actions.empty());
+}
+
+struct Toolbar : StorePage {
+    test::PageFrames bar{ui, fx, [](launcher::LauncherApp& a, const toolkit::Context& ctx, ui::Actions& actions) {
+                             library::update_toolbar(a, ctx, {ImVec2(600, 24), ImVec2(1152, 64)}, actions);
+                         }};
+};
+
+TEST_F(Toolbar, RefreshAloneUntilAppsHaveUpdates)
+{
+    test::set_library(fx, mixed);
+    bar.frame();
+    EXPECT_FALSE(ui.find_text_containing("Update all"));
+    auto icon = ui.text_rect("⟳");
+    ASSERT_TRUE(icon);
+    bar.click(icon->center());
+    EXPECT_EQ(pushed<ui::UiAction::CheckForUpdates>(bar.actions).size(), 1u);
+
+    // Beta has no build for this machine, so nothing to update it to.
+    for (const char* id : {"alpha", "beta", "gamma"}) fx.install(id, "0.9");
+    bar.frame();
+    ASSERT_TRUE(ui.find_text("Update all  (2)"));
+    bar.click_text("Update all  (2)");
+    EXPECT_EQ(pushed<ui::UiAction::UpdateAll>(bar.actions).size(), 1u);
+    EXPECT_EQ(bar.actions.size(), 1u);
+}
+
+} // namespace
