@@ -31,6 +31,7 @@ struct FakeSocial::World {
     std::set<std::string> access_tokens;               // live access tokens
     std::uint64_t next = 1;
     std::string gitlab_url, gitlab_token;
+    json info = {{"name", "Ovra Server"}};
     RequestBook book;
 };
 
@@ -176,6 +177,7 @@ FakeSocial::FakeSocial(int port) : world_(std::make_unique<World>())
             if (entry.path == "/auth/discord/start" && req.method == "GET") a = discord_start(w, req);
             else if (entry.path == "/v1/auth/token" && req.method == "POST") a = auth_token(w, req);
             else if (entry.path == "/v1/auth/logout" && req.method == "POST") a = auth_logout(w, req);
+            else if (entry.path == "/v1/info" && req.method == "GET") a = json_answer(200, w.info);
             else a = error_answer(404, "not_found");
         }
         send(res, std::move(a));
@@ -235,6 +237,12 @@ void FakeSocial::set_gitlab(std::string gitlab_url, std::string token)
     std::lock_guard lock(world_->mutex);
     world_->gitlab_url = std::move(gitlab_url);
     world_->gitlab_token = std::move(token);
+}
+
+void FakeSocial::set_info(json info)
+{
+    std::lock_guard lock(world_->mutex);
+    world_->info = std::move(info);
 }
 
 void FakeSocial::script(std::string method, std::string path, Reply reply)

@@ -52,6 +52,10 @@ public:
     // callers bearing a live session token (others get 401).
     void set_gitlab(std::string gitlab_url, std::string token);
 
+    // ---- server information ----
+    // GET /v1/info answers this object. At first {"name": "Ovra Server"}, without a support address.
+    void set_info(nlohmann::json info);
+
     // ---- scripting and the log ----
     void script(std::string method, std::string path, Reply reply);
     void clear_scripts();

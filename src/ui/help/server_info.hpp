@@ -1,0 +1,32 @@
+#pragma once
+// The support address: the one the social server announces at GET {social_url}/v1/info, fetched
+// once per run on a worker, else the built-in default.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "main/app.hpp"
+
+namespace help {
+
+// The built-in support address (a build setting; OVRA_SUPPORT_EMAIL at configure time).
+#ifdef OVRA_SUPPORT_EMAIL
+inline constexpr std::string_view DEFAULT_SUPPORT_EMAIL = OVRA_SUPPORT_EMAIL;
+#else
+inline constexpr std::string_view DEFAULT_SUPPORT_EMAIL = "support@ovra.gg";
+#endif
+
+// The stored address, else the default.
+std::string support_address(launcher::ServerInfoSlot& slot);
+
+// The fetch thread's body: a 5 s client that follows no redirect and sends no token; any failure
+// (network, status, body, a missing or implausible "support_email") leaves the slot as it is.
+void fetch_server_info(const std::string& url, std::shared_ptr<launcher::ServerInfoSlot> slot);
+
+bool is_plausible_email(std::string_view text);
+
+// base without trailing "/", "/", path without leading "/".
+std::string join_url(std::string_view base, std::string_view path);
+
+} // namespace help

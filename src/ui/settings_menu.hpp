@@ -1,0 +1,35 @@
+#pragma once
+// The launcher's settings: one popup menu, opened from the "Settings" row at the top of the side
+// panel or from the floating gear button the router places while there is no library. The menu
+// reads the current values every frame and pushes every change as a UiAction.
+
+#include <optional>
+#include <string_view>
+
+#include "main/app.hpp"
+#include "ui/actions.hpp"
+#include "ui/kit.hpp"
+#include "ui/toolkit/context.hpp"
+
+namespace ui {
+
+// The side panel's 42-point "Settings" row, the menu it opens, then the launcher update controls.
+void settings_row(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
+
+// The 36 × 36 gear button at the cursor and the menu it opens (above it).
+void settings_button(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
+
+// The entries, 290 points wide.
+void settings_menu(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
+
+// The blue 110 × 36 "Save" ("Saving…" while saving); inactive while not enabled.
+Response save_button(const toolkit::Context& ctx, bool enabled, bool saving);
+
+// A label at 14 points beside a switch; the new value when the user flipped it this frame.
+std::optional<bool> toggle_row(const toolkit::Context& ctx, std::string_view text, bool on,
+                               std::string_view tooltip = {});
+
+// "{n} installed {app|apps} · {size} on disk"; none when nothing is installed.
+std::optional<std::string> installed_line(const launcher::LauncherApp& app);
+
+} // namespace ui

@@ -1,0 +1,28 @@
+#pragma once
+// The launcher's own update in the side panel, right under the settings row: a button when a
+// newer launcher exists, a progress line with "Cancel" while it downloads, a restart button once
+// installed, a warning when it failed. Also the list of apps whose update is due.
+
+#include <cstddef>
+#include <vector>
+
+#include "main/app.hpp"
+#include "ui/actions.hpp"
+#include "ui/toolkit/context.hpp"
+
+namespace ui {
+
+// The top of the side panel: the settings row with its menu, then the launcher update controls.
+void update_menu(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
+
+// The controls by LauncherUpdate; a separator follows in every state.
+void launcher_update_menu(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
+
+// "Updating launcher… 43%" and a small "Cancel".
+void update_progress(float fraction, const toolkit::Context& ctx, Actions& actions);
+
+// Ascending indices of the apps whose update is due (State::update_available with the newest
+// build for this machine): installed, folder still there, another version, not pinned.
+std::vector<std::size_t> apps_with_updates(const launcher::LauncherApp& app);
+
+} // namespace ui

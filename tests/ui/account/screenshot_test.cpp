@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <imgui.h>
+
+#include "support/app_fixture.hpp"
+#include "support/screenshot.hpp"
+#include "ui/account/welcome.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/kit.hpp"
+#include "ui/settings_menu.hpp"
+#include "util/image.hpp"
+
+namespace {
+
+int pixels_of(const util::RgbaImage& image, int r, int g, int b)
+{
+    int n = 0;
+    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+        const std::uint8_t* p = &image.pixels[i];
+        n += std::abs(p[0] - r) <= 2 && std::abs(p[1] - g) <= 2 && std::abs(p[2] - b) <= 2;
+    }
+    return n;
+}
+
+// One application object per window, drawn as the central area draws the entry screens.
+struct Scene {
+    std::unique_ptr<test::AppFixture> fx;
+    ui::Actions actions;
+    bool open_menu = false;
+};
+
+util::Result<util::RgbaImage> shoot(const std::string& title, std::function<void(Scene&)> prepare)
+{
+    return test::screenshot(std::getenv("OVRA_TEST_DISPLAY"), title, [prepare](const toolkit::Context& ctx) {
+        ui::install_fonts(ctx);
+        auto scene = std::make_shared<Scene>();
+        scene->fx = std::make_unique<test::AppFixture>(ctx);
+        prepare(*scene);
+        return [scene](const toolkit::Context& c) {
+            auto& app = scene->fx->app();
+            ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(16, 16, 18, 255));
+            if (auto* out = app.library.get<ui::LibraryState::SignedOut>())
+                account::draw_signed_out(app, c, out->message, scene->actions);
+            else if (auto* in = app.library.get<ui::LibraryState::SigningIn>())
+                account::draw_signing_in(app, c, in->url, scene->actions);
+            ImVec2 size = ImGui::GetWindowSize();
+            ImGui::SetCursorScreenPos(ImVec2(ImGui::GetWindowPos().x + 16, ImGui::GetWindowPos().y + size.y - 52));
+            if (scene->open_menu) {
+                ImGui::OpenPopup("settings-popup");
+                scene->open_menu = false;
+            }
+            ui::settings_button(app, c, scene->actions);
+            ImGui::PopStyleColor();
+            scene->actions.clear();
+        };
+    });
+}
+
+class EntryScreenshot : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("OVRA_TEST_DISPLAY")) GTEST_SKIP() << "no virtual display (run through scripts/test)";
+    }
+};
+
+TEST_F(EntryScreenshot, WelcomePageWithAFailedSignIn)
+{
+    auto image = shoot("Welcome", [](Scene& s) {
+        s.fx->app().config->social_url = "https://server.ovra.gg";
+        s.fx->app().config->gitlab_url = "https://gitlab.ovra.gg";
+        s.fx->app().library.state = ui::LibraryState::SignedOut{std::string("sign-in cancelled")};
+    });
+    ASSERT_TRUE(image) << image.error().to_string();
+    EXPECT_GT(pixels_of(*image, 22, 22, 25), 50000) << "the card";
+    // The pointer may rest on the button, which then shows its hover fill.
+    ImU32 hover = ui::colored_button_fill(IM_COL32(88, 101, 242, 255), 1, false);
+    int discord = pixels_of(*image, 88, 101, 242) +
+                  pixels_of(*image, (hover >> IM_COL32_R_SHIFT) & 0xFF, (hover >> IM_COL32_G_SHIFT) & 0xFF,
+                            (hover >> IM_COL32_B_SHIFT) & 0xFF);
+    EXPECT_GT(discord, 5000) << "the Discord button";
+    EXPECT_GT(pixels_of(*image, 0, 116, 228), 2000) << "the product mark";
+}
+
+TEST_F(EntryScreenshot, WaitingForTheBrowser)
+{
+    auto image = shoot("Waiting", [](Scene& s) {
+        s.fx->app().library.state = ui::LibraryState::SigningIn{std::string("https://gitlab.ovra.gg/oauth/authorize"),
+                                                                nullptr};
+    });
+    ASSERT_TRUE(image) << image.error().to_string();
+    EXPECT_GT(pixels_of(*image, 22, 22, 25), 30000) << "the card";
+    EXPECT_GT(pixels_of(*image, 32, 32, 37), 1000) << "the two buttons";
+}
+
+TEST_F(EntryScreenshot, SettingsMenuSignedIn)
+{
+    auto image = shoot("Settings", [](Scene& s) {
+        auto& app = s.fx->app();
+        app.server_user = ovra_session::Who{42, "mae", "Mae Maintainer", std::nullopt};
+        s.fx->install("alpha", "1.0");
+        s.fx->install("beta", "2.0");
+        s.open_menu = true;
+    });
+    ASSERT_TRUE(image) << image.error().to_string();
+    EXPECT_GT(pixels_of(*image, 30, 30, 35), 40000) << "the menu";
+}
+
+} // namespace

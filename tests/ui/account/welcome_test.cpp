@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <imgui.h>
+
+#include "support/app_fixture.hpp"
+#include "ui/account/welcome.hpp"
+#include "ui/card_page.hpp"
+#include "ui/help/mails.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/style/style.hpp"
+#include "ui/toolkit/headless.hpp"
+
+namespace {
+
+class Welcome : public ::testing::Test {
+protected:
+    toolkit::Headless ui{ui::install_fonts};
+    test::AppFixture fx{ui.ctx()};
+    ui::Actions actions;
+    std::optional<std::string> message;
+    std::optional<std::string> url;
+
+    toolkit::Headless::Draw signed_out()
+    {
+        return [this](const toolkit::Context& ctx) { account::draw_signed_out(fx.app(), ctx, message, actions); };
+    }
+    toolkit::Headless::Draw signing_in()
+    {
+        return [this](const toolkit::Context& ctx) { account::draw_signing_in(fx.app(), ctx, url, actions); };
+    }
+    // Page content: inside a window that covers the display, as the central area is.
+    void frames(int count, const toolkit::Headless::Draw& draw)
+    {
+        for (int i = 0; i < count; ++i) ui.frame_in_window(draw);
+    }
+    void click_text(const std::string& text, const toolkit::Headless::Draw& draw)
+    {
+        auto r = ui.text_rect(text);
+        ASSERT_TRUE(r) << text;
+        ui.mouse_move(r->center());
+        ui.frame_in_window(draw);
+        ui.mouse_button(0, true);
+        ui.frame_in_window(draw);
+        ui.mouse_button(0, false);
+        ui.frame_in_window(draw);
+    }
+};
+
+TEST_F(Welcome, HostTextDropsEveryHttpsScheme)
+{
+    struct Case {
+        std::string gitlab_url, want;
+    };
+    const Case cases[] = {
+        {"https://gitlab.ovra.gg", "gitlab.ovra.gg"},
+        {"https://git.example/group", "git.example/group"},
+        {"http://127.0.0.1:9", "http://127.0.0.1:9"},
+        {"https://proxy.example/https://inner", "proxy.example/inner"},
+    };
+    for (const Case& c : cases) {
+        fx.app().config->gitlab_url = c.gitlab_url;
+        EXPECT_EQ(account::gitlab_host_text(fx.app()), c.want);
+    }
+    fx.app().config.reset();
+    EXPECT_EQ(account::gitlab_host_text(fx.app()), "");
+}
+
+TEST_F(Welcome, UsableSocialServer)
+{
+    struct Case {
+        std::string social_url;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"https://server.ovra.gg", true},
+        {"http://localhost:8080", true},
+        {"http://127.0.0.1:8080", true},
+        {"http://192.168.1.5:8080", false},
+        {"", false},
+        {"not a url", false},
+    };
+    for (const Case& c : cases) {
+        fx.app().config->social_url = c.social_url;
+        EXPECT_EQ(account::usable_social_server(fx.app()).has_value(), c.usable) << c.social_url;
+    }
+}
+
+TEST_F(Welcome, WithoutSocialServerDiscordIsDisabled)
+{
+    fx.app().config->social_url = "";
+    frames(2, signed_out());
+    for (const char* t : {"O", "Welcome to Ovra", "Sign in to get your games and see your friends",
+                          "Discord sign-in needs Ovra Server (social_url).", "or", "Developer? Sign in with GitLab",
+                          "http://127.0.0.1:9"})
+        EXPECT_NE(ui.find_text(t), nullptr) << t;
+    EXPECT_EQ(ui.find_text("http://127.0.0.1:9")->color, ui::style::text_dim);
+    EXPECT_TRUE(ui.color_bounds(IM_COL32(0x31, 0x35, 0x63, 255))) << "the muted Discord fill";
+    EXPECT_FALSE(ui.color_bounds(ui::style::discord));
+    click_text("Sign in with Discord", signed_out());
+    EXPECT_TRUE(actions.empty()) << "a disabled button pushes nothing";
+}
+
+TEST_F(Welcome, SignInButtonsPushTheirActions)
+{
+    fx.app().config->social_url = "http://127.0.0.1:8080";
+    frames(2, signed_out());
+    EXPECT_NE(ui.find_text("New here? Signing in makes your Ovra account."), nullptr);
+    EXPECT_TRUE(ui.color_bounds(ui::style::discord));
+    click_text("Sign in with Discord", signed_out());
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_TRUE(actions[0].is<ui::UiAction::SignInDiscord>());
+
+    actions.clear();
+    click_text("Developer? Sign in with GitLab", signed_out());
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_TRUE(actions[0].is<ui::UiAction::SignInGitLab>());
+    EXPECT_EQ(account::mix(ui::style::gitlab, ui::style::text, 0.35f), IM_COL32(0xE9, 0x81, 0x71, 255));
+}
+
+TEST_F(Welcome, MessageAndContactSupportOnlyWithAMessage)
+{
+    frames(2, signed_out());
+    EXPECT_EQ(ui.find_text("Contact support"), nullptr);
+    EXPECT_FALSE(ui.color_bounds(ui::style::danger));
+
+    message = "sign-in cancelled";
+    frames(2, signed_out());
+    const auto* shown = ui.find_text("sign-in cancelled");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->color, ui::style::danger);
+    EXPECT_EQ(shown->size, 13);
+    const auto* link = ui.find_text("Contact support");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->color, ui::style::accent);
+}
+
+TEST_F(Welcome, ContactSupportOpensAMailAboutTheFailure)
+{
+    test::ScopedEnv path("PATH", test::fake_bin_dir().string() + ":" + std::getenv("PATH"));
+    test::ScopedEnv log("OVRA_FAKE_LOG", (fx.dir() / "opened").string());
+    fx.app().server_info.slot->support_email = "desk@ovra.gg";
+    message = "port 47613 is busy";
+    frames(2, signed_out());
+    click_text("Contact support", signed_out());
+    EXPECT_TRUE(actions.empty());
+    std::string want = "arg " + help::support_mail("desk@ovra.gg", std::string("Can't sign in"), *message) + "\n";
+    std::string record;
+    for (int i = 0; i < 1000 && record.empty(); ++i) {
+        if (std::filesystem::exists(fx.dir() / "opened"))
+            for (const auto& e : std::filesystem::directory_iterator(fx.dir() / "opened"))
+                if (e.path().extension() == ".rec") record = test::read_text(e.path());
+        if (record.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_NE(record.find(want), std::string::npos) << record.substr(0, 400);
+}
+
+TEST_F(Welcome, WaitingPageButtons)
+{
+    frames(2, signing_in());
+    EXPECT_NE(ui.find_text("Continue in your browser"), nullptr);
+    EXPECT_NE(ui.find_text("You'll come back here automatically."), nullptr);
+    EXPECT_EQ(ui.find_text("Open browser again"), nullptr) << "no URL yet";
+    auto cancel_alone = ui.text_rect("Cancel");
+    ASSERT_TRUE(cancel_alone);
+
+    url = "http://127.0.0.1:9/oauth/authorize";
+    frames(2, signing_in());
+    auto again = ui.text_rect("Open browser again");
+    auto cancel = ui.text_rect("Cancel");
+    ASSERT_TRUE(again && cancel);
+    EXPECT_FLOAT_EQ(cancel_alone->min.x, again->min.x) << "the row is placed as if both buttons were there";
+    EXPECT_GT(cancel->min.x, again->max.x);
+
+    click_text("Cancel", signing_in());
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_TRUE(actions[0].is<ui::UiAction::CancelSignIn>());
+}
+
+TEST_F(Welcome, CardStartsAFifthDownButAtLeast24)
+{
+    struct Case {
+        float height, top_space;
+    };
+    // The central area is the display less the window's padding on both sides (16 points).
+    for (Case c : {Case{100, 24}, Case{736, 144}}) {
+        float card_top = -1;
+        toolkit::Headless area(toolkit::Headless::Options{ImVec2(800, c.height), std::chrono::milliseconds(16),
+                                                           ui::install_fonts});
+        area.frame_in_window([&](const toolkit::Context& ctx) {
+            float y0 = ImGui::GetCursorScreenPos().y;
+            ASSERT_EQ(ImGui::GetContentRegionAvail().y, c.height - 16);
+            ui::card_page(ctx, [&] { card_top = ImGui::GetCursorScreenPos().y - 40 - y0; });
+        });
+        EXPECT_FLOAT_EQ(card_top, c.top_space) << c.height;
+    }
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include <imgui.h>
+
+#include "support/app_fixture.hpp"
+#include "support/screenshot.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/help/help.hpp"
+
+namespace {
+
+int pixels_of(const util::RgbaImage& image, int r, int g, int b)
+{
+    int n = 0;
+    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+        const std::uint8_t* p = &image.pixels[i];
+        n += std::abs(p[0] - r) <= 2 && std::abs(p[1] - g) <= 2 && std::abs(p[2] - b) <= 2;
+    }
+    return n;
+}
+
+TEST(HelpScreenshot, WindowOverTheLauncher)
+{
+    const char* display = std::getenv("OVRA_TEST_DISPLAY");
+    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
+    auto image = test::screenshot(display, "Help", [](const toolkit::Context& ctx) {
+        ui::install_fonts(ctx);
+        auto fx = std::make_shared<test::AppFixture>(ctx);
+        fx->app().config->social_url = "https://server.ovra.gg";
+        fx->app().server_info.help_open = true;
+        return [fx](const toolkit::Context& c) {
+            ui::Actions actions;
+            ImGui::TextUnformatted("The launcher behind the dialog");
+            help::show_help_window(fx->app(), c, actions);
+        };
+    });
+    ASSERT_TRUE(image) << image.error().to_string();
+    EXPECT_GT(pixels_of(*image, 30, 30, 35), 100000) << "the dialog";
+}
+
+} // namespace

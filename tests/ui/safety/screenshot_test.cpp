@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include <imgui.h>
+
+#include "support/app_fixture.hpp"
+#include "support/screenshot.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/safety/suspended.hpp"
+
+namespace {
+
+int pixels_of(const util::RgbaImage& image, int r, int g, int b)
+{
+    int n = 0;
+    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+        const std::uint8_t* p = &image.pixels[i];
+        n += std::abs(p[0] - r) <= 2 && std::abs(p[1] - g) <= 2 && std::abs(p[2] - b) <= 2;
+    }
+    return n;
+}
+
+TEST(SuspendedScreenshot, CoversTheWindow)
+{
+    const char* display = std::getenv("OVRA_TEST_DISPLAY");
+    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
+    auto image = test::screenshot(display, "Suspended", [](const toolkit::Context& ctx) {
+        ui::install_fonts(ctx);
+        auto fx = std::make_shared<test::AppFixture>(ctx);
+        fx->app().signed_in_with_gitlab = true;
+        fx->app().gitlab.emplace(std::string("http://127.0.0.1:9"));
+        return [fx](const toolkit::Context& c) {
+            ui::Actions actions;
+            // The harness's own window is under the screen, as the rest of the shell would be.
+            ImGui::SetNextWindowFocus();
+            safety::draw_suspended_screen(fx->app(), c, safety::Suspension{1'804'345'620}, actions);
+        };
+    });
+    ASSERT_TRUE(image) << image.error().to_string();
+    EXPECT_GT(pixels_of(*image, 16, 16, 18), 500000) << "the panel";
+    EXPECT_GT(pixels_of(*image, 240, 96, 88), 200) << "the padlock";
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "support/app_fixture.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/settings_menu.hpp"
+#include "ui/style/style.hpp"
+#include "ui/toolkit/headless.hpp"
+
+namespace {
+
+class SettingsMenu : public ::testing::Test {
+protected:
+    toolkit::Headless ui{ui::install_fonts};
+    test::AppFixture fx{ui.ctx()};
+    ui::Actions actions;
+
+    toolkit::Headless::Draw entries()
+    {
+        return [this](const toolkit::Context& ctx) {
+            ImGui::BeginChild("menu", ImVec2(290, 700));
+            ui::settings_menu(fx.app(), ctx, actions);
+            ImGui::EndChild();
+        };
+    }
+    void frames(int n, const toolkit::Headless::Draw& draw)
+    {
+        for (int i = 0; i < n; ++i) ui.frame_in_window(draw);
+    }
+    void click_at(ImVec2 at, const toolkit::Headless::Draw& draw)
+    {
+        ui.mouse_move(at);
+        ui.frame_in_window(draw);
+        ui.mouse_button(0, true);
+        ui.frame_in_window(draw);
+        ui.mouse_button(0, false);
+        ui.frame_in_window(draw);
+    }
+    void click_text(const std::string& text, const toolkit::Headless::Draw& draw)
+    {
+        auto r = ui.text_rect(text);
+        ASSERT_TRUE(r) << text;
+        click_at(r->center(), draw);
+    }
+};
+
+TEST_F(SettingsMenu, EntriesWithoutSocialHub)
+{
+    frames(2, entries());
+    const auto* version = ui.find_text_containing("Ovra Launcher ");
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->color, ui::style::text_dim);
+    EXPECT_EQ(version->size, 12);
+    for (const char* t : {"Storage…", "What's new", "Help & support…", "Edit config", "Reload config",
+                          "Share what I'm playing on the network"})
+        EXPECT_NE(ui.find_text(t), nullptr) << t;
+    for (const char* t : {"Pop up when friends come online or play", "PRIVACY", "Blocked users…", "Sign out"})
+        EXPECT_EQ(ui.find_text(t), nullptr) << t;
+    EXPECT_EQ(ui.find_text_containing(" installed "), nullptr) << "nothing installed: no installed line";
+    EXPECT_TRUE(actions.empty());
+}
+
+TEST_F(SettingsMenu, InstalledLineCountsApps)
+{
+    fx.install("alpha", "1.0");
+    EXPECT_EQ(ui::installed_line(fx.app()), "1 installed app · 0 B on disk");
+    fx.install("beta", "2.0");
+    EXPECT_EQ(ui::installed_line(fx.app()), "2 installed apps · 0 B on disk");
+    frames(2, entries());
+    EXPECT_NE(ui.find_text("2 installed apps · 0 B on disk"), nullptr);
+}
+
+TEST_F(SettingsMenu, ItemsPushTheirActions)
+{
+    frames(2, entries());
+    click_text("Storage…", entries());
+    ASSERT_EQ(actions.size(), 1u);
+    ASSERT_TRUE(actions[0].is<ui::UiAction::Storage>());
+    EXPECT_EQ(actions[0].get<ui::UiAction::Storage>()->action,
+              storage::StorageAction{storage::StorageAction::ShowStorage{}});
+
+    actions.clear();
+    click_text("Help & support…", entries());
+    ASSERT_EQ(actions.size(), 1u);
+    ASSERT_TRUE(actions[0].is<ui::UiAction::ShowHelp>());
+    EXPECT_TRUE(actions[0].get<ui::UiAction::ShowHelp>()->open);
+
+    struct Case {
+        const char* text;
+        std::size_t kind;
+    };
+    for (Case c : {Case{"What's new", ui::UiAction(ui::UiAction::ShowWhatsNew{}).action.index()},
+                   Case{"Edit config", ui::UiAction(ui::UiAction::EditConfig{}).action.index()},
+                   Case{"Reload config", ui::UiAction(ui::UiAction::ReloadConfig{}).action.index()}}) {
+        actions.clear();
+        click_text(c.text, entries());
+        ASSERT_EQ(actions.size(), 1u) << c.text;
+        EXPECT_EQ(actions[0].action.index(), c.kind) << c.text;
+    }
+}
+
+TEST_F(SettingsMenu, ShareSwitchPushesOnlyWhenFlipped)
+{
+    fx.app().presence.set_sharing(true);
+    frames(5, entries());
+    EXPECT_TRUE(actions.empty());
+    click_text("Share what I'm playing on the network", entries());
+    ASSERT_EQ(actions.size(), 1u);
+    ASSERT_TRUE(actions[0].is<ui::UiAction::SetSharePlaying>());
+    EXPECT_FALSE(actions[0].get<ui::UiAction::SetSharePlaying>()->on);
+
+    actions.clear();
+    fx.app().presence.set_sharing(false);
+    click_text("Share what I'm playing on the network", entries());
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_TRUE(actions[0].get<ui::UiAction::SetSharePlaying>()->on);
+}
+
+TEST_F(SettingsMenu, AccountSectionComesLast)
+{
+    fx.app().signed_in_with_gitlab = true;
+    frames(2, entries());
+    auto share = ui.text_rect("Share what I'm playing on the network");
+    auto sign_out = ui.text_rect("Sign out");
+    ASSERT_TRUE(share && sign_out);
+    EXPECT_GT(sign_out->min.y, share->max.y);
+}
+
+TEST_F(SettingsMenu, SaveButton)
+{
+    bool enabled = true, saving = false;
+    bool clicked = false;
+    auto draw = [&](const toolkit::Context& ctx) { clicked |= ui::save_button(ctx, enabled, saving).clicked; };
+    frames(2, draw);
+    EXPECT_NE(ui.find_text("Save"), nullptr);
+    EXPECT_TRUE(ui.color_bounds(ui::style::accent));
+    click_text("Save", draw);
+    EXPECT_TRUE(clicked);
+
+    clicked = false;
+    enabled = false;
+    saving = true;
+    frames(2, draw);
+    EXPECT_NE(ui.find_text("Saving…"), nullptr);
+    click_text("Saving…", draw);
+    EXPECT_FALSE(clicked) << "inactive while not enabled";
+}
+
+// The menu's own child window, found while the frame runs.
+struct MenuWindow {
+    const ImDrawList* list = nullptr;
+    ImVec2 pos, size;
+};
+
+std::optional<MenuWindow> find_menu()
+{
+    for (ImGuiWindow* w : GImGui->Windows)
+        if (w->Active && std::strstr(w->Name, "settings-menu")) return MenuWindow{w->DrawList, w->Pos, w->Size};
+    return std::nullopt;
+}
+
+struct Fades {
+    bool top = false, bottom = false;
+};
+
+// The fade colour at the menu's top and bottom edges, in what the frame drew.
+Fades fades_of(const MenuWindow& menu, const ImDrawData* data)
+{
+    Fades f;
+    constexpr ImU32 fade = IM_COL32(30, 30, 35, 255);
+    for (const ImDrawList* list : data->CmdLists) {
+        if (list != menu.list) continue;
+        for (const ImDrawVert& v : list->VtxBuffer) {
+            if (v.col != fade) continue;
+            if (v.pos.y <= menu.pos.y + 0.5f) f.top = true;
+            if (v.pos.y >= menu.pos.y + menu.size.y - 0.5f) f.bottom = true;
+        }
+    }
+    return f;
+}
+
+TEST_F(SettingsMenu, ShortWindowScrollsWithFades)
+{
+    toolkit::Headless small(toolkit::Headless::Options{ImVec2(800, 300), std::chrono::milliseconds(16),
+                                                        ui::install_fonts});
+    test::AppFixture app(small.ctx());
+    app.app().signed_in_with_gitlab = true;
+    std::optional<MenuWindow> menu;
+    std::optional<ui::Rect> button;
+    auto draw = [&](const toolkit::Context& ctx) {
+        ImGui::SetCursorScreenPos(ImVec2(16, 300 - 16 - 36));
+        ui::settings_button(app.app(), ctx, actions);
+        button = ui::Rect{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+        menu = find_menu();
+    };
+    small.frame_in_window(draw);
+    ASSERT_TRUE(button);
+    small.mouse_move(button->center());
+    small.frame_in_window(draw);
+    small.mouse_button(0, true);
+    small.frame_in_window(draw);
+    small.mouse_button(0, false);
+    for (int i = 0; i < 4; ++i) small.frame_in_window(draw);
+    ASSERT_TRUE(menu) << "the menu opened";
+    EXPECT_LE(menu->size.y, std::max(button->min.y - 28, 160.f));
+    Fades seen = fades_of(*menu, small.draw_data());
+    EXPECT_FALSE(seen.top) << "at the top nothing is hidden above";
+    EXPECT_TRUE(seen.bottom);
+    EXPECT_TRUE(actions.empty());
+
+    auto entry = small.text_rect(std::string("Storage…"));
+    ASSERT_TRUE(entry);
+    small.mouse_move(entry->center());
+    small.mouse_wheel(0, -20);
+    for (int i = 0; i < 4; ++i) small.frame_in_window(draw);
+    ASSERT_TRUE(menu);
+    seen = fades_of(*menu, small.draw_data());
+    EXPECT_TRUE(seen.top);
+    EXPECT_FALSE(seen.bottom) << "scrolled to the end";
+}
+
+} // namespace

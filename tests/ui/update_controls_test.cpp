@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <imgui.h>
+
+#include "support/app_fixture.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/style/style.hpp"
+#include "ui/toolkit/headless.hpp"
+#include "ui/update_controls.hpp"
+
+namespace {
+
+class UpdateControls : public ::testing::Test {
+protected:
+    toolkit::Headless ui{ui::install_fonts};
+    test::AppFixture fx{ui.ctx()};
+    ui::Actions actions;
+
+    toolkit::Headless::Draw draw()
+    {
+        return [this](const toolkit::Context& ctx) {
+            ImGui::BeginChild("panel", ImVec2(236, 300));
+            ui::launcher_update_menu(fx.app(), ctx, actions);
+            ImGui::EndChild();
+        };
+    }
+    void frames(int n)
+    {
+        if (n > 1) ui.mouse_move(ImVec2(900, 700)); // away from the controls: no hover fade
+
+        for (int i = 0; i < n; ++i) ui.frame_in_window(draw());
+    }
+    void click_text(const std::string& text)
+    {
+        auto r = ui.text_rect(text);
+        ASSERT_TRUE(r) << text;
+        ui.mouse_move(r->center());
+        frames(1);
+        ui.mouse_button(0, true);
+        frames(1);
+        ui.mouse_button(0, false);
+        frames(1);
+    }
+};
+
+TEST_F(UpdateControls, EachStateShowsItsControl)
+{
+    using U = launcher::LauncherUpdate;
+    frames(2);
+    EXPECT_TRUE(ui.texts().empty()) << "idle: nothing";
+
+    fx.app().launcher_update.state = U::Available{test::sample_build("ovra-launcher", "2026.12.01-000000")};
+    frames(2);
+    EXPECT_TRUE(ui.color_bounds(ui::style::accent));
+    click_text("↓  Update launcher");
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_TRUE(actions[0].is<ui::UiAction::UpdateLauncher>());
+    EXPECT_NE(ui.find_text("Launcher 2026.12.01-000000 is available"), nullptr) << "hover text";
+
+    actions.clear();
+    fx.app().launcher_update.state = U::Downloading{0.426f};
+    frames(2);
+    const auto* line = ui.find_text("Updating launcher… 43%");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->color, ui::style::text_secondary);
+    click_text("Cancel");
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_TRUE(actions[0].is<ui::UiAction::CancelLauncherUpdate>());
+
+    actions.clear();
+    fx.app().launcher_update.state = U::Ready{"2026.12.01-000000"};
+    frames(2);
+    EXPECT_TRUE(ui.color_bounds(ui::style::success));
+    click_text("⟳  Restart to update");
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_TRUE(actions[0].is<ui::UiAction::RestartToUpdate>());
+    EXPECT_NE(ui.find_text("Launcher 2026.12.01-000000 is installed"), nullptr);
+
+    actions.clear();
+    fx.app().launcher_update.state = U::Failed{"checksum mismatch"};
+    frames(2);
+    const auto* warning = ui.find_text("⚠ Launcher can't update");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->color, ui::style::danger);
+    ui.mouse_move(ui.text_rect("⚠ Launcher can't update")->center());
+    frames(1);
+    frames(1);
+    EXPECT_NE(ui.find_text("checksum mismatch"), nullptr);
+    EXPECT_TRUE(actions.empty());
+}
+
+TEST_F(UpdateControls, AppsWithUpdates)
+{
+    fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta"),
+                 test::sample_app("gamma", "Gamma"), test::sample_app("delta", "Delta"),
+                 test::sample_app("eps", "Eps")});
+    auto& apps = fx.app().apps;
+    EXPECT_TRUE(ui::apps_with_updates(fx.app()).empty());
+    for (auto& e : apps) e.newest = test::sample_build(e.app.id, "2.0");
+    fx.install("alpha", "1.0");                      // due
+    fx.install("beta", "2.0");                       // same version
+    fx.install("gamma", "1.0");                      // pinned
+    fx.app().state.pinned["gamma"] = "1.0";
+    fx.install("delta", "1.0");                      // folder gone
+    std::filesystem::remove_all(fx.install_dir() / "delta");
+    fx.install("eps", "1.0");
+    apps[4].newest.reset();                          // no build for this machine
+    EXPECT_EQ(ui::apps_with_updates(fx.app()), (std::vector<std::size_t>{0}));
+    fx.install("beta", "1.5");
+    EXPECT_EQ(ui::apps_with_updates(fx.app()), (std::vector<std::size_t>{0, 1}));
+}
+
+} // namespace
