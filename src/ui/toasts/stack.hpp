@@ -39,6 +39,15 @@ struct Notice {
     std::vector<Notice> held;  // Busy
     std::string tier;          // Badge: "bronze", "silver", "gold" or empty
     std::string icon;          // Badge: its icon name
+    // What the cards tell, in the notice's own copy.
+    std::string name;                // the person's display name
+    std::string label;               // Badge: its display name; Achievement: its name
+    std::string description;         // Badge, Achievement
+    std::optional<std::string> join; // Invite: the join string it carries
+    std::int64_t sent_at = 0;        // Invite: Unix seconds
+    double percent = 0;              // Achievement: share of players who have it
+    std::uint32_t members = 0;       // PartyInvite: members besides the sender
+    bool hosting = false;            // FriendPlaying: the friend hosts the app being played
 
     // Two notices with the same key replace each other on screen.
     std::string key() const;

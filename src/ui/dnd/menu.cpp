@@ -1,0 +1,216 @@
+#include "ui/dnd/menu.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <fmt/format.h>
+#include <imgui_internal.h>
+
+#include "main/app.hpp"
+#include "ui/dnd/mode.hpp"
+#include "ui/kit.hpp"
+#include "ui/style/style.hpp"
+#include "ui/toolkit/fonts.hpp"
+#include "ui/toolkit/paint.hpp"
+
+namespace dnd {
+namespace {
+
+constexpr ImU32 light = IM_COL32(245, 245, 247, 255);
+constexpr ImU32 muted = IM_COL32(160, 160, 170, 255);
+constexpr ImU32 dim = IM_COL32(105, 105, 115, 255);
+constexpr ImU32 selected_fill = IM_COL32(44, 44, 50, 255);
+constexpr ImU32 amber = IM_COL32(244, 172, 60, 255);
+
+// Blends on premultiplied values, as the look is specified; ImGui colours are straight alpha.
+ImU32 blend(ImU32 from, ImU32 to, float t)
+{
+    t = std::clamp(t, 0.f, 1.f);
+    auto pre = [](ImU32 c, int shift) {
+        double a = (c >> IM_COL32_A_SHIFT) & 0xFF;
+        return shift == IM_COL32_A_SHIFT ? a : ((c >> shift) & 0xFF) * a / 255.0;
+    };
+    auto mix = [&](int shift) { return pre(from, shift) + (pre(to, shift) - pre(from, shift)) * t; };
+    auto round = [](double v) { return std::clamp(static_cast<int>(std::floor(v + 0.5)), 0, 255); };
+    return ui::style::from_premultiplied(round(mix(IM_COL32_R_SHIFT)), round(mix(IM_COL32_G_SHIFT)),
+                                         round(mix(IM_COL32_B_SHIFT)), round(mix(IM_COL32_A_SHIFT)));
+}
+
+// What every control of this file reads once per drawing, so the chips agree with each other.
+struct Now {
+    bool playing = false;
+    std::int64_t unix = 0;
+    std::int64_t offset = 0;
+};
+
+Now read_now(const launcher::LauncherApp& app)
+{
+    Now n;
+    n.playing = app.presence.any_running();
+    auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    n.unix = std::max<std::int64_t>(0, secs.count());
+    n.offset = local_offset(n.unix);
+    return n;
+}
+
+void push_change(ui::Actions& actions, DndChange change)
+{
+    actions.push_back(ui::UiAction::SetDoNotDisturb{change});
+}
+
+void text_line(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, ImU32 color)
+{
+    ui::label(ctx, ui::styled_text(text, font, color));
+}
+
+bool checkbox(const toolkit::Context& ctx, const char* text, bool value, bool& changed_to)
+{
+    toolkit::FontScope scope(ctx, toolkit::FontId{toolkit::proportional, 14});
+    // The dark style's frames are sized for 32 px fields; a menu's checkbox is a small box.
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(3, 3));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4);
+    ImGui::PushStyleColor(ImGuiCol_Text, light);
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, selected_fill);
+    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, IM_COL32(56, 56, 64, 255));
+    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, IM_COL32(64, 64, 72, 255));
+    ImGui::PushStyleColor(ImGuiCol_CheckMark, light);
+    bool v = value;
+    bool changed = ImGui::Checkbox(text, &v);
+    ImGui::PopStyleColor(5);
+    ImGui::PopStyleVar(2);
+    changed_to = v;
+    return changed;
+}
+
+} // namespace
+
+void paint_moon(ImDrawList* list, ImU32 color, ImVec2 centre, float radius)
+{
+    MoonMesh mesh = moon_mesh({centre.x, centre.y}, radius);
+    std::vector<toolkit::Vertex> vertices;
+    vertices.reserve(mesh.vertices.size());
+    for (const Point& p : mesh.vertices) vertices.push_back({ImVec2(p.x, p.y), ImVec2(0, 0), color});
+    std::vector<std::uint32_t> indices(mesh.indices.begin(), mesh.indices.end());
+    toolkit::add_colored_mesh(list, vertices, indices);
+}
+
+void dnd_button(launcher::LauncherApp& app, const toolkit::Context& ctx, ImGuiID id, ui::Actions& actions,
+                ImVec2 centre)
+{
+    const Now now = read_now(app);
+    const Settings& settings = app.state.dnd;
+    const bool on = is_on(settings, now.playing, now.unix);
+
+    ImRect bb(ImVec2(centre.x - 13, centre.y - 13), ImVec2(centre.x + 13, centre.y + 13));
+    // Placed by the caller, outside its layout: no ItemSize.
+    bool hovered = false, held = false, clicked = false;
+    if (ImGui::ItemAdd(bb, id)) clicked = ImGui::ButtonBehavior(bb, id, &hovered, &held);
+    float h = ctx.animate_bool(id, hovered, 0.1f);
+
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    ImU32 base = on ? IM_COL32(244, 172, 60, 41) : IM_COL32(0, 0, 0, 0);
+    list->AddCircleFilled(centre, 13, blend(base, selected_fill, 0.8f * h), 32);
+    paint_moon(list, on ? amber : blend(dim, light, h), centre, 6.5f);
+
+    if (hovered) {
+        std::string tip = button_hover_text(settings, now.playing, now.unix, now.offset, app.dnd_state.held.size());
+        ImGui::SetTooltip("%s", tip.c_str());
+    }
+    if (clicked) push_change(actions, on ? DndChange::off() : DndChange::on(std::nullopt));
+
+    ImGui::PushID(static_cast<int>(id));
+    if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right)) ImGui::OpenPopup("dnd-menu");
+    context_menu(app, ctx, actions);
+    ImGui::PopID();
+}
+
+void context_menu(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+{
+    // 240 px wide, or wider when the four chips need it: the row must not be cut.
+    ImGui::SetNextWindowSizeConstraints(ImVec2(240, 0), ImVec2(FLT_MAX, FLT_MAX));
+    if (!ImGui::BeginPopup("dnd-menu")) return;
+    const Now now = read_now(app);
+    text_line(ctx, "Do not disturb", ui::semibold_font(13), light);
+    text_line(ctx, status_text(app.state.dnd, now.playing, now.unix, now.offset),
+              toolkit::FontId{toolkit::proportional, 12}, dim);
+    ImGui::Dummy(ImVec2(0, 4));
+    menu_options(app, ctx, actions, true);
+    ImGui::EndPopup();
+}
+
+void settings_section(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+{
+    const Now now = read_now(app);
+    const Settings& settings = app.state.dnd;
+    const bool on = is_on(settings, now.playing, now.unix);
+    const std::string status = status_text(settings, now.playing, now.unix, now.offset);
+    const toolkit::FontId title_font{toolkit::proportional, 14};
+    const toolkit::FontId status_font{toolkit::proportional, 12};
+
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    ImVec2 row = ImGui::GetCursorScreenPos();
+    float right = row.x + ImGui::GetContentRegionAvail().x;
+    ImVec2 title = ui::text_size(ctx, "Do not disturb", title_font);
+    ImVec2 status_size = ui::text_size(ctx, status, status_font);
+    float height = std::max({18.f, title.y, status_size.y});
+    float mid = row.y + height / 2;
+
+    paint_moon(list, on ? amber : muted, ImVec2(row.x + 8, mid), 6);
+    ui::paint_text(ctx, list, ImVec2(row.x + 16 + ImGui::GetStyle().ItemSpacing.x, mid - title.y / 2),
+                   "Do not disturb", title_font, light);
+    ui::paint_text(ctx, list, ImVec2(right - status_size.x, mid - status_size.y / 2), status, status_font,
+                   on ? amber : dim);
+    ImGui::Dummy(ImVec2(right - row.x, height));
+
+    menu_options(app, ctx, actions, false);
+}
+
+void menu_options(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions,
+                  bool close_on_choice)
+{
+    const Now now = read_now(app);
+    const Settings& settings = app.state.dnd;
+    const std::optional<Chip> selected = selected_chip(settings, now.playing, now.unix, now.offset);
+    const std::string tomorrow_tip = fmt::format("Quiet until {} tomorrow morning",
+                                                 clock_text(tomorrow_morning(now.unix, now.offset), now.offset));
+    struct ChipRow {
+        Chip chip;
+        const char* text;
+        std::string_view tip;
+    };
+    const ChipRow chips[] = {
+        {Chip::Off, "Off", "Popups and notifications as usual"},
+        {Chip::OneHour, "1 hour", "Quiet for the next hour"},
+        {Chip::Tomorrow, "Tomorrow", tomorrow_tip},
+        {Chip::Always, "Always", "Quiet until you turn it off"},
+    };
+
+    ImGui::PushID("dnd-options");
+    ImGui::Dummy(ImVec2(0, 2));
+    bool first = true;
+    for (const ChipRow& c : chips) {
+        if (!first) ImGui::SameLine(0, 6);
+        first = false;
+        ui::Response r = ui::chip(ctx, c.text, selected == c.chip);
+        if (r.hovered) ImGui::SetTooltip("%.*s", static_cast<int>(c.tip.size()), c.tip.data());
+        if (r.clicked) {
+            push_change(actions, chip_change(c.chip, now.unix, now.offset));
+            if (close_on_choice) ImGui::CloseCurrentPopup();
+        }
+    }
+
+    ImGui::Dummy(ImVec2(0, 4));
+    bool value = false;
+    if (checkbox(ctx, "Automatically while playing", settings.automatic, value))
+        push_change(actions, DndChange::automatic(value));
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("While a game you started from the launcher is running");
+    if (checkbox(ctx, "Let game invites through", settings.invites_through, value))
+        push_change(actions, DndChange::invites_through(value));
+    ImGui::PopID();
+}
+
+} // namespace dnd

@@ -1,0 +1,47 @@
+#pragma once
+// What a notice card says: its title, body (a plain part and an accent part) and third line, the
+// busy card's phrases and the invite's label. Pure text: the drawing code looks the app up in
+// the library and passes what it found.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/toasts/stack.hpp"
+
+namespace toasts {
+
+// What the card needs to know about the app a notice names.
+struct AppFacts {
+    std::string name;         // the library's display name, else the id itself
+    bool in_library = false;
+    bool installed = false;   // an installed version whose program is still there
+};
+
+struct CardText {
+    std::string title;
+    std::string body;                  // the plain run
+    std::optional<std::string> accent; // the accent run after it
+    std::optional<std::string> third;
+    bool operator==(const CardText&) const = default;
+};
+
+// `now`: Unix seconds, for the invite's age.
+CardText card_text(const Notice& notice, const AppFacts& app, std::int64_t now);
+
+// One phrase per counted kind present ("2 invites", "1 friend request"), in a fixed order.
+std::vector<std::string> count_phrases(const std::vector<Notice>& notices);
+// The phrases joined with ", ".
+std::string summary_line(const std::vector<Notice>& notices);
+
+// "Invite" without a join string, "Lobby invite" for a lobby link, "Hosting" for any other.
+std::string invite_label(const std::optional<std::string>& join);
+
+// "0%", "<0.1%", one decimal below 10 (".0" dropped), whole numbers from 10.
+std::string percent_text(double percent);
+
+// The party size limit the invite card names.
+inline constexpr int PARTY_LIMIT = 8;
+
+} // namespace toasts

@@ -1,0 +1,60 @@
+#pragma once
+// Drawing the notice stack: the cards at the window's bottom-right corner (or above the friends
+// dock), the "+N more" pill, and the body of one card. The rules of ageing, placing and ending
+// cards are the stack model's (stack.hpp); this file paints them and reports what was clicked.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "ui/actions.hpp"
+#include "ui/toasts/stack.hpp"
+#include "ui/toolkit/context.hpp"
+#include "ui/toolkit/fonts.hpp"
+#include "ui/toolkit/rect.hpp"
+
+namespace launcher {
+class LauncherApp;
+}
+
+namespace toasts {
+
+// The per-frame step of the application's notice stack: age, place, draw, then apply what the
+// cards and the pill asked for and schedule the next repaint.
+void notice_stack(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+
+// Draws one card into `rect` (inside the card's own floating window). Dismissing the card pushes
+// its seq on `dismissed`; notices to show after this frame go on `new_notices`. Returns whether
+// the pointer is inside the card.
+bool notice_card(launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect rect, const NoticeCard& card,
+                 std::vector<std::uint64_t>& dismissed, std::vector<std::vector<Notice>>& new_notices,
+                 ui::Actions& actions);
+
+// The busy summary's row: "Show all" puts the held notices on `new_notices`; "Dismiss" only
+// dismisses. Sets `acted` on either.
+void busy_buttons(const toolkit::Context& ctx, const NoticeCard& card, std::vector<std::vector<Notice>>& new_notices,
+                  bool& acted);
+
+// "+{} more" for the cards beyond the newest three, its bottom-right corner at `bottom_right`.
+// Returns whether it was clicked.
+bool more_pill(const toolkit::Context& ctx, ImVec2 bottom_right, std::size_t hidden);
+
+// One styled piece of a line.
+struct Run {
+    toolkit::FontId font;
+    std::string text;
+    ImU32 color = IM_COL32_WHITE;
+};
+struct Line {
+    std::vector<Run> runs;
+    ImVec2 size{0, 0};
+};
+// Lays the runs out as one row no wider than `width` (at least 10): a row that does not fit is
+// cut at a character and ends with "…".
+Line line_layout(const toolkit::Context& ctx, std::vector<Run> runs, float width);
+void paint_line(const toolkit::Context& ctx, ImDrawList* list, ImVec2 pos, const Line& line);
+
+} // namespace toasts

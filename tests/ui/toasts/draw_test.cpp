@@ -1,0 +1,428 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <imgui.h>
+
+#include "support/app_fixture.hpp"
+#include "ui/style/style.hpp"
+#include "ui/toasts/card_text.hpp"
+#include "ui/toasts/draw.hpp"
+#include "ui/toolkit/headless.hpp"
+#include "ui/toolkit/memory.hpp"
+
+using namespace std::chrono_literals;
+using toasts::Notice;
+using Kind = toasts::Notice::Kind;
+
+namespace {
+
+Notice online(std::uint64_t user, std::string name)
+{
+    Notice n{.kind = Kind::FriendOnline, .user_id = user};
+    n.name = std::move(name);
+    return n;
+}
+
+Notice playing(std::uint64_t user, std::string name, std::string app)
+{
+    Notice n{.kind = Kind::FriendPlaying, .user_id = user, .app = std::move(app)};
+    n.name = std::move(name);
+    return n;
+}
+
+Notice busy(std::vector<Notice> held) { return Notice{.kind = Kind::Busy, .held = std::move(held)}; }
+
+// The window is 1180 × 720: without a friends dock the stack's corner is 24 px in from it.
+constexpr float corner_x = 1180 - 24, corner_y = 720 - 24;
+
+struct StackTest : ::testing::Test {
+    toolkit::Headless ui;
+    test::AppFixture fx{ui.ctx()};
+    ui::Actions actions;
+
+    launcher::LauncherApp& app() { return fx.app(); }
+    void draw(const toolkit::Context& ctx) { toasts::notice_stack(app(), ctx, actions); }
+    void frame() { ui.frame([&](const toolkit::Context& ctx) { draw(ctx); }); }
+    // Past the entry slide, so the cards stand at their places in full colour.
+    void settle()
+    {
+        frame();
+        ui.advance(300ms);
+        frame();
+    }
+    void click(ImVec2 at) { ui.click(at, [&](const toolkit::Context& ctx) { draw(ctx); }); }
+    const toasts::NoticeCard* card(std::uint64_t seq)
+    {
+        auto it = std::ranges::find(app().notices.cards, seq, &toasts::NoticeCard::seq);
+        return it == app().notices.cards.end() ? nullptr : &*it;
+    }
+};
+
+TEST_F(StackTest, ThreeNewestCardsAndThePillForTheRest)
+{
+    for (auto [id, name] : {std::pair{1, "Ada"}, {2, "Bo"}, {3, "Cy"}})
+        toasts::show(app().notices, online(id, name));
+    settle();
+    EXPECT_TRUE(ui.find_text("Ada") && ui.find_text("Bo") && ui.find_text("Cy"));
+    EXPECT_FALSE(ui.find_text_containing("more"));
+
+    toasts::show(app().notices, online(4, "Dee"));
+    settle();
+    EXPECT_FALSE(ui.find_text("Ada"));
+    const toolkit::DrawnText* pill = ui.find_text("+1 more");
+    ASSERT_TRUE(pill);
+    EXPECT_EQ(pill->color, IM_COL32(160, 160, 170, 255));
+
+    // Newest at the bottom, 70 px cards 10 px apart, the pill 10 px above the topmost.
+    auto dee = ui.text_rect("Dee"), bo = ui.text_rect("Bo"), more = ui.text_rect("+1 more");
+    ASSERT_TRUE(dee && bo && more);
+    EXPECT_GE(dee->min.y, corner_y - 70);
+    EXPECT_LE(dee->max.y, corner_y);
+    EXPECT_GE(bo->min.y, corner_y - 3 * 70 - 20);
+    EXPECT_LE(bo->max.y, corner_y - 2 * 70 - 20);
+    EXPECT_LE(more->max.y, corner_y - 3 * 70 - 30);
+    EXPECT_GE(dee->min.x, corner_x - 320 + 74);
+
+    // The pill dismisses the hidden card although it is not drawn.
+    click(more->center());
+    EXPECT_TRUE(card(1)->leaving());
+    EXPECT_FALSE(card(2)->leaving());
+    ui.advance(300ms);
+    frame();
+    EXPECT_EQ(card(1), nullptr);
+    EXPECT_FALSE(ui.find_text_containing("more"));
+    EXPECT_TRUE(actions.empty());
+}
+
+TEST_F(StackTest, AgesOnlyWhileFocusedAndNotUnderThePointer)
+{
+    toasts::show(app().notices, online(1, "Ada"));
+    settle();
+    ui.ctx().set_focus(false);
+    frame();
+    ui.advance(20s);
+    ui.ctx().clear_repaint_deadline(ui.now());
+    frame();
+    EXPECT_FALSE(card(1)->leaving());
+    EXPECT_EQ(ui.ctx().repaint_deadline(), std::nullopt) << "an idle unfocused stack asks for nothing";
+
+    ui.ctx().set_focus(true);
+    frame();
+    ui.ctx().clear_repaint_deadline(ui.now());
+    frame();
+    // Idle and focused: one repaint at the moment the card would expire.
+    auto deadline = ui.ctx().repaint_deadline();
+    ASSERT_TRUE(deadline);
+    EXPECT_GT(*deadline - ui.now(), 5s);
+
+    // The pointer rests on the card: it stands still.
+    auto rect = ui.text_rect("Ada");
+    ASSERT_TRUE(rect);
+    ui.mouse_move(rect->center());
+    frame();
+    ui.advance(10s);
+    frame();
+    EXPECT_FALSE(card(1)->leaving());
+    EXPECT_TRUE(card(1)->held);
+
+    ui.mouse_move(ImVec2(10, 10));
+    frame();
+    ui.advance(6s);
+    frame();
+    EXPECT_TRUE(card(1)->leaving());
+    ui.advance(300ms);
+    frame();
+    EXPECT_TRUE(app().notices.cards.empty());
+}
+
+TEST_F(StackTest, CloseButtonShowsOnHoverAndOnlyDismisses)
+{
+    fx.set_apps({test::sample_app("alpha", "Alpha")});
+    toasts::show(app().notices, playing(1, "Ada", "alpha"));
+    settle();
+    EXPECT_FALSE(ui.find_text("×"));
+    const ImVec2 close(corner_x - 14, corner_y - 70 + 14);
+    ui.mouse_move(ImVec2(corner_x - 200, corner_y - 35));
+    frame();
+    const toolkit::DrawnText* x = ui.find_text("×");
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->color, IM_COL32(105, 105, 115, 255));
+
+    click(close);
+    EXPECT_TRUE(card(1)->leaving());
+    EXPECT_TRUE(actions.empty()) << "the body click is not considered";
+}
+
+TEST_F(StackTest, BodyClicksOpenTheAppOrOnlyDismiss)
+{
+    fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
+    struct Case {
+        const char* name;
+        Notice notice;
+        std::optional<std::size_t> opens;
+    };
+    Notice achievement{.kind = Kind::Achievement, .id = "a1", .app = "beta"};
+    achievement.label = "First lap";
+    Notice joining{.kind = Kind::PartyJoining, .user_id = 5, .app = "elsewhere"};
+    joining.name = "Lee";
+    const Case cases[] = {
+        {"friend playing a library app", playing(1, "Ada", "beta"), 1},
+        {"friend playing an unknown app", playing(2, "Bo", "gamma"), std::nullopt},
+        {"friend online", online(3, "Cy"), std::nullopt},
+        {"achievement", achievement, 1},
+        {"party joining outside the library", joining, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app().notices = {};
+        actions.clear();
+        toasts::show(app().notices, c.notice);
+        settle();
+        click(ImVec2(corner_x - 200, corner_y - 20));
+        EXPECT_TRUE(app().notices.cards[0].leaving());
+        if (c.opens) {
+            ASSERT_EQ(actions.size(), 1u);
+            const auto* open = actions[0].get<ui::UiAction::OpenApp>();
+            ASSERT_TRUE(open);
+            EXPECT_EQ(open->app, c.opens);
+        } else {
+            EXPECT_TRUE(actions.empty());
+        }
+    }
+}
+
+TEST_F(StackTest, BusySummaryShowsItsHeldNotices)
+{
+    const std::vector<Notice> held = {online(1, "Ada"), online(2, "Bo"), playing(3, "Cy", "alpha")};
+    struct Case {
+        const char* name;
+        ImVec2 at; // relative to the card's top-left corner (the card is 112 px high)
+        bool shows;
+    };
+    const float left = corner_x - 320, top = corner_y - 112;
+    const Case cases[] = {
+        {"the body", {200, 20}, true},
+        {"Show all", {74 + 20, 112 - 27}, true},
+        {"Dismiss", {0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app().notices = {};
+        toasts::show(app().notices, busy(held));
+        settle();
+        EXPECT_TRUE(ui.find_text("While you were busy"));
+        EXPECT_TRUE(ui.find_text("1 friend playing,"));
+        EXPECT_TRUE(ui.find_text("2 friends came online"));
+        ImVec2 at(left + c.at.x, top + c.at.y);
+        if (std::string_view(c.name) == "Dismiss") {
+            auto r = ui.text_rect("Dismiss");
+            ASSERT_TRUE(r);
+            at = r->center();
+        }
+        click(at);
+        ASSERT_EQ(app().notices.cards.size(), c.shows ? 4u : 1u);
+        EXPECT_TRUE(app().notices.cards[0].leaving());
+        if (c.shows) {
+            EXPECT_EQ(app().notices.cards[3].notice.name, "Cy");
+        }
+    }
+    EXPECT_TRUE(actions.empty());
+}
+
+TEST_F(StackTest, BusySummaryTooltipAndAchievementGlint)
+{
+    toasts::show(app().notices, busy({online(1, "Ada"), playing(2, "Bo", "alpha")}));
+    settle();
+    ui.mouse_move(ImVec2(corner_x - 120, corner_y - 100));
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_TRUE(ui.find_text_containing("1 friend playing, 1 friend came online\nClick to see them"));
+
+    // The glint sweeps once, from 0.156 s after the card was first drawn, for 1.1 s.
+    ui.mouse_move(ImVec2(10, 10));
+    app().notices = {};
+    Notice achievement{.kind = Kind::Achievement, .id = "a1"};
+    achievement.label = "First lap";
+    toasts::show(app().notices, achievement);
+    const ImU32 band = ui::style::from_premultiplied(34, 31, 24, 34);
+    frame();
+    EXPECT_FALSE(ui.color_bounds(band));
+    ui.advance(600ms);
+    frame();
+    EXPECT_TRUE(ui.color_bounds(band));
+    ui.advance(1s);
+    ui.ctx().clear_repaint_deadline(ui.now());
+    frame();
+    EXPECT_FALSE(ui.color_bounds(band));
+}
+
+TEST_F(StackTest, AccentBarAndFrameColours)
+{
+    toasts::show(app().notices, online(1, "Ada"));
+    settle();
+    // The bar along the left edge (the accent word shares its colour further right).
+    auto bar = ui.color_bounds(IM_COL32(88, 166, 255, 255));
+    ASSERT_TRUE(bar);
+    EXPECT_NEAR(bar->min.x, corner_x - 320, 1);
+    EXPECT_NEAR(bar->min.y, corner_y - 70, 1);
+    EXPECT_NEAR(bar->max.y, corner_y, 1);
+    EXPECT_TRUE(ui.color_bounds(IM_COL32(30, 30, 35, 255)));
+    EXPECT_TRUE(ui.color_bounds(IM_COL32(92, 214, 92, 255))) << "the online dot";
+    const toolkit::DrawnText* title = ui.find_text("Ada");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->family, "bold");
+    EXPECT_EQ(title->color, IM_COL32(245, 245, 247, 255));
+    const toolkit::DrawnText* word = ui.find_text("online");
+    ASSERT_TRUE(word);
+    EXPECT_EQ(word->color, IM_COL32(88, 166, 255, 255));
+}
+
+TEST_F(StackTest, SitsAboveTheFriendsDockWhenOneIsStored)
+{
+    ui.ctx().memory().set_temp(toolkit::make_id("friends-dock"),
+                               toolkit::Rect{ImVec2(900, 500), ImVec2(1100, 700)});
+    toasts::show(app().notices, online(1, "Ada"));
+    settle();
+    auto bar = ui.color_bounds(IM_COL32(88, 166, 255, 255));
+    ASSERT_TRUE(bar);
+    EXPECT_NEAR(bar->min.x, 1100 - 320, 1);
+    EXPECT_NEAR(bar->max.y, 500 - 12, 1);
+}
+
+TEST_F(StackTest, EntersFromTheRightAndFadesIn)
+{
+    toasts::show(app().notices, online(1, "Ada"));
+    frame();
+    auto first = ui.text_rect("Ada");
+    ASSERT_TRUE(first);
+    EXPECT_GT(first->min.x, corner_x - 320 + 74 + 40);
+    EXPECT_GT(ui.ctx().repaint_requests(), 0u);
+    ui.advance(300ms);
+    frame();
+    auto rested = ui.text_rect("Ada");
+    ASSERT_TRUE(rested);
+    EXPECT_FLOAT_EQ(rested->min.x, corner_x - 320 + 74);
+}
+
+// ---- texts ----
+
+TEST(NoticeTexts, CardTextsByKind)
+{
+    const std::int64_t now = 1'700'000'000;
+    toasts::AppFacts library{"Star Rally", true, true};
+    toasts::AppFacts stranger{"gamma", false, false};
+    Notice invite{.kind = Kind::Invite, .user_id = 2, .id = "i1", .app = "rally"};
+    invite.name = "Bo";
+    invite.sent_at = now - 30;
+    Notice lobby = invite;
+    lobby.join = "ovra://lobby/abc";
+    Notice hosting = invite;
+    hosting.join = "10.0.0.2:7777";
+    Notice achievement{.kind = Kind::Achievement, .id = "a", .app = "rally"};
+    achievement.label = "Podium";
+    achievement.description = "Finish third";
+    Notice rare = achievement;
+    rare.percent = 2.5;
+    Notice five = achievement;
+    five.percent = 5;
+    Notice bare{.kind = Kind::Achievement, .id = "b"};
+    bare.label = "Hello";
+    Notice party{.kind = Kind::PartyInvite, .user_id = 4, .id = "p"};
+    party.name = "Kit";
+    party.members = 2;
+    Notice party_app = party;
+    party_app.app = "rally";
+    Notice joining{.kind = Kind::PartyJoining, .user_id = 4, .app = "rally"};
+    joining.name = "Kit";
+    Notice host = playing(1, "Ada", "rally");
+    host.hosting = true;
+
+    struct Case {
+        const char* name;
+        Notice notice;
+        toasts::AppFacts app;
+        toasts::CardText text;
+    };
+    const Case cases[] = {
+        {"playing", playing(1, "Ada", "rally"), library, {"Ada", "is now playing ", "Star Rally", {}}},
+        {"hosting", host, library, {"Ada", "is now hosting ", "Star Rally", {}}},
+        {"invite", invite, library, {"Bo invited you", "to play ", "Star Rally", "Invite · just now"}},
+        {"lobby invite", lobby, library, {"Bo invited you", "to play ", "Star Rally", "Lobby invite · just now"}},
+        {"hosting invite", hosting, stranger,
+         {"Bo invited you", "to play ", "gamma", "Hosting · not in your library"}},
+        {"achievement", achievement, library, {"Podium", "Achievement unlocked · ", "Star Rally", "Finish third"}},
+        {"rare", rare, library, {"Podium", "Achievement unlocked · ", "Star Rally", "Rare: 2.5% of players have it"}},
+        {"five percent", five, library, {"Podium", "Achievement unlocked · ", "Star Rally", "Finish third"}},
+        {"no app", bare, {}, {"Hello", "Achievement unlocked", {}, {}}},
+        {"party", party, {}, {"Kit invited you", "to their ", "party", "3 with you · up to 8"}},
+        {"party with app", party_app, library, {"Kit invited you", "to their ", "party", "Star Rally · 3 with you"}},
+        {"joining installed", joining, library, {"Kit", "launched ", "Star Rally", "Party · joining their game…"}},
+        {"joining to install", joining, {"Star Rally", true, false},
+         {"Kit", "launched ", "Star Rally", "Party · installing it, then joining"}},
+        {"joining elsewhere", joining, stranger, {"Kit", "launched ", "gamma", "Party · not in your library"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(toasts::card_text(c.notice, c.app, now), c.text);
+    }
+}
+
+TEST(NoticeTexts, BusyPhrasesSplitOverTwoLines)
+{
+    Notice request{.kind = Kind::FriendRequest, .user_id = 9};
+    Notice invite{.kind = Kind::Invite, .id = "i"};
+    Notice badge{.kind = Kind::Badge, .id = "b"};
+    Notice accepted{.kind = Kind::FriendAccepted, .user_id = 8};
+    struct Case {
+        std::vector<Notice> held;
+        std::string body;
+        std::optional<std::string> third;
+    };
+    const Case cases[] = {
+        {{online(1, "a")}, "1 friend came online", {}},
+        {{invite, request, badge}, "1 invite, 1 friend request,", "1 badge earned"},
+        {{invite, invite, request, badge, accepted}, "2 invites, 1 friend request,", "1 new friend, 1 badge earned"},
+    };
+    for (const Case& c : cases) {
+        toasts::CardText t = toasts::card_text(busy(c.held), {}, 0);
+        EXPECT_EQ(t.title, "While you were busy");
+        EXPECT_EQ(t.body, c.body);
+        EXPECT_EQ(t.third, c.third);
+    }
+    EXPECT_EQ(toasts::summary_line({invite, invite, request, badge}), "2 invites, 1 friend request, 1 badge earned");
+}
+
+TEST(NoticeTexts, PercentText)
+{
+    const std::pair<double, const char*> cases[] = {
+        {0, "0%"},       {0.05, "<0.1%"}, {0.1, "0.1%"},  {2.0, "2%"},
+        {2.54, "2.5%"},  {9.96, "10%"},   {12.4, "12%"},  {100, "100%"},
+    };
+    for (auto [p, text] : cases) EXPECT_EQ(toasts::percent_text(p), text) << p;
+}
+
+TEST(NoticeTexts, LineLayoutCutsWithAnEllipsis)
+{
+    toolkit::Headless ui;
+    test::AppFixture fx(ui.ctx());
+    ui.frame([&](const toolkit::Context& ctx) {
+        const toolkit::FontId plain{toolkit::proportional, 12.5f};
+        const toolkit::FontId strong{"semibold", 12.5f};
+        toasts::Line fits = toasts::line_layout(ctx, {{plain, "is now ", 1}, {strong, "online", 2}}, 200);
+        ASSERT_EQ(fits.runs.size(), 2u);
+        EXPECT_EQ(fits.runs[1].text, "online");
+
+        toasts::Line cut = toasts::line_layout(
+            ctx, {{plain, "is now playing ", 1}, {strong, "A Very Long Game Name Indeed", 2}}, 150);
+        ASSERT_EQ(cut.runs.size(), 2u);
+        EXPECT_TRUE(cut.runs[1].text.ends_with("…"));
+        EXPECT_LE(cut.size.x, 150);
+        EXPECT_GT(cut.size.x, 120);
+
+        toasts::Line tiny = toasts::line_layout(ctx, {{plain, "Hello there", 1}}, 0);
+        ASSERT_EQ(tiny.runs.size(), 1u);
+        EXPECT_EQ(tiny.runs[0].text, "…");
+    });
+}
+
+} // namespace

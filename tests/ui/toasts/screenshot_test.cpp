@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <imgui.h>
+
+#include "support/app_fixture.hpp"
+#include "support/screenshot.hpp"
+#include "ui/toasts/draw.hpp"
+
+namespace {
+
+using Kind = toasts::Notice::Kind;
+
+TEST(NoticeStackScreenshot, ThreeCardsAndThePill)
+{
+    const char* display = std::getenv("OVRA_TEST_DISPLAY");
+    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
+    struct Scene {
+        std::unique_ptr<test::AppFixture> fx;
+        ui::Actions actions;
+    };
+    auto image = test::screenshot(display, "Notices", [](const toolkit::Context& ctx) {
+        auto scene = std::make_shared<Scene>();
+        scene->fx = std::make_unique<test::AppFixture>(ctx);
+        scene->fx->set_apps({test::sample_app("star-rally", "Star Rally"), test::sample_app("moss", "Moss Garden")});
+        toasts::NoticeStack& stack = scene->fx->app().notices;
+
+        toasts::Notice older{.kind = Kind::FriendOnline, .user_id = 4};
+        older.name = "Noor";
+        toasts::Notice achievement{.kind = Kind::Achievement, .id = "podium", .app = "star-rally"};
+        achievement.label = "Podium Finish";
+        achievement.percent = 3.2;
+        toasts::Notice playing{.kind = Kind::FriendPlaying, .user_id = 2, .app = "moss"};
+        playing.name = "Rosa Lindqvist";
+        toasts::Notice a{.kind = Kind::FriendOnline, .user_id = 5}, b{.kind = Kind::FriendOnline, .user_id = 6};
+        toasts::Notice invite{.kind = Kind::Invite, .user_id = 7, .id = "i1"};
+        toasts::Notice busy{.kind = Kind::Busy, .held = {a, b, invite}};
+        for (const toasts::Notice& n : {older, achievement, playing, busy}) toasts::show(stack, n);
+        return [scene](const toolkit::Context& c) {
+            toasts::notice_stack(scene->fx->app(), c, scene->actions);
+        };
+    });
+    ASSERT_TRUE(image) << image.error().to_string();
+    auto count = [&](ImU32 want) {
+        int n = 0;
+        for (std::size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
+            const std::uint8_t* p = &image->pixels[i];
+            n += IM_COL32(p[0], p[1], p[2], 255) == want;
+        }
+        return n;
+    };
+    // The cards' fill and the blue "Show all" button of the busy summary.
+    EXPECT_GT(count(IM_COL32(30, 30, 35, 255)), 3 * 150 * 40);
+    EXPECT_GT(count(IM_COL32(0, 116, 228, 255)), 40 * 20);
+}
+
+} // namespace
