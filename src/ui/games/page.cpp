@@ -1,0 +1,200 @@
+#include "ui/games/page.hpp"
+
+#include <algorithm>
+
+#include "art/records.hpp"
+#include "main/app.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/games/action_button.hpp"
+#include "ui/games/details.hpp"
+#include "ui/games/problem_card.hpp"
+#include "ui/help/help.hpp"
+#include "ui/kit.hpp"
+#include "ui/lan_rows.hpp"
+#include "ui/library/favorites.hpp"
+#include "ui/patch_notes/popup.hpp"
+#include "ui/rollback/pinned.hpp"
+#include "ui/style/style.hpp"
+
+namespace games {
+namespace {
+
+constexpr float body_inset = 40;
+
+void space(float height) { ImGui::Dummy(ImVec2(0, std::max(0.f, height - ImGui::GetStyle().ItemSpacing.y))); }
+
+void heading(const toolkit::Context& ctx, std::string text)
+{
+    ui::label(ctx, ui::styled_text_owned(std::move(text), ui::bold_font(18), ui::style::text));
+}
+
+const toolkit::Texture* art(const launcher::LibraryEntry& entry, art::ArtKind kind)
+{
+    const auto& slot = entry.art_textures[art::index(kind)];
+    return slot && *slot ? &*slot : nullptr;
+}
+
+void paint_art(const toolkit::Context& ctx, ImDrawList* list, ui::Rect rect, const launcher::LibraryEntry& entry)
+{
+    if (const toolkit::Texture* hero = art(entry, art::ArtKind::Hero)) {
+        ui::paint_image_fill(list, rect, *hero, 0);
+        return;
+    }
+    if (const toolkit::Texture* cover = art(entry, art::ArtKind::Cover)) {
+        ui::paint_image_fill(list, rect, *cover, 0);
+        list->AddRectFilled(rect.min, rect.max, IM_COL32(0, 0, 0, 130));
+        return;
+    }
+    ui::paint_image_fill(list, rect, entry.placeholder, 0);
+    const std::string letters = initials(entry.app.name);
+    if (letters.empty()) return;
+    const toolkit::FontId font = ui::bold_font(220);
+    ImVec2 size = ui::text_size(ctx, letters, font);
+    ui::paint_text(ctx, list, ImVec2(rect.max.x - 70 - size.x, rect.center().y - size.y / 2), letters, font,
+                   ui::style::from_premultiplied(24, 24, 24, 24));
+}
+
+// The repository's own art of a kind: what a staged image displaced, else what is shown.
+bool published(const launcher::LibraryEntry& entry, art::ArtKind kind)
+{
+    const auto& aside = entry.aside_textures[art::index(kind)];
+    return aside ? aside->has_value() : art(entry, kind) != nullptr;
+}
+
+// The banner stands for art a maintainer staged but has not published yet.
+bool shows_staged_art(const launcher::LibraryEntry& entry)
+{
+    const bool staged_hero = entry.staged[art::index(art::ArtKind::Hero)].has_value();
+    const bool staged_cover = entry.staged[art::index(art::ArtKind::Cover)].has_value();
+    return staged_hero || (!published(entry, art::ArtKind::Hero) && staged_cover);
+}
+
+// The maintainer's way into the app's settings, with a dot while an upload has news.
+void settings_button(const toolkit::Context& ctx, ImDrawList* list, ui::Rect banner,
+                     const launcher::LibraryEntry& entry, std::size_t index, ui::Actions& actions)
+{
+    const ImVec2 min(banner.max.x - 24 - 36, banner.min.y + 22);
+    ImGui::SetCursorScreenPos(min);
+    const bool clicked = ImGui::InvisibleButton("settings", ImVec2(36, 36));
+    const bool hovered = ImGui::IsItemHovered();
+    const ImVec2 centre(min.x + 18, min.y + 18);
+    list->AddCircleFilled(centre, 18, IM_COL32(0, 0, 0, hovered ? 200 : 130));
+    const toolkit::FontId font{toolkit::proportional, 18};
+    ImVec2 size = ui::text_size(ctx, "⚙", font);
+    ui::paint_text(ctx, list, ImVec2(centre.x - size.x / 2, centre.y - size.y / 2), "⚙", font, IM_COL32_WHITE);
+    if (!entry.publish.is<launcher::PublishStatus::Idle>()) {
+        const ImU32 dot = entry.publish.is<launcher::PublishStatus::Failed>() ? ui::style::danger : ui::style::accent;
+        list->AddCircleFilled(ImVec2(min.x + 36 - 4, min.y + 4), 5, dot);
+    }
+    if (hovered) ImGui::SetTooltip("App settings");
+    if (clicked) actions.push_back(ui::UiAction::ShowAppSettings{index});
+}
+
+void banner(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
+{
+    const launcher::LibraryEntry& entry = app.apps[index];
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.f);
+    const ui::Rect rect{origin, ImVec2(origin.x + width, origin.y + banner_height)};
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->PushClipRect(rect.min, rect.max, true);
+    paint_art(ctx, list, rect, entry);
+    const float fade_top = rect.min.y + banner_height * 0.35f;
+    ui::vertical_gradient(list, {ImVec2(rect.min.x, fade_top), rect.max}, IM_COL32(16, 16, 18, 0),
+                          ui::style::background);
+    const toolkit::FontId title_font = ui::bold_font(46);
+    ImVec2 title = ui::text_size(ctx, entry.app.name, title_font);
+    const ImVec2 title_anchor(rect.min.x + 40, rect.max.y - 26);
+    ui::paint_text(ctx, list, ImVec2(title_anchor.x, title_anchor.y - title.y), entry.app.name, title_font,
+                   IM_COL32_WHITE);
+    if (shows_staged_art(entry)) library::preview_badge(ctx, list, ImVec2(rect.max.x - 24, rect.min.y + 70));
+    list->PopClipRect();
+    library::star_button(app, ctx, index, list, actions, title_anchor);
+    // The rating pill needs the social hub's review summary; there is none without a hub.
+    if (ui::back_to_library_button(ctx, list, origin).clicked) actions.push_back(ui::UiAction::OpenApp{std::nullopt});
+    if (entry.maintainer) settings_button(ctx, list, rect, entry, index, actions);
+    ImGui::SetCursorScreenPos(origin);
+    ImGui::Dummy(ImVec2(width, banner_height));
+}
+
+void about(const toolkit::Context& ctx, const launcher::LibraryEntry& entry)
+{
+    heading(ctx, "About");
+    space(4);
+    ImGui::PushTextWrapPos(0);
+    if (entry.app.description.empty()) {
+        ui::label(ctx, ui::styled_text("No description yet. Set one on the GitLab project.",
+                                       {toolkit::proportional, 15}, ui::style::text_dim));
+    } else {
+        ui::label(ctx, ui::styled_text_string(entry.app.description, {toolkit::proportional, 15},
+                                              ui::style::text_secondary));
+    }
+    ImGui::PopTextWrapPos();
+    if (!entry.builds_loaded) return;
+    if (entry.builds.empty()) {
+        space(20);
+        heading(ctx, "Nothing published yet");
+    } else if (!entry.newest) {
+        space(20);
+        heading(ctx, not_available_heading(entry.builds));
+        space(4);
+        ImGui::PushTextWrapPos(0);
+        ui::label(ctx, ui::styled_text_owned(builds_elsewhere_text(entry.builds), {toolkit::proportional, 15},
+                                             ui::style::text_secondary));
+        ImGui::PopTextWrapPos();
+    }
+}
+
+} // namespace
+
+void app_page(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+              const std::optional<std::string>& installed_version, bool update_available, ui::Actions& actions)
+{
+    if (index >= app.apps.size()) return;
+    ImGui::PushID("app-page");
+    ImGui::PushID(app.apps[index].app.id.c_str());
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    // The page's own background, which the banner's gradient fades into without a seam.
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::style::background);
+    ImGui::BeginChild("scroll", ImVec2(0, 0), ImGuiChildFlags_None);
+    ImGui::PopStyleColor();
+    banner(app, ctx, index, actions);
+    space(6);
+    const float width = std::max(ImGui::GetContentRegionAvail().x - 2 * body_inset, 1.f);
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + body_inset);
+    ImGui::BeginChild("body", ImVec2(width, 0), ImGuiChildFlags_AutoResizeY,
+                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
+    ImGui::PopStyleVar();
+    app_page_body(app, ctx, index, installed_version, update_available, actions);
+    ImGui::EndChild();
+    ImGui::EndChild();
+    ImGui::PopID();
+    ImGui::PopID();
+}
+
+void app_page_body(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+                   const std::optional<std::string>& installed_version, bool update_available,
+                   ui::Actions& actions)
+{
+    if (index >= app.apps.size()) return;
+    const launcher::LibraryEntry& entry = app.apps[index];
+    app_action_button(app, ctx, index, installed_version, update_available, actions);
+    rollback::draw_pinned_banner(app, ctx, index, installed_version, actions);
+    space(28);
+    if (const auto* failed = std::get_if<launcher::InstallJob::Failed>(&entry.job.state)) {
+        problem_card(ctx, failed->message, entry, app);
+        space(20);
+    }
+    about(ctx, entry);
+    patch_notes::draw_section(app, ctx, index, actions);
+    ui::lan_lobbies(app, ctx, index, actions);
+    // Lobbies, leaderboards, achievements and reviews come from the social hub; without one the
+    // page has none of them.
+    space(28);
+    ImGui::Separator();
+    space(10);
+    detail_rows(app, ctx, index, installed_version, actions);
+    space(84);
+}
+
+} // namespace games

@@ -1,0 +1,31 @@
+#pragma once
+// The game page: what the central panel shows for the selected app. A full-width banner with the
+// app's art, title and overlay buttons, then the body: the action row, the pinned card, the
+// problem card, the "About" block and the detail rows. Drawn afresh every frame; every decision
+// is a UiAction.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "ui/actions.hpp"
+#include "ui/toolkit/context.hpp"
+
+namespace launcher {
+class LauncherApp;
+}
+
+namespace games {
+
+inline constexpr float banner_height = 360;
+
+// The whole page in the current window: banner, then the body inset 40.
+void app_page(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+              const std::optional<std::string>& installed_version, bool update_available, ui::Actions& actions);
+
+// The body's sections, in order, at the cursor.
+void app_page_body(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+                   const std::optional<std::string>& installed_version, bool update_available,
+                   ui::Actions& actions);
+
+} // namespace games

@@ -1,0 +1,33 @@
+#pragma once
+// The game page's failure card, and the texts of an app that has nothing for this machine.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gitlab/records.hpp"
+#include "ui/toolkit/context.hpp"
+
+namespace launcher {
+class LauncherApp;
+struct LibraryEntry;
+}
+
+namespace games {
+
+// The message of a failed install or update, in red on a dark red panel across the width, and
+// "Contact support" with a mail about it.
+void problem_card(const toolkit::Context& ctx, std::string_view message, const launcher::LibraryEntry& entry,
+                  launcher::LauncherApp& app);
+
+// "There are builds for macOS and Windows." from the operating systems that have builds (macOS,
+// Windows, Linux order). Linux builds that are all for other CPUs than this machine's are named
+// with their CPUs ("Linux ARM64"): "builds for Linux" would read as if this machine had one.
+std::string builds_elsewhere_text(const std::vector<gitlab::Build>& builds);
+// "Not available for Linux yet", or with this machine's CPU when Linux builds exist for others.
+std::string not_available_heading(const std::vector<gitlab::Build>& builds);
+
+// The first character of each of the first two words, upper-cased: "Star Rally" → "SR".
+std::string initials(std::string_view name);
+
+} // namespace games

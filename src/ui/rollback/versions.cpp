@@ -1,0 +1,208 @@
+#include "ui/rollback/versions.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "main/app.hpp"
+#include "platform/platform.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/kit.hpp"
+#include "ui/rollback/date_text.hpp"
+#include "ui/rollback/spinner.hpp"
+#include "ui/style/style.hpp"
+
+namespace rollback {
+namespace {
+
+constexpr const char* popup_id = "versions-popup";
+constexpr float popup_width = 340;
+constexpr float row_height = 46;
+constexpr float row_gap = 2;
+constexpr std::size_t rows_in_place = 7; // from 8 rows on, the list scrolls
+constexpr float list_max_height = 345;
+
+toolkit::FontId regular(float size) { return {toolkit::proportional, size}; }
+
+// Starts the background listing unless one runs for the app. A thread that cannot start leaves
+// the entry loading forever, so its failure is stored as the load's error instead.
+void start_load(launcher::LauncherApp& app, const launcher::LibraryEntry& entry)
+{
+    if (!app.gitlab) return;
+    if (!app.versions->begin_load(entry.app.id)) return;
+    try {
+        std::thread(
+            [client = *app.gitlab, catalog = entry.app, store = app.versions, gui = app.ctx]() {
+                versions::load_worker(client, catalog, store, [gui] { gui.request_repaint(); });
+            })
+            .detach();
+    } catch (const std::exception& e) {
+        app.versions->finish_load(entry.app.id,
+                                  util::fail(fmt::format("couldn't start listing the versions: {}", e.what())));
+    }
+}
+
+void loading_line(const toolkit::Context& ctx)
+{
+    rollback::spinner(ctx, 16, ui::style::text_secondary);
+    ImGui::SameLine(0, 8);
+    ui::label(ctx, ui::styled_text("Loading versions…", regular(13), ui::style::text_secondary));
+}
+
+void draw_rows(const toolkit::Context& ctx, const std::vector<versions::AppVersion>& list,
+               const std::optional<std::string>& installed, const std::optional<std::string>& newest,
+               std::size_t index, ui::Actions& actions)
+{
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, row_gap));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        if (draw_version_row(ctx, list[i], installed, newest, index, actions)) ImGui::CloseCurrentPopup();
+        ImGui::PopID();
+    }
+    ImGui::PopStyleVar();
+}
+
+} // namespace
+
+void draw_other_versions(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+                         const std::optional<std::string>& installed_version, ui::Actions& actions)
+{
+    if (index >= app.apps.size()) return;
+    const launcher::LibraryEntry& entry = app.apps[index];
+    ImGui::PushID("other-versions");
+    const float button_height = ImGui::GetFrameHeight();
+    {
+        // The version text sits on the button's middle line.
+        ImVec2 pos = ImGui::GetCursorScreenPos();
+        const std::string shown = installed_version.value_or("—");
+        ImVec2 size = ui::text_size(ctx, shown, regular(13));
+        const float row = entry.newest ? std::max(button_height, size.y) : size.y;
+        ui::paint_text(ctx, ImGui::GetWindowDrawList(), ImVec2(pos.x, pos.y + (row - size.y) / 2), shown,
+                       regular(13), ui::style::text_secondary);
+        ImGui::Dummy(ImVec2(size.x, row));
+    }
+    if (!entry.newest) {
+        ImGui::PopID();
+        return;
+    }
+    ImGui::SameLine(0, 12);
+    ImGui::BeginDisabled(entry.job.busy());
+    ui::Response button = ui::secondary_button(ctx, "Other versions…");
+    ImGui::EndDisabled();
+    if (button.clicked) {
+        start_load(app, entry);
+        ImGui::OpenPopup(popup_id);
+    }
+    ImGui::SetNextWindowPos(ImVec2(button.rect.min.x, button.rect.max.y + 4));
+    if (ImGui::BeginPopup(popup_id)) {
+        ImGui::PushItemWidth(popup_width);
+        ImGui::BeginGroup();
+        ImGui::Dummy(ImVec2(popup_width, 0));
+        draw_versions_heading(ctx);
+        ImGui::Dummy(ImVec2(0, 4 - ImGui::GetStyle().ItemSpacing.y));
+        draw_versions(*app.versions, entry.app.id, ctx, app, index, installed_version, actions);
+        ImGui::EndGroup();
+        ImGui::PopItemWidth();
+        ImGui::EndPopup();
+    }
+    ImGui::PopID();
+}
+
+void draw_versions_heading(const toolkit::Context& ctx)
+{
+    ui::label(ctx, ui::styled_text("VERSIONS", ui::semibold_font(11), ui::style::text_dim));
+}
+
+void draw_versions(const versions::VersionsState& store, const std::string& app_id, const toolkit::Context& ctx,
+                   const launcher::LauncherApp& app, std::size_t index,
+                   const std::optional<std::string>& installed_version, ui::Actions& actions)
+{
+    std::optional<std::string> newest;
+    if (index < app.apps.size() && app.apps[index].newest) newest = app.apps[index].newest->version;
+    // The worker takes this lock only to store its result, so holding it while drawing never
+    // waits on the network.
+    store.read(app_id, [&](const versions::VersionsEntry* entry) {
+        if (!entry || (!entry->versions && !entry->error)) {
+            loading_line(ctx);
+            return;
+        }
+        if (entry->error) {
+            ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + popup_width);
+            ui::label(ctx, ui::styled_text_string(*entry->error, regular(13), ui::style::danger));
+            ImGui::PopTextWrapPos();
+        }
+        if (!entry->versions) return;
+        const auto& list = *entry->versions;
+        if (list.empty()) {
+            ui::label(ctx, ui::styled_text("No versions for this machine.", regular(13), ui::style::text_secondary));
+            return;
+        }
+        if (list.size() <= rows_in_place) {
+            draw_rows(ctx, list, installed_version, newest, index, actions);
+            return;
+        }
+        const float full = static_cast<float>(list.size()) * (row_height + row_gap) - row_gap;
+        ImGui::BeginChild("versions-list", ImVec2(popup_width, std::min(full, list_max_height)));
+        draw_rows(ctx, list, installed_version, newest, index, actions);
+        ImGui::EndChild();
+    });
+}
+
+bool draw_version_row(const toolkit::Context& ctx, const versions::AppVersion& version,
+                      const std::optional<std::string>& installed_version,
+                      const std::optional<std::string>& newest_version, std::size_t index, ui::Actions& actions)
+{
+    const bool installed = installed_version && *installed_version == version.build.version;
+    const bool latest = newest_version && *newest_version == version.build.version;
+    ImVec2 pos = ImGui::GetCursorScreenPos();
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.f);
+    bool clicked = false;
+    bool hovered = false;
+    if (installed) {
+        ImGui::Dummy(ImVec2(width, row_height));
+    } else {
+        clicked = ImGui::InvisibleButton("version-row", ImVec2(width, row_height));
+        hovered = ImGui::IsItemHovered();
+    }
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 end(pos.x + width, pos.y + row_height);
+    const float middle = pos.y + row_height / 2;
+    if (hovered) list->AddRectFilled(pos, end, ui::style::hover, 8);
+
+    const toolkit::FontId title = ui::semibold_font(14);
+    ImVec2 ts = ui::text_size(ctx, version.build.version, title);
+    ui::paint_text(ctx, list, ImVec2(pos.x + 10, middle - 8 - ts.y / 2), version.build.version, title,
+                   ui::style::text);
+    const std::string second = version.date.empty() ? platform::target_label(version.build.os, version.build.cpu)
+                                                    : date_text(version.date);
+    ImVec2 ss = ui::text_size(ctx, second, regular(12));
+    ui::paint_text(ctx, list, ImVec2(pos.x + 10, middle + 10 - ss.y / 2), second, regular(12), ui::style::text_dim);
+
+    float right = end.x - 10;
+    if (installed) right = draw_chip(ctx, list, "INSTALLED", ui::style::success, right, middle);
+    if (latest) draw_chip(ctx, list, "LATEST", ui::style::accent, right, middle);
+
+    if (hovered) {
+        ImGui::SetTooltip("%s", latest ? "Install the latest version and unpin" : "Install this version and pin to it");
+    }
+    if (clicked) actions.push_back(ui::UiAction::InstallVersion{index, version.build});
+    return clicked;
+}
+
+float draw_chip(const toolkit::Context& ctx, ImDrawList* list, std::string_view text, ImU32 color, float right_x,
+                float center_y)
+{
+    const toolkit::FontId font = ui::bold_font(10);
+    ImVec2 ts = ui::text_size(ctx, text, font);
+    const ImVec2 min(right_x - ts.x - 12, center_y - ts.y / 2 - 3);
+    const ImVec2 max(right_x, center_y + ts.y / 2 + 3);
+    // Alpha 46 of 255 over the chip colour, in ImGui's straight alpha.
+    list->AddRectFilled(min, max, (color & ~IM_COL32_A_MASK) | (46u << IM_COL32_A_SHIFT), 5);
+    ui::paint_text(ctx, list, ImVec2(min.x + 6, min.y + 3), text, font, color);
+    return min.x - 6;
+}
+
+} // namespace rollback

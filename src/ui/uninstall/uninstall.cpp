@@ -1,0 +1,121 @@
+#include "ui/uninstall/uninstall.hpp"
+
+#include <string>
+
+#include <fmt/format.h>
+
+#include "main/app.hpp"
+#include "ui/kit.hpp"
+#include "ui/rollback/spinner.hpp"
+#include "ui/style/style.hpp"
+
+namespace uninstall {
+namespace {
+
+constexpr const char* more_menu_id = "uninstall-more";
+
+bool installed(const launcher::LauncherApp& app, const launcher::LibraryEntry& entry)
+{
+    return app.state.installed.contains(entry.app.id);
+}
+
+// Hovering a control disabled because the game runs says how to get on.
+void quit_first_tooltip(const launcher::LibraryEntry& entry, bool running)
+{
+    if (running && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+        const std::string tip = fmt::format("Quit {} to uninstall it", entry.app.name);
+        ImGui::SetTooltip("%s", tip.c_str());
+    }
+}
+
+} // namespace
+
+bool is_confirming(const launcher::LauncherApp& app, std::size_t index)
+{
+    if (index >= app.apps.size()) return false;
+    const launcher::LibraryEntry& entry = app.apps[index];
+    return installed(app, entry) && app.uninstall_prompt == entry.app.id && !app.presence.is_running(entry.app.id) &&
+           !entry.job.busy();
+}
+
+bool can_uninstall(const launcher::LauncherApp& app, std::size_t index)
+{
+    if (index >= app.apps.size()) return false;
+    const launcher::LibraryEntry& entry = app.apps[index];
+    return installed(app, entry) && !entry.job.busy() && !app.presence.is_running(entry.app.id);
+}
+
+void draw_button(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
+{
+    if (index >= app.apps.size()) return;
+    const launcher::LibraryEntry& entry = app.apps[index];
+    if (!installed(app, entry) || is_confirming(app, index)) return;
+    const bool running = app.presence.is_running(entry.app.id);
+    ImGui::PushID("uninstall");
+    ImGui::BeginDisabled(running || entry.job.busy());
+    ui::Response r = ui::secondary_button(ctx, "Uninstall");
+    ImGui::EndDisabled();
+    quit_first_tooltip(entry, running);
+    if (r.clicked) actions.push_back(ui::UiAction::ShowUninstall{index});
+    ImGui::PopID();
+}
+
+void draw_confirm(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
+{
+    if (index >= app.apps.size()) return;
+    const launcher::LibraryEntry& entry = app.apps[index];
+    ImGui::PushID("uninstall-confirm");
+    ImGui::BeginGroup();
+    ui::label(ctx, ui::styled_text_owned(fmt::format("Delete {} from this computer?", entry.app.name),
+                                         {toolkit::proportional, 13}, ui::style::text_secondary));
+    if (ui::colored_button(ctx, "Uninstall", ui::style::danger, 0, 32, 14).clicked) {
+        actions.push_back(ui::UiAction::Uninstall{index});
+    }
+    ImGui::SameLine();
+    if (ui::secondary_button(ctx, "Cancel").clicked) actions.push_back(ui::UiAction::ShowUninstall{std::nullopt});
+    ImGui::EndGroup();
+    ImGui::PopID();
+}
+
+void draw_storage_actions(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, bool compact,
+                          bool busy, std::string_view show_in, ui::Actions& actions)
+{
+    if (index >= app.apps.size()) return;
+    const launcher::LibraryEntry& entry = app.apps[index];
+    ImGui::PushID("storage-uninstall");
+    if (entry.job.is<launcher::InstallJob::Uninstalling>()) {
+        ui::label(ctx, ui::styled_text("Uninstalling…", {toolkit::proportional, 13}, ui::style::text_secondary));
+        ImGui::SameLine();
+        rollback::spinner(ctx, 16, ui::style::text_secondary);
+        ImGui::PopID();
+        return;
+    }
+    const bool row_busy = busy || entry.job.busy();
+    if (compact) {
+        if (ui::icon_button(ctx, "⋯", "More").clicked) ImGui::OpenPopup(more_menu_id);
+        ImGui::SetNextWindowSize(ImVec2(202, 0));
+        if (ImGui::BeginPopup(more_menu_id)) {
+            draw_more_menu(ctx, index, row_busy, show_in, actions);
+            ImGui::EndPopup();
+        }
+    } else {
+        const bool running = app.presence.is_running(entry.app.id);
+        ImGui::BeginDisabled(row_busy || is_confirming(app, index));
+        ui::Response r = ui::secondary_button(ctx, "Uninstall");
+        ImGui::EndDisabled();
+        quit_first_tooltip(entry, running);
+        if (r.clicked) actions.push_back(ui::UiAction::ShowUninstall{index});
+    }
+    ImGui::PopID();
+}
+
+void draw_more_menu(const toolkit::Context& ctx, std::size_t index, bool busy, std::string_view show_in,
+                    ui::Actions& actions)
+{
+    if (ui::menu_item(ctx, show_in)) actions.push_back(ui::UiAction::ShowInFolder{index});
+    ImGui::BeginDisabled(busy);
+    if (ui::menu_item(ctx, "Uninstall…")) actions.push_back(ui::UiAction::ShowUninstall{index});
+    ImGui::EndDisabled();
+}
+
+} // namespace uninstall

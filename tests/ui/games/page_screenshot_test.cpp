@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "playtime/playtime.hpp"
+#include "support/app_fixture.hpp"
+#include "support/screenshot.hpp"
+#include "ui/games/page.hpp"
+#include "ui/style/style.hpp"
+
+namespace {
+
+// An installed app with an update waiting, as a player sees its page.
+struct PageDemo {
+    explicit PageDemo(const toolkit::Context& ctx) : fx(ctx)
+    {
+        CatalogApp record = test::sample_app("star-rally", "Star Rally");
+        record.description = "Arcade racing across the rings of a gas giant. Drift through asteroid "
+                             "fields, chase ghosts of your best laps and race friends on the same network.";
+        fx.set_apps({record});
+        auto& entry = fx.app().apps[0];
+        entry.newest = test::sample_build("star-rally", "1.4.0");
+        gitlab::Build windows = *entry.newest;
+        windows.os = platform::Os::Windows;
+        entry.builds = {*entry.newest, windows};
+        entry.builds_loaded = true;
+        fx.install("star-rally", "1.3.2");
+        fx.app().measure_app("star-rally", true);
+        fx.app().state.playtime["star-rally"] = launcher::PlayTime{5 * 3600 + 1200, playtime::now_secs() - 3 * 86400};
+    }
+
+    void draw(const toolkit::Context& ctx)
+    {
+        games::app_page(fx.app(), ctx, 0, std::string("1.3.2"), true, actions);
+        actions.clear();
+    }
+    // The body alone, from the action row down to the uninstall controls.
+    void draw_body(const toolkit::Context& ctx)
+    {
+        ImGui::SetCursorPos(ImVec2(40, 24));
+        ImGui::BeginChild("body", ImVec2(ImGui::GetContentRegionAvail().x - 40, 0));
+        games::app_page_body(fx.app(), ctx, 0, std::string("1.3.2"), false, actions);
+        ImGui::EndChild();
+        actions.clear();
+    }
+
+    test::AppFixture fx;
+    ui::Actions actions;
+};
+
+TEST(GamePageScreenshot, InstalledAppWithAnUpdate)
+{
+    const char* display = std::getenv("OVRA_TEST_DISPLAY");
+    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
+    auto image = test::screenshot(display, "Game page", [](const toolkit::Context& ctx) {
+        auto demo = std::make_shared<PageDemo>(ctx);
+        return [demo](const toolkit::Context& c) { demo->draw(c); };
+    });
+    ASSERT_TRUE(image) << image.error().to_string();
+    auto count = [&](ImU32 want) {
+        int n = 0;
+        for (std::size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
+            const std::uint8_t* p = &image->pixels[i];
+            n += IM_COL32(p[0], p[1], p[2], 255) == want;
+        }
+        return n;
+    };
+    // "Update" (200 × 52) and "▶  Play" (140 × 52) fills, less their text and rounded corners.
+    EXPECT_GT(count(ui::style::accent), 150 * 40);
+    EXPECT_GT(count(ui::style::success), 100 * 40);
+}
+
+TEST(GamePageScreenshot, PinnedAppWithItsUninstallConfirmation)
+{
+    const char* display = std::getenv("OVRA_TEST_DISPLAY");
+    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
+    auto image = test::screenshot(display, "Game page body", [](const toolkit::Context& ctx) {
+        auto demo = std::make_shared<PageDemo>(ctx);
+        demo->fx.app().state.pinned["star-rally"] = "1.3.2";
+        demo->fx.app().uninstall_prompt = "star-rally";
+        return [demo](const toolkit::Context& c) { demo->draw_body(c); };
+    });
+    ASSERT_TRUE(image) << image.error().to_string();
+    auto count = [&](ImU32 want) {
+        int n = 0;
+        for (std::size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
+            const std::uint8_t* p = &image->pixels[i];
+            n += IM_COL32(p[0], p[1], p[2], 255) == want;
+        }
+        return n;
+    };
+    // "▶  Play" 200 wide (a pinned app has no update) and the red "Uninstall".
+    EXPECT_GT(count(ui::style::success), 160 * 40);
+    EXPECT_GT(count(ui::style::danger), 50 * 20);
+}
+
+} // namespace
