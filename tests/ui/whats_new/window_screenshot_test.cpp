@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include <imgui.h>
+
+#include "markdown/markdown.hpp"
+#include "support/app_fixture.hpp"
+#include "support/screenshot.hpp"
+#include "ui/kit.hpp"
+#include "ui/style/style.hpp"
+#include "ui/whats_new/window.hpp"
+
+namespace {
+
+constexpr const char* kNotes = R"(## Highlights
+
+The library opens **twice as fast** on large groups, and covers load while you scroll.
+
+- Big-picture mode follows the system's *reduced motion* setting
+- Downloads resume after a lost connection
+  - also when the launcher was closed meanwhile
+- New `--safe-mode` switch
+
+### Fixes
+
+Crashes on start with an empty `config.toml` are gone. See the [guide](https://example.com/guide) for details.
+
+```
+ovra-launcher --safe-mode
+```)";
+
+// A page behind the window, so the backdrop has something to dim.
+void page_behind(const toolkit::Context& ctx)
+{
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 o = ImGui::GetWindowPos();
+    list->AddRectFilled(o, ImVec2(o.x + 264, o.y + 800), ui::style::card);
+    ui::paint_text(ctx, list, ImVec2(o.x + 300, o.y + 40), "Home", {ui::bold, 30}, ui::style::text);
+    for (int i = 0; i < 5; ++i)
+        list->AddRectFilled(ImVec2(o.x + 300 + i * 206, o.y + 110), ImVec2(o.x + 484 + i * 206, o.y + 356),
+                            IM_COL32(40 + i * 20, 60, 120 - i * 10, 255), 10);
+}
+
+TEST(WhatsNewScreenshot, TheWindowOverTheLibrary)
+{
+    const char* display = std::getenv("OVRA_TEST_DISPLAY");
+    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
+    auto image = test::screenshot(display, "What's new", [](const toolkit::Context& ctx) {
+        auto fx = std::make_shared<test::AppFixture>(ctx);
+        fx->set_apps({test::sample_app("alpha", "Alpha")});
+        auto& state = fx->app().whats_new;
+        state.status = whatsnew::WhatsNewStatus::Ready;
+        state.entries = {
+            {state.launcher_version, markdown::parse(kNotes), "10 Nov 2026"},
+            {"0.9.0", markdown::parse("First public build.\n\n- Library, store and game pages"), "2 Oct 2026"},
+        };
+        auto actions = std::make_shared<ui::Actions>();
+        return [fx, actions](const toolkit::Context& c) {
+            page_behind(c);
+            whats_new::window(fx->app(), c, *actions);
+            actions->clear();
+        };
+    });
+    ASSERT_TRUE(image) << image.error().to_string();
+    auto count = [&](ImU32 want) {
+        int n = 0;
+        for (std::size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
+            const std::uint8_t* p = &image->pixels[i];
+            n += IM_COL32(p[0], p[1], p[2], 255) == want;
+        }
+        return n;
+    };
+    EXPECT_GT(count(ui::style::dialog), 300 * 200); // the window's fill
+    EXPECT_GT(count(ui::style::accent), 100 * 30);  // "Got it"
+}
+
+} // namespace
