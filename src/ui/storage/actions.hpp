@@ -10,22 +10,37 @@
 namespace storage {
 
 struct StorageAction {
-    struct ShowStorage {};
+    struct ShowStorage {
+        bool operator==(const ShowStorage&) const = default;
+    };
     struct SetUnusedDays {
         std::uint32_t days = 60;
+        bool operator==(const SetUnusedDays&) const = default;
     };
     struct AskUninstall {
         std::optional<std::vector<std::string>> apps; // none: close the free-up window
+        bool operator==(const AskUninstall&) const = default;
     };
-    struct ConfirmUninstall {};
-    struct ClearLauncherCache {};
-    struct LowDiskOpenStorage {};
-    struct LowDiskInstallAnyway {};
-    struct LowDiskCancel {};
+    struct ConfirmUninstall {
+        bool operator==(const ConfirmUninstall&) const = default;
+    };
+    struct ClearLauncherCache {
+        bool operator==(const ClearLauncherCache&) const = default;
+    };
+    struct LowDiskOpenStorage {
+        bool operator==(const LowDiskOpenStorage&) const = default;
+    };
+    struct LowDiskInstallAnyway {
+        bool operator==(const LowDiskInstallAnyway&) const = default;
+    };
+    struct LowDiskCancel {
+        bool operator==(const LowDiskCancel&) const = default;
+    };
 
-    std::variant<ShowStorage, SetUnusedDays, AskUninstall, ConfirmUninstall, ClearLauncherCache, LowDiskOpenStorage,
-                 LowDiskInstallAnyway, LowDiskCancel>
-        action;
+    using Value = std::variant<ShowStorage, SetUnusedDays, AskUninstall, ConfirmUninstall, ClearLauncherCache,
+                               LowDiskOpenStorage, LowDiskInstallAnyway, LowDiskCancel>;
+    Value action;
+    bool operator==(const StorageAction&) const = default;
 };
 
 } // namespace storage

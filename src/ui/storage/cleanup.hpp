@@ -1,5 +1,5 @@
 #pragma once
-// The storage page's actions and the clean-up that deletes the last scan's leftovers.
+// What the storage page's actions resolve to, and the clean-up that deletes the last scan's leftovers.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,44 +10,11 @@
 #include <variant>
 #include <vector>
 
+#include "ui/storage/actions.hpp"
 #include "ui/storage/scan.hpp"
 #include "ui/toolkit/context.hpp"
 
 namespace storage {
-
-// Payload of the interface's storage action, in declaration order.
-struct StorageAction {
-    struct ShowStorage {
-        bool operator==(const ShowStorage&) const = default;
-    };
-    struct SetUnusedDays {
-        std::uint32_t days = 60;
-        bool operator==(const SetUnusedDays&) const = default;
-    };
-    struct AskUninstall {
-        std::optional<std::vector<std::string>> apps; // none closes the window
-        bool operator==(const AskUninstall&) const = default;
-    };
-    struct ConfirmUninstall {
-        bool operator==(const ConfirmUninstall&) const = default;
-    };
-    struct ClearLauncherCache {
-        bool operator==(const ClearLauncherCache&) const = default;
-    };
-    struct LowDiskOpenStorage {
-        bool operator==(const LowDiskOpenStorage&) const = default;
-    };
-    struct LowDiskInstallAnyway {
-        bool operator==(const LowDiskInstallAnyway&) const = default;
-    };
-    struct LowDiskCancel {
-        bool operator==(const LowDiskCancel&) const = default;
-    };
-    using Value = std::variant<ShowStorage, SetUnusedDays, AskUninstall, ConfirmUninstall, ClearLauncherCache,
-                               LowDiskOpenStorage, LowDiskInstallAnyway, LowDiskCancel>;
-    Value value;
-    bool operator==(const StorageAction&) const = default;
-};
 
 // The app indices to uninstall for the listed ids, in the listed order; ids no longer in the
 // app list (`app_ids`, by index) are skipped.

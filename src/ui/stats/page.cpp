@@ -1,0 +1,442 @@
+// The Stats page: entry and report cache; body and layouts; summary cards; most played; the
+// empty state.
+
+#include "ui/stats/page.hpp"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "main/app.hpp"
+#include "playtime/texts.hpp"
+#include "ui/app_icon.hpp"
+#include "ui/stats/charts.hpp"
+#include "ui/stats/draw.hpp"
+#include "ui/toolkit/memory.hpp"
+
+namespace stats {
+
+namespace {
+
+namespace d = draw;
+using launcher::LauncherApp;
+
+constexpr std::array<const char*, 12> month_full = {"January", "February", "March",     "April",   "May",      "June",
+                                                    "July",    "August",   "September", "October", "November", "December"};
+
+std::int64_t now_secs()
+{
+    auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    return std::max<std::int64_t>(now.count(), 0);
+}
+
+std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+void sip_round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3)
+{
+    v0 += v1;
+    v1 = rotl(v1, 13);
+    v1 ^= v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotl(v1, 17);
+    v1 ^= v2;
+    v2 = rotl(v2, 32);
+}
+
+void put_u64(std::string& out, std::uint64_t v)
+{
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void put_text(std::string& out, std::string_view text)
+{
+    put_u64(out, text.size());
+    out.append(text);
+}
+
+std::string days_text(std::uint32_t days) { return days == 1 ? "1 day" : fmt::format("{} days", days); }
+
+void paint_centred_y(const toolkit::Context& ctx, ImDrawList* list, float x, float centre_y, std::string_view text,
+                     toolkit::FontId font, ImU32 colour, float width)
+{
+    std::string shown = ui::fit_text(ctx, text, font, std::max(width, 1.f));
+    ImVec2 size = ui::text_size(ctx, shown, font);
+    ui::paint_text(ctx, list, ImVec2(x, centre_y - size.y / 2), shown, font, colour);
+}
+
+void summary_card(const toolkit::Context& ctx, ImDrawList* list, ImVec2 a, float width, const char* label,
+                  const std::string& value, const std::function<void(float x, float y, float w)>& third)
+{
+    list->AddRectFilled(a, ImVec2(a.x + width, a.y + 96), d::card_fill, 12);
+    list->AddRect(a, ImVec2(a.x + width, a.y + 96), d::stroke, 12, 0, 1);
+    paint_centred_y(ctx, list, a.x + 18, a.y + 24, label, d::semibold(11), d::dim, width - 36);
+    paint_centred_y(ctx, list, a.x + 18, a.y + 52, value, d::bold(26), d::bright, width - 36);
+    third(a.x, a.y + 77, width);
+}
+
+void app_picture(const toolkit::Context& ctx, const LauncherApp& app, std::size_t index, ImDrawList* list,
+                 ui::Rect rect)
+{
+    const auto& entry = app.apps[index];
+    const auto& icon = entry.art_textures[art::index(art::ArtKind::Icon)];
+    const auto& cover = entry.art_textures[art::index(art::ArtKind::Cover)];
+    ui::app_icon(ctx, list, rect,
+                 ui::AppIconArt{icon ? &*icon : nullptr, cover ? &*cover : nullptr, entry.placeholder,
+                                entry.app.name});
+}
+
+void most_played_row(const PlayReport& report, LauncherApp& app, ui::Actions& actions, const toolkit::Context& ctx,
+                     const AppTotal& total, std::size_t index, std::uint64_t largest, std::int64_t now)
+{
+    ImGui::PushID(total.app.c_str());
+    ImVec2 p = ImGui::GetCursorScreenPos();
+    float width = std::max(ImGui::GetContentRegionAvail().x, 1.f);
+    bool clicked = ImGui::InvisibleButton("row", ImVec2(width, 54));
+    float fade = ctx.animate_bool(ImGui::GetItemID(), ImGui::IsItemHovered(), 0.1f);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    if (fade > 0) {
+        list->AddRectFilled(p, ImVec2(p.x + width, p.y + 54),
+                            (d::hover_fill & ~IM_COL32_A_MASK) |
+                                (static_cast<ImU32>(fade * 255 + 0.5f) << IM_COL32_A_SHIFT),
+                            10);
+    }
+    const float mid = p.y + 27;
+    app_picture(ctx, app, index, list, {ImVec2(p.x + 8, mid - 18), ImVec2(p.x + 44, mid + 18)});
+
+    const float right = p.x + width - 12;
+    std::string duration = playtime::duration_text(total.total_secs);
+    const toolkit::FontId duration_font = d::semibold(14);
+    ImVec2 ds = ui::text_size(ctx, duration, duration_font);
+    ui::paint_text(ctx, list, ImVec2(right - ds.x, mid - 9 - ds.y / 2), duration, duration_font, d::bright);
+    double share = static_cast<double>(total.total_secs) * 100.0 /
+                   static_cast<double>(std::max<std::uint64_t>(report.all_time, 1));
+    std::string share_text = share < 1 ? std::string("<1%") : fmt::format("{}%", std::llround(share));
+    const toolkit::FontId small = d::regular(12);
+    ImVec2 ss = ui::text_size(ctx, share_text, small);
+    ui::paint_text(ctx, list, ImVec2(right - ss.x, mid + 10 - ss.y / 2), share_text, small, d::dim);
+
+    const float name_x = p.x + 56;
+    paint_centred_y(ctx, list, name_x, mid - 10, app.apps[index].app.name, d::semibold(14), d::bright,
+                    right - ds.x - 16 - name_x);
+    float played_end = name_x;
+    if (total.last_played >= 1) {
+        std::string played = ui::fit_text(ctx, playtime::last_played_text(now, total.last_played), small, 110);
+        ImVec2 ps = ui::text_size(ctx, played, small);
+        ui::paint_text(ctx, list, ImVec2(name_x, mid + 10 - ps.y / 2), played, small, d::dim);
+        played_end = name_x + ps.x;
+    }
+    float x0 = std::min(std::max(played_end + 10, name_x), name_x + 120);
+    float x1 = p.x + width - 64;
+    if (x1 - x0 > 30) {
+        list->AddRectFilled(ImVec2(x0, mid + 8), ImVec2(x1, mid + 12), d::track, 2);
+        float fill = std::max(static_cast<float>((x1 - x0) * static_cast<double>(total.total_secs) /
+                                                 static_cast<double>(std::max<std::uint64_t>(largest, 1))),
+                              4.f);
+        list->AddRectFilled(ImVec2(x0, mid + 8), ImVec2(std::min(x0 + fill, x1), mid + 12),
+                            rgb(app_colour(report, total.app)), 2);
+    }
+    if (clicked) actions.push_back(ui::UiAction::OpenApp{index});
+    ImGui::PopID();
+}
+
+void empty_glyph(ImDrawList* list, ImVec2 p)
+{
+    ImVec2 c(p.x + 22, p.y + 22);
+    list->AddCircleFilled(c, 22, d::track, 32);
+    const float lefts[] = {-7, -2, 3};
+    const float heights[] = {7, 11, 14};
+    for (int i = 0; i < 3; ++i) {
+        float x = c.x + lefts[i];
+        list->AddRectFilled(ImVec2(x, c.y + 7 - heights[i]), ImVec2(x + 3.6f, c.y + 7), d::bright, 1);
+    }
+}
+
+} // namespace
+
+// ---- Entry and report cache ---------------------------------------------------------------
+
+std::uint64_t siphash13(std::string_view bytes)
+{
+    std::uint64_t v0 = 0x736f6d6570736575ull;
+    std::uint64_t v1 = 0x646f72616e646f6dull;
+    std::uint64_t v2 = 0x6c7967656e657261ull;
+    std::uint64_t v3 = 0x7465646279746573ull;
+    const std::size_t blocks = bytes.size() / 8;
+    for (std::size_t i = 0; i < blocks; ++i) {
+        std::uint64_t m = 0;
+        for (int b = 0; b < 8; ++b) m |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i * 8 + b])) << (8 * b);
+        v3 ^= m;
+        sip_round(v0, v1, v2, v3);
+        v0 ^= m;
+    }
+    std::uint64_t last = static_cast<std::uint64_t>(bytes.size() & 0xFF) << 56;
+    for (std::size_t b = 0; b < bytes.size() % 8; ++b) {
+        last |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[blocks * 8 + b])) << (8 * b);
+    }
+    v3 ^= last;
+    sip_round(v0, v1, v2, v3);
+    v0 ^= last;
+    v2 ^= 0xFF;
+    for (int i = 0; i < 3; ++i) sip_round(v0, v1, v2, v3);
+    return v0 ^ v1 ^ v2 ^ v3;
+}
+
+std::uint64_t report_fingerprint(std::int64_t today, const launcher::History& history,
+                                 const std::unordered_map<std::string, launcher::PlayTime>& playtime)
+{
+    std::string bytes;
+    put_u64(bytes, static_cast<std::uint64_t>(today));
+    for (const auto& [id, intervals] : history) {
+        put_text(bytes, id);
+        put_u64(bytes, intervals.size());
+        bytes.push_back(intervals.empty() ? '\0' : '\1');
+        if (!intervals.empty()) {
+            put_u64(bytes, static_cast<std::uint64_t>(intervals.back().first));
+            put_u64(bytes, static_cast<std::uint64_t>(intervals.back().second));
+        }
+    }
+    std::vector<const std::pair<const std::string, launcher::PlayTime>*> totals;
+    for (const auto& entry : playtime) totals.push_back(&entry);
+    std::sort(totals.begin(), totals.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (const auto* entry : totals) {
+        put_text(bytes, entry->first);
+        put_u64(bytes, entry->second.total_secs);
+        put_u64(bytes, static_cast<std::uint64_t>(entry->second.last_played));
+    }
+    return siphash13(bytes);
+}
+
+std::shared_ptr<const PlayReport> cached_report(const toolkit::Context& ctx, const launcher::State& state,
+                                                std::int64_t now, const UtcOffset& offset)
+{
+    using Cached = std::pair<std::uint64_t, std::shared_ptr<const PlayReport>>;
+    const toolkit::Id id = toolkit::make_id("stats-report");
+    const std::uint64_t fingerprint = report_fingerprint(day_of(now, offset), state.history, state.playtime);
+    if (const Cached* cached = ctx.memory().temp<Cached>(id); cached && cached->second && cached->first == fingerprint) {
+        return cached->second;
+    }
+    auto report = std::make_shared<const PlayReport>(build_report(state.history, state.playtime, now, offset));
+    ctx.memory().set_temp(id, Cached{fingerprint, report});
+    return report;
+}
+
+std::string app_name(const LauncherApp& app, std::string_view id)
+{
+    for (const auto& entry : app.apps) {
+        if (entry.app.id == id) return entry.app.name;
+    }
+    return std::string(id);
+}
+
+void draw_page(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+{
+    draw_page_at(app, ctx, actions, now_secs(), utc_offset);
+}
+
+void draw_page_at(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions, std::int64_t now,
+                  const UtcOffset& offset)
+{
+    auto report = cached_report(ctx, app.state, now, offset);
+    // The next local midnight starts another day: draw once more then, even when idle.
+    std::int64_t local = now + offset(now);
+    std::int64_t to_midnight = 86'400 - (((local % 86'400) + 86'400) % 86'400);
+    ctx.request_repaint_after(std::chrono::seconds(std::clamp<std::int64_t>(to_midnight, 1, 3600)));
+
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, d::item_spacing);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(36, 30));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+    ImGui::BeginChild("stats-page", ImGui::GetContentRegionAvail(), ImGuiChildFlags_AlwaysUseWindowPadding);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
+    draw_body(*report, actions, app, ctx);
+    d::space(84 - 30);
+    ImGui::EndChild();
+    ImGui::PopStyleVar();
+}
+
+// ---- Body and layouts ---------------------------------------------------------------------
+
+void draw_body(const PlayReport& report, ui::Actions& actions, LauncherApp& app, const toolkit::Context& ctx)
+{
+    d::text(ctx, "Stats", d::bold(30), d::bright);
+    d::space(4);
+    d::text(ctx, "Your play time in apps started from the launcher", d::regular(14), d::secondary);
+    d::space(22);
+    if (report.all_time == 0) {
+        draw_empty_state(ctx, actions);
+        return;
+    }
+    draw_summary_cards(report, ctx);
+    d::space(16);
+    draw_chart(app, report, ctx);
+    d::space(16);
+    const float w = ImGui::GetContentRegionAvail().x;
+    if (w - 453 - 16 >= 340) {
+        ImGui::BeginGroup();
+        d::begin_card("stats-most-played", w - 473);
+        draw_most_played(report, app, actions, ctx);
+        d::end_card();
+        ImGui::EndGroup();
+        ImGui::SameLine(0, 16);
+        ImGui::BeginGroup();
+        ImGui::PushID("heat-column");
+        ImGui::BeginChild("heat-column", ImVec2(453, 0), ImGuiChildFlags_AutoResizeY,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                              ImGuiWindowFlags_NoBackground);
+        draw_heat_map(report, 26, ctx);
+        ImGui::EndChild();
+        ImGui::PopID();
+        ImGui::EndGroup();
+    } else {
+        d::begin_card("stats-most-played");
+        draw_most_played(report, app, actions, ctx);
+        d::end_card();
+        d::space(16);
+        int weeks = static_cast<int>(std::floor((w - 36 - 30 + 3) / 15));
+        draw_heat_map(report, std::clamp(weeks, 4, 26), ctx);
+    }
+}
+
+WeekChange week_change(const PlayReport& report)
+{
+    WeekChange change;
+    if (report.previous_7_days == 0) {
+        change.text = report.last_7_days > 0 ? "Nothing the week before" : "Nothing this week yet";
+        return change;
+    }
+    double ratio = static_cast<double>(report.last_7_days) / static_cast<double>(report.previous_7_days) - 1;
+    change.shown = true;
+    change.up = ratio >= 0;
+    double p = std::round(std::abs(ratio) * 100);
+    change.percent = p >= 1000 ? std::string("999+%") : fmt::format("{}%", static_cast<long long>(p));
+    change.text = "vs the 7 days before";
+    return change;
+}
+
+void draw_summary_cards(const PlayReport& report, const toolkit::Context& ctx)
+{
+    ImVec2 o = ImGui::GetCursorScreenPos();
+    const float W = ImGui::GetContentRegionAvail().x;
+    const int columns = W >= 728 ? 4 : 2;
+    const int rows = 4 / columns;
+    const float P = (W - static_cast<float>(columns - 1) * 16) / static_cast<float>(columns);
+    ImGui::Dummy(ImVec2(W, static_cast<float>(rows) * 96 + static_cast<float>(rows - 1) * 16));
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const toolkit::FontId third_font = d::regular(12);
+    auto plain = [&](std::string text) {
+        return [&ctx, list, text = std::move(text), third_font](float x, float y, float w) {
+            paint_centred_y(ctx, list, x + 18, y, text, third_font, d::dim, w - 36);
+        };
+    };
+    auto place = [&](int i) {
+        int column = i % columns;
+        int row = i / columns;
+        return ImVec2(o.x + static_cast<float>(column) * (P + 16), o.y + static_cast<float>(row) * 112);
+    };
+
+    WeekChange change = week_change(report);
+    summary_card(ctx, list, place(0), P, "LAST 7 DAYS", duration_text(report.last_7_days),
+                 [&](float x, float y, float w) {
+                     if (!change.shown) return plain(change.text)(x, y, w);
+                     ImU32 colour = change.up ? IM_COL32(0x6E, 0xC8, 0x5A, 255) : IM_COL32(0xF0, 0x60, 0x58, 255);
+                     float l = x + 18;
+                     if (change.up) {
+                         list->AddTriangleFilled(ImVec2(l + 4, y - 3.5f), ImVec2(l + 8, y + 3.5f), ImVec2(l, y + 3.5f),
+                                                 colour);
+                     } else {
+                         list->AddTriangleFilled(ImVec2(l, y - 3.5f), ImVec2(l + 8, y - 3.5f), ImVec2(l + 4, y + 3.5f),
+                                                 colour);
+                     }
+                     const toolkit::FontId percent_font = d::semibold(12);
+                     ImVec2 ps = ui::text_size(ctx, change.percent, percent_font);
+                     ui::paint_text(ctx, list, ImVec2(x + 30, y - ps.y / 2), change.percent, percent_font, colour);
+                     float after = x + 30 + ps.x + 6;
+                     paint_centred_y(ctx, list, after, y, change.text, third_font, d::dim, x + w - 18 - after);
+                 });
+    summary_card(ctx, list, place(1), P, "THIS MONTH", duration_text(report.this_month),
+                 plain(fmt::format("In {}", month_full[civil_from_days(report.today).month - 1])));
+    summary_card(ctx, list, place(2), P, "ALL TIME", duration_text(report.all_time),
+                 plain(fmt::format("Across {} {}", report.apps.size(), report.apps.size() == 1 ? "app" : "apps")));
+    summary_card(ctx, list, place(3), P, "DAILY STREAK", days_text(report.streak),
+                 plain(report.best_streak > 0 ? fmt::format("Best {}", days_text(report.best_streak))
+                                              : std::string("Play 5 min a day to start one")));
+}
+
+// ---- Most played --------------------------------------------------------------------------
+
+void draw_most_played(const PlayReport& report, LauncherApp& app, ui::Actions& actions, const toolkit::Context& ctx)
+{
+    d::text(ctx, "Most played", d::bold(18), d::bright);
+    d::space(12);
+    struct Row {
+        const AppTotal* total;
+        std::size_t index;
+    };
+    std::vector<Row> rows;
+    for (const auto& total : report.apps) {
+        if (auto index = app.index_of(total.app)) rows.push_back({&total, *index});
+    }
+    std::uint64_t largest = rows.empty() || rows.front().total->total_secs == 0 ? 1 : rows.front().total->total_secs;
+    const std::int64_t now = now_secs();
+    for (std::size_t i = 0; i < rows.size() && i < 6; ++i) {
+        most_played_row(report, app, actions, ctx, *rows[i].total, rows[i].index, largest, now);
+    }
+    if (rows.size() > 6) {
+        std::uint64_t rest = 0;
+        for (std::size_t i = 6; i < rows.size(); ++i) rest += rows[i].total->total_secs;
+        d::space(6);
+        d::text(ctx, fmt::format("+{} more · {}", rows.size() - 6, playtime::duration_text(rest)), d::regular(12.5f),
+                d::dim);
+    }
+}
+
+// ---- The empty state ----------------------------------------------------------------------
+
+void draw_empty_state(const toolkit::Context& ctx, ui::Actions& actions)
+{
+    float width = std::min(ImGui::GetContentRegionAvail().x, 520.f + 64);
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 14);
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(32, 30));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0x20, 0x20, 0x25, 153));
+    ImGui::PushStyleColor(ImGuiCol_Border, d::stroke);
+    ImGui::BeginChild("stats-empty", ImVec2(width, 0),
+                      ImGuiChildFlags_Border | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_AlwaysUseWindowPadding,
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar(3);
+    ImVec2 p = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(44, 44));
+    empty_glyph(ImGui::GetWindowDrawList(), p);
+    d::space(14);
+    d::text(ctx, "No play time yet", d::bold(20), d::bright);
+    d::space(2);
+    {
+        toolkit::FontScope scope(ctx, d::regular(14));
+        ImGui::PushStyleColor(ImGuiCol_Text, d::secondary);
+        ImGui::PushTextWrapPos(0);
+        ImGui::TextUnformatted(
+            "Play something and your time shows up here: each day by game, your streaks and what you play most.");
+        ImGui::PopTextWrapPos();
+        ImGui::PopStyleColor();
+    }
+    d::space(18);
+    if (ui::colored_button(ctx, "Browse the Store", ui::style::accent, 0, 40, 14).clicked) {
+        actions.push_back(ui::UiAction::ShowPage{ui::Page::Store});
+    }
+    ImGui::EndChild();
+}
+
+} // namespace stats

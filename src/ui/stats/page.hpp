@@ -1,0 +1,57 @@
+#pragma once
+// The Stats page: four summary cards, the play-time chart, the most-played list and the activity
+// heat map, or the empty state before anything was played. The play report is cached in the
+// toolkit's per-id memory and rebuilt only when its fingerprint changes.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "main/state.hpp"
+#include "ui/actions.hpp"
+#include "ui/stats/report.hpp"
+#include "ui/toolkit/context.hpp"
+
+namespace launcher {
+class LauncherApp;
+}
+
+namespace stats {
+
+// The page entry called by the router, at the current time and the local time zone.
+void draw_page(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+// The same at a given Unix time and offset function (tests).
+void draw_page_at(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions, std::int64_t now,
+                  const UtcOffset& offset);
+
+// SipHash-1-3 with zero keys over the report day, each history app's id, interval count and last
+// interval, and the play totals sorted by app id.
+std::uint64_t report_fingerprint(std::int64_t today, const launcher::History& history,
+                                 const std::unordered_map<std::string, launcher::PlayTime>& playtime);
+std::uint64_t siphash13(std::string_view bytes);
+
+// The report kept under "stats-report", rebuilt when the fingerprint changed.
+std::shared_ptr<const PlayReport> cached_report(const toolkit::Context& ctx, const launcher::State& state,
+                                                std::int64_t now, const UtcOffset& offset);
+
+// The catalogue name of the app, else the id itself.
+std::string app_name(const launcher::LauncherApp& app, std::string_view id);
+
+void draw_body(const PlayReport& report, ui::Actions& actions, launcher::LauncherApp& app,
+               const toolkit::Context& ctx);
+void draw_summary_cards(const PlayReport& report, const toolkit::Context& ctx);
+void draw_most_played(const PlayReport& report, launcher::LauncherApp& app, ui::Actions& actions,
+                      const toolkit::Context& ctx);
+void draw_empty_state(const toolkit::Context& ctx, ui::Actions& actions);
+
+// "▲ 50%" and the like: the LAST 7 DAYS card's change against the week before.
+struct WeekChange {
+    bool shown = false; // false: a plain text line instead
+    bool up = true;
+    std::string percent;
+    std::string text;
+};
+WeekChange week_change(const PlayReport& report);
+
+} // namespace stats

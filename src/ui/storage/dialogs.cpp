@@ -1,0 +1,158 @@
+// The "Not enough disk space" window in front of a held-back install, and the "free-up" window
+// that confirms uninstalling several apps at once.
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "disk/sizes.hpp"
+#include "main/app.hpp"
+#include "ui/storage/draw.hpp"
+#include "ui/storage/guard.hpp"
+#include "ui/storage/page.hpp"
+
+namespace storage {
+
+namespace {
+
+using launcher::LauncherApp;
+using ui::UiAction;
+namespace d = draw;
+
+UiAction storage_action(StorageAction::Value value) { return UiAction::Storage{StorageAction{std::move(value)}}; }
+
+void low_disk(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+{
+    const auto& parked = *app.storage.guard.parked_install;
+    bool dismissed = false;
+    d::begin_modal("low-disk", 460, dismissed);
+
+    // The badge: a translucent red disc with a centred "!".
+    ImVec2 p = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(30, 30));
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->AddCircleFilled(ImVec2(p.x + 15, p.y + 15), 15, IM_COL32(0xF0, 0x60, 0x58, 46));
+    const toolkit::FontId mark = d::bold(17);
+    ImVec2 ms = ui::text_size(ctx, "!", mark);
+    ui::paint_text(ctx, list, ImVec2(p.x + 15 - ms.x / 2, p.y + 15 - ms.y / 2), "!", mark, d::danger);
+    ImGui::SameLine(0, 12);
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 2);
+    d::text(ctx, "Not enough disk space", d::bold(20), d::primary);
+
+    d::space(8);
+    d::wrapped(ctx,
+               fmt::format("{} needs about {}, but only {} is free on this disk.", low_disk_subject(parked.names),
+                           disk::format_size(parked.need), disk::format_size(parked.free)),
+               d::regular(14), d::primary);
+    d::space(4);
+    d::wrapped(ctx,
+               fmt::format("Free up at least {} first, or it could run out of space partway through.",
+                           disk::format_size(parked.shortfall)),
+               d::regular(14), d::secondary);
+    d::space(20);
+
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(16, (38 - 17) / 2.f));
+    if (ui::colored_button(ctx, "Open Storage", d::launcher_apps, 0, 38, 14).clicked) {
+        actions.push_back(storage_action(StorageAction::LowDiskOpenStorage{}));
+    }
+    ImGui::SameLine(0, 8);
+    if (ui::secondary_button(ctx, "Install anyway").clicked) {
+        actions.push_back(storage_action(StorageAction::LowDiskInstallAnyway{}));
+    }
+    ImGui::SameLine(0, 8);
+    if (ui::secondary_button(ctx, "Cancel").clicked) actions.push_back(storage_action(StorageAction::LowDiskCancel{}));
+    ImGui::PopStyleVar();
+    d::end_modal();
+    if (dismissed) actions.push_back(storage_action(StorageAction::LowDiskCancel{}));
+}
+
+void free_up(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+{
+    const auto& listed = *app.storage.confirm_uninstall;
+    std::vector<std::size_t> shown;
+    for (const auto& id : listed) {
+        if (auto index = app.index_of(id)) shown.push_back(*index);
+    }
+    const std::size_t n = shown.size();
+    const char* word = n == 1 ? "app" : "apps";
+    bool dismissed = false;
+    d::begin_modal("free-up", 480, dismissed);
+
+    d::text(ctx, fmt::format("Uninstall {} {}?", n, word), d::bold(20), d::primary);
+    d::space(6);
+    d::wrapped(ctx,
+               fmt::format("They're deleted from this computer, freeing about {}. Play time and stars stay, and you "
+                           "can install them again from the Store.",
+                           disk::format_size(app.sizes.total(listed))),
+               d::regular(14), d::secondary);
+    d::space(14);
+
+    const float row = 44;
+    float limit = std::clamp(ImGui::GetMainViewport()->Size.y - 360, 96.f, 300.f);
+    float height = std::min(limit, row * static_cast<float>(n));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+    ImGui::BeginChild("free-up-list", ImVec2(0, std::max(height, 1.f)));
+    ImGui::PopStyleColor();
+    const std::int64_t now = d::now_secs();
+    for (std::size_t index : shown) {
+        const auto& entry = app.apps[index];
+        ImVec2 p = ImGui::GetCursorScreenPos();
+        float width = ImGui::GetContentRegionAvail().x;
+        ImGui::Dummy(ImVec2(width, row));
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        d::app_picture(ctx, app, index, list, {ImVec2(p.x, p.y + 4), ImVec2(p.x + 36, p.y + 40)});
+        std::string size;
+        if (auto measured = app.sizes.measured(entry.app.id)) size = disk::format_size(measured->bytes);
+        const toolkit::FontId size_font = d::regular(13);
+        ImVec2 ss = ui::text_size(ctx, size, size_font);
+        ui::paint_text(ctx, list, ImVec2(p.x + width - ss.x - 4, p.y + (row - ss.y) / 2), size, size_font,
+                       d::secondary);
+        const toolkit::FontId name_font = d::semibold(14);
+        float name_width = std::max(width - 48 - ss.x - 16, 40.f);
+        ui::paint_text(ctx, list, ImVec2(p.x + 48, p.y + 5), ui::fit_text(ctx, entry.app.name, name_font, name_width),
+                       name_font, d::primary);
+        auto played = app.state.playtime.find(entry.app.id);
+        std::int64_t last = played == app.state.playtime.end() ? 0 : played->second.last_played;
+        ui::paint_text(ctx, list, ImVec2(p.x + 48, p.y + 25), d::played_text(now, last > 0, last), d::regular(12),
+                       d::muted);
+    }
+    // Shadows at an edge the list is scrolled away from.
+    float scroll = ImGui::GetScrollY();
+    float max_scroll = ImGui::GetScrollMaxY();
+    ImVec2 wp = ImGui::GetWindowPos();
+    ImVec2 ws = ImGui::GetWindowSize();
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImU32 clear = IM_COL32(0x1E, 0x1E, 0x23, 0);
+    if (scroll > 0.5f) ui::vertical_gradient(list, {wp, ImVec2(wp.x + ws.x, wp.y + 24)}, d::dialog_fill, clear);
+    if (scroll < max_scroll - 0.5f) {
+        ui::vertical_gradient(list, {ImVec2(wp.x, wp.y + ws.y - 24), ImVec2(wp.x + ws.x, wp.y + ws.y)}, clear,
+                              d::dialog_fill);
+    }
+    ImGui::EndChild();
+
+    d::space(18);
+    if (ui::colored_button(ctx, fmt::format("Uninstall {} {}", n, word), d::danger, 0, 38, 14).clicked) {
+        actions.push_back(storage_action(StorageAction::ConfirmUninstall{}));
+    }
+    ImGui::SameLine(0, 8);
+    if (ui::secondary_button(ctx, "Cancel").clicked) {
+        actions.push_back(storage_action(StorageAction::AskUninstall{std::nullopt}));
+    }
+    d::end_modal();
+    if (dismissed) actions.push_back(storage_action(StorageAction::AskUninstall{std::nullopt}));
+}
+
+} // namespace
+
+void draw_dialogs(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+{
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, d::item_spacing);
+    if (app.storage.guard.parked_install) {
+        low_disk(app, ctx, actions);
+    } else if (app.storage.confirm_uninstall) {
+        free_up(app, ctx, actions);
+    }
+    ImGui::PopStyleVar();
+}
+
+} // namespace storage

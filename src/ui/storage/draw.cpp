@@ -1,0 +1,190 @@
+#include "ui/storage/draw.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include <imgui_internal.h>
+
+#include "main/app.hpp"
+#include "ui/app_icon.hpp"
+#include "ui/storage/rows.hpp"
+#include "ui/style/style.hpp"
+#include "ui/toolkit/paint.hpp"
+#include "util/text.hpp"
+
+namespace storage::draw {
+
+namespace {
+
+ImU32 blend(ImU32 a, ImU32 b, float t)
+{
+    ImVec4 x = ImGui::ColorConvertU32ToFloat4(a);
+    ImVec4 y = ImGui::ColorConvertU32ToFloat4(b);
+    return ImGui::ColorConvertFloat4ToU32(
+        ImVec4(x.x + (y.x - x.x) * t, x.y + (y.y - x.y) * t, x.z + (y.z - x.z) * t, x.w + (y.w - x.w) * t));
+}
+
+} // namespace
+
+toolkit::FontId regular(float size) { return {toolkit::proportional, size}; }
+toolkit::FontId semibold(float size) { return {ui::semibold, size}; }
+toolkit::FontId bold(float size) { return {ui::bold, size}; }
+
+void text(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, ImU32 colour)
+{
+    ui::label(ctx, ui::styled_text(text, font, colour));
+}
+
+void wrapped(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, ImU32 colour)
+{
+    toolkit::FontScope scope(ctx, font);
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::PushTextWrapPos(0);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+}
+
+void space(float height) { ImGui::Dummy(ImVec2(0, height)); }
+
+void begin_card(const char* id, ImU32 fill, float rounding, ImVec2 padding)
+{
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, rounding);
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, fill);
+    ImGui::PushStyleColor(ImGuiCol_Border, line);
+    // No scrolling of its own: the wheel goes on to the page around it.
+    ImGui::BeginChild(id, ImVec2(0, 0),
+                      ImGuiChildFlags_Border | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_AlwaysUseWindowPadding,
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar(3);
+}
+
+void end_card() { ImGui::EndChild(); }
+
+void pulse(const toolkit::Context& ctx, ImDrawList* list, ui::Rect rect, float rounding)
+{
+    float t = static_cast<float>(ImGui::GetTime());
+    float k = std::sin(3 * t) * 0.5f + 0.5f;
+    list->AddRectFilled(rect.min, rect.max, blend(app_track, pulse_to, k), rounding);
+    ctx.request_repaint_after(std::chrono::milliseconds(33));
+}
+
+void pulse_block(const toolkit::Context& ctx, ImVec2 size, float rounding)
+{
+    ImVec2 p = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(size);
+    pulse(ctx, ImGui::GetWindowDrawList(), {p, ImVec2(p.x + size.x, p.y + size.y)}, rounding);
+}
+
+void spinner(const toolkit::Context& ctx, float radius)
+{
+    ImVec2 p = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(radius * 2, radius * 2));
+    ImVec2 c(p.x + radius, p.y + radius);
+    float start = static_cast<float>(ImGui::GetTime()) * 6.f;
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->PathArcTo(c, radius - 1.5f, start, start + 4.2f, 24);
+    list->PathStroke(secondary, 0, 2.f);
+    ctx.request_repaint_after(std::chrono::milliseconds(33));
+}
+
+void legend(const toolkit::Context& ctx, const std::vector<LegendEntry>& entries)
+{
+    const toolkit::FontId label_font = regular(12.5f);
+    const toolkit::FontId value_font = semibold(12.5f);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    ImVec2 origin = ImGui::GetCursorScreenPos();
+    float right = origin.x + ImGui::GetContentRegionAvail().x;
+    float x = origin.x;
+    float y = origin.y;
+    float line_height = 0;
+    for (const auto& entry : entries) {
+        ImVec2 ls = ui::text_size(ctx, entry.label, label_font);
+        ImVec2 vs = ui::text_size(ctx, entry.value, value_font);
+        float width = 10 + 6 + ls.x + 6 + vs.x;
+        float height = std::max(ls.y, vs.y);
+        if (x > origin.x && x + width > right) {
+            x = origin.x;
+            y += line_height + 6;
+            line_height = 0;
+        }
+        float cy = y + height / 2;
+        list->AddRectFilled(ImVec2(x, cy - 5), ImVec2(x + 10, cy + 5), entry.swatch, 3);
+        if (entry.swatch == disk_track) list->AddRect(ImVec2(x, cy - 5), ImVec2(x + 10, cy + 5), app_track, 3);
+        ui::paint_text(ctx, list, ImVec2(x + 16, cy - ls.y / 2), entry.label, label_font, secondary);
+        ui::paint_text(ctx, list, ImVec2(x + 22 + ls.x, cy - vs.y / 2), entry.value, value_font, primary);
+        x += width + 18;
+        line_height = std::max(line_height, height);
+    }
+    ImGui::Dummy(ImVec2(std::max(right - origin.x, 1.f), y + line_height - origin.y));
+}
+
+void app_picture(const toolkit::Context& ctx, const launcher::LauncherApp& app, std::size_t index, ImDrawList* list,
+                 ui::Rect rect)
+{
+    const auto& entry = app.apps[index];
+    const auto& icon = entry.art_textures[art::index(art::ArtKind::Icon)];
+    const auto& cover = entry.art_textures[art::index(art::ArtKind::Cover)];
+    ui::app_icon(ctx, list, rect,
+                 ui::AppIconArt{icon ? &*icon : nullptr, cover ? &*cover : nullptr, entry.placeholder,
+                                entry.app.name});
+}
+
+std::string played_text(std::int64_t now, bool played, std::int64_t last_played)
+{
+    if (!played) return "Never played";
+    return "Played " + util::to_lower(relative_age(now, last_played));
+}
+
+std::int64_t now_secs()
+{
+    auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    return std::max<std::int64_t>(now.count(), 0);
+}
+
+void begin_modal(const char* id, float max_width, bool& dismissed)
+{
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const ImGuiWindowFlags fixed = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
+
+    std::string backdrop = std::string("##backdrop-") + id;
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 160));
+    ImGui::Begin(backdrop.c_str(), nullptr, fixed | ImGuiWindowFlags_NoFocusOnAppearing);
+    // Over everything, but never focused: focusing it would drop the dialog's pressed button.
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    if (ImGui::IsWindowHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) dismissed = true;
+    ImGui::End();
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(3);
+
+    float width = std::max(std::min(viewport->Size.x - 104, max_width), 1.f);
+    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x / 2, viewport->Pos.y + viewport->Size.y / 2),
+                            ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    // Height 0: fitted to the contents every frame.
+    ImGui::SetNextWindowSize(ImVec2(width, 0));
+    ImGui::SetNextWindowFocus();
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 14);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(24, 22));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, dialog_fill);
+    ImGui::PushStyleColor(ImGuiCol_Border, line);
+    ImGui::Begin(id, nullptr, fixed);
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar(3);
+    toolkit::paint_window_shadow(toolkit::Shadow{{0, 16}, 40, 0, IM_COL32(0, 0, 0, 150)});
+    if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) dismissed = true;
+}
+
+void end_modal() { ImGui::End(); }
+
+} // namespace storage::draw

@@ -1,0 +1,170 @@
+// The "Free up space" card: apps not played lately and the launcher's leftover downloads.
+
+#include <array>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "disk/sizes.hpp"
+#include "main/app.hpp"
+#include "ui/storage/draw.hpp"
+#include "ui/storage/page.hpp"
+
+namespace storage {
+
+namespace {
+
+using launcher::LauncherApp;
+using ui::UiAction;
+namespace d = draw;
+
+constexpr std::array<std::uint32_t, 4> day_choices = {30, 60, 90, 180};
+
+// The section's text on the left and its action right-aligned beside it, or under it when narrow.
+template <class Text, class Action>
+void section(const char* id, float action_width, Text&& text, Action&& action)
+{
+    float width = ImGui::GetContentRegionAvail().x;
+    const bool wide = width >= 620;
+    ImGui::PushID(id);
+    ImVec2 top = ImGui::GetCursorScreenPos();
+    ImGui::BeginGroup();
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(d::item_spacing.x, 6));
+    ImGui::PushTextWrapPos(wide ? ImGui::GetCursorPosX() + width - 260 : 0.f);
+    text();
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleVar();
+    ImGui::EndGroup();
+    float text_bottom = ImGui::GetItemRectMax().y;
+    if (wide) {
+        float height = text_bottom - top.y;
+        ImGui::SetCursorScreenPos(ImVec2(top.x + width - action_width, top.y + std::max(0.f, (height - 36) / 2)));
+        ImGui::BeginGroup();
+        action();
+        ImGui::EndGroup();
+        float bottom = std::max(text_bottom, ImGui::GetItemRectMax().y);
+        ImGui::SetCursorScreenPos(ImVec2(top.x, bottom));
+        ImGui::Dummy(ImVec2(0, 0));
+    } else {
+        d::space(4);
+        action();
+    }
+    ImGui::PopID();
+}
+
+void separator()
+{
+    d::space(10);
+    ImVec2 p = ImGui::GetCursorScreenPos();
+    float width = ImGui::GetContentRegionAvail().x;
+    ImGui::GetWindowDrawList()->AddLine(p, ImVec2(p.x + width, p.y), d::line, 1);
+    d::space(11);
+}
+
+float colored_width(const toolkit::Context& ctx, std::string_view text)
+{
+    return ui::text_size(ctx, text, ui::semibold_font(14)).x + 32;
+}
+
+float secondary_width(const toolkit::Context& ctx, std::string_view text)
+{
+    return ui::text_size(ctx, text, ui::semibold_font(14)).x + ImGui::GetStyle().FramePadding.x * 2;
+}
+
+std::string unused_names(const LauncherApp& app, const std::vector<std::size_t>& unused)
+{
+    auto name = [&](std::size_t i) { return app.apps[unused[i]].app.name; };
+    if (unused.size() <= 3) {
+        std::string joined;
+        for (std::size_t i = 0; i < unused.size(); ++i) joined += (i ? ", " : "") + name(i);
+        return joined;
+    }
+    return fmt::format("{}, +{} more", name(0) + ", " + name(1), unused.size() - 2);
+}
+
+void unused_section(const std::vector<std::size_t>& unused, LauncherApp& app, const toolkit::Context& ctx,
+                    std::uint32_t days, ui::Actions& actions)
+{
+    std::vector<std::string> ids;
+    for (std::size_t index : unused) ids.push_back(app.apps[index].app.id);
+    std::string button = fmt::format("Uninstall {} {} ({})", unused.size(), unused.size() == 1 ? "app" : "apps",
+                                     disk::format_size(app.sizes.total(ids)));
+    std::optional<std::uint32_t> picked;
+    section(
+        "unused", unused.empty() ? 0 : colored_width(ctx, button),
+        [&] {
+            d::text(ctx, "Apps you haven't played lately", d::semibold(15), d::primary);
+            ImGui::AlignTextToFramePadding();
+            d::text(ctx, "Not played in", d::regular(13), d::secondary);
+            for (std::uint32_t choice : day_choices) {
+                ImGui::SameLine(0, 8);
+                if (ui::chip(ctx, fmt::format("{} days", choice), choice == days).clicked) picked = choice;
+            }
+            if (unused.empty()) {
+                d::wrapped(ctx, fmt::format("Everything installed was played in the last {} days.", days),
+                           d::regular(13), d::muted);
+            } else {
+                d::wrapped(ctx, unused_names(app, unused), d::regular(13), d::secondary);
+            }
+        },
+        [&] {
+            if (unused.empty()) return;
+            if (ui::colored_button(ctx, button, d::launcher_apps, 0, 36, 14).clicked) {
+                actions.push_back(UiAction::Storage{StorageAction{StorageAction::AskUninstall{ids}}});
+            }
+        });
+    if (picked) actions.push_back(UiAction::Storage{StorageAction{StorageAction::SetUnusedDays{*picked}}});
+}
+
+void cache_section(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions, const ScanState& scan)
+{
+    std::uint64_t total = 0;
+    for (const auto& leftover : scan.leftovers) total += leftover.bytes;
+    const bool ready = scan.phase == ScanPhase::Ready;
+    std::string button = fmt::format("Clear launcher cache ({})", disk::format_size(total));
+    float action_width = !ready ? ui::text_size(ctx, "Checking…", d::regular(13)).x + 26
+                         : total > 0 ? secondary_width(ctx, button)
+                                     : ui::text_size(ctx, "Nothing to clear", d::regular(13)).x;
+    section(
+        "cache", action_width,
+        [&] {
+            d::text(ctx, "Launcher cache", d::semibold(15), d::primary);
+            d::wrapped(ctx, "Downloads and unpacked builds left behind by installs that didn't finish.",
+                       d::regular(13), d::secondary);
+        },
+        [&] {
+            if (!ready) {
+                d::spinner(ctx, 8);
+                ImGui::SameLine(0, 8);
+                d::text(ctx, "Checking…", d::regular(13), d::muted);
+            } else if (total > 0) {
+                const bool blocked = any_job_in_flight(app);
+                ImGui::BeginDisabled(blocked);
+                if (ui::secondary_button(ctx, button).clicked) {
+                    actions.push_back(UiAction::Storage{StorageAction{StorageAction::ClearLauncherCache{}}});
+                }
+                ImGui::EndDisabled();
+                if (blocked && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+                    ImGui::SetTooltip("Wait for installs to finish");
+                }
+            } else {
+                d::text(ctx, "Nothing to clear", d::regular(13), d::muted);
+            }
+        });
+}
+
+} // namespace
+
+void draw_free_up(const std::vector<std::size_t>& unused, LauncherApp& app, const toolkit::Context& ctx,
+                  std::uint32_t days, ui::Actions& actions, const ScanState& scan)
+{
+    d::begin_card("free-up-card", IM_COL32(0x16, 0x16, 0x19, 220), 14, ImVec2(24, 22));
+    d::text(ctx, "Free up space", d::bold(18), d::primary);
+    d::space(12);
+    unused_section(unused, app, ctx, days, actions);
+    separator();
+    cache_section(app, ctx, actions, scan);
+    d::end_card();
+}
+
+} // namespace storage

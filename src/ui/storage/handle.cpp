@@ -1,0 +1,126 @@
+// What the storage actions do, and the low-disk guard in front of the four install kinds.
+
+#include <type_traits>
+#include <utility>
+
+#include "main/app.hpp"
+#include "ui/kit.hpp"
+#include "ui/storage/cleanup.hpp"
+#include "ui/storage/guard.hpp"
+#include "ui/storage/page.hpp"
+
+namespace storage {
+
+namespace {
+
+using launcher::LauncherApp;
+using ui::UiAction;
+
+InstallCandidate candidate(const LauncherApp& app, std::size_t index, const gitlab::Build& build)
+{
+    const auto& entry = app.apps[index];
+    InstallCandidate c;
+    c.name = entry.app.name;
+    c.file_name = build.file_name;
+    c.listed_size = build.size;
+    if (ui::installed_version(app, index)) {
+        if (auto measured = app.sizes.measured(entry.app.id)) c.installed_size = measured->bytes;
+    }
+    c.job_idle = !entry.job.busy();
+    return c;
+}
+
+void add_newest(const LauncherApp& app, std::size_t index, std::vector<InstallCandidate>& out)
+{
+    if (index >= app.apps.size()) return;
+    if (const auto& newest = app.apps[index].newest) out.push_back(candidate(app, index, *newest));
+}
+
+// The (app, build) pairs of a guarded kind; none for every kind the guard lets pass unseen.
+std::optional<std::vector<InstallCandidate>> candidates_of(const LauncherApp& app, const UiAction& action)
+{
+    std::vector<InstallCandidate> out;
+    if (const auto* install = action.get<UiAction::Install>()) {
+        add_newest(app, install->app, out);
+    } else if (action.is<UiAction::UpdateAll>()) {
+        // The apps ui::apps_with_updates names, asked directly so that the guard needs nothing of
+        // the update menu.
+        for (std::size_t i = 0; i < app.apps.size(); ++i) {
+            if (app.state.update_available(app.apps[i].app.id, app.apps[i].newest)) add_newest(app, i, out);
+        }
+    } else if (const auto* version = action.get<UiAction::InstallVersion>()) {
+        if (version->app < app.apps.size()) out.push_back(candidate(app, version->app, version->build));
+    } else if (const auto* join = action.get<UiAction::InstallAndJoin>()) {
+        add_newest(app, join->app, out);
+    } else {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::vector<std::string> app_ids(const LauncherApp& app)
+{
+    std::vector<std::string> ids;
+    ids.reserve(app.apps.size());
+    for (const auto& entry : app.apps) ids.push_back(entry.app.id);
+    return ids;
+}
+
+std::vector<UiAction> show_storage(LauncherApp& app)
+{
+    refresh_storage(app);
+    return {UiAction::ShowPage{ui::Page::Storage}};
+}
+
+} // namespace
+
+std::optional<UiAction> check_space_before_install(LauncherApp& app, UiAction action)
+{
+    auto candidates = candidates_of(app, action);
+    if (!candidates) return action;
+    if (app.storage.guard.admit(action, *candidates, [&] { return app_disk_figures(app); })) return action;
+    return std::nullopt;
+}
+
+std::vector<UiAction> handle_action(LauncherApp& app, const StorageAction& action)
+{
+    return std::visit(
+        [&](const auto& a) -> std::vector<UiAction> {
+            using A = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<A, StorageAction::ShowStorage>) {
+                return show_storage(app);
+            } else if constexpr (std::is_same_v<A, StorageAction::SetUnusedDays>) {
+                app.state.unused_days = stored_unused_days(a.days);
+                app.state.save();
+                return {};
+            } else if constexpr (std::is_same_v<A, StorageAction::AskUninstall>) {
+                app.storage.confirm_uninstall = a.apps;
+                return {};
+            } else if constexpr (std::is_same_v<A, StorageAction::ConfirmUninstall>) {
+                auto listed = std::exchange(app.storage.confirm_uninstall, std::nullopt);
+                std::vector<UiAction> follow;
+                if (!listed) return follow;
+                for (std::size_t index : uninstall_targets(*listed, app_ids(app))) {
+                    follow.push_back(UiAction::Uninstall{index});
+                }
+                return follow;
+            } else if constexpr (std::is_same_v<A, StorageAction::ClearLauncherCache>) {
+                start_cleanup(app.storage.scan, any_job_in_flight(app), app.install_dir, app.ctx);
+                return {};
+            } else if constexpr (std::is_same_v<A, StorageAction::LowDiskOpenStorage>) {
+                app.storage.guard.drop();
+                return show_storage(app);
+            } else if constexpr (std::is_same_v<A, StorageAction::LowDiskInstallAnyway>) {
+                std::vector<UiAction> follow;
+                if (auto parked = app.storage.guard.install_anyway()) follow.push_back(std::move(*parked));
+                return follow;
+            } else {
+                static_assert(std::is_same_v<A, StorageAction::LowDiskCancel>);
+                app.storage.guard.drop();
+                return {};
+            }
+        },
+        action.action);
+}
+
+} // namespace storage

@@ -1,0 +1,86 @@
+#pragma once
+// The storage page, the "Not enough disk space" and "free-up" windows, what the storage actions
+// do, and the low-disk guard bound to the application object.
+//
+// Sections: page entry points; what the page reads of the application (rows, figures); the bar.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "ui/actions.hpp"
+#include "ui/storage/actions.hpp"
+#include "ui/storage/disk.hpp"
+#include "ui/storage/rows.hpp"
+#include "ui/storage/scan.hpp"
+#include "ui/toolkit/context.hpp"
+
+namespace launcher {
+class LauncherApp;
+}
+
+namespace storage {
+
+// ---- Page entry points --------------------------------------------------------------------
+
+// The central area while the storage page is selected.
+void draw_page(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+// Once per frame: the low-disk window while an install is parked, else the free-up window while
+// an uninstall of several apps waits for its answer.
+void draw_dialogs(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+// Changes state for one storage action; the follow-ups join the back of the drain's queue.
+std::vector<ui::UiAction> handle_action(launcher::LauncherApp& app, const StorageAction& action);
+// Every action of the drain passes here: unchanged, or none when the install it asks for was
+// held back for lack of disk space.
+std::optional<ui::UiAction> check_space_before_install(launcher::LauncherApp& app, ui::UiAction action);
+
+// The parts of the page, for the entry above and for tests.
+void draw_body(launcher::LauncherApp& app, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
+               const std::optional<DiskFigures>& figures, ui::Actions& actions);
+void draw_disk_card(launcher::LauncherApp& app, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
+                    const std::optional<DiskFigures>& figures);
+// One 64-point row of the installed list, with its uninstall controls and confirmation;
+// `largest` scales the size bar.
+void draw_list_row(launcher::LauncherApp& app, const toolkit::Context& ctx, const StorageRow& row,
+                   std::uint64_t largest, ui::Actions& actions);
+// The "Free up space" card: `unused` are app indices in display order, `scan` the leftover slot's
+// state as this frame read it.
+void draw_free_up(const std::vector<std::size_t>& unused, launcher::LauncherApp& app, const toolkit::Context& ctx,
+                  std::uint32_t days, ui::Actions& actions, const ScanState& scan);
+
+// ---- What the page reads of the application -----------------------------------------------
+
+// Running, or downloading, installing or uninstalling.
+bool row_busy(const launcher::LauncherApp& app, std::size_t index);
+// Any app downloading, installing or uninstalling.
+bool any_job_in_flight(const launcher::LauncherApp& app);
+// One row per installed app in page order (measured by size, then by name), slots set.
+std::vector<StorageRow> page_rows(const launcher::LauncherApp& app);
+// Of the install folder and the folder downloads are written to, cached for a few seconds.
+std::optional<DiskFigures> app_disk_figures(launcher::LauncherApp& app);
+// Re-measures every installed app, forgets the disk figures and rescans for leftovers.
+void refresh_storage(launcher::LauncherApp& app);
+// Starts the leftover scan unless one runs (the install folder is left out while a job runs).
+void start_app_scan(launcher::LauncherApp& app);
+std::uint32_t chosen_unused_days(const launcher::LauncherApp& app);
+
+// ---- The bar ------------------------------------------------------------------------------
+
+// The per-app palette by slot; faded from slot 6 on.
+ImU32 slot_colour(std::size_t slot);
+
+struct BarSegment {
+    double fraction = 0;
+    ImU32 colour = 0;
+    bool operator==(const BarSegment&) const = default;
+};
+// One segment per measured row in row order; unmeasured rows keep their slot but give none.
+std::vector<BarSegment> bar_segments(const std::vector<StorageRow>& rows, std::uint64_t apps_total);
+// A rounded track of the full available width with the segments laid from the left.
+void draw_bar(const std::vector<BarSegment>& segments, ImU32 track, float height);
+
+} // namespace storage

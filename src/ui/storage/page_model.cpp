@@ -1,0 +1,127 @@
+#include "ui/storage/page.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "main/app.hpp"
+#include "ui/kit.hpp"
+#include "ui/storage/scan.hpp"
+#include "ui/style/style.hpp"
+
+namespace storage {
+
+namespace {
+
+// The palette of the per-app colours, by slot modulo 6.
+constexpr ImU32 palette[6] = {
+    IM_COL32(0x4C, 0x92, 0xF5, 255), IM_COL32(0xA0, 0x76, 0xF0, 255), IM_COL32(0x38, 0xC4, 0xAC, 255),
+    IM_COL32(0xF0, 0xAC, 0x40, 255), IM_COL32(0xE8, 0x68, 0xA4, 255), IM_COL32(0x92, 0xCC, 0x54, 255),
+};
+
+} // namespace
+
+bool row_busy(const launcher::LauncherApp& app, std::size_t index)
+{
+    const auto& entry = app.apps[index];
+    const auto& job = entry.job;
+    if (job.is<launcher::InstallJob::Downloading>() || job.is<launcher::InstallJob::Installing>() ||
+        job.is<launcher::InstallJob::Uninstalling>()) {
+        return true;
+    }
+    return app.presence.is_running(entry.app.id);
+}
+
+bool any_job_in_flight(const launcher::LauncherApp& app)
+{
+    return std::any_of(app.apps.begin(), app.apps.end(), [](const launcher::LibraryEntry& entry) {
+        return entry.job.is<launcher::InstallJob::Downloading>() || entry.job.is<launcher::InstallJob::Installing>() ||
+               entry.job.is<launcher::InstallJob::Uninstalling>();
+    });
+}
+
+std::vector<StorageRow> page_rows(const launcher::LauncherApp& app)
+{
+    std::vector<RowSource> sources;
+    sources.reserve(app.apps.size());
+    for (std::size_t i = 0; i < app.apps.size(); ++i) {
+        const std::string& id = app.apps[i].app.id;
+        RowSource source;
+        source.app = i;
+        source.id = id;
+        source.installed = ui::installed_version(app, i).has_value();
+        if (!source.installed) continue;
+        if (auto measured = app.sizes.measured(id)) {
+            source.measured_bytes = measured->bytes;
+            source.installed_at = measured->installed_at;
+        }
+        if (auto played = app.state.playtime.find(id); played != app.state.playtime.end()) {
+            source.last_played = played->second.last_played;
+        }
+        source.busy = row_busy(app, i);
+        sources.push_back(std::move(source));
+    }
+    auto rows = installed_rows(sources);
+    std::stable_sort(rows.begin(), rows.end(), [&](const StorageRow& a, const StorageRow& b) {
+        if (a.measured != b.measured) return a.measured;
+        if (a.measured && a.bytes != b.bytes) return a.bytes > b.bytes;
+        return app.apps[a.app].app.name < app.apps[b.app].app.name;
+    });
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].slot = i;
+    return rows;
+}
+
+std::optional<DiskFigures> app_disk_figures(launcher::LauncherApp& app)
+{
+    return disk_figures(app.storage.disk_cache, app.install_dir, system_temp_dir(), app.ctx.now());
+}
+
+void start_app_scan(launcher::LauncherApp& app)
+{
+    std::set<std::string> ids;
+    for (const auto& entry : app.apps) ids.insert(entry.app.id);
+    // While a job works in the install folder its staging folders are in use, not left over.
+    std::optional<std::filesystem::path> install_dir;
+    if (!any_job_in_flight(app)) install_dir = app.install_dir;
+    start_scan(app.storage.scan, std::move(install_dir), std::move(ids), app.ctx);
+}
+
+void refresh_storage(launcher::LauncherApp& app)
+{
+    std::vector<std::string> ids;
+    for (const auto& [id, installed] : app.state.installed) ids.push_back(id);
+    for (const auto& id : ids) app.measure_app(id, true);
+    app.storage.disk_cache.invalidate();
+    start_app_scan(app);
+}
+
+std::uint32_t chosen_unused_days(const launcher::LauncherApp& app)
+{
+    return app.state.unused_days.value_or(default_unused_days);
+}
+
+ImU32 slot_colour(std::size_t slot)
+{
+    ImU32 colour = palette[slot % 6];
+    if (slot < 6) return colour;
+    // The palette is opaque, so its premultiplied channels are the plain ones.
+    auto fade = [](unsigned channel) {
+        return static_cast<int>(std::clamp(std::floor(channel * 0.7 + 0.5), 0.0, 255.0));
+    };
+    return ui::style::from_premultiplied(fade((colour >> IM_COL32_R_SHIFT) & 0xFF),
+                                         fade((colour >> IM_COL32_G_SHIFT) & 0xFF),
+                                         fade((colour >> IM_COL32_B_SHIFT) & 0xFF), fade(255));
+}
+
+std::vector<BarSegment> bar_segments(const std::vector<StorageRow>& rows, std::uint64_t apps_total)
+{
+    std::vector<BarSegment> segments;
+    double total = static_cast<double>(std::max<std::uint64_t>(apps_total, 1));
+    for (const auto& row : rows) {
+        if (!row.measured) continue;
+        segments.push_back({static_cast<double>(row.bytes) / total, slot_colour(row.slot)});
+    }
+    return segments;
+}
+
+} // namespace storage

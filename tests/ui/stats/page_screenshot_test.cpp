@@ -1,0 +1,87 @@
+// The Stats page with a month of play on a real window: a smoke test that it looks finished.
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "main/app.hpp"
+#include "support/app_fixture.hpp"
+#include "support/screenshot.hpp"
+#include "ui/stats/charts.hpp"
+#include "ui/stats/page.hpp"
+
+namespace {
+
+constexpr std::int64_t day = 86'400;
+
+struct Demo {
+    explicit Demo(const toolkit::Context& ctx) : fx(ctx)
+    {
+        const std::pair<const char*, const char*> apps[] = {{"star-rally", "Star Rally"}, {"moss", "Moss & Stone"},
+                                                            {"tidewatch", "Tidewatch"},   {"pixel-forge", "Pixel Forge"},
+                                                            {"lantern", "Lantern Keeper"}};
+        std::vector<CatalogApp> records;
+        for (const auto& [id, name] : apps) records.push_back(test::sample_app(id, name));
+        fx.set_apps(records);
+
+        // A month of evenings, heavier at weekends, with a few days off; older play only as totals.
+        std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+        std::int64_t today = stats::day_of(now);
+        auto& state = fx.app().state;
+        for (std::int64_t back = 30; back >= 0; --back) {
+            std::int64_t d = today - back;
+            if (back % 7 == 3 || back % 11 == 5) continue;
+            bool weekend = stats::weekday(d) >= 5;
+            std::int64_t evening = d * day + 17 * 3600 + (back % 4) * 900;
+            auto add = [&](const char* id, std::int64_t start, std::int64_t length) {
+                if (start + length > now) return;
+                state.history[id].push_back({start, start + length});
+            };
+            add("star-rally", evening, (weekend ? 5400 : 2100) + (back % 5) * 420);
+            if (back % 2 == 0) add("moss", evening - 5400, 1800 + (back % 3) * 600);
+            if (back % 3 == 1) add("tidewatch", evening + 9000, 1500);
+            if (back % 6 == 2) add("pixel-forge", d * day + 13 * 3600, 2700);
+            if (back == 12 || back == 26) add("lantern", d * day + 11 * 3600, 1200);
+        }
+        for (auto& [id, intervals] : state.history) {
+            std::uint64_t total = 0;
+            for (const auto& [start, end] : intervals) total += static_cast<std::uint64_t>(end - start);
+            state.playtime[id] = {total + 36'000, intervals.back().second};
+        }
+    }
+
+    void draw(const toolkit::Context& ctx)
+    {
+        ui::Actions actions;
+        stats::draw_page(fx.app(), ctx, actions);
+    }
+
+    test::AppFixture fx;
+};
+
+TEST(StatsPageScreenshot, MonthOfPlayReachesTheScreen)
+{
+    const char* display = std::getenv("OVRA_TEST_DISPLAY");
+    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
+    auto image = test::screenshot(display, "Stats", [](const toolkit::Context& ctx) {
+        auto demo = std::make_shared<Demo>(ctx);
+        return [demo](const toolkit::Context& c) { demo->draw(c); };
+    });
+    ASSERT_TRUE(image) << image.error().to_string();
+    auto count = [&](ImU32 want) {
+        int n = 0;
+        for (std::size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
+            const std::uint8_t* p = &image->pixels[i];
+            n += IM_COL32(p[0], p[1], p[2], 255) == want;
+        }
+        return n;
+    };
+    // The most-played app's colour in the bars and the legend.
+    EXPECT_GT(count(stats::rgb(0x4292ff)), 500);
+}
+
+} // namespace

@@ -1,0 +1,576 @@
+// The storage page, its two windows, what the storage actions do and the low-disk guard, on a
+// real application object in a temporary folder. Disk figures and the leftover slot are set by
+// the tests; sizes come from a real sizes.json.
+
+#include "ui/storage/page.hpp"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "disk/sizes.hpp"
+#include "main/app.hpp"
+#include "support/app_fixture.hpp"
+#include "ui/storage/draw.hpp"
+#include "ui/style/style.hpp"
+#include "ui/toolkit/headless.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ui::UiAction;
+constexpr std::int64_t day = 86'400;
+
+std::int64_t now_secs()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+class StoragePage : public ::testing::Test {
+protected:
+    StoragePage()
+        : ui(toolkit::Headless::Options{.display = {1180, 2400}}),
+          tmpdir("TMPDIR", (scratch / "tmp").string())
+    {
+        fs::create_directories(scratch / "tmp");
+        fx = std::make_unique<test::AppFixture>(ui.ctx());
+    }
+
+    launcher::LauncherApp& app() { return fx->app(); }
+
+    void set_sizes(const std::vector<std::pair<std::string, std::uint64_t>>& sizes,
+                   std::optional<std::int64_t> installed_at = std::nullopt)
+    {
+        std::vector<std::pair<std::string, disk::Measured>> records;
+        for (const auto& [id, bytes] : sizes) {
+            records.push_back({id, disk::Measured{bytes, fx->install_dir() / id, 0, installed_at}});
+        }
+        fs::path path = fx->data_dir() / "sizes.json";
+        fs::create_directories(path.parent_path());
+        test::write_text(path, disk::SizeCache::serialize(records).value());
+        app().sizes = disk::SizeCache::load(path);
+    }
+
+    void set_figures(std::optional<storage::DiskFigures> figures)
+    {
+        app().storage.disk_cache.measured_at = ui.now();
+        app().storage.disk_cache.figures = figures;
+    }
+
+    void set_scan(storage::ScanPhase phase, std::vector<storage::Leftover> leftovers = {})
+    {
+        std::lock_guard lock(app().storage.scan->mutex);
+        app().storage.scan->state = storage::ScanState{phase, std::move(leftovers)};
+    }
+
+    void played(const std::string& id, std::int64_t when) { app().state.playtime[id] = {3600, when}; }
+
+    void draw_page(int frames = 3)
+    {
+        for (int i = 0; i < frames; ++i) ui.frame(page);
+    }
+    void draw_dialogs(int frames = 3)
+    {
+        for (int i = 0; i < frames; ++i) ui.frame(dialogs);
+    }
+
+    template <class A>
+    std::vector<A> pushed() const
+    {
+        std::vector<A> found;
+        for (const auto& action : actions) {
+            if (const auto* a = action.get<A>()) found.push_back(*a);
+        }
+        return found;
+    }
+    std::vector<storage::StorageAction> storage_actions() const
+    {
+        std::vector<storage::StorageAction> found;
+        for (const auto& s : pushed<UiAction::Storage>()) found.push_back(s.action);
+        return found;
+    }
+
+    void click_text(std::string_view text, const toolkit::Headless::Draw& draw)
+    {
+        auto rect = ui.text_rect(text);
+        ASSERT_TRUE(rect) << "no text " << text;
+        actions.clear();
+        ui.click(rect->center(), draw);
+    }
+
+    toolkit::Headless ui;
+    test::TempDir scratch;
+    test::ScopedEnv tmpdir;
+    std::unique_ptr<test::AppFixture> fx;
+    ui::Actions actions;
+    // The page fills a window covering the display, as the router's central area does.
+    toolkit::Headless::Draw page = [this](const toolkit::Context& ctx) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("central", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove |
+                         ImGuiWindowFlags_NoBringToFrontOnFocus);
+        storage::draw_page(app(), ctx, actions);
+        ImGui::End();
+    };
+    toolkit::Headless::Draw dialogs = [this](const toolkit::Context& ctx) {
+        storage::draw_dialogs(app(), ctx, actions);
+    };
+};
+
+constexpr storage::DiskFigures roomy{50'000'000'000, 500'000'000'000, 50'000'000'000, 500'000'000'000, true};
+
+// ---- The page -----------------------------------------------------------------------------
+
+TEST_F(StoragePage, DiskCardBarAndRowsShowSizesInPageOrder)
+{
+    fx->set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta"),
+                  test::sample_app("gamma", "Gamma"), test::sample_app("delta", "Delta")});
+    fx->install("alpha", "1.0");
+    fx->install("beta", "2.1");
+    fx->install("gamma", "0.3");
+    app().state.pinned["beta"] = "2.1";
+    played("alpha", now_secs() - 3 * day);
+    set_sizes({{"alpha", 1'000'000'000}, {"beta", 3'000'000'000}, {"gamma", 1'000'000'000}});
+    set_figures(roomy);
+    set_scan(storage::ScanPhase::Ready);
+    draw_page();
+
+    for (const char* text : {"Storage", "USED BY OVRA APPS", "5.0 GB", "3 apps installed", "FREE ON THIS DISK",
+                             "50.0 GB", "of 500 GB", "Ovra apps", "Everything else", "Free", "BY APP",
+                             "Installed apps", "Free up space", "Launcher cache", "Nothing to clear"}) {
+        EXPECT_TRUE(ui.find_text(text)) << text;
+    }
+    EXPECT_EQ(ui.find_text("50.0 GB")->color, storage::draw::primary);
+    EXPECT_TRUE(ui.find_text("2.1 (pinned) · Never played"));
+    EXPECT_TRUE(ui.find_text("1.0 · Played 3 days ago"));
+    // Largest first; equal sizes by name.
+    auto beta = ui.text_rect("2.1 (pinned) · Never played");
+    auto alpha = ui.text_rect("1.0 · Played 3 days ago");
+    auto gamma = ui.text_rect("0.3 · Never played");
+    ASSERT_TRUE(beta && alpha && gamma);
+    EXPECT_LT(beta->min.y, alpha->min.y);
+    EXPECT_LT(alpha->min.y, gamma->min.y);
+    EXPECT_FALSE(ui.find_text("Delta"));
+    // The disk bar's launcher part and the per-app bar's palette colours reach the draw lists.
+    EXPECT_TRUE(ui.color_bounds(storage::draw::launcher_apps));
+    EXPECT_TRUE(ui.color_bounds(storage::slot_colour(0)));
+    EXPECT_TRUE(ui.color_bounds(storage::slot_colour(2)));
+
+    click_text("0.3 · Never played", page);
+    ASSERT_EQ(pushed<UiAction::OpenApp>().size(), 1u);
+    EXPECT_EQ(pushed<UiAction::OpenApp>()[0].app, std::optional<std::size_t>(2));
+}
+
+TEST_F(StoragePage, EmptyUnmeasuredAndUnreadableStates)
+{
+    fx->set_apps({test::sample_app("alpha", "Alpha")});
+    set_figures(roomy);
+    set_scan(storage::ScanPhase::Ready);
+    draw_page();
+    EXPECT_TRUE(ui.find_text("Nothing's installed. Apps you install from the Store show up here."));
+    EXPECT_TRUE(ui.find_text("Ovra apps"));
+    EXPECT_FALSE(ui.find_text("BY APP"));
+
+    // An unmeasured app: placeholders, "…" for the apps total; a failed statvfs replaces the bar.
+    fx->install("alpha", "1.0");
+    set_figures(std::nullopt);
+    draw_page();
+    EXPECT_TRUE(ui.find_text("Couldn't read this disk's free space."));
+    EXPECT_FALSE(ui.find_text("FREE ON THIS DISK"));
+    EXPECT_FALSE(ui.find_text("Ovra apps"));
+    EXPECT_TRUE(ui.find_text("BY APP"));
+    EXPECT_TRUE(ui.find_text("…"));
+}
+
+TEST_F(StoragePage, LowFreeSpaceIsRedAndAnotherTempDiskIsNamed)
+{
+    fx->set_apps({test::sample_app("alpha", "Alpha")});
+    set_figures(storage::DiskFigures{1'999'999'999, 100'000'000'000, 5'000'000'000, 20'000'000'000, false});
+    set_scan(storage::ScanPhase::Ready);
+    draw_page();
+    ASSERT_TRUE(ui.find_text("2.0 GB"));
+    EXPECT_EQ(ui.find_text("2.0 GB")->color, storage::draw::danger);
+    EXPECT_TRUE(ui.find_text("Downloads go to another disk first, with 5.0 GB free."));
+}
+
+TEST_F(StoragePage, SevenAppsFoldTheLegendAndFadeTheSeventhColour)
+{
+    std::vector<CatalogApp> apps;
+    std::vector<std::pair<std::string, std::uint64_t>> sizes;
+    for (int i = 0; i < 7; ++i) {
+        std::string id = fmt::format("app{}", i);
+        apps.push_back(test::sample_app(id, fmt::format("App {}", i)));
+        sizes.push_back({id, static_cast<std::uint64_t>(7 - i) * 1'000'000'000});
+    }
+    fx->set_apps(apps);
+    for (const auto& [id, bytes] : sizes) fx->install(id, "1.0");
+    set_sizes(sizes);
+    set_figures(roomy);
+    set_scan(storage::ScanPhase::Ready);
+    draw_page();
+    EXPECT_TRUE(ui.find_text("+1 more"));
+    EXPECT_TRUE(ui.color_bounds(storage::slot_colour(6)));
+    EXPECT_NE(storage::slot_colour(6), storage::slot_colour(0));
+    // Faded: 70 % of each premultiplied channel, alpha included.
+    EXPECT_EQ(storage::slot_colour(6), ui::style::from_premultiplied(53, 102, 172, 179));
+}
+
+TEST(StorageBar, SegmentsFollowMeasuredRowsAndKeepSlots)
+{
+    std::vector<storage::StorageRow> rows(3);
+    rows[0] = {.measured = true, .bytes = 300, .slot = 0};
+    rows[1] = {.measured = false, .slot = 1};
+    rows[2] = {.measured = true, .bytes = 100, .slot = 2};
+    auto segments = storage::bar_segments(rows, 400);
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_DOUBLE_EQ(segments[0].fraction, 0.75);
+    EXPECT_EQ(segments[0].colour, storage::slot_colour(0));
+    EXPECT_DOUBLE_EQ(segments[1].fraction, 0.25);
+    EXPECT_EQ(segments[1].colour, storage::slot_colour(2));
+    // A total of 0 never divides by zero.
+    rows[0].bytes = 0;
+    rows[2].bytes = 0;
+    EXPECT_DOUBLE_EQ(storage::bar_segments(rows, 0)[0].fraction, 0.0);
+}
+
+// ---- The free-up card ---------------------------------------------------------------------
+
+TEST_F(StoragePage, FreeUpCardOffersOldAppsChipsAndTheCache)
+{
+    fx->set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
+    fx->install("alpha", "1.0");
+    fx->install("beta", "1.0");
+    played("alpha", now_secs() - 100 * day);
+    played("beta", now_secs() - 1 * day);
+    set_sizes({{"alpha", 2'000'000'000}, {"beta", 1'000'000'000}});
+    set_figures(roomy);
+    set_scan(storage::ScanPhase::Ready, {{scratch / "tmp" / "ovra-launcher-alpha-1-1", 5'000'000}});
+    draw_page();
+
+    EXPECT_TRUE(ui.find_text("Apps you haven't played lately"));
+    EXPECT_TRUE(ui.find_text("Not played in"));
+    ASSERT_TRUE(ui.find_text("60 days"));
+    EXPECT_EQ(ui.find_text("60 days")->color, ui::style::dark_text); // the selected chip
+    EXPECT_TRUE(ui.find_text("Downloads and unpacked builds left behind by installs that didn't finish."));
+
+    click_text("Uninstall 1 app (2.0 GB)", page);
+    ASSERT_EQ(storage_actions().size(), 1u);
+    EXPECT_EQ(storage_actions()[0],
+              storage::StorageAction{storage::StorageAction::AskUninstall{std::vector<std::string>{"alpha"}}});
+
+    click_text("90 days", page);
+    ASSERT_EQ(storage_actions().size(), 1u);
+    EXPECT_EQ(storage_actions()[0], storage::StorageAction{storage::StorageAction::SetUnusedDays{90}});
+
+    click_text("Clear launcher cache (5.0 MB)", page);
+    ASSERT_EQ(storage_actions().size(), 1u);
+    EXPECT_EQ(storage_actions()[0], storage::StorageAction{storage::StorageAction::ClearLauncherCache{}});
+
+    // While a download runs the button is disabled and says why.
+    app().apps[1].job.state = launcher::InstallJob::Downloading{0.5f};
+    click_text("Clear launcher cache (5.0 MB)", page);
+    EXPECT_TRUE(storage_actions().empty());
+    EXPECT_TRUE(ui.find_text("Wait for installs to finish"));
+}
+
+TEST_F(StoragePage, FreeUpTextsForNoneAndManyUnusedAndAScanInProgress)
+{
+    std::vector<CatalogApp> apps;
+    for (const char* id : {"a", "b", "c", "d"}) apps.push_back(test::sample_app(id, std::string("App ") + id));
+    fx->set_apps(apps);
+    for (const char* id : {"a", "b", "c", "d"}) {
+        fx->install(id, "1.0");
+        played(id, now_secs() - 10 * day);
+    }
+    set_sizes({{"a", 1'000}, {"b", 4'000}, {"c", 3'000}, {"d", 2'000}});
+    set_figures(roomy);
+    set_scan(storage::ScanPhase::Scanning);
+    draw_page();
+    EXPECT_TRUE(ui.find_text("Everything installed was played in the last 60 days."));
+    EXPECT_TRUE(ui.find_text("Checking…"));
+
+    app().state.unused_days = 30;
+    for (const char* id : {"a", "b", "c", "d"}) played(id, now_secs() - 40 * day);
+    draw_page();
+    EXPECT_TRUE(ui.find_text("App b, App c, +2 more"));
+    EXPECT_EQ(ui.find_text("30 days")->color, ui::style::dark_text);
+}
+
+TEST_F(StoragePage, RowControlsUninstallAndConfirmInline)
+{
+    fx->set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
+    fx->install("alpha", "1.0");
+    fx->install("beta", "1.0");
+    set_sizes({{"alpha", 2'000'000}, {"beta", 1'000'000}});
+    set_figures(roomy);
+    set_scan(storage::ScanPhase::Ready);
+    app().apps[1].job.state = launcher::InstallJob::Uninstalling{};
+    draw_page();
+    EXPECT_TRUE(ui.find_text("Uninstalling…"));
+    click_text("Uninstall", page); // the one button left: Alpha's
+    ASSERT_EQ(pushed<UiAction::ShowUninstall>().size(), 1u);
+    EXPECT_EQ(pushed<UiAction::ShowUninstall>()[0].app, std::optional<std::size_t>(0));
+    EXPECT_TRUE(pushed<UiAction::OpenApp>().empty());
+
+    // The open confirmation sits under the row; its red button uninstalls.
+    app().uninstall_prompt = "alpha";
+    draw_page();
+    EXPECT_TRUE(ui.find_text("Delete Alpha from this computer?"));
+    auto question = ui.text_rect("Delete Alpha from this computer?");
+    const toolkit::DrawnText* red = nullptr;
+    for (const auto& t : ui.texts()) {
+        if (t.text == "Uninstall" && t.pos.y > question->max.y) red = &t;
+    }
+    ASSERT_TRUE(red);
+    actions.clear();
+    ui.click(ImVec2(red->pos.x + 4, red->pos.y + 4), page);
+    ASSERT_EQ(pushed<UiAction::Uninstall>().size(), 1u);
+    EXPECT_EQ(pushed<UiAction::Uninstall>()[0].app, 0u);
+}
+
+// ---- The windows --------------------------------------------------------------------------
+
+TEST_F(StoragePage, LowDiskWindowTextsAndItsThreeAnswers)
+{
+    fx->set_apps({test::sample_app("alpha", "Alpha")});
+    app().storage.guard.parked_install =
+        storage::ParkedInstall<UiAction>{{"Alpha"}, UiAction::Install{0}, 3'000'000'000, 3'199'999'999, 1};
+    app().storage.confirm_uninstall = std::vector<std::string>{"alpha"};
+    draw_dialogs();
+    EXPECT_TRUE(ui.find_text("Not enough disk space"));
+    EXPECT_TRUE(ui.find_text("!"));
+    EXPECT_TRUE(ui.find_text_containing("Installing Alpha needs about 3.0 GB, but only 3.2 GB is free"));
+    EXPECT_TRUE(ui.find_text_containing("Free up at least 1 B first, or it could run out of space"));
+    EXPECT_FALSE(ui.find_text("Uninstall 1 app?")); // the low-disk window takes precedence
+
+    const std::pair<const char*, storage::StorageAction> answers[] = {
+        {"Open Storage", {storage::StorageAction::LowDiskOpenStorage{}}},
+        {"Install anyway", {storage::StorageAction::LowDiskInstallAnyway{}}},
+        {"Cancel", {storage::StorageAction::LowDiskCancel{}}},
+    };
+    for (const auto& [button, want] : answers) {
+        click_text(button, dialogs);
+        ASSERT_EQ(storage_actions().size(), 1u) << button;
+        EXPECT_EQ(storage_actions()[0], want) << button;
+    }
+
+    actions.clear();
+    ui.press_key(ImGuiKey_Escape, dialogs);
+    ASSERT_EQ(storage_actions().size(), 1u);
+    EXPECT_EQ(storage_actions()[0], storage::StorageAction{storage::StorageAction::LowDiskCancel{}});
+
+    // A click on the backdrop dismisses it as well.
+    click_text("Not enough disk space", dialogs);
+    EXPECT_TRUE(storage_actions().empty());
+    actions.clear();
+    ui.click(ImVec2(5, 5), dialogs);
+    ASSERT_EQ(storage_actions().size(), 1u);
+    EXPECT_EQ(storage_actions()[0], storage::StorageAction{storage::StorageAction::LowDiskCancel{}});
+}
+
+TEST_F(StoragePage, FreeUpWindowListsKnownAppsAndConfirms)
+{
+    fx->set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
+    fx->install("alpha", "1.0");
+    fx->install("beta", "1.0");
+    played("alpha", now_secs() - 3 * day);
+    set_sizes({{"alpha", 2'000'000'000}, {"beta", 500'000'000}});
+    app().storage.confirm_uninstall = std::vector<std::string>{"alpha", "gone", "beta"};
+    draw_dialogs();
+    EXPECT_TRUE(ui.find_text("Uninstall 2 apps?"));
+    EXPECT_TRUE(ui.find_text_containing("freeing about 2.5 GB."));
+    EXPECT_TRUE(ui.find_text("Played 3 days ago"));
+    EXPECT_TRUE(ui.find_text("Never played"));
+    EXPECT_TRUE(ui.find_text("500 MB"));
+
+    click_text("Uninstall 2 apps", dialogs);
+    ASSERT_EQ(storage_actions().size(), 1u);
+    EXPECT_EQ(storage_actions()[0], storage::StorageAction{storage::StorageAction::ConfirmUninstall{}});
+    click_text("Cancel", dialogs);
+    ASSERT_EQ(storage_actions().size(), 1u);
+    EXPECT_EQ(storage_actions()[0], storage::StorageAction{storage::StorageAction::AskUninstall{std::nullopt}});
+}
+
+// ---- What the actions do ------------------------------------------------------------------
+
+TEST_F(StoragePage, HandleActionChangesStateAndReturnsFollowUps)
+{
+    fx->set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
+    using SA = storage::StorageAction;
+
+    // Unused days: the default is stored as nothing, anything else saved at once.
+    EXPECT_TRUE(storage::handle_action(app(), SA{SA::SetUnusedDays{90}}).empty());
+    EXPECT_EQ(app().state.unused_days, std::optional<std::uint32_t>(90));
+    EXPECT_NE(test::read_text(fx->data_dir() / "state.json").find("\"unused_days\": 90"), std::string::npos);
+    storage::handle_action(app(), SA{SA::SetUnusedDays{60}});
+    EXPECT_EQ(app().state.unused_days, std::nullopt);
+    EXPECT_EQ(test::read_text(fx->data_dir() / "state.json").find("unused_days"), std::string::npos);
+
+    // Ask, then confirm: one uninstall per id still in the list, in list order.
+    storage::handle_action(app(), SA{SA::AskUninstall{std::vector<std::string>{"beta", "gone", "alpha"}}});
+    ASSERT_TRUE(app().storage.confirm_uninstall);
+    auto follow = storage::handle_action(app(), SA{SA::ConfirmUninstall{}});
+    EXPECT_FALSE(app().storage.confirm_uninstall);
+    ASSERT_EQ(follow.size(), 2u);
+    EXPECT_EQ(follow[0].get<UiAction::Uninstall>()->app, 1u);
+    EXPECT_EQ(follow[1].get<UiAction::Uninstall>()->app, 0u);
+    EXPECT_TRUE(storage::handle_action(app(), SA{SA::ConfirmUninstall{}}).empty());
+    storage::handle_action(app(), SA{SA::AskUninstall{std::vector<std::string>{"alpha"}}});
+    storage::handle_action(app(), SA{SA::AskUninstall{std::nullopt}});
+    EXPECT_FALSE(app().storage.confirm_uninstall);
+
+    // Low-disk answers.
+    app().storage.guard.parked_install = storage::ParkedInstall<UiAction>{{"Alpha"}, UiAction::Install{0}, 1, 1, 1};
+    EXPECT_TRUE(storage::handle_action(app(), SA{SA::LowDiskCancel{}}).empty());
+    EXPECT_FALSE(app().storage.guard.parked_install);
+    EXPECT_TRUE(storage::handle_action(app(), SA{SA::LowDiskInstallAnyway{}}).empty());
+    EXPECT_FALSE(app().storage.guard.skip_guard_once);
+
+    app().storage.guard.parked_install = storage::ParkedInstall<UiAction>{{"Alpha"}, UiAction::Install{0}, 1, 1, 1};
+    set_figures(roomy);
+    follow = storage::handle_action(app(), SA{SA::LowDiskOpenStorage{}});
+    EXPECT_FALSE(app().storage.guard.parked_install);
+    ASSERT_EQ(follow.size(), 1u);
+    EXPECT_EQ(follow[0].get<UiAction::ShowPage>()->page, ui::Page::Storage);
+    EXPECT_FALSE(app().storage.disk_cache.measured_at); // figures asked again
+    EXPECT_NE(storage::read_scan(app().storage.scan).phase, storage::ScanPhase::NotScanned);
+
+    // "Storage…" measures every installed app again.
+    fx->install("alpha", "1.0");
+    test::write_text(fx->install_dir() / "alpha" / "data.pak", std::string(5000, 'x'));
+    follow = storage::handle_action(app(), SA{SA::ShowStorage{}});
+    ASSERT_TRUE(app().sizes.wait_idle_for(std::chrono::seconds(10)));
+    ASSERT_TRUE(app().sizes.measured("alpha"));
+    EXPECT_GE(app().sizes.measured("alpha")->bytes, 5000u);
+    ASSERT_EQ(follow.size(), 1u);
+    EXPECT_EQ(follow[0].get<UiAction::ShowPage>()->page, ui::Page::Storage);
+}
+
+TEST_F(StoragePage, ClearLauncherCacheDeletesTheListAndWaitsForJobs)
+{
+    fx->set_apps({test::sample_app("alpha", "Alpha")});
+    fs::path leftover = scratch / "tmp" / "ovra-launcher-alpha-999999-1";
+    fs::create_directories(leftover / "part");
+    test::write_text(leftover / "part" / "build.zip", "zip");
+    using SA = storage::StorageAction;
+
+    // A download in flight: nothing starts, the result stays.
+    set_scan(storage::ScanPhase::Ready, {{leftover, 3}});
+    app().apps[0].job.state = launcher::InstallJob::Downloading{0.1f};
+    EXPECT_TRUE(storage::handle_action(app(), SA{SA::ClearLauncherCache{}}).empty());
+    EXPECT_EQ(storage::read_scan(app().storage.scan).phase, storage::ScanPhase::Ready);
+    EXPECT_TRUE(fs::exists(leftover));
+
+    app().apps[0].job.state = launcher::InstallJob::None{};
+    storage::handle_action(app(), SA{SA::ClearLauncherCache{}});
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (storage::read_scan(app().storage.scan).phase != storage::ScanPhase::NotScanned &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(storage::read_scan(app().storage.scan).phase, storage::ScanPhase::NotScanned);
+    EXPECT_FALSE(fs::exists(leftover));
+}
+
+// ---- The guard ----------------------------------------------------------------------------
+
+class StorageGuard : public StoragePage {
+protected:
+    void SetUp() override
+    {
+        fx->set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta"),
+                      test::sample_app("gamma", "Gamma")});
+        for (std::size_t i = 0; i < 3; ++i) {
+            auto build = test::sample_build(app().apps[i].app.id, "2.0");
+            build.size = 1'000'000'000;
+            app().apps[i].newest = build;
+        }
+    }
+    void free_bytes(std::uint64_t install_free, std::optional<std::uint64_t> temp_free = std::nullopt)
+    {
+        set_figures(storage::DiskFigures{install_free, 1'000'000'000'000, temp_free.value_or(install_free),
+                                         1'000'000'000'000, !temp_free});
+    }
+};
+
+TEST_F(StorageGuard, ParksAnInstallThatWouldNotFitAndLetsOneThroughAfterInstallAnyway)
+{
+    // A 1 GB zip needs 1 GB of download and 2 GB unpacked, plus the 200 MB margin.
+    free_bytes(3'200'000'000);
+    EXPECT_TRUE(storage::check_space_before_install(app(), UiAction::Install{0}));
+    EXPECT_FALSE(app().storage.guard.parked_install);
+
+    free_bytes(3'199'999'999);
+    EXPECT_FALSE(storage::check_space_before_install(app(), UiAction::Install{0}));
+    ASSERT_TRUE(app().storage.guard.parked_install);
+    const auto& parked = *app().storage.guard.parked_install;
+    EXPECT_EQ(parked.names, std::vector<std::string>{"Alpha"});
+    EXPECT_EQ(parked.need, 3'000'000'000u);
+    EXPECT_EQ(parked.free, 3'199'999'999u);
+    EXPECT_EQ(parked.shortfall, 1u);
+    EXPECT_EQ(parked.action.get<UiAction::Install>()->app, 0u);
+
+    // A later request replaces the parked one; other kinds are never held back.
+    EXPECT_FALSE(storage::check_space_before_install(app(), UiAction::InstallAndJoin{1, "join"}));
+    EXPECT_EQ(app().storage.guard.parked_install->names, std::vector<std::string>{"Beta"});
+    EXPECT_TRUE(storage::check_space_before_install(app(), UiAction::Launch{0}));
+
+    auto follow = storage::handle_action(app(), {storage::StorageAction::LowDiskInstallAnyway{}});
+    ASSERT_EQ(follow.size(), 1u);
+    EXPECT_FALSE(app().storage.guard.parked_install);
+    auto released = storage::check_space_before_install(app(), follow[0]);
+    ASSERT_TRUE(released);
+    EXPECT_EQ(released->get<UiAction::InstallAndJoin>()->join, "join");
+    // Only once: the next install is checked again.
+    EXPECT_FALSE(storage::check_space_before_install(app(), UiAction::Install{0}));
+}
+
+TEST_F(StorageGuard, CountsTheDownloadDiskApartAndSkipsAppsWithJobs)
+{
+    // Install disk roomy, temporary disk short: the download's shortfall counts, the smaller
+    // free figure is shown.
+    free_bytes(10'000'000'000, 1'100'000'000);
+    EXPECT_FALSE(storage::check_space_before_install(app(), UiAction::Install{0}));
+    ASSERT_TRUE(app().storage.guard.parked_install);
+    EXPECT_EQ(app().storage.guard.parked_install->shortfall, 100'000'000u);
+    EXPECT_EQ(app().storage.guard.parked_install->free, 1'100'000'000u);
+    app().storage.guard.drop();
+
+    // A job in flight, no build, or no figures let the request through.
+    free_bytes(1);
+    app().apps[0].job.state = launcher::InstallJob::Checking{};
+    EXPECT_TRUE(storage::check_space_before_install(app(), UiAction::Install{0}));
+    app().apps[0].job.state = launcher::InstallJob::Failed{"no"};
+    app().apps[0].newest.reset();
+    EXPECT_TRUE(storage::check_space_before_install(app(), UiAction::Install{0}));
+    set_figures(std::nullopt);
+    EXPECT_TRUE(storage::check_space_before_install(app(), UiAction::Install{1}));
+    EXPECT_FALSE(app().storage.guard.parked_install);
+}
+
+TEST_F(StorageGuard, UpdateAllNamesTheAppsWithAnEstimate)
+{
+    fx->install("alpha", "1.0");
+    fx->install("beta", "1.0");
+    fx->install("gamma", "1.0");
+    app().apps[2].newest->size.reset(); // no listed size and no measured size: not counted
+    free_bytes(1'000'000'000);
+    EXPECT_FALSE(storage::check_space_before_install(app(), UiAction::UpdateAll{}));
+    ASSERT_TRUE(app().storage.guard.parked_install);
+    EXPECT_EQ(app().storage.guard.parked_install->names, (std::vector<std::string>{"Alpha", "Beta"}));
+
+    // The chosen version of one app.
+    auto build = test::sample_build("gamma", "1.5");
+    build.file_name = "gamma.AppImage";
+    build.size = 900'000'000;
+    free_bytes(2'000'000'000);
+    EXPECT_TRUE(storage::check_space_before_install(app(), UiAction::InstallVersion{2, build}));
+}
+
+} // namespace
