@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "main/app.hpp"
+#include "support/app_fixture.hpp"
+#include "ui/cover_card.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/library/sections.hpp"
+#include "ui/style/style.hpp"
+#include "ui/toolkit/headless.hpp"
+
+namespace {
+
+using library::AppSection;
+
+CatalogApp app_of(std::string id, std::string name, std::vector<std::string> topics)
+{
+    CatalogApp a = test::sample_app(std::move(id), std::move(name));
+    a.topics = std::move(topics);
+    return a;
+}
+
+std::vector<std::string_view> titles(const std::vector<AppSection>& sections)
+{
+    std::vector<std::string_view> out;
+    for (const auto& s : sections) out.push_back(s.title);
+    return out;
+}
+
+TEST(Sections, OneAppsSectionWithoutCategoriesElseByKind)
+{
+    toolkit::Headless ui(ui::install_fonts);
+    test::AppFixture fx(ui.ctx());
+    fx.set_apps({app_of("a", "Alpha", {}), app_of("b", "Beta", {"tools"})});
+    auto plain = library::sections(fx.app(), {});
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0], (AppSection{"Apps", {0, 1}}));
+    // The one section stays even when the filters leave it empty.
+    fx.app().search = "zzz";
+    EXPECT_EQ(library::sections(fx.app(), {}), (std::vector<AppSection>{{"Apps", {}}}));
+    fx.app().search.clear();
+
+    fx.set_apps({app_of("a", "Alpha", {}), app_of("b", "Beta", {"software"}), app_of("c", "Gamma", {"game"}),
+                 app_of("d", "Delta", {"GAME"})});
+    auto kinds = library::sections(fx.app(), {});
+    EXPECT_EQ(titles(kinds), (std::vector<std::string_view>{"Games", "Software", "Other"}));
+    EXPECT_EQ(kinds[0].apps, (std::vector<std::size_t>{2, 3}));
+    EXPECT_EQ(library::apps_in_category(fx.app(), {3, 0, 2}, AppKind::Game), (std::vector<std::size_t>{3, 2}));
+
+    // Empty sections are dropped.
+    library::StoreFilters only_games;
+    only_games.kinds = {AppKind::Game};
+    EXPECT_EQ(titles(library::sections(fx.app(), only_games)), (std::vector<std::string_view>{"Games"}));
+}
+
+TEST(Sections, StoreFilterTest)
+{
+    toolkit::Headless ui(ui::install_fonts);
+    test::AppFixture fx(ui.ctx());
+    fx.set_apps({app_of("a", "Alpha", {"game"}), app_of("b", "Beta", {"software"}), app_of("c", "Gamma", {})});
+    auto& app = fx.app();
+    fx.install("a", "1.0");
+    app.apps[0].newest = test::sample_build("a", "2.0"); // an update
+    app.apps[0].builds = {*app.apps[0].newest};
+    fx.install("b", "1.0");
+    gitlab::Build windows = test::sample_build("b", "1.0");
+    windows.os = platform::Os::Windows;
+    app.apps[1].builds = {windows};
+
+    using library::ShowFilter;
+    struct Case {
+        const char* what;
+        std::string search;
+        ShowFilter show;
+        std::vector<platform::Os> platforms;
+        std::vector<AppKind> kinds;
+        std::vector<bool> want;
+    } cases[] = {
+        {"everything", "", ShowFilter::All, {}, {}, {true, true, true}},
+        {"search, any case", "ALPH", ShowFilter::All, {}, {}, {true, false, false}},
+        {"installed only", "", ShowFilter::Installed, {}, {}, {true, true, false}},
+        {"updates only", "", ShowFilter::Updates, {}, {}, {true, false, false}},
+        {"Windows or macOS", "", ShowFilter::All, {platform::Os::MacOs, platform::Os::Windows}, {}, {false, true, false}},
+        {"Linux", "", ShowFilter::All, {platform::Os::Linux}, {}, {true, false, false}},
+        {"other and software", "", ShowFilter::All, {}, {AppKind::Uncategorized, AppKind::Software}, {false, true, true}},
+        {"all must hold", "beta", ShowFilter::Installed, {platform::Os::Linux}, {}, {false, false, false}},
+    };
+    for (const auto& c : cases) {
+        app.search = c.search;
+        library::StoreFilters filters;
+        filters.show = c.show;
+        filters.platforms = c.platforms;
+        filters.kinds = c.kinds;
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(library::passes_store_filters(app, filters, i), c.want[i]) << c.what << " app " << i;
+    }
+    auto state = library::app_state(app, app.apps[1]);
+    EXPECT_EQ(state.platforms, (std::vector<platform::Os>{platform::Os::Windows}));
+    EXPECT_TRUE(state.installed);
+    EXPECT_FALSE(state.update_available);
+    EXPECT_EQ(state.kind, AppKind::Software);
+}
+
+// draw_sections in a page-sized window.
+struct Page {
+    toolkit::Headless ui{ui::install_fonts};
+    test::AppFixture fx{ui.ctx()};
+    ui::Actions actions;
+    std::vector<AppSection> sections;
+
+    toolkit::Headless::Draw draw()
+    {
+        return [this](const toolkit::Context& ctx) {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(916, 720));
+            ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+            library::draw_sections(fx.app(), ctx, sections, false, actions);
+            ImGui::End();
+        };
+    }
+};
+
+TEST(Sections, HeadingsOnlyBesideTheDefaultSingleSection)
+{
+    struct Case {
+        const char* what;
+        std::vector<AppSection> sections;
+        std::vector<const char*> headings;
+        std::vector<const char*> absent;
+    } cases[] = {
+        {"the default section", {{"Apps", {0, 1}}}, {}, {"Apps"}},
+        {"one other section", {{"Games", {0, 1}}}, {"Games"}, {}},
+        {"two sections", {{"Games", {0}}, {"Software", {1}}}, {"Games", "Software"}, {}},
+        {"two, one titled Apps", {{"Apps", {0}}, {"Other", {1}}}, {"Apps", "Other"}, {}},
+        {"an empty section keeps its heading", {{"Games", {}}, {"Software", {1}}}, {"Games", "Software"}, {}},
+        {"nothing", {}, {}, {"Apps", "Alpha"}},
+    };
+    for (const auto& c : cases) {
+        Page p;
+        p.fx.set_apps({test::sample_app("a", "Alpha"), test::sample_app("b", "Beta")});
+        p.sections = c.sections;
+        p.ui.frames(2, p.draw());
+        for (const char* h : c.headings) {
+            const auto* text = p.ui.find_text(h);
+            ASSERT_TRUE(text) << c.what << ": " << h;
+            EXPECT_EQ(text->family, ui::bold);
+            EXPECT_EQ(text->size, 20);
+            EXPECT_EQ(text->color, ui::style::text);
+        }
+        for (const char* h : c.absent) EXPECT_FALSE(p.ui.find_text(h)) << c.what << ": " << h;
+        EXPECT_EQ(library::shows_headings(c.sections), !c.headings.empty()) << c.what;
+    }
+}
+
+TEST(Sections, CardsWrapAndSectionsStack)
+{
+    Page p;
+    std::vector<CatalogApp> apps;
+    for (int i = 0; i < 6; ++i) apps.push_back(test::sample_app(fmt::format("app{}", i), fmt::format("Card {}", i)));
+    p.fx.set_apps(apps);
+    // 916 − 16 px of padding: four cards of 184 with 22 between fit (802), five (1008) do not.
+    p.sections = {{"Games", {0, 1, 2, 3, 4}}, {"Software", {5}}};
+    p.ui.frames(2, p.draw());
+    auto card = [&](int i) { return *p.ui.text_rect(fmt::format("Card {}", i)); };
+    EXPECT_NEAR(card(1).min.x - card(0).min.x, 206, 0.5);
+    EXPECT_NEAR(card(3).min.y, card(0).min.y, 0.5);
+    EXPECT_NEAR(card(4).min.x, card(0).min.x, 0.5);
+    EXPECT_NEAR(card(4).min.y - card(0).min.y, 298 + 28, 0.5);
+    // Heading 20 px bold, 14 px, the grid, 30 px, the next heading.
+    auto games = *p.ui.text_rect("Games");
+    auto software = *p.ui.text_rect("Software");
+    EXPECT_NEAR(software.min.y, card(4).min.y - 258 + 298 + 30, 1.0);
+    EXPECT_NEAR(card(0).min.y - 258, games.min.y + p.ui.text_rect("Games")->height() + 14, 2.0);
+}
+
+TEST(Sections, CardClicksOpenTheAppOrToggleTheStar)
+{
+    Page p;
+    p.fx.set_apps({test::sample_app("a", "Alpha"), test::sample_app("b", "Beta")});
+    p.fx.app().state.favorites = {"b"};
+    p.sections = {{"Games", {0, 1}}};
+    p.ui.frames(2, p.draw());
+    auto beta = *p.ui.text_rect("Beta");
+    // The star of a starred app shows without hover: 22 × 22 centred 9 px inside the card's right edge.
+    auto gold = p.ui.color_bounds(IM_COL32(255, 196, 64, 255));
+    ASSERT_TRUE(gold);
+    float card_left = beta.min.x;
+    ImVec2 star(card_left + 184 - 9, beta.min.y + 9);
+    EXPECT_NEAR(gold->center().x, star.x, 1.0);
+
+    p.actions.clear();
+    p.ui.click(star, p.draw());
+    ASSERT_EQ(p.actions.size(), 1u);
+    const auto* fav = p.actions[0].get<ui::UiAction::SetFavorite>();
+    ASSERT_TRUE(fav);
+    EXPECT_EQ(fav->app, 1u);
+    EXPECT_FALSE(fav->starred);
+
+    // One pixel left of the star rectangle opens the app.
+    p.actions.clear();
+    p.ui.click(ImVec2(star.x - 12, star.y), p.draw());
+    ASSERT_EQ(p.actions.size(), 1u);
+    EXPECT_TRUE(p.actions[0].get<ui::UiAction::OpenApp>());
+
+    // Unstarred: no star until hovered, then one that stars the app.
+    auto alpha = *p.ui.text_rect("Alpha");
+    ImVec2 over_cover(alpha.min.x + 90, alpha.min.y - 120);
+    p.ui.mouse_move(over_cover);
+    p.ui.frames(20, p.draw());
+    p.actions.clear();
+    p.ui.click(ImVec2(alpha.min.x + 184 - 9, alpha.min.y + 9), p.draw());
+    ASSERT_EQ(p.actions.size(), 1u);
+    fav = p.actions[0].get<ui::UiAction::SetFavorite>();
+    ASSERT_TRUE(fav);
+    EXPECT_EQ(fav->app, 0u);
+    EXPECT_TRUE(fav->starred);
+}
+
+TEST(Sections, CardMenuOpensAndStars)
+{
+    Page p;
+    p.fx.set_apps({test::sample_app("a", "Alpha")});
+    p.sections = {{"Games", {0}}};
+    p.ui.frames(2, p.draw());
+    auto alpha = *p.ui.text_rect("Alpha");
+    p.ui.click(ImVec2(alpha.min.x + 60, alpha.min.y - 100), p.draw(), 1);
+    p.ui.frames(2, p.draw());
+    ASSERT_TRUE(p.ui.find_text("Star"));
+    ASSERT_TRUE(p.ui.find_text("Open"));
+    p.actions.clear();
+    p.ui.click(p.ui.text_rect("Star")->center(), p.draw());
+    ASSERT_EQ(p.actions.size(), 1u);
+    const auto* fav = p.actions[0].get<ui::UiAction::SetFavorite>();
+    ASSERT_TRUE(fav);
+    EXPECT_TRUE(fav->starred);
+}
+
+} // namespace
