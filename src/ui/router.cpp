@@ -88,9 +88,8 @@ void draw_ready(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions
         const auto& entry = app.apps[index];
         const auto installed = installed_version(app, index);
         const bool update = app.state.update_available(entry.app.id, entry.newest);
-        ImGui::BeginChild("app-page", ImVec2(0, 0), false);
+        // The game page brings its own scroll area.
         games::app_page(app, ctx, index, installed, update, actions);
-        ImGui::EndChild();
         return;
     }
     draw_chosen_page(app, ctx, actions);

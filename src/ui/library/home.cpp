@@ -101,7 +101,10 @@ void recently_played_list(launcher::LauncherApp& app, const toolkit::Context& ct
     if (auto indices = ids_to_indices(earlier, app); !indices.empty())
         list.push_back({"Previously Played", std::move(indices)});
 
-    ImGui::BeginChild("home-page", ImVec2(0, 0), false);
+    // The same page margins as the stats and storage pages.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(36, 30));
+    ImGui::BeginChild("home-page", ImVec2(0, 0), ImGuiChildFlags_AlwaysUseWindowPadding);
+    ImGui::PopStyleVar();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
     ui::label(ctx, ui::styled_text("Home", ui::bold_font(30), ui::style::text));
     ImGui::Dummy(ImVec2(0, 24));

@@ -310,7 +310,10 @@ void apps_page(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Acti
     std::size_t shown = 0;
     for (const auto& section : list) shown += section.apps.size();
 
-    ImGui::BeginChild("store-page", ImVec2(0, 0), false);
+    // The same page margins as the stats and storage pages.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(36, 30));
+    ImGui::BeginChild("store-page", ImVec2(0, 0), ImGuiChildFlags_AlwaysUseWindowPadding);
+    ImGui::PopStyleVar();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
     ui::label(ctx, ui::styled_text("Store", ui::bold_font(30), ui::style::text));
     ImGui::Dummy(ImVec2(0, 14));

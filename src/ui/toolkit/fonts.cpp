@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <malloc.h>
 #include <mutex>
 #include <thread>
 
@@ -515,6 +516,11 @@ void Fonts::build(ImFontAtlas& atlas)
         impl_->keys[font] = *sizes_.begin();
         atlas.Build();
     }
+    // Dear ImGui keeps a private copy of every face's file for each (family, size) it was added
+    // for (tens of MiB with the fallback faces); the baked glyphs and pixels are all the frames
+    // need, and the next rebuild adds the faces again.
+    atlas.ClearInputData();
+    malloc_trim(0); // hand those copies back to the system rather than keep them in the heap
     ++builds_;
     dirty_ = false;
 }
