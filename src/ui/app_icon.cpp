@@ -6,7 +6,7 @@
 
 namespace ui {
 
-std::string initials(std::string_view name)
+std::string initials_as_written(std::string_view name)
 {
     std::string out;
     int words = 0;
@@ -22,10 +22,12 @@ std::string initials(std::string_view name)
         if (in_word) continue;
         in_word = true;
         ++words;
-        out += util::to_upper(name.substr(start, pos - start));
+        out += name.substr(start, pos - start);
     }
     return out;
 }
+
+std::string initials(std::string_view name) { return util::to_upper(initials_as_written(name)); }
 
 void app_icon(const toolkit::Context& ctx, ImDrawList* list, Rect rect, const AppIconArt& art)
 {

@@ -27,6 +27,8 @@ struct AppIconArt {
 
 // The first character of each of the first two words, upper-cased.
 std::string initials(std::string_view name);
+// The first character of each of the first two words, as written (the cover card's letters).
+std::string initials_as_written(std::string_view name);
 
 void app_icon(const toolkit::Context& ctx, ImDrawList* list, Rect rect, const AppIconArt& art);
 // The entry's loaded icon and cover art, its placeholder and its display name.

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "main/app.hpp"
+#include "ui/app_icon.hpp"
 #include "ui/cover_card.hpp"
 #include "ui/library/favorites.hpp"
 #include "ui/patch_notes/popup.hpp"
@@ -72,28 +73,6 @@ namespace {
 const toolkit::Texture* loaded(const std::optional<toolkit::Texture>& texture)
 {
     return texture && *texture && texture->width() > 0 ? &*texture : nullptr;
-}
-
-// The first character of each of the first two words, as written.
-std::string initials_as_written(std::string_view name)
-{
-    std::string out;
-    int words = 0;
-    bool in_word = false;
-    std::size_t pos = 0;
-    while (pos < name.size() && words < 2) {
-        std::size_t start = pos;
-        char32_t c = util::decode_utf8(name, pos);
-        if (util::is_whitespace(c)) {
-            in_word = false;
-            continue;
-        }
-        if (in_word) continue;
-        in_word = true;
-        ++words;
-        out += name.substr(start, pos - start);
-    }
-    return out;
 }
 
 int cut(double v, int lo, int hi) { return std::clamp(static_cast<int>(std::trunc(v)), lo, hi); }

@@ -1,5 +1,7 @@
 #include "ui/kit.hpp"
 
+#include <chrono>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -562,6 +564,26 @@ ImVec2 banner_pointer_offset(const toolkit::Context& ctx, Rect rect)
     float x = ctx.animate_value(toolkit::make_id(id, "x"), target.x, 0.3f);
     float y = ctx.animate_value(toolkit::make_id(id, "y"), target.y, 0.3f);
     return ImVec2(x * s, y * s);
+}
+
+// ---- Busy indicator -----------------------------------------------------------------------
+
+void paint_spinner(const toolkit::Context& ctx, ImDrawList* list, ImVec2 centre, float radius, ImU32 color)
+{
+    const auto since = ctx.now().time_since_epoch() % std::chrono::seconds(60);
+    const float seconds = std::chrono::duration<float>(since).count();
+    const float start = std::fmod(seconds * 6.0f, 2 * IM_PI);
+    list->PathArcTo(centre, radius, start, start + IM_PI * 1.5f, 24);
+    list->PathStroke(color, 0, std::max(2.0f, radius / 5));
+    // About 30 frames a second keep it smooth without a busy loop.
+    ctx.request_repaint_after(std::chrono::milliseconds(33));
+}
+
+void spinner(const toolkit::Context& ctx, float size, ImU32 color)
+{
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(size, size));
+    paint_spinner(ctx, ImGui::GetWindowDrawList(), ImVec2(p.x + size / 2, p.y + size / 2), size / 2 - 1.5f, color);
 }
 
 } // namespace ui

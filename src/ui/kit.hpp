@@ -123,6 +123,14 @@ std::optional<std::string> installed_version(const launcher::LauncherApp& app, s
 // builds as hover text; "—" when the app has no build at all.
 void platform_icons(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index);
 
+// ---- Busy indicator -----------------------------------------------------------------------
+
+// An arc turning about once a second: a size × size item at the cursor. It asks for the frames
+// that keep it turning.
+void spinner(const toolkit::Context& ctx, float size, ImU32 color);
+// The same arc around a point, taking no layout space.
+void paint_spinner(const toolkit::Context& ctx, ImDrawList* list, ImVec2 centre, float radius, ImU32 color);
+
 // ---- Text in a width ----------------------------------------------------------------------
 
 bool text_fits(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, float max_width);

@@ -97,18 +97,6 @@ void draw_ready(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions
 
 } // namespace
 
-void spinner(const toolkit::Context& ctx, ImVec2 centre, float radius, ImU32 color)
-{
-    const double seconds =
-        std::chrono::duration<double>(ctx.now().time_since_epoch()).count();
-    const float start = static_cast<float>(std::fmod(seconds * 4.0, 2.0 * M_PI));
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    list->PathArcTo(centre, radius, start, start + 4.2f, 32);
-    list->PathStroke(color, 0, 3.0f);
-    // Keeps turning while nothing else asks for frames; about 30 frames a second is smooth enough.
-    ctx.request_repaint_after(std::chrono::milliseconds(33));
-}
-
 void message_card(const toolkit::Context& ctx, std::string_view title, std::string_view message,
                   const std::optional<std::string>& button, Actions& actions)
 {
@@ -151,8 +139,8 @@ void page_router(launcher::LauncherApp& app, const toolkit::Context& ctx, Action
             } else if constexpr (std::is_same_v<S, LibraryState::SigningIn>) {
                 account::draw_signing_in(app, ctx, state.url, actions);
             } else if constexpr (std::is_same_v<S, LibraryState::Loading>) {
-                spinner(ctx, ImVec2(origin.x + size.x / 2, origin.y + size.y / 2), 14,
-                        IM_COL32(160, 160, 170, 255));
+                paint_spinner(ctx, ImGui::GetWindowDrawList(), ImVec2(origin.x + size.x / 2, origin.y + size.y / 2),
+                              14, IM_COL32(160, 160, 170, 255));
             } else if constexpr (std::is_same_v<S, LibraryState::Failed>) {
                 message_card(ctx, "Couldn't load the library", state.message, std::string("Retry"), actions);
             } else {

@@ -28,7 +28,4 @@ void message_card(const toolkit::Context& ctx, std::string_view title, std::stri
 void page_update_controls(launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect page,
                           Actions& actions);
 
-// A turning arc centred in the current window, for the library while it loads.
-void spinner(const toolkit::Context& ctx, ImVec2 centre, float radius, ImU32 color);
-
 } // namespace ui

@@ -96,4 +96,14 @@ util::Result<util::RgbaImage> screenshot_frames(const std::string& display, cons
     return take(display, title, setup, false);
 }
 
+std::size_t count_pixels(const util::RgbaImage& image, std::uint32_t color)
+{
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+        const std::uint8_t* p = &image.pixels[i];
+        n += IM_COL32(p[0], p[1], p[2], 255) == color;
+    }
+    return n;
+}
+
 } // namespace test

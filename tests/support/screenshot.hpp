@@ -2,6 +2,8 @@
 // A real window on the virtual display of scripts/test, and a picture of the screen once its
 // fonts have settled: the smoke test of what a page draws.
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -17,6 +19,9 @@ using DrawSetup = std::function<std::function<void(const toolkit::Context&)>(con
 
 // The display's whole screen as RGBA. OVRA_KEEP_SCREENSHOT=path keeps a copy of the PNG.
 util::Result<util::RgbaImage> screenshot(const std::string& display, const std::string& title, const DrawSetup& setup);
+// How many pixels of the picture have exactly this opaque colour (IM_COL32 packing).
+std::size_t count_pixels(const util::RgbaImage& image, std::uint32_t color);
+
 // The same for a draw that lays out its own windows (the whole launcher frame).
 util::Result<util::RgbaImage> screenshot_frames(const std::string& display, const std::string& title,
                                                 const DrawSetup& setup);

@@ -107,14 +107,7 @@ TEST(LibraryScreenshot, SidePanelBesideCoverCardSections)
         return [demo](const toolkit::Context& c) { demo->draw(c); };
     });
     ASSERT_TRUE(image) << image.error().to_string();
-    auto count = [&](ImU32 want) {
-        int n = 0;
-        for (std::size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
-            const std::uint8_t* p = &image->pixels[i];
-            n += IM_COL32(p[0], p[1], p[2], 255) == want;
-        }
-        return n;
-    };
+    auto count = [&](ImU32 want) { return static_cast<int>(test::count_pixels(*image, want)); };
     // The panel's fill, the page's background and the highlighted Store row reach the screen.
     EXPECT_GT(count(ui::style::card), 264 * 300);
     EXPECT_GT(count(ui::style::background), 200 * 200);

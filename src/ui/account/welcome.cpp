@@ -152,7 +152,7 @@ void welcome_page(const std::string& host_text, const std::optional<std::string>
 void signing_in_page(const std::optional<std::string>& url, ui::Actions& actions, const toolkit::Context& ctx)
 {
     ui::center_next(28);
-    spinner(ctx, 28, ui::style::accent);
+    ui::spinner(ctx, 28, ui::style::accent);
     ui::vertical_space(18);
     centered_label(ctx, ui::styled_text("Continue in your browser", ui::bold_font(22), text));
     ui::vertical_space(4);
@@ -232,20 +232,6 @@ void or_divider(const toolkit::Context& ctx, float width)
     toolkit::FontId font{toolkit::proportional, 12};
     ImVec2 ts = ui::text_size(ctx, "or", font);
     ui::paint_text(ctx, list, ImVec2(cx - ts.x / 2, cy - ts.y / 2), "or", font, text_dim);
-}
-
-void spinner(const toolkit::Context& ctx, float size, ImU32 color)
-{
-    ImVec2 pos = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(size, size));
-    using namespace std::chrono;
-    double seconds = duration<double>(ctx.now().time_since_epoch()).count();
-    float start = static_cast<float>(std::fmod(seconds, 1.0) * 2 * std::numbers::pi);
-    float radius = size / 2 - 2;
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    list->PathArcTo(ImVec2(pos.x + size / 2, pos.y + size / 2), radius, start, start + 4.5f, 24);
-    list->PathStroke(color, 0, 3);
-    ctx.request_repaint_after(milliseconds(16));
 }
 
 } // namespace account

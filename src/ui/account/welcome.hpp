@@ -35,9 +35,6 @@ ui::Response discord_button(const toolkit::Context& ctx, bool enabled, float wid
 ui::Response text_link(const toolkit::Context& ctx, std::string_view text, ImU32 color);
 void or_divider(const toolkit::Context& ctx, float width);
 
-// The busy indicator: an arc turning once a second, `size` points across.
-void spinner(const toolkit::Context& ctx, float size, ImU32 color);
-
 // mix(a, b, t) per channel: (1 − t)·a + t·b + 0.5, truncated and clamped (alpha too).
 ImU32 mix(ImU32 a, ImU32 b, float t);
 

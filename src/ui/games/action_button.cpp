@@ -9,7 +9,6 @@
 #include "playtime/playtime.hpp"
 #include "playtime/texts.hpp"
 #include "ui/kit.hpp"
-#include "ui/rollback/spinner.hpp"
 #include "ui/style/style.hpp"
 
 namespace games {
@@ -68,7 +67,7 @@ void waiting_label(const toolkit::Context& ctx, Row& row, std::string_view text,
 void spinner_item(const toolkit::Context& ctx, Row& row)
 {
     row.place(22);
-    rollback::spinner(ctx, 22, ui::style::text_secondary);
+    ui::spinner(ctx, 22, ui::style::text_secondary);
     row.advance(10);
 }
 

@@ -1,4 +1,5 @@
 #include "ui/library/store.hpp"
+#include "ui/update_controls.hpp"
 
 // Sections: filters and sections; chip groups; results row; no-match block; the page; the
 // toolbar.
@@ -138,15 +139,6 @@ void draw_chip_groups(const launcher::LauncherApp& app, const toolkit::Context& 
 }
 
 // ---- Results row --------------------------------------------------------------------------
-
-// The rule of ui::apps_with_updates, counted here: that function's file also draws the launcher
-// update menu, and linking it would tie the store to the settings menu and the account pages.
-std::size_t update_count(const launcher::LauncherApp& app)
-{
-    std::size_t n = 0;
-    for (const auto& entry : app.apps) n += app.state.update_available(entry.app.id, entry.newest);
-    return n;
-}
 
 bool clear_link(const toolkit::Context& ctx)
 {
@@ -350,7 +342,7 @@ void update_toolbar(launcher::LauncherApp& app, const toolkit::Context& ctx, too
         ImGui::SetCursorScreenPos(ImVec2(icon_left, top));
         if (ui::icon_button(ctx, "⟳", "Check for updates").clicked)
             actions.push_back(ui::UiAction::CheckForUpdates{});
-        std::size_t updates = update_count(app);
+        std::size_t updates = ui::apps_with_updates(app).size();
         if (updates > 0) {
             std::string text = fmt::format("Update all  ({})", updates);
             float width = ui::text_size(ctx, text, ui::semibold_font(14)).x + 32;

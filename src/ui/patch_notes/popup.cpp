@@ -382,7 +382,7 @@ void draw_card(const toolkit::Context& ctx, std::string_view key, const patchnot
         const ImVec2 p = ImGui::GetCursorScreenPos();
         const float row = std::max(ui::text_size(ctx, text, font).y, 16.f);
         ImGui::SetCursorScreenPos(ImVec2(p.x, p.y + (row - 16) / 2));
-        whats_new::spinner(ctx, 16, style::text_secondary);
+        ui::spinner(ctx, 16, style::text_secondary);
         ui::paint_text(ctx, ImGui::GetWindowDrawList(),
                        ImVec2(p.x + 26, p.y + (row - ui::text_size(ctx, text, font).y) / 2), text, font,
                        style::text_secondary);

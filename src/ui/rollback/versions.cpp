@@ -12,7 +12,6 @@
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/rollback/date_text.hpp"
-#include "ui/rollback/spinner.hpp"
 #include "ui/style/style.hpp"
 
 namespace rollback {
@@ -47,7 +46,7 @@ void start_load(launcher::LauncherApp& app, const launcher::LibraryEntry& entry)
 
 void loading_line(const toolkit::Context& ctx)
 {
-    rollback::spinner(ctx, 16, ui::style::text_secondary);
+    ui::spinner(ctx, 16, ui::style::text_secondary);
     ImGui::SameLine(0, 8);
     ui::label(ctx, ui::styled_text("Loading versions…", regular(13), ui::style::text_secondary));
 }

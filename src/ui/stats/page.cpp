@@ -86,17 +86,6 @@ void summary_card(const toolkit::Context& ctx, ImDrawList* list, ImVec2 a, float
     third(a.x, a.y + 77, width);
 }
 
-void app_picture(const toolkit::Context& ctx, const LauncherApp& app, std::size_t index, ImDrawList* list,
-                 ui::Rect rect)
-{
-    const auto& entry = app.apps[index];
-    const auto& icon = entry.art_textures[art::index(art::ArtKind::Icon)];
-    const auto& cover = entry.art_textures[art::index(art::ArtKind::Cover)];
-    ui::app_icon(ctx, list, rect,
-                 ui::AppIconArt{icon ? &*icon : nullptr, cover ? &*cover : nullptr, entry.placeholder,
-                                entry.app.name});
-}
-
 void most_played_row(const PlayReport& report, LauncherApp& app, ui::Actions& actions, const toolkit::Context& ctx,
                      const AppTotal& total, std::size_t index, std::uint64_t largest, std::int64_t now)
 {
@@ -113,7 +102,7 @@ void most_played_row(const PlayReport& report, LauncherApp& app, ui::Actions& ac
                             10);
     }
     const float mid = p.y + 27;
-    app_picture(ctx, app, index, list, {ImVec2(p.x + 8, mid - 18), ImVec2(p.x + 44, mid + 18)});
+    ui::app_icon(ctx, list, {ImVec2(p.x + 8, mid - 18), ImVec2(p.x + 44, mid + 18)}, app.apps[index]);
 
     const float right = p.x + width - 12;
     std::string duration = playtime::duration_text(total.total_secs);

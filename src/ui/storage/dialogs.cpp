@@ -7,6 +7,7 @@
 
 #include "disk/sizes.hpp"
 #include "main/app.hpp"
+#include "ui/app_icon.hpp"
 #include "ui/storage/draw.hpp"
 #include "ui/storage/guard.hpp"
 #include "ui/storage/page.hpp"
@@ -100,7 +101,7 @@ void free_up(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions
         float width = ImGui::GetContentRegionAvail().x;
         ImGui::Dummy(ImVec2(width, row));
         ImDrawList* list = ImGui::GetWindowDrawList();
-        d::app_picture(ctx, app, index, list, {ImVec2(p.x, p.y + 4), ImVec2(p.x + 36, p.y + 40)});
+        ui::app_icon(ctx, list, {ImVec2(p.x, p.y + 4), ImVec2(p.x + 36, p.y + 40)}, app.apps[index]);
         std::string size;
         if (auto measured = app.sizes.measured(entry.app.id)) size = disk::format_size(measured->bytes);
         const toolkit::FontId size_font = d::regular(13);

@@ -80,18 +80,6 @@ void pulse_block(const toolkit::Context& ctx, ImVec2 size, float rounding)
     pulse(ctx, ImGui::GetWindowDrawList(), {p, ImVec2(p.x + size.x, p.y + size.y)}, rounding);
 }
 
-void spinner(const toolkit::Context& ctx, float radius)
-{
-    ImVec2 p = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(radius * 2, radius * 2));
-    ImVec2 c(p.x + radius, p.y + radius);
-    float start = static_cast<float>(ImGui::GetTime()) * 6.f;
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    list->PathArcTo(c, radius - 1.5f, start, start + 4.2f, 24);
-    list->PathStroke(secondary, 0, 2.f);
-    ctx.request_repaint_after(std::chrono::milliseconds(33));
-}
-
 void legend(const toolkit::Context& ctx, const std::vector<LegendEntry>& entries)
 {
     const toolkit::FontId label_font = regular(12.5f);
@@ -121,17 +109,6 @@ void legend(const toolkit::Context& ctx, const std::vector<LegendEntry>& entries
         line_height = std::max(line_height, height);
     }
     ImGui::Dummy(ImVec2(std::max(right - origin.x, 1.f), y + line_height - origin.y));
-}
-
-void app_picture(const toolkit::Context& ctx, const launcher::LauncherApp& app, std::size_t index, ImDrawList* list,
-                 ui::Rect rect)
-{
-    const auto& entry = app.apps[index];
-    const auto& icon = entry.art_textures[art::index(art::ArtKind::Icon)];
-    const auto& cover = entry.art_textures[art::index(art::ArtKind::Cover)];
-    ui::app_icon(ctx, list, rect,
-                 ui::AppIconArt{icon ? &*icon : nullptr, cover ? &*cover : nullptr, entry.placeholder,
-                                entry.app.name});
 }
 
 std::string played_text(std::int64_t now, bool played, std::int64_t last_played)

@@ -51,7 +51,6 @@ void end_card();
 void pulse(const toolkit::Context& ctx, ImDrawList* list, ui::Rect rect, float rounding);
 // Takes its size in the layout.
 void pulse_block(const toolkit::Context& ctx, ImVec2 size, float rounding);
-void spinner(const toolkit::Context& ctx, float radius);
 
 struct LegendEntry {
     ImU32 swatch = 0;
@@ -61,9 +60,6 @@ struct LegendEntry {
 // Swatch, label in 12.5 pt secondary and value in semibold 12.5 pt primary, wrapping 18 × 6.
 void legend(const toolkit::Context& ctx, const std::vector<LegendEntry>& entries);
 
-// An app's 40-point or 36-point picture with its initial-letter fallback.
-void app_picture(const toolkit::Context& ctx, const launcher::LauncherApp& app, std::size_t index, ImDrawList* list,
-                 ui::Rect rect);
 
 // "Played {}" with the lower-cased age, else "Never played".
 std::string played_text(std::int64_t now, bool played, std::int64_t last_played);

@@ -134,7 +134,7 @@ void cache_section(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& a
         },
         [&] {
             if (!ready) {
-                d::spinner(ctx, 8);
+                ui::spinner(ctx, 16, d::secondary);
                 ImGui::SameLine(0, 8);
                 d::text(ctx, "Checking…", d::regular(13), d::muted);
             } else if (total > 0) {

@@ -8,6 +8,7 @@
 #include "ui/storage/cleanup.hpp"
 #include "ui/storage/guard.hpp"
 #include "ui/storage/page.hpp"
+#include "ui/update_controls.hpp"
 
 namespace storage {
 
@@ -43,11 +44,7 @@ std::optional<std::vector<InstallCandidate>> candidates_of(const LauncherApp& ap
     if (const auto* install = action.get<UiAction::Install>()) {
         add_newest(app, install->app, out);
     } else if (action.is<UiAction::UpdateAll>()) {
-        // The apps ui::apps_with_updates names, asked directly so that the guard needs nothing of
-        // the update menu.
-        for (std::size_t i = 0; i < app.apps.size(); ++i) {
-            if (app.state.update_available(app.apps[i].app.id, app.apps[i].newest)) add_newest(app, i, out);
-        }
+        for (std::size_t i : ui::apps_with_updates(app)) add_newest(app, i, out);
     } else if (const auto* version = action.get<UiAction::InstallVersion>()) {
         if (version->app < app.apps.size()) out.push_back(candidate(app, version->app, version->build));
     } else if (const auto* join = action.get<UiAction::InstallAndJoin>()) {

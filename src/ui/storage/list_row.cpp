@@ -8,6 +8,7 @@
 
 #include "disk/sizes.hpp"
 #include "main/app.hpp"
+#include "ui/app_icon.hpp"
 #include "ui/kit.hpp"
 #include "ui/storage/draw.hpp"
 #include "ui/storage/page.hpp"
@@ -76,7 +77,7 @@ void draw_list_row(LauncherApp& app, const toolkit::Context& ctx, const StorageR
     }
     if (clicked) actions.push_back(ui::UiAction::OpenApp{row.app});
 
-    d::app_picture(ctx, app, row.app, list, {ImVec2(p.x + 8, p.y + 12), ImVec2(p.x + 48, p.y + 52)});
+    ui::app_icon(ctx, list, {ImVec2(p.x + 8, p.y + 12), ImVec2(p.x + 48, p.y + 52)}, app.apps[row.app]);
 
     // Size column: 96 points, ending 12 points before the controls.
     const float column_right = p.x + width - right_part - 12;

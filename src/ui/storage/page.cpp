@@ -71,7 +71,7 @@ void disk_header(LauncherApp& app, const toolkit::Context& ctx, const std::vecto
         if (measuring) {
             ImGui::SameLine(0, 10);
             ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 10);
-            d::spinner(ctx, 8);
+            ui::spinner(ctx, 16, d::secondary);
         }
     }
     d::text(ctx, fmt::format("{} {} installed", rows.size(), rows.size() == 1 ? "app" : "apps"), d::regular(13),

@@ -6,7 +6,6 @@
 
 #include "main/app.hpp"
 #include "ui/kit.hpp"
-#include "ui/rollback/spinner.hpp"
 #include "ui/style/style.hpp"
 
 namespace uninstall {
@@ -86,7 +85,7 @@ void draw_storage_actions(launcher::LauncherApp& app, const toolkit::Context& ct
     if (entry.job.is<launcher::InstallJob::Uninstalling>()) {
         ui::label(ctx, ui::styled_text("Uninstalling…", {toolkit::proportional, 13}, ui::style::text_secondary));
         ImGui::SameLine();
-        rollback::spinner(ctx, 16, ui::style::text_secondary);
+        ui::spinner(ctx, 16, ui::style::text_secondary);
         ImGui::PopID();
         return;
     }

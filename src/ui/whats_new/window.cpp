@@ -247,7 +247,7 @@ void status_text(const toolkit::Context& ctx, std::string_view text, bool with_s
         ImVec2 p = ImGui::GetCursorScreenPos();
         const float row = std::max(ui::text_size(ctx, text, font).y, 16.f);
         ImGui::SetCursorScreenPos(ImVec2(p.x, p.y + (row - 16) / 2));
-        spinner(ctx, 16, style::text_secondary);
+        ui::spinner(ctx, 16, style::text_secondary);
         ImGui::SetCursorScreenPos(ImVec2(p.x + 16 + 10, p.y + (row - ui::text_size(ctx, text, font).y) / 2));
         text_line(ctx, text, font, style::text_secondary);
         ImGui::SetCursorScreenPos(ImVec2(p.x, p.y + row));
@@ -548,19 +548,6 @@ bool open_link(std::string_view address)
     if (!markdown::is_link_url(address)) return false;
     platform::open_external(std::string(address));
     return true;
-}
-
-void spinner(const toolkit::Context& ctx, float size, ImU32 color)
-{
-    const ImVec2 p = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(size, size));
-    const float seconds = std::chrono::duration<float>(ctx.now().time_since_epoch() % std::chrono::seconds(60)).count();
-    const float start = std::fmod(seconds * 5.f, 2 * IM_PI);
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    const float radius = size / 2 - 1.5f;
-    draw->PathArcTo(ImVec2(p.x + size / 2, p.y + size / 2), radius, start, start + IM_PI * 1.5f, 24);
-    draw->PathStroke(color, 0, 2);
-    ctx.request_repaint_after(std::chrono::milliseconds(16));
 }
 
 void scroll_fades(ImU32 fill, float band)

@@ -66,9 +66,6 @@ float space_before(const std::vector<markdown::Block>& list, std::size_t index);
 // anything else is refused. True when it was handed to the browser.
 bool open_link(std::string_view address);
 
-// A small turning arc at the cursor, `size` square.
-void spinner(const toolkit::Context& ctx, float size, ImU32 color);
-
 // The fades over a scrolled area (inside its child window, after its content): window fill to
 // transparent at the top once scrolled, transparent to fill at the bottom while more lies below.
 void scroll_fades(ImU32 fill, float band);

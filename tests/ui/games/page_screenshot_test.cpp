@@ -58,14 +58,7 @@ TEST(GamePageScreenshot, InstalledAppWithAnUpdate)
         return [demo](const toolkit::Context& c) { demo->draw(c); };
     });
     ASSERT_TRUE(image) << image.error().to_string();
-    auto count = [&](ImU32 want) {
-        int n = 0;
-        for (std::size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
-            const std::uint8_t* p = &image->pixels[i];
-            n += IM_COL32(p[0], p[1], p[2], 255) == want;
-        }
-        return n;
-    };
+    auto count = [&](ImU32 want) { return static_cast<int>(test::count_pixels(*image, want)); };
     // "Update" (200 × 52) and "▶  Play" (140 × 52) fills, less their text and rounded corners.
     EXPECT_GT(count(ui::style::accent), 150 * 40);
     EXPECT_GT(count(ui::style::success), 100 * 40);
@@ -82,14 +75,7 @@ TEST(GamePageScreenshot, PinnedAppWithItsUninstallConfirmation)
         return [demo](const toolkit::Context& c) { demo->draw_body(c); };
     });
     ASSERT_TRUE(image) << image.error().to_string();
-    auto count = [&](ImU32 want) {
-        int n = 0;
-        for (std::size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
-            const std::uint8_t* p = &image->pixels[i];
-            n += IM_COL32(p[0], p[1], p[2], 255) == want;
-        }
-        return n;
-    };
+    auto count = [&](ImU32 want) { return static_cast<int>(test::count_pixels(*image, want)); };
     // "▶  Play" 200 wide (a pinned app has no update) and the red "Uninstall".
     EXPECT_GT(count(ui::style::success), 160 * 40);
     EXPECT_GT(count(ui::style::danger), 50 * 20);

@@ -113,12 +113,7 @@ struct Shop {
 
 std::size_t count(const util::RgbaImage& image, ImU32 want)
 {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
-        const std::uint8_t* p = &image.pixels[i];
-        n += IM_COL32(p[0], p[1], p[2], 255) == want;
-    }
-    return n;
+    return static_cast<std::size_t>(test::count_pixels(image, want));
 }
 
 util::Result<util::RgbaImage> shot(const char* display, bool store, bool played = true)

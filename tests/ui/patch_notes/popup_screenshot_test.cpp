@@ -26,12 +26,7 @@ Full list in the [changelog](https://example.com/star-rally/changes).)";
 
 int count(const util::RgbaImage& image, ImU32 want)
 {
-    int n = 0;
-    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
-        const std::uint8_t* p = &image.pixels[i];
-        n += IM_COL32(p[0], p[1], p[2], 255) == want;
-    }
-    return n;
+    return static_cast<int>(test::count_pixels(image, want));
 }
 
 void page_behind(const toolkit::Context& ctx)

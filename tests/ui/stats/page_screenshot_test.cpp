@@ -72,14 +72,7 @@ TEST(StatsPageScreenshot, MonthOfPlayReachesTheScreen)
         return [demo](const toolkit::Context& c) { demo->draw(c); };
     });
     ASSERT_TRUE(image) << image.error().to_string();
-    auto count = [&](ImU32 want) {
-        int n = 0;
-        for (std::size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
-            const std::uint8_t* p = &image->pixels[i];
-            n += IM_COL32(p[0], p[1], p[2], 255) == want;
-        }
-        return n;
-    };
+    auto count = [&](ImU32 want) { return static_cast<int>(test::count_pixels(*image, want)); };
     // The most-played app's colour in the bars and the legend.
     EXPECT_GT(count(stats::rgb(0x4292ff)), 500);
 }

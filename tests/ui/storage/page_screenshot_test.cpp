@@ -74,14 +74,7 @@ TEST(StoragePageScreenshot, DiskCardRowsAndFreeUpCardReachTheScreen)
         return [demo](const toolkit::Context& c) { demo->draw(c); };
     });
     ASSERT_TRUE(image) << image.error().to_string();
-    auto count = [&](ImU32 want) {
-        int n = 0;
-        for (std::size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
-            const std::uint8_t* p = &image->pixels[i];
-            n += IM_COL32(p[0], p[1], p[2], 255) == want;
-        }
-        return n;
-    };
+    auto count = [&](ImU32 want) { return static_cast<int>(test::count_pixels(*image, want)); };
     // The launcher's share of the disk bar and the largest app's colour in the per-app bar.
     EXPECT_GT(count(storage::draw::launcher_apps), 200);
     EXPECT_GT(count(storage::slot_colour(0)), 400);

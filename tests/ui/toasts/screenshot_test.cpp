@@ -42,14 +42,7 @@ TEST(NoticeStackScreenshot, ThreeCardsAndThePill)
         };
     });
     ASSERT_TRUE(image) << image.error().to_string();
-    auto count = [&](ImU32 want) {
-        int n = 0;
-        for (std::size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
-            const std::uint8_t* p = &image->pixels[i];
-            n += IM_COL32(p[0], p[1], p[2], 255) == want;
-        }
-        return n;
-    };
+    auto count = [&](ImU32 want) { return static_cast<int>(test::count_pixels(*image, want)); };
     // The cards' fill and the blue "Show all" button of the busy summary.
     EXPECT_GT(count(IM_COL32(30, 30, 35, 255)), 3 * 150 * 40);
     EXPECT_GT(count(IM_COL32(0, 116, 228, 255)), 40 * 20);

@@ -64,14 +64,7 @@ TEST(WhatsNewScreenshot, TheWindowOverTheLibrary)
         };
     });
     ASSERT_TRUE(image) << image.error().to_string();
-    auto count = [&](ImU32 want) {
-        int n = 0;
-        for (std::size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
-            const std::uint8_t* p = &image->pixels[i];
-            n += IM_COL32(p[0], p[1], p[2], 255) == want;
-        }
-        return n;
-    };
+    auto count = [&](ImU32 want) { return static_cast<int>(test::count_pixels(*image, want)); };
     EXPECT_GT(count(ui::style::dialog), 300 * 200); // the window's fill
     EXPECT_GT(count(ui::style::accent), 100 * 30);  // "Got it"
 }
