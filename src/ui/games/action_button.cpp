@@ -1,4 +1,5 @@
 #include "ui/games/action_button.hpp"
+#include "ui/stats/page.hpp"
 
 #include <algorithm>
 #include <string_view>
@@ -205,6 +206,7 @@ void play_time_line(const launcher::LauncherApp& app, const toolkit::Context& ct
                        font, ui::style::text_secondary));
     ui::label(ctx, ui::styled_text_owned(fmt::format("{} played", playtime::duration_text(found->second.total_secs)),
                                          font, ui::style::text_dim));
+    stats::sessions_text(app.state, app.apps[index].app, ctx);
     ImGui::PopStyleVar();
     ImGui::EndGroup();
 }

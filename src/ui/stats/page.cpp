@@ -229,6 +229,23 @@ std::string app_name(const LauncherApp& app, std::string_view id)
     return std::string(id);
 }
 
+std::optional<std::string> sessions_line(const launcher::History& history, std::string_view app)
+{
+    auto found = history.find(std::string(app));
+    if (found == history.end() || found->second.empty()) return std::nullopt;
+    const std::uint64_t n = found->second.size();
+    std::uint64_t total = 0;
+    for (const auto& [start, end] : found->second)
+        if (end > start) total += static_cast<std::uint64_t>(end - start);
+    return fmt::format("{} {} · {} avg", n, n == 1 ? "session" : "sessions", playtime::duration_text(total / n));
+}
+
+void sessions_text(const launcher::State& state, const CatalogApp& app, const toolkit::Context& ctx)
+{
+    if (auto line = sessions_line(state.history, app.id))
+        ui::label(ctx, ui::styled_text_owned(std::move(*line), {toolkit::proportional, 13}, d::dim));
+}
+
 void draw_page(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
     draw_page_at(app, ctx, actions, now_secs(), utc_offset);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "main/state.hpp"
@@ -37,6 +38,11 @@ std::shared_ptr<const PlayReport> cached_report(const toolkit::Context& ctx, con
 
 // The catalogue name of the app, else the id itself.
 std::string app_name(const launcher::LauncherApp& app, std::string_view id);
+
+// "{n} session(s) · {average} avg" over the app's recorded intervals; none without any.
+std::optional<std::string> sessions_line(const launcher::History& history, std::string_view app);
+// That line under the game page's play figures, 13 pt dim; nothing for an app never recorded.
+void sessions_text(const launcher::State& state, const CatalogApp& app, const toolkit::Context& ctx);
 
 void draw_body(const PlayReport& report, ui::Actions& actions, launcher::LauncherApp& app,
                const toolkit::Context& ctx);

@@ -354,4 +354,26 @@ TEST(StatsFingerprint, CoversTodayHistoryAndTotals)
     EXPECT_NE(stats::siphash13(""), stats::siphash13(std::string(1, '\0')));
 }
 
+TEST(SessionsLine, CountsTheRecordedIntervalsAndTheirAverage)
+{
+    launcher::History history{
+        {"solo", {{1000, 1600}}},
+        {"pair", {{0, 600}, {5000, 6200}}},
+        {"long", {{0, 3 * 3600}, {10000, 10000 + 3600}}},
+        {"empty", {}},
+    };
+    struct Case {
+        const char* app;
+        std::optional<std::string> line;
+    };
+    const Case cases[] = {
+        {"solo", "1 session · 10 min avg"},
+        {"pair", "2 sessions · 15 min avg"},
+        {"long", "2 sessions · 2 hrs avg"},
+        {"empty", std::nullopt},
+        {"never", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(stats::sessions_line(history, c.app), c.line) << c.app;
+}
+
 } // namespace
