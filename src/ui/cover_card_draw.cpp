@@ -181,7 +181,7 @@ CardResult library_cover_card(launcher::LauncherApp& app, const toolkit::Context
     if (job_idle && app.state.update_available(id, entry.newest)) {
         ImVec2 at = project(tilt, ImVec2(tilt.rect.min.x + 10, tilt.rect.min.y + 10), 0);
         Rect badge = card_caption(ctx, list, at, "UPDATE", style::accent);
-        patch_notes::show_hover_notes(app, ctx, entry, r, badge);
+        patch_notes::show_hover_notes(app, ctx, entry, r, tilt.rect); // the notes follow the whole card
         if (app.unseen_updates.contains(id))
             card_caption(ctx, list, ImVec2(badge.max.x + 6, badge.min.y), "NEW", style::success);
     }
