@@ -70,6 +70,9 @@ void ui_frame(launcher::LauncherApp& app, const toolkit::Context& ctx)
     storage::draw_dialogs(app, ctx, actions);
     patch_notes::draw_popup(app, ctx, actions);
     help::show_help_window(app, ctx, actions);
+    // What the actions change is drawn by the next frames: a page that just appeared lays out its
+    // auto-sized parts over two frames, and nothing else may come to wake the window.
+    if (!actions.empty()) ctx.request_repaint();
     apply_ui_actions(app, ctx, std::move(actions));
 }
 

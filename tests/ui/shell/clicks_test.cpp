@@ -28,4 +28,22 @@ TEST(FrameClicks, FirstClickAfterAPageChangeCounts)
     EXPECT_EQ(fx.app().selected, std::optional<std::size_t>(1));
 }
 
+// A frame that applied actions asks for the frames that draw their outcome, even without input.
+TEST(FrameClicks, AppliedActionsAskForAFollowingFrame)
+{
+    toolkit::Headless ui;
+    test::AppFixture fx(ui.ctx());
+    fx.set_apps({test::sample_app("alpha", "Alpha")});
+    auto frame = [&](const toolkit::Context& ctx) { ui::ui_frame(fx.app(), ctx); };
+    ui.frames(3, frame);
+    const auto before = ui.ctx().repaint_requests();
+    ui.frame(frame); // nothing pushed
+    EXPECT_EQ(ui.ctx().repaint_requests(), before);
+    auto stats = ui.text_rect("Stats");
+    ASSERT_TRUE(stats);
+    ui.click(stats->center(), frame);
+    EXPECT_EQ(fx.app().page, ui::Page::Stats);
+    EXPECT_GT(ui.ctx().repaint_requests(), before);
+}
+
 } // namespace
