@@ -4,7 +4,9 @@
 #include <csignal>
 #include <thread>
 
+#include "fakes/fake_gitlab.hpp"
 #include "platform/process.hpp"
+#include "support/app_fixture.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -79,6 +81,60 @@ TEST_F(WindowSmoke, BigPictureStartsFullScreen)
 {
     auto seen = open_window({"foo", "--big-picture", "bar"}, {});
     EXPECT_NE(seen.geometry.find("Geometry: 1600x1000"), std::string::npos) << seen.geometry;
+}
+
+// Two clicks at two places in a row both land where the pointer was moved. Without a window manager
+// the pointer position X reports while the window has focus lags behind the motion events; the
+// second click used to land where the first one was.
+TEST_F(WindowSmoke, ClicksLandWhereThePointerMoved)
+{
+    fakes::FakeGitlab gitlab;
+    gitlab.add_project(gitlab.make_project("ovra/starfall", {{"name", "Starfall"}, {"topics", {"game"}}}));
+    test::TempDir dir;
+    test::write_text(dir / "config.toml", test::token_config(gitlab.url()) + "install_dir = \"" +
+                                              (dir / "games").string() + "\"\n");
+    platform::Command cmd(test::launcher_exe().string());
+    cmd.env("DISPLAY", display_).env("OVRA_LAUNCHER_CONFIG", (dir / "config.toml").string())
+        .env("OVRA_LAUNCHER_DATA", (dir / "data").string()).env("OVRA_SOCIAL_URL", "").stdout_null();
+    auto child = cmd.spawn();
+    ASSERT_TRUE(child);
+    const std::string pid = std::to_string(child->pid());
+    std::string window;
+    for (int i = 0; i < 200 && window.empty(); ++i) {
+        window = xdotool({"search", "--onlyvisible", "--pid", pid});
+        if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(window.empty());
+    window = window.substr(0, window.find('\n'));
+    // The library is on screen once the catalogue was listed and a few frames have passed.
+    auto listed = [&] {
+        for (const auto& r : gitlab.requests())
+            if (r.path.find("/groups/") != std::string::npos) return true;
+        return false;
+    };
+    for (int i = 0; i < 200 && !listed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+
+    auto click = [&](int x, int y) {
+        xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        xdotool({"mousedown", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        xdotool({"mouseup", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    };
+    click(75, 35);   // the side panel's "Settings" row opens the menu
+    click(296, 336); // its "Share what I'm playing on the network" switch
+    bool saved = false;
+    for (int i = 0; i < 100 && !saved; ++i) {
+        std::error_code ec;
+        if (std::filesystem::exists(dir / "data" / "state.json", ec))
+            saved = test::read_text(dir / "data" / "state.json").find("\"hide_presence\": true") != std::string::npos;
+        if (!saved) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(child->pid(), SIGTERM);
+    (void)child->wait();
+    EXPECT_TRUE(saved) << "the switch was not flipped: the second click landed elsewhere";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl2.h>
@@ -114,6 +115,12 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     // A few frames after any event let ImGui settle hover and layout changes.
     int extra_frames = 2;
     bool fonts_uploaded = false;
+    // The pointer as the last motion event put it. The SDL backend also asks X for the global
+    // pointer while the window has focus, and that answer can lag behind the events (seen without
+    // a window manager): it would move the pointer back to where it was before the last motion,
+    // and the click that follows would land there.
+    ImVec2 pointer(0, 0);
+    bool pointer_known = false;
     while (running) {
         int timeout = idle_wait_ms;
         if (extra_frames > 0) {
@@ -130,6 +137,11 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         }
         while (got) {
             if (event.type != wake) ImGui_ImplSDL2_ProcessEvent(&event);
+            if (event.type == SDL_MOUSEMOTION) {
+                pointer = ImVec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+                pointer_known = true;
+            }
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE) pointer_known = false;
             if (event.type == SDL_QUIT) running = false;
             if (event.type == SDL_WINDOWEVENT) {
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
@@ -169,6 +181,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         }
         fonts_uploaded = true;
         ImGui_ImplSDL2_NewFrame();
+        if (pointer_known && SDL_GetMouseFocus() == session.window) ImGui::GetIO().AddMousePosEvent(pointer.x, pointer.y);
         ImGui::NewFrame();
         app->update(ctx);
         after_update(ctx);
