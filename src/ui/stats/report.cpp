@@ -203,6 +203,21 @@ AppSeconds app_totals_between(const PlayReport& report, std::int64_t first_day, 
     return sorted(std::move(totals));
 }
 
+std::vector<std::pair<std::int64_t, std::int64_t>> month_ranges(std::int64_t base_day, std::int64_t first_offset,
+                                                                std::int64_t last_offset)
+{
+    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+    const Civil c = civil_from_days(base_day);
+    for (std::int64_t e = first_offset; e <= last_offset; ++e) {
+        const std::int64_t index = c.year * 12 + (c.month - 1) + e; // months since year 0
+        const std::int64_t y = floor_div(index, 12);
+        const auto m = static_cast<unsigned>(index - y * 12 + 1);
+        const std::int64_t next = m == 12 ? days_from_civil(y + 1, 1, 1) : days_from_civil(y, m + 1, 1);
+        out.emplace_back(days_from_civil(y, m, 1), next - 1);
+    }
+    return out;
+}
+
 std::vector<ChartBucket> chart_buckets(const PlayReport& report, StatsRange range)
 {
     std::vector<ChartBucket> out;
@@ -216,18 +231,9 @@ std::vector<ChartBucket> chart_buckets(const PlayReport& report, StatsRange rang
     case StatsRange::Days30:
         for (std::int64_t d = report.today - 29; d <= report.today; ++d) add(d, d);
         break;
-    case StatsRange::Months12: {
-        Civil c = civil_from_days(report.today);
-        std::int64_t index = c.year * 12 + (c.month - 1) - 11; // months since year 0
-        for (int i = 0; i < 12; ++i, ++index) {
-            std::int64_t y = floor_div(index, 12);
-            auto m = static_cast<unsigned>(index - y * 12 + 1);
-            std::int64_t first = days_from_civil(y, m, 1);
-            std::int64_t next = m == 12 ? days_from_civil(y + 1, 1, 1) : days_from_civil(y, m + 1, 1);
-            add(first, next - 1);
-        }
+    case StatsRange::Months12:
+        for (const auto& [first, last] : month_ranges(report.today, -11, 0)) add(first, last);
         break;
-    }
     }
     return out;
 }

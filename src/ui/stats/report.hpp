@@ -59,6 +59,10 @@ PlayReport build_report(const launcher::History& history,
 std::uint64_t day_total(const PlayReport& report, std::int64_t day);
 std::uint64_t walk_days(const PlayReport& report, std::int64_t first, std::int64_t last);
 AppSeconds app_totals_between(const PlayReport& report, std::int64_t first_day, std::int64_t last_day);
+// For each month offset e from first to last: (first day, last day) of the calendar month e months
+// after the base day's month. The chart's year is (today, -11, 0): oldest month first.
+std::vector<std::pair<std::int64_t, std::int64_t>> month_ranges(std::int64_t base_day, std::int64_t first_offset,
+                                                                std::int64_t last_offset);
 std::vector<ChartBucket> chart_buckets(const PlayReport& report, StatsRange range);
 
 // 0xRRGGBB.

@@ -156,3 +156,21 @@ TEST(PlayReport, HugeTimesSaturateInsteadOfOverflowing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MonthRanges, CalendarMonthsAroundTheBaseDay)
+{
+    // 2024-03-15 is day 19797.
+    const auto year = stats::month_ranges(19797, -11, 0);
+    ASSERT_EQ(year.size(), 12u);
+    EXPECT_EQ(year.front(), std::make_pair(std::int64_t{19448}, std::int64_t{19477})); // April 2023
+    EXPECT_EQ(year[8], std::make_pair(std::int64_t{19692}, std::int64_t{19722}));      // December 2023
+    EXPECT_EQ(year[9].first, 19723);                                                   // January 2024
+    EXPECT_EQ(year[10], std::make_pair(std::int64_t{19754}, std::int64_t{19782}));     // February, a leap month
+    EXPECT_EQ(year.back(), std::make_pair(std::int64_t{19783}, std::int64_t{19813}));  // March 2024
+    EXPECT_EQ(stats::month_ranges(0, 0, 0), (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 30}}));
+    EXPECT_EQ(stats::month_ranges(0, -1, -1).front(), std::make_pair(std::int64_t{-31}, std::int64_t{-1}));
+}
+
+} // namespace
