@@ -4,6 +4,7 @@
 
 #include "main/app.hpp"
 #include "ui/actions.hpp"
+#include "ui/app_settings.hpp"
 #include "ui/help/help.hpp"
 #include "ui/patch_notes/popup.hpp"
 #include "ui/router.hpp"
@@ -65,6 +66,7 @@ void ui_frame(launcher::LauncherApp& app, const toolkit::Context& ctx)
     // Panels first: every window drawn afterwards lies above them.
     if (ready) side_panel_window(app, ctx, actions);
     central_panel(app, ctx, actions, ready ? side_panel_width : 0.0f);
+    draft_dialog(app, ctx, actions);
     if (ready) toasts::notice_stack(app, ctx, actions);
     whats_new::window(app, ctx, actions);
     storage::draw_dialogs(app, ctx, actions);

@@ -9,6 +9,7 @@
 #include "config/config.hpp"
 #include "main/app.hpp"
 #include "ui/account/welcome.hpp"
+#include "ui/app_settings.hpp"
 #include "ui/card_page.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/games/page.hpp"
@@ -78,6 +79,7 @@ void draw_chosen_page(launcher::LauncherApp& app, const toolkit::Context& ctx, A
 
 void draw_ready(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
 {
+    if (!app.selected || *app.selected >= app.apps.size()) forget_app_settings_window();
     if (app.apps.empty()) {
         message_card(ctx, "No apps yet", "The group has no projects (or they're all hidden in the config).",
                      std::nullopt, actions);
@@ -90,6 +92,11 @@ void draw_ready(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions
         const bool update = app.state.update_available(entry.app.id, entry.newest);
         // The game page brings its own scroll area.
         games::app_page(app, ctx, index, installed, update, actions);
+        if (entry.maintainer && app.app_settings == entry.app.id) {
+            app_settings_window(app, index, ctx, actions);
+            return;
+        }
+        forget_app_settings_window();
         return;
     }
     draw_chosen_page(app, ctx, actions);
@@ -129,6 +136,7 @@ void page_router(launcher::LauncherApp& app, const toolkit::Context& ctx, Action
 {
     const ImVec2 origin = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
+    if (!app.library.is<LibraryState::Ready>()) forget_app_settings_window();
     std::visit(
         [&](auto& state) {
             using S = std::decay_t<decltype(state)>;

@@ -17,6 +17,7 @@ struct Context::Ui {
     std::shared_ptr<TextureStore> textures = std::make_shared<TextureStore>();
     std::optional<Shadow> popup_shadow;
     bool hand_over_widgets = false;
+    std::vector<std::string> dropped;
     explicit Ui(std::function<void()> wake) : fonts(std::move(wake)) {}
 };
 
@@ -61,6 +62,9 @@ void Context::set_popup_shadow(const Shadow& shadow) const { shared_->ui->popup_
 
 void Context::set_hand_over_widgets(bool on) const { shared_->ui->hand_over_widgets = on; }
 bool Context::hand_over_widgets() const { return shared_->ui->hand_over_widgets; }
+const std::vector<std::string>& Context::dropped_files() const { return shared_->ui->dropped; }
+void Context::drop_file(std::string path) const { shared_->ui->dropped.push_back(std::move(path)); }
+void Context::clear_dropped_files() const { shared_->ui->dropped.clear(); }
 
 const Shadow* Context::popup_shadow() const
 {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "util/error.hpp"
 #include "util/image.hpp"
@@ -61,6 +62,12 @@ public:
     // The pointing hand over interactive widgets (off until set).
     void set_hand_over_widgets(bool on) const;
     bool hand_over_widgets() const;
+    // The paths of the files dropped on the window in this frame, in drop order.
+    const std::vector<std::string>& dropped_files() const;
+    // Used by the loop (and headless tests): a drop for the next frame; the frame's drops are
+    // forgotten once it has been drawn.
+    void drop_file(std::string path) const;
+    void clear_dropped_files() const;
 
     // Used by the loop that owns the window.
     struct Commands {

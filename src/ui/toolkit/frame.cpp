@@ -33,6 +33,10 @@ void after_update(const Context& ctx)
     if (ctx.fonts().wants_rebuild()) ctx.request_repaint_after(std::chrono::milliseconds(0));
 }
 
-void after_render(const Context& ctx) { ctx.textures().collect(); }
+void after_render(const Context& ctx)
+{
+    ctx.textures().collect();
+    ctx.clear_dropped_files();
+}
 
 } // namespace toolkit

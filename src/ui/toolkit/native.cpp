@@ -137,6 +137,10 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         }
         while (got) {
             if (event.type != wake) ImGui_ImplSDL2_ProcessEvent(&event);
+            if (event.type == SDL_DROPFILE && event.drop.file) {
+                ctx.drop_file(event.drop.file);
+                SDL_free(event.drop.file);
+            }
             if (event.type == SDL_MOUSEMOTION) {
                 pointer = ImVec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
                 pointer_known = true;

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "support/app_fixture.hpp"
+#include "ui/app_settings.hpp"
+#include "ui/frame.hpp"
+#include "ui/router.hpp"
+#include "ui/toolkit/headless.hpp"
+
+namespace {
+
+using ui::UiAction;
+
+TEST(DroppedFiles, PicturesGoApartFromBuilds)
+{
+    auto split = ui::split_dropped_files({"/d/cover.PNG", "/d/game.zip", "", "/d/hero.jpg", "/d/icon.Jpeg",
+                                          "/d/game.tar.gz", "/d/notes.png.txt"});
+    EXPECT_EQ(split.images, (std::vector<std::filesystem::path>{"/d/cover.PNG", "/d/hero.jpg", "/d/icon.Jpeg"}));
+    EXPECT_EQ(split.others,
+              (std::vector<std::filesystem::path>{"/d/game.zip", "/d/game.tar.gz", "/d/notes.png.txt"}));
+}
+
+class AppSettings : public ::testing::Test {
+protected:
+    AppSettings()
+    {
+        fx_.set_apps({test::sample_app("alpha", "Alpha")});
+        app().apps[0].maintainer = true;
+        app().selected = 0;
+        app().app_settings = "alpha";
+    }
+    launcher::LauncherApp& app() { return fx_.app(); }
+    // The router in a window like the central panel; the dialogs' pushes are collected.
+    std::function<void(const toolkit::Context&)> draw(ui::Actions& actions)
+    {
+        return [this, &actions](const toolkit::Context& ctx) {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+            ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration);
+            ui::page_router(app(), ctx, actions);
+            ImGui::End();
+            ui::draft_dialog(app(), ctx, actions);
+        };
+    }
+    ui::Actions frames(int n)
+    {
+        ui::Actions actions;
+        ui_.frames(n, draw(actions));
+        return actions;
+    }
+    ui::Actions drop(const std::vector<std::string>& paths)
+    {
+        frames(3);
+        for (const auto& p : paths) ui_.ctx().drop_file(p);
+        ui::Actions actions;
+        ui_.frame(draw(actions));
+        return actions;
+    }
+
+    toolkit::Headless ui_;
+    test::AppFixture fx_{ui_.ctx()};
+};
+
+TEST_F(AppSettings, DroppedBuildsAreHandedOnPicturesAreNot)
+{
+    auto actions = drop({"/d/cover.png", "/d/hero.jpg", "/d/game.zip"});
+    ASSERT_EQ(actions.size(), 1u);
+    const auto* builds = actions[0].get<UiAction::AddDroppedBuilds>();
+    ASSERT_TRUE(builds);
+    EXPECT_EQ(builds->app, 0u);
+    EXPECT_EQ(builds->paths, (std::vector<std::filesystem::path>{"/d/game.zip"}));
+    // The drops were for that frame only.
+    EXPECT_TRUE(frames(1).empty());
+}
+
+TEST_F(AppSettings, BuildsAreRefusedWhileBusyWithADraftOrForReleaseApps)
+{
+    struct Case {
+        const char* name;
+        std::function<void(launcher::LauncherApp&)> setup;
+    };
+    const Case cases[] = {
+        {"busy", [](auto& a) { a.apps[0].publish.state = launcher::PublishStatus::Working{}; }},
+        {"draft open", [](auto& a) { a.publish_panel = launcher::PublishPanel{"alpha", {}}; }},
+        {"release source", [](auto& a) { a.apps[0].app.source = Source::Release; }},
+    };
+    for (const Case& c : cases) {
+        c.setup(app());
+        EXPECT_TRUE(drop({"/d/game.zip"}).empty()) << c.name;
+        app().apps[0].publish.state = launcher::PublishStatus::Idle{};
+        app().publish_panel.reset();
+        app().apps[0].app.source = Source::Package;
+    }
+    app().apps[0].app.source = Source::Release;
+    frames(3);
+    EXPECT_TRUE(ui_.find_text_containing("publishing here is off"));
+}
+
+TEST_F(AppSettings, TheDialogShowsTheJobAndCloses)
+{
+    app().apps[0].publish.state = launcher::PublishStatus::Done{"Build published."};
+    frames(3);
+    EXPECT_TRUE(ui_.find_text("Alpha settings"));
+    EXPECT_TRUE(ui_.find_text("✔ Build published."));
+    auto close = ui_.text_rect("×");
+    ASSERT_TRUE(close);
+    ui::Actions actions;
+    ui_.click(close->center(), draw(actions));
+    ASSERT_FALSE(actions.empty());
+    const auto* shown = actions.back().get<UiAction::ShowAppSettings>();
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->app);
+}
+
+TEST_F(AppSettings, DraftUploadsOnlyOnceEveryBuildHasAPlatform)
+{
+    app().app_settings.reset();
+    launcher::BuildDraft mac{"/d/Game.dmg", "Game.dmg", platform::Os::MacOs, std::nullopt, platform::Os::MacOs,
+                             platform::Cpu::Universal};
+    launcher::BuildDraft unknown{"/d/game.zip", "game.zip", std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    app().publish_panel = launcher::PublishPanel{"alpha", {mac, unknown}};
+    frames(3);
+    EXPECT_TRUE(ui_.find_text("What are these builds for?"));
+    auto upload = ui_.text_rect("Upload 2");
+    ASSERT_TRUE(upload);
+    ui::Actions actions;
+    ui_.click(upload->center(), draw(actions));
+    EXPECT_TRUE(actions.empty()); // the zip has no platform yet
+
+    app().publish_panel->drafts[1].os = platform::Os::Linux;
+    app().publish_panel->drafts[1].cpu = platform::Cpu::X64;
+    frames(2);
+    actions.clear();
+    ui_.click(upload->center(), draw(actions));
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_TRUE(actions[0].is<UiAction::PublishDrafts>());
+
+    auto cancel = ui_.text_rect("Cancel");
+    ASSERT_TRUE(cancel);
+    actions.clear();
+    ui_.click(cancel->center(), draw(actions));
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_TRUE(actions[0].is<UiAction::ClearDroppedBuilds>());
+}
+
+} // namespace
