@@ -50,6 +50,27 @@ const char* kind_label(AppKind kind)
     return "None";
 }
 
+// Combo boxes in the dialog's colours: a filled field and a popup in the dialog fill.
+struct ComboColors {
+    ComboColors()
+    {
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, style::hover);
+        ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, IM_COL32(56, 56, 63, 255));
+        ImGui::PushStyleColor(ImGuiCol_Button, style::hover);
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, IM_COL32(56, 56, 63, 255));
+        ImGui::PushStyleColor(ImGuiCol_PopupBg, style::dialog);
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6);
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10, 7));
+    }
+    ~ComboColors()
+    {
+        ImGui::PopStyleVar(2);
+        ImGui::PopStyleColor(5);
+    }
+    ComboColors(const ComboColors&) = delete;
+    ComboColors& operator=(const ComboColors&) = delete;
+};
+
 void category(const launcher::LibraryEntry& entry, std::size_t index, bool busy, const toolkit::Context& ctx,
               Actions& actions)
 {
@@ -59,6 +80,7 @@ void category(const launcher::LibraryEntry& entry, std::size_t index, bool busy,
     ImGui::BeginDisabled(busy);
     ImGui::SetNextItemWidth(200);
     toolkit::FontScope scope(ctx, regular(14));
+    ComboColors colors;
     if (ImGui::BeginCombo(fmt::format("##category{}", entry.app.id).c_str(), kind_label(current))) {
         for (AppKind kind : {AppKind::Game, AppKind::Software, AppKind::Uncategorized}) {
             if (ImGui::Selectable(kind_label(kind), kind == current) && kind != current)
@@ -157,6 +179,7 @@ void draft_row(launcher::BuildDraft& draft, std::size_t row, const toolkit::Cont
     text(ctx, draft.file_name, regular(14), style::text);
     ImGui::SameLine(240);
     toolkit::FontScope scope(ctx, regular(14));
+    ComboColors colors;
     if (draft.detected_os) {
         text(ctx, os_text(draft.os), regular(14), style::text_secondary);
     } else {

@@ -30,6 +30,9 @@ void after_update(const Context& ctx)
         ImGui::GetMouseCursor() == ImGuiMouseCursor_Arrow)
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     if (ctx.memory().animating()) ctx.request_repaint_after(std::chrono::milliseconds(0));
+    // Dear ImGui fades a modal's backdrop in over the frames that follow its opening; an idle window
+    // would stop the fade at its first steps.
+    if (ImGui::GetTopMostPopupModal() && g.DimBgRatio < 1.0f) ctx.request_repaint_after(std::chrono::milliseconds(0));
     if (ctx.fonts().wants_rebuild()) ctx.request_repaint_after(std::chrono::milliseconds(0));
 }
 
