@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/app_fixture.hpp"
+#include "ui/shell/central.hpp"
 #include "ui/app_settings.hpp"
 #include "ui/frame.hpp"
 #include "ui/router.hpp"
@@ -33,11 +34,7 @@ protected:
     std::function<void(const toolkit::Context&)> draw(ui::Actions& actions)
     {
         return [this, &actions](const toolkit::Context& ctx) {
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-            ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration);
-            ui::page_router(app(), ctx, actions);
-            ImGui::End();
+            test::central_panel(app(), ctx, actions);
             ui::draft_dialog(app(), ctx, actions);
         };
     }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "support/app_fixture.hpp"
+#include "ui/shell/central.hpp"
 #include "support/screenshot.hpp"
 #include "fakes/fake_gitlab.hpp"
 #include "ui/actions.hpp"
@@ -18,16 +19,9 @@ class Router : public ::testing::Test {
 protected:
     // One frame of the whole window; the actions it pushed are applied by the frame itself.
     void frame() { ui_.frame([&](const toolkit::Context& ctx) { ui::ui_frame(fx_.app(), ctx); }); }
-    // The router alone in a window like the central panel, collecting what it pushes.
     std::function<void(const toolkit::Context&)> router(ui::Actions& actions)
     {
-        return [this, &actions](const toolkit::Context& ctx) {
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-            ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration);
-            ui::page_router(fx_.app(), ctx, actions);
-            ImGui::End();
-        };
+        return [this, &actions](const toolkit::Context& ctx) { test::central_panel(fx_.app(), ctx, actions); };
     }
     ui::Actions route()
     {

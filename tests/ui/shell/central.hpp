@@ -1,0 +1,20 @@
+#pragma once
+// The page router alone in a window like the main window's central panel, collecting what it pushes.
+
+#include <imgui.h>
+
+#include "main/app.hpp"
+#include "ui/router.hpp"
+
+namespace test {
+
+inline void central_panel(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+{
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+    ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration);
+    ui::page_router(app, ctx, actions);
+    ImGui::End();
+}
+
+} // namespace test
