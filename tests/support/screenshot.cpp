@@ -106,4 +106,14 @@ std::size_t count_pixels(const util::RgbaImage& image, std::uint32_t color)
     return n;
 }
 
+std::size_t count_pixels_near(const util::RgbaImage& image, int r, int g, int b, int tolerance)
+{
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+        const std::uint8_t* p = &image.pixels[i];
+        n += std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
+    }
+    return n;
+}
+
 } // namespace test

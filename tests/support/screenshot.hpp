@@ -21,6 +21,8 @@ using DrawSetup = std::function<std::function<void(const toolkit::Context&)>(con
 util::Result<util::RgbaImage> screenshot(const std::string& display, const std::string& title, const DrawSetup& setup);
 // How many pixels of the picture have exactly this opaque colour (IM_COL32 packing).
 std::size_t count_pixels(const util::RgbaImage& image, std::uint32_t color);
+// How many pixels lie within `tolerance` of (r, g, b) on every channel.
+std::size_t count_pixels_near(const util::RgbaImage& image, int r, int g, int b, int tolerance);
 
 // The same for a draw that lays out its own windows (the whole launcher frame).
 util::Result<util::RgbaImage> screenshot_frames(const std::string& display, const std::string& title,

@@ -14,12 +14,7 @@ namespace {
 
 int pixels_of(const util::RgbaImage& image, int r, int g, int b)
 {
-    int n = 0;
-    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
-        const std::uint8_t* p = &image.pixels[i];
-        n += std::abs(p[0] - r) <= 2 && std::abs(p[1] - g) <= 2 && std::abs(p[2] - b) <= 2;
-    }
-    return n;
+    return static_cast<int>(test::count_pixels_near(image, r, g, b, 2));
 }
 
 TEST(SuspendedScreenshot, CoversTheWindow)
