@@ -215,9 +215,7 @@ std::optional<NamedApp> named_app(const launcher::LauncherApp& app, const Notice
     const launcher::LibraryEntry& entry = app.apps[*out.index];
     out.facts.name = entry.app.name.empty() ? notice.app : entry.app.name;
     out.facts.in_library = true;
-    auto it = app.state.installed.find(notice.app);
-    std::error_code ec;
-    out.facts.installed = it != app.state.installed.end() && std::filesystem::exists(it->second.path, ec);
+    out.facts.installed = ui::installed_version(app, *out.index).has_value();
     return out;
 }
 
