@@ -22,12 +22,7 @@
 #include "ui/patch_notes/actions.hpp"
 #include "ui/storage/actions.hpp"
 
-namespace launcher {
-class LauncherApp;
-}
-namespace toolkit {
-class Context;
-}
+#include "ui/forward.hpp"
 
 namespace ui {
 

@@ -10,12 +10,7 @@
 
 #include "ui/actions.hpp"
 
-namespace launcher {
-class LauncherApp;
-}
-namespace toolkit {
-class Context;
-}
+#include "ui/forward.hpp"
 
 namespace ui {
 

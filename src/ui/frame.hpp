@@ -2,12 +2,7 @@
 // The main window's frame: which screen it shows, the panels, windows and dialogs in their fixed
 // order, and the drain of the actions they pushed.
 
-namespace launcher {
-class LauncherApp;
-}
-namespace toolkit {
-class Context;
-}
+#include "ui/forward.hpp"
 
 namespace ui {
 

@@ -9,12 +9,7 @@
 #include "ui/actions.hpp"
 #include "ui/toolkit/rect.hpp"
 
-namespace launcher {
-class LauncherApp;
-}
-namespace toolkit {
-class Context;
-}
+#include "ui/forward.hpp"
 
 namespace ui {
 
