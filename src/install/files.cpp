@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -49,6 +51,30 @@ util::Status move_path(const fs::path& from, const fs::path& to)
     fs::remove_all(from, ec);
     if (ec) return std::unexpected(util::error_from(ec));
     return {};
+}
+
+util::Result<int> open_regular_file(const fs::path& path)
+{
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer for ever.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    if (fd < 0) return std::unexpected(util::Error::from_errno(errno, fmt::format("opening {}", path.string())));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        return std::unexpected(util::Error::from_errno(err, fmt::format("opening {}", path.string())));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return util::failf("{} isn't a regular file", path.string());
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        int err = errno;
+        ::close(fd);
+        return std::unexpected(util::Error::from_errno(err, fmt::format("opening {}", path.string())));
+    }
+    return fd;
 }
 
 void remove_quietly(const fs::path& path)

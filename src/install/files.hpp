@@ -23,6 +23,12 @@ std::string next_install_temp_prefix(std::string_view app_id);
 // and leaves the source in place.
 util::Status move_path(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Opens a file for reading only when it is a regular file: a FIFO, device or socket named like a
+// build is refused without blocking on it, and a symbolic link is never followed. Gives the open
+// descriptor (close-on-exec, blocking reads) or "opening {}" around the error, or
+// "{} isn't a regular file".
+util::Result<int> open_regular_file(const std::filesystem::path& path);
+
 // Removes a file, link or folder tree without following links; errors are ignored.
 void remove_quietly(const std::filesystem::path& path);
 

@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "install/files.hpp"
+
 namespace install {
 
 namespace {
@@ -98,8 +100,9 @@ std::uint32_t crc32(std::span<const unsigned char> bytes)
 util::Result<NsisScan> find_nsis_app_archive(const std::filesystem::path& path)
 {
     File file;
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file.fd < 0) return std::unexpected(util::Error::from_errno(errno, fmt::format("opening {}", path.string())));
+    auto opened = open_regular_file(path);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    file.fd = *opened;
 
     std::vector<unsigned char> buffer(header_read);
     std::optional<std::uint64_t> header;

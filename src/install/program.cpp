@@ -39,10 +39,11 @@ std::optional<fs::path> find_nested_archive(const fs::path& root)
             for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
                 const fs::path& path = it->path();
                 if (path.filename().native().starts_with('.')) continue;
-                if (auto suffix = platform::build_suffix(lowered_path(path)))
-                    if (*suffix == ".zip" || *suffix == ".tar.gz" || *suffix == ".tgz") return path;
                 std::error_code sec;
                 auto status = it->symlink_status(sec);
+                // Only a real file is an archive: a link, FIFO or device named like one is not opened.
+                if (auto suffix = platform::build_suffix(lowered_path(path)); suffix && !sec && fs::is_regular_file(status))
+                    if (*suffix == ".zip" || *suffix == ".tar.gz" || *suffix == ".tgz") return path;
                 if (!sec && fs::is_directory(status) && !util::ascii_iequals(path.extension().native(), ".app"))
                     next.push_back(path);
             }

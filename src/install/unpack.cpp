@@ -2,17 +2,20 @@
 
 #include <cerrno>
 #include <exception>
+#include <limits>
 #include <thread>
 
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <fmt/format.h>
 
+#include "install/files.hpp"
 #include "install/names.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
@@ -27,6 +30,125 @@ namespace {
 // every entry and refills its buffer there, so a smaller block spares re-reading small entries.
 constexpr std::size_t read_block = 1 << 20;
 constexpr std::size_t zip_read_block = 64 << 10;
+
+// What a build may unpack to: this many times its own size plus the margin the low-disk guard
+// keeps free, and never more than the destination disk has free when the unpack starts. Real
+// builds stay far below the ratio; a deflate bomb (up to about 1000 to 1) does not.
+constexpr std::uint64_t expansion_ratio = 100;
+constexpr std::uint64_t expansion_margin = 200'000'000;
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b)
+{
+    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b)
+{
+    if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) return std::numeric_limits<std::uint64_t>::max();
+    return a * b;
+}
+
+// "999 B", "12.3 MB": 1000-based, as the storage page writes sizes.
+std::string size_text(std::uint64_t bytes)
+{
+    static constexpr const char* units[] = {"B", "KB", "MB", "GB", "TB"};
+    if (bytes < 1000) return fmt::format("{} B", bytes);
+    double value = static_cast<double>(bytes);
+    std::size_t unit = 0;
+    while (value >= 1000.0 && unit + 1 < std::size(units)) {
+        value /= 1000.0;
+        ++unit;
+    }
+    return fmt::format("{:.1f} {}", value, units[unit]);
+}
+
+// The bytes an unpack may put on the disk, checked against what its entries declare before
+// anything is written and against what is written as it goes.
+class Budget {
+public:
+    Budget(std::uint64_t archive_bytes, std::optional<std::uint64_t> free_bytes)
+        : archive_bytes_(archive_bytes), ratio_limit_(saturating_add(saturating_mul(archive_bytes, expansion_ratio),
+                                                                     expansion_margin)),
+          free_bytes_(free_bytes)
+    {
+    }
+
+    util::Status declare(std::int64_t size)
+    {
+        if (size > 0) declared_ = saturating_add(declared_, static_cast<std::uint64_t>(size));
+        return check(declared_);
+    }
+    util::Status wrote(std::size_t size)
+    {
+        written_ = saturating_add(written_, size);
+        return check(written_);
+    }
+
+private:
+    util::Status check(std::uint64_t bytes) const
+    {
+        if (bytes > ratio_limit_)
+            return util::failf("the build unpacks to more than {}, far more than a {} download can hold; the launcher "
+                               "refused it as a possible archive bomb",
+                               size_text(ratio_limit_), size_text(archive_bytes_));
+        if (free_bytes_ && bytes > *free_bytes_)
+            return util::failf("the disk is full: the build needs more than {} unpacked, but only {} is free",
+                               size_text(bytes), size_text(*free_bytes_));
+        return {};
+    }
+
+    std::uint64_t archive_bytes_;
+    std::uint64_t ratio_limit_;
+    std::optional<std::uint64_t> free_bytes_;
+    std::uint64_t declared_ = 0;
+    std::uint64_t written_ = 0;
+};
+
+std::optional<std::uint64_t> free_space(int dir_fd)
+{
+    struct statvfs info {};
+    if (::fstatvfs(dir_fd, &info) != 0) return std::nullopt;
+    std::uint64_t block = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
+    return saturating_mul(block, info.f_bavail);
+}
+
+bool disk_full(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
+// A write that failed. Full disks get a sentence of their own, since that is what users can mend.
+util::Error write_error(int err, std::string_view name, std::string detail)
+{
+    if (disk_full(err)) return util::Error(fmt::format("the disk is full: {} couldn't be written", name));
+    if (detail.empty()) detail = err > 0 ? util::Error::from_errno(err).to_string() : "write failed";
+    return util::Error(fmt::format("{} couldn't be written: {}", name, detail));
+}
+
+util::Error writer_error(archive* out, std::string_view name)
+{
+    const char* text = archive_error_string(out);
+    return write_error(archive_errno(out), name, text ? text : "");
+}
+
+// Everything written below the folder reaches the disk, and any late write error (a full or
+// failing disk found at write-back) is reported, before the unpack counts as done.
+util::Status flush_folder(int dir_fd)
+{
+    if (::syncfs(dir_fd) != 0) return std::unexpected(write_error(errno, "the unpacked build", ""));
+    return {};
+}
+
+// The name as it lands on the disk must be valid UTF-8: the launcher records installed paths in
+// its state file, which holds only UTF-8 text.
+util::Status check_name_text(std::string_view name)
+{
+    if (util::is_valid_utf8(name)) return {};
+    return util::failf("the build holds a file name that isn't valid UTF-8 ({}), which the launcher can't record",
+                       util::to_valid_utf8(name));
+}
+
+bool is_special_file(unsigned type)
+{
+    return type == AE_IFCHR || type == AE_IFBLK || type == AE_IFIFO || type == AE_IFSOCK;
+}
 
 class Fd {
 public:
@@ -101,8 +223,9 @@ bool link_escapes(std::string_view entry, std::string_view target)
 enum class Kind { Zip, TarGz };
 
 // Reads every entry of the archive on `fd` and writes it through libarchive's disk writer.
-// Entry paths are relative to the calling thread's working folder.
-util::Status extract_entries(int fd, Kind kind)
+// Entry paths are relative to the calling thread's working folder. The disk writer reports a
+// failed write as a mere warning, so anything short of ARCHIVE_OK from it stops the unpack.
+util::Status extract_entries(int fd, Kind kind, Budget& budget)
 {
     ReadArchive in;
     if (kind == Kind::Zip) {
@@ -126,13 +249,23 @@ util::Status extract_entries(int fd, Kind kind)
         int r = archive_read_next_header(in.a, &entry);
         if (r == ARCHIVE_EOF) break;
         if (r < ARCHIVE_WARN) return std::unexpected(archive_error(in.a));
-        if (archive_entry_filetype(entry) == AE_IFLNK) {
+        const char* disk_name = archive_entry_pathname(entry);
+        if (auto ok = check_name_text(disk_name ? disk_name : entry_name(entry)); !ok) return ok;
+        const unsigned type = archive_entry_filetype(entry);
+        // Device nodes, FIFOs and sockets have no place in a build, and a root launcher would make them.
+        if (!archive_entry_hardlink(entry) && is_special_file(type))
+            return util::failf("{} is a device, FIFO or socket, which the launcher doesn't install",
+                               util::to_valid_utf8(entry_name(entry)));
+        if (archive_entry_size_is_set(entry) != 0)
+            if (auto ok = budget.declare(archive_entry_size(entry)); !ok) return ok;
+        if (type == AE_IFLNK) {
             const char* target = archive_entry_symlink(entry);
             if (!target) target = "";
             if (link_escapes(entry_name(entry), target))
                 return util::failf("unsafe link {} -> {}", entry_name(entry), target);
         }
-        if (archive_write_header(out.a, entry) < ARCHIVE_WARN) {
+        if (archive_write_header(out.a, entry) != ARCHIVE_OK) {
+            if (disk_full(archive_errno(out.a))) return std::unexpected(writer_error(out.a, entry_name(entry)));
             auto error = archive_error(out.a);
             return std::unexpected(std::move(error.context(entry_name(entry))));
         }
@@ -144,14 +277,16 @@ util::Status extract_entries(int fd, Kind kind)
                 r = archive_read_data_block(in.a, &block, &size, &offset);
                 if (r == ARCHIVE_EOF) break;
                 if (r < ARCHIVE_WARN) return std::unexpected(archive_error(in.a));
-                if (archive_write_data_block(out.a, block, size, offset) < ARCHIVE_WARN)
-                    return std::unexpected(archive_error(out.a));
+                if (auto ok = budget.wrote(size); !ok) return ok;
+                if (archive_write_data_block(out.a, block, size, offset) != ARCHIVE_OK)
+                    return std::unexpected(writer_error(out.a, entry_name(entry)));
             }
         }
-        if (archive_write_finish_entry(out.a) < ARCHIVE_WARN) return std::unexpected(archive_error(out.a));
+        if (archive_write_finish_entry(out.a) != ARCHIVE_OK)
+            return std::unexpected(writer_error(out.a, entry_name(entry)));
     }
     // Closing applies the folder modes that were held back until the folders were filled.
-    if (archive_write_close(out.a) < ARCHIVE_WARN) return std::unexpected(archive_error(out.a));
+    if (archive_write_close(out.a) != ARCHIVE_OK) return std::unexpected(writer_error(out.a, "the unpacked build"));
     return {};
 }
 
@@ -160,7 +295,7 @@ util::Status extract_entries(int fd, Kind kind)
 // (unshare(CLONE_FS)) lets every thread of the launcher unpack at once without chdir races. The
 // umask is private to that thread too, so the disk writer's brief umask(0) while it reads the
 // umask cannot leak into files other threads create meanwhile.
-util::Status extract_in_folder(int dir_fd, int file_fd, Kind kind)
+util::Status extract_in_folder(int dir_fd, int file_fd, Kind kind, Budget& budget)
 {
     util::Status result = util::fail("the unpack didn't run");
     std::thread worker([&] {
@@ -173,7 +308,7 @@ util::Status extract_in_folder(int dir_fd, int file_fd, Kind kind)
                 result = std::unexpected(util::Error::from_errno(errno, "entering the destination folder"));
                 return;
             }
-            result = extract_entries(file_fd, kind);
+            result = extract_entries(file_fd, kind, budget);
         } catch (const std::exception& e) {
             result = util::fail(e.what());
         } catch (...) {
@@ -213,13 +348,13 @@ util::Status check_links(const fs::path& root)
     return {};
 }
 
-util::Status write_all(int fd, const char* data, std::size_t size, std::int64_t offset)
+util::Status write_all(int fd, std::string_view name, const char* data, std::size_t size, std::int64_t offset)
 {
     while (size > 0) {
         ssize_t n = ::pwrite(fd, data, size, offset);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return util::fail_errno(errno);
+            return std::unexpected(write_error(errno, name, ""));
         }
         data += n;
         size -= static_cast<std::size_t>(n);
@@ -285,8 +420,9 @@ la_int64_t range_skip(archive*, void* data, la_int64_t request)
 util::Status unpack_archive(const fs::path& file, const fs::path& dest)
 {
     std::string name = lowered_path(file);
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(util::Error::from_errno(errno, fmt::format("opening {}", file.string())));
+    auto opened = open_regular_file(file);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    Fd fd(*opened);
 
     Kind kind;
     if (name.ends_with(".zip"))
@@ -302,15 +438,28 @@ util::Status unpack_archive(const fs::path& file, const fs::path& dest)
     Fd dir(::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) return std::unexpected(util::Error::from_errno(errno, fmt::format("opening {}", dest.string())));
 
-    if (auto extracted = extract_in_folder(dir.get(), fd.get(), kind); !extracted) return extracted;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return std::unexpected(util::Error::from_errno(errno, fmt::format("opening {}", file.string())));
+    Budget budget(static_cast<std::uint64_t>(st.st_size), free_space(dir.get()));
+    if (auto extracted = extract_in_folder(dir.get(), fd.get(), kind, budget); !extracted) return extracted;
+    if (auto flushed = flush_folder(dir.get()); !flushed) return flushed;
     return check_links(dest);
 }
 
 util::Status unpack_installer_archive(std::uint64_t offset, std::uint64_t size, const fs::path& file,
                                       const fs::path& dest)
 {
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(util::Error::from_errno(errno, fmt::format("opening {}", file.string())));
+    auto opened = open_regular_file(file);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    Fd fd(*opened);
+
+    std::error_code ec;
+    fs::create_directories(dest, ec);
+    if (ec) return std::unexpected(util::error_from(ec));
+    Fd dir(::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return std::unexpected(util::Error::from_errno(errno, fmt::format("opening {}", dest.string())));
+    Budget budget(size, free_space(dir.get()));
 
     RangeStream stream;
     stream.fd = fd.get();
@@ -334,6 +483,9 @@ util::Status unpack_installer_archive(std::uint64_t offset, std::uint64_t size, 
         if (r < ARCHIVE_WARN) return std::unexpected(archive_error(in.a).context(unpacking));
 
         ArchiveEntry item{entry_name(entry), archive_entry_filetype(entry) == AE_IFDIR};
+        if (!item.is_dir && archive_entry_size_is_set(entry) != 0)
+            if (auto ok = budget.declare(archive_entry_size(entry)); !ok)
+                return std::unexpected(std::move(ok.error().context(unpacking)));
         EntryData data = [&]() -> util::Result<DataBlock> {
             const void* block = nullptr;
             std::size_t n = 0;
@@ -341,16 +493,19 @@ util::Status unpack_installer_archive(std::uint64_t offset, std::uint64_t size, 
             int rr = archive_read_data_block(in.a, &block, &n, &at);
             if (rr == ARCHIVE_EOF) return DataBlock{};
             if (rr < ARCHIVE_WARN) return std::unexpected(archive_error(in.a));
+            if (auto ok = budget.wrote(n); !ok) return std::unexpected(std::move(ok.error()));
             return DataBlock{{static_cast<const char*>(block), n}, at};
         };
         if (auto written = unpack_7z_entry(dest, item, data); !written)
             return std::unexpected(std::move(written.error().context(unpacking)));
     }
+    if (auto flushed = flush_folder(dir.get()); !flushed) return std::unexpected(std::move(flushed.error()));
     return {};
 }
 
 util::Status unpack_7z_entry(const fs::path& dest, const ArchiveEntry& entry, const EntryData& data)
 {
+    if (auto ok = check_name_text(entry.name); !ok) return ok;
     auto parts = safe_path_parts(entry.name);
     if (!parts) return util::failf("unsafe path {}", entry.name);
     fs::path target = dest;
@@ -366,14 +521,18 @@ util::Status unpack_7z_entry(const fs::path& dest, const ArchiveEntry& entry, co
     if (ec) return std::unexpected(util::error_from(ec));
     // This writer never makes links, so O_NOFOLLOW only guards against a tree changed under us.
     Fd fd(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (fd.get() < 0) return util::fail_errno(errno);
+    if (fd.get() < 0) {
+        if (disk_full(errno)) return std::unexpected(write_error(errno, entry.name, ""));
+        return util::fail_errno(errno);
+    }
     for (;;) {
         auto block = data();
         if (!block) return std::unexpected(std::move(block.error()));
         if (block->bytes.empty()) break;
-        if (auto w = write_all(fd.get(), block->bytes.data(), block->bytes.size(), block->offset); !w) return w;
+        if (auto w = write_all(fd.get(), entry.name, block->bytes.data(), block->bytes.size(), block->offset); !w)
+            return w;
     }
-    if (::close(fd.release()) != 0) return util::fail_errno(errno);
+    if (::close(fd.release()) != 0) return std::unexpected(write_error(errno, entry.name, ""));
     return {};
 }
 

@@ -17,12 +17,19 @@
 namespace install {
 
 // Chosen by the file's name: ".zip", ".tar.gz" or ".tgz"; anything else is "don't know how to
-// unpack {}". The destination is created when missing. Entries with absolute paths or ".." parts,
-// entries that would be written through a link, and links that resolve outside the destination
-// stop the unpack with an error; setuid and setgid bits are never restored.
+// unpack {}". Only a regular file is opened (a FIFO or link named like an archive is refused).
+// The destination is created when missing. Entries with absolute paths or ".." parts, entries that
+// would be written through a link, links that resolve outside the destination, device, FIFO and
+// socket entries, and names that are not valid UTF-8 stop the unpack with an error; setuid and
+// setgid bits are never restored. Every failed write (a full disk above all) stops it too, and it
+// only succeeds once the written files have reached the disk.
+// An archive that would unpack to more than 100 times its size plus 200,000,000 bytes, or to more
+// than the destination disk has free, is stopped before or while it writes, with a sentence
+// saying so. After an error the destination holds whatever was written so far.
 util::Status unpack_archive(const std::filesystem::path& file, const std::filesystem::path& dest);
 
-// Unpacks the 7z archive that fills the byte range [offset, offset + size) of the file.
+// Unpacks the 7z archive that fills the byte range [offset, offset + size) of the file, with the
+// same checks on names, writes and the unpacked size (measured against the range's size).
 util::Status unpack_installer_archive(std::uint64_t offset, std::uint64_t size, const std::filesystem::path& file,
                                       const std::filesystem::path& dest);
 
@@ -41,7 +48,8 @@ struct DataBlock {
 using EntryData = std::function<util::Result<DataBlock>()>;
 
 // Writes one 7z entry below the destination: a folder is created, a file is created or
-// truncated and filled from the data. An unsafe name gives "unsafe path {}".
+// truncated and filled from the data. An unsafe name gives "unsafe path {}"; a name that is not
+// valid UTF-8 is refused, and a full disk gives "the disk is full: {} couldn't be written".
 util::Status unpack_7z_entry(const std::filesystem::path& dest, const ArchiveEntry& entry, const EntryData& data);
 
 // The parts of an entry name split at every "/" and "\", empty and "." parts dropped; none when

@@ -24,21 +24,24 @@ namespace fs = std::filesystem;
 enum class Format { Zip, TarGz, Tar, SevenZip };
 
 struct Entry {
-    enum class Type { File, Dir, Symlink, Hardlink };
+    enum class Type { File, Dir, Symlink, Hardlink, CharDevice, BlockDevice, Fifo };
     std::string name;
     std::string data;
     unsigned mode = 0644;
     Type type = Type::File;
     std::string link; // symlink target or hard link source
+    unsigned major = 0, minor = 0; // device numbers
 
     static Entry file(std::string name, std::string data, unsigned mode = 0644)
     {
-        return {std::move(name), std::move(data), mode, Type::File, {}};
+        return {std::move(name), std::move(data), mode, Type::File, {}, 0, 0};
     }
     static Entry exe(std::string name, std::string data = "#!/bin/true\n") { return file(std::move(name), std::move(data), 0755); }
-    static Entry dir(std::string name) { return {std::move(name), {}, 0755, Type::Dir, {}}; }
-    static Entry symlink(std::string name, std::string target) { return {std::move(name), {}, 0777, Type::Symlink, std::move(target)}; }
-    static Entry hardlink(std::string name, std::string source) { return {std::move(name), {}, 0644, Type::Hardlink, std::move(source)}; }
+    static Entry dir(std::string name) { return {std::move(name), {}, 0755, Type::Dir, {}, 0, 0}; }
+    static Entry symlink(std::string name, std::string target) { return {std::move(name), {}, 0777, Type::Symlink, std::move(target), 0, 0}; }
+    static Entry hardlink(std::string name, std::string source) { return {std::move(name), {}, 0644, Type::Hardlink, std::move(source), 0, 0}; }
+    static Entry device(std::string name, Type type, unsigned major, unsigned minor) { return {std::move(name), {}, 0666, type, {}, major, minor}; }
+    static Entry fifo(std::string name) { return {std::move(name), {}, 0644, Type::Fifo, {}, 0, 0}; }
 };
 
 inline void check(int r, archive* a, const char* what)
@@ -81,6 +84,13 @@ inline void write_archive(const fs::path& out, Format format, const std::vector<
             archive_entry_set_hardlink(entry, e.link.c_str());
             archive_entry_set_size(entry, 0);
             break;
+        case Entry::Type::CharDevice:
+        case Entry::Type::BlockDevice:
+            archive_entry_set_filetype(entry, e.type == Entry::Type::CharDevice ? AE_IFCHR : AE_IFBLK);
+            archive_entry_set_rdevmajor(entry, e.major);
+            archive_entry_set_rdevminor(entry, e.minor);
+            break;
+        case Entry::Type::Fifo: archive_entry_set_filetype(entry, AE_IFIFO); break;
         }
         archive_entry_set_perm(entry, e.mode);
         check(archive_write_header(a, entry), a, "header");
