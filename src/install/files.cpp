@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,6 +77,54 @@ util::Result<int> open_regular_file(const fs::path& path)
         return std::unexpected(util::Error::from_errno(err, fmt::format("opening {}", path.string())));
     }
     return fd;
+}
+
+util::Error write_failure(int err, std::string_view what, std::string detail)
+{
+    if (err == ENOSPC || err == EDQUOT || err == EFBIG)
+        return util::Error(fmt::format("the disk is full: {} couldn't be written", what));
+    if (detail.empty()) detail = err > 0 ? util::Error::from_errno(err).to_string() : "write failed";
+    return util::Error(fmt::format("{} couldn't be written: {}", what, detail));
+}
+
+util::Status copy_file_to_disk(const fs::path& from, const fs::path& to)
+{
+    // Our own loop: the standard copy turns a write that came up short into a bare I/O error.
+    auto source = open_regular_file(from);
+    if (!source) return std::unexpected(std::move(source.error()));
+    struct stat st {};
+    mode_t mode = ::fstat(*source, &st) == 0 ? (st.st_mode & 0777) : 0644;
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (out < 0) {
+        int err = errno;
+        ::close(*source);
+        return std::unexpected(util::Error::from_errno(err, fmt::format("creating {}", to.string())));
+    }
+    const std::string what = to.filename().string();
+    std::vector<char> buffer(1 << 20);
+    std::optional<util::Error> error;
+    while (!error) {
+        ssize_t n = ::read(*source, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = util::Error::from_errno(errno, fmt::format("reading {}", from.string()));
+            break;
+        }
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n && !error;) {
+            ssize_t w = ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) error = write_failure(errno, what);
+            else done += w;
+        }
+    }
+    if (!error && ::fsync(out) != 0) error = write_failure(errno, what);
+    if (::close(out) != 0 && !error) error = write_failure(errno, what);
+    ::close(*source);
+    if (!error) return {};
+    std::error_code ignored;
+    fs::remove(to, ignored);
+    return std::unexpected(std::move(*error));
 }
 
 void remove_quietly(const fs::path& path)

@@ -29,6 +29,14 @@ util::Status move_path(const std::filesystem::path& from, const std::filesystem:
 // "{} isn't a regular file".
 util::Result<int> open_regular_file(const std::filesystem::path& path);
 
+// The error of a failed write of `what`: "the disk is full: {} couldn't be written" for a full disk
+// or quota, else "{} couldn't be written: {}" with the detail (the system's wording when empty).
+util::Error write_failure(int err, std::string_view what, std::string detail = {});
+
+// Copies a regular file and flushes the copy to the disk; a full disk gives write_failure's
+// sentence. A failed copy removes what it wrote.
+util::Status copy_file_to_disk(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Removes a file, link or folder tree without following links; errors are ignored.
 void remove_quietly(const std::filesystem::path& path);
 

@@ -78,9 +78,7 @@ util::Result<fs::path> find_program_at(const fs::path& file, const fs::path& tem
         }
         if (exe || (name.size() >= 9 && name.ends_with(".appimage"))) {
             fs::path copy = staging / fmt::format("{}.{}", app_id, exe ? "exe" : "AppImage");
-            std::error_code ec;
-            fs::copy_file(file, copy, ec);
-            if (ec) return std::unexpected(util::error_from(ec));
+            if (auto copied = copy_file_to_disk(file, copy); !copied) return std::unexpected(std::move(copied.error()));
             if (auto made = make_executable(copy); !made) return std::unexpected(std::move(made.error()));
             return copy;
         }

@@ -114,12 +114,9 @@ std::optional<std::uint64_t> free_space(int dir_fd)
 
 bool disk_full(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
 
-// A write that failed. Full disks get a sentence of their own, since that is what users can mend.
 util::Error write_error(int err, std::string_view name, std::string detail)
 {
-    if (disk_full(err)) return util::Error(fmt::format("the disk is full: {} couldn't be written", name));
-    if (detail.empty()) detail = err > 0 ? util::Error::from_errno(err).to_string() : "write failed";
-    return util::Error(fmt::format("{} couldn't be written: {}", name, detail));
+    return write_failure(err, name, std::move(detail));
 }
 
 util::Error writer_error(archive* out, std::string_view name)

@@ -193,7 +193,11 @@ TEST(InstallTorture, AFullDiskFailsTheUpdateAndKeepsTheOldVersion)
                              fixture::write_archive(seven, Format::SevenZip, entries);
                              return fixture::read_bytes(seven);
                          }()));
+    std::string appimage = fixture::tiny_elf();
+    appimage.resize(40 << 20, '\0');
+    fixture::write_bytes(f.builds / "Game.AppImage", appimage);
     const std::vector<Step> steps{
+        {"AppImage bigger than the disk", f.builds / "Game.AppImage"},
         {"tar.gz of small files", f.make("crowded.tar.gz", Format::TarGz, crowded)},
         {"zip of small files", f.make("crowded.zip", Format::Zip, crowded)},
         {"installer of small files", f.builds / "game-win.exe"},
