@@ -135,6 +135,14 @@ std::string GitlabClient::group_url(std::string_view group, std::string_view pat
 
 std::string GitlabClient::user_url() const { return api_base_ + "/api/v4/user"; }
 
+std::optional<std::string> GitlabClient::token_if_any() const
+{
+    if (!auth_) return std::nullopt;
+    auto token = (*auth_)();
+    if (!token) return std::nullopt;
+    return std::move(*token);
+}
+
 // [SECTION] GET
 
 util::Result<std::optional<net::Response>> GitlabClient::get(const std::string& url) const
