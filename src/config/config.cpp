@@ -30,9 +30,17 @@ std::string gitlab_url()
     return std::string(default_gitlab_server);
 }
 
+std::filesystem::path absolute_path(const std::filesystem::path& path)
+{
+    if (path.is_absolute()) return path;
+    std::error_code ec;
+    auto resolved = std::filesystem::absolute(path, ec);
+    return ec ? path : resolved.lexically_normal();
+}
+
 std::filesystem::path install_dir(const Config& config)
 {
-    if (config.install_dir) return *config.install_dir;
+    if (config.install_dir) return absolute_path(*config.install_dir);
     std::filesystem::path data_home;
     if (auto xdg = platform::xdg_dir("XDG_DATA_HOME"))
         data_home = *xdg;
@@ -40,7 +48,7 @@ std::filesystem::path install_dir(const Config& config)
         data_home = *home / ".local/share";
     else
         data_home = std::filesystem::path(".") / ".local/share";
-    return data_home / "ovra" / "apps";
+    return absolute_path(data_home / "ovra" / "apps");
 }
 
 std::string normalise_gitlab_url(std::string url)
@@ -355,6 +363,9 @@ util::Result<Config> Config::parse(std::string_view text, const std::string& pat
 
     Config config = std::move(*read);
     config.gitlab_url = config::normalise_gitlab_url(std::move(config.gitlab_url));
+    // Games are started from inside their own folder, so every path recorded from here on must
+    // not depend on the working folder: a relative install folder is taken from it once, now.
+    if (config.install_dir) config.install_dir = config::absolute_path(*config.install_dir);
     // OVRA_SOCIAL_URL wins even when empty: that is how social features are switched off.
     if (auto env = util::env_text("OVRA_SOCIAL_URL")) config.social_url = *env;
     std::string social(util::trim(config.social_url));

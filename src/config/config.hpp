@@ -58,7 +58,7 @@ struct Config {
     std::optional<std::string> file_token;                 // the `token` key as written in the file
     std::optional<std::string> oauth_client_id;
     std::optional<std::string> oauth_client_secret;
-    std::optional<std::filesystem::path> install_dir;
+    std::optional<std::filesystem::path> install_dir;      // absolute once read
     std::string social_url;                                // resolved with the environment; "" = social off
     std::vector<AppOverride> app;
 
@@ -79,7 +79,10 @@ namespace config {
 std::filesystem::path config_path();
 // GITLAB_URL when set and not empty, else the built-in server.
 std::string gitlab_url();
+// Always absolute: a relative folder is taken from the working folder.
 std::filesystem::path install_dir(const Config& config);
+// `path` when absolute, else the working folder joined with it, normalised.
+std::filesystem::path absolute_path(const std::filesystem::path& path);
 // The commented text written to a missing config.toml (39 lines).
 std::string default_text();
 // Removes trailing "/" and then one final "/api/v4".

@@ -23,13 +23,45 @@ std::string trim_slashes(std::string url)
     return url;
 }
 
-// `url` is `base` followed by nothing, "/" or "?": only a whole leading segment counts.
-std::optional<std::string_view> rest_after(std::string_view url, std::string_view base)
+// A URL cut into the parts the proxy rule compares: the origin (scheme and authority, the
+// scheme and host in lower case), the path, and the rest ("?query", "#part").
+struct UrlParts {
+    std::string origin;
+    std::string path;
+    std::string tail;
+};
+
+std::optional<UrlParts> split_url(std::string_view url)
 {
-    if (!url.starts_with(base)) return std::nullopt;
-    std::string_view rest = url.substr(base.size());
-    if (rest.empty() || rest.front() == '/' || rest.front() == '?') return rest;
-    return std::nullopt;
+    auto scheme_end = url.find("://");
+    if (scheme_end == std::string_view::npos || scheme_end == 0) return std::nullopt;
+    auto authority_end = url.find_first_of("/?#", scheme_end + 3);
+    if (authority_end == std::string_view::npos) authority_end = url.size();
+    auto path_end = url.find_first_of("?#", authority_end);
+    if (path_end == std::string_view::npos) path_end = url.size();
+    std::string_view authority = url.substr(scheme_end + 3, authority_end - scheme_end - 3);
+    auto at = authority.rfind('@');
+    std::string_view userinfo = at == std::string_view::npos ? std::string_view() : authority.substr(0, at + 1);
+    std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
+    return UrlParts{util::to_lower(url.substr(0, scheme_end)) + "://" + std::string(userinfo) + util::to_lower(host),
+                    std::string(url.substr(authority_end, path_end - authority_end)),
+                    std::string(url.substr(path_end))};
+}
+
+// What follows `base` in `url` (nothing or a path beginning with "/", then the query), when
+// `url` lies on the base's origin at or under its path, whole segments only.
+std::optional<std::string> rest_after(std::string_view url, std::string_view base)
+{
+    auto u = split_url(url);
+    auto b = split_url(base);
+    if (!u || !b || !b->tail.empty() || u->origin != b->origin) return std::nullopt;
+    std::string_view base_path = b->path;
+    while (base_path.ends_with('/')) base_path.remove_suffix(1);
+    std::string_view path = u->path;
+    if (!path.starts_with(base_path)) return std::nullopt;
+    std::string_view rest = path.substr(base_path.size());
+    if (!rest.empty() && rest.front() != '/') return std::nullopt;
+    return std::string(rest) + u->tail;
 }
 
 // The reply's body as text for a failure message; empty when it cannot be read.
@@ -103,13 +135,23 @@ std::string GitlabClient::group_url(std::string_view group, std::string_view pat
 
 std::string GitlabClient::user_url() const { return api_base_ + "/api/v4/user"; }
 
+std::optional<std::string> GitlabClient::token_if_any() const
+{
+    if (!auth_) return std::nullopt;
+    auto token = (*auth_)();
+    if (!token) return std::nullopt;
+    return std::move(*token);
+}
+
 // [SECTION] GET
 
 util::Result<std::optional<net::Response>> GitlabClient::get(const std::string& url) const
 {
     std::string target = url;
-    if (web_url_)
-        if (auto rest = rest_after(url, *web_url_)) target = api_base_ + std::string(*rest);
+    // A link GitLab hands out under its own web URL goes through the proxy; an address already
+    // under the API base is left as it is (the social server may live under the GitLab URL).
+    if (web_url_ && !rest_after(url, api_base_))
+        if (auto rest = rest_after(url, *web_url_)) target = api_base_ + *rest;
 
     net::Request request = net::Request::get(target);
     if (auth_ && rest_after(target, api_base_)) {

@@ -56,6 +56,8 @@ public:
     const std::string& api_base() const { return api_base_; }
     const std::optional<std::string>& web_url() const { return web_url_; }
     bool has_auth() const { return auth_ != nullptr; }
+    // The current token from the token source; none without a source or when it has none to give.
+    std::optional<std::string> token_if_any() const;
 
     // api_base + "/api/v4/projects/" + the encoded project + "/" + path (its query included).
     std::string project_url(std::string_view project, std::string_view path) const;

@@ -185,19 +185,37 @@ std::vector<std::string_view> split_whitespace(std::string_view text)
     return tokens;
 }
 
-std::vector<Interval> intervals_from_text(std::string_view text)
+std::int64_t history_clock()
 {
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// The app's intervals, each held to the time that has really passed (bound_interval); what had
+// to be cut or dropped is told once per app on stderr.
+std::vector<Interval> intervals_from_text(std::string_view text, const std::string& app)
+{
+    const std::int64_t now = history_clock();
     std::vector<Interval> intervals;
+    std::size_t cut = 0, dropped = 0;
     for (std::string_view token : split_whitespace(text)) {
-        if (auto interval = parse_interval(token)) intervals.push_back(*interval);
+        auto interval = parse_interval(token);
+        if (!interval) continue;
+        auto bounded = bound_interval(*interval, now);
+        if (!bounded) ++dropped;
+        else if (*bounded != *interval) ++cut;
+        if (bounded) intervals.push_back(*bounded);
     }
+    if (cut + dropped > 0)
+        std::fprintf(stderr, "warning: the play history of %s holds times that haven't happened yet; %zu %s cut at now, %zu dropped\n",
+                     app.c_str(), cut, cut == 1 ? "interval" : "intervals", dropped);
     std::sort(intervals.begin(), intervals.end());
     return intervals;
 }
 
 void put_history_text(History& history, const std::string& app, std::string_view text)
 {
-    auto intervals = intervals_from_text(text);
+    auto intervals = intervals_from_text(text, app);
     if (intervals.empty()) history.erase(app);
     else history.insert_or_assign(app, std::move(intervals));
 }
@@ -235,6 +253,19 @@ std::optional<Interval> parse_interval(std::string_view token)
     std::int64_t end = 0;
     if (__builtin_add_overflow(*start, *duration, &end)) return std::nullopt;
     return Interval{*start, end};
+}
+
+std::optional<Interval> bound_interval(Interval interval, std::int64_t now)
+{
+    auto [start, end] = interval;
+    std::int64_t latest = 0;
+    if (__builtin_add_overflow(now, kHistoryClockSlack, &latest)) latest = now;
+    if (start < 0 || start >= latest) return std::nullopt;
+    if (end > latest) {
+        if (start >= now) return std::nullopt;
+        end = now;
+    }
+    return Interval{start, end};
 }
 
 std::string format_intervals(const std::vector<Interval>& intervals)

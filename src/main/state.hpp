@@ -76,10 +76,18 @@ using History = std::map<std::string, std::vector<Interval>>;
 
 // One token "{start}+{duration}" (duration ≥ 1); none for anything else.
 std::optional<Interval> parse_interval(std::string_view token);
+// How far past the present clock a recorded time may lie before it counts as impossible
+// (clocks of machines sharing a data folder, a clock set back).
+inline constexpr std::int64_t kHistoryClockSlack = 86'400;
+// An interval read from a file, held to the time that has passed by `now`: one that begins before
+// 1970 or kHistoryClockSlack past `now` is dropped (none); one that ends further than that past
+// `now` ends at `now`.
+std::optional<Interval> bound_interval(Interval interval, std::int64_t now);
 // "{start}+{duration}" items joined by one space: (100, 150), (200, 230) → "100+50 200+30".
 std::string format_intervals(const std::vector<Interval>& intervals);
 // Reads the value of "history": an object of texts (anything else fails). Tokens that
-// parse_interval refuses are dropped, and so are apps left without intervals.
+// parse_interval refuses are dropped, the rest held by bound_interval at the present time, and
+// apps left without intervals are dropped.
 util::Result<History> read_history(const json::Value& value);
 // The object of interval texts, apps in ascending byte order.
 json::Value write_history(const History& history);

@@ -125,10 +125,29 @@ void fetch_job(gitlab::GitlabClient client, std::string project, std::optional<s
     }
 }
 
-util::Result<std::vector<Release>> fetch_releases(const gitlab::GitlabClient& client, const std::string& project)
+net::ClientOptions releases_http_options()
 {
-    return client.project_json(project, fmt::format("releases?order_by=released_at&sort=desc&per_page={}", 20),
-                               json::list(release_reader()));
+    net::ClientOptions options;
+    options.timeout = std::chrono::seconds(10);
+    options.user_agent = "ovra-launcher";
+    return options;
+}
+
+util::Result<std::vector<Release>> fetch_releases(const gitlab::GitlabClient& client, const std::string& project,
+                                                  const net::ClientOptions& options)
+{
+    const std::string url = client.project_url(project, fmt::format("releases?order_by=released_at&sort=desc&per_page={}", 20));
+    net::Request request = net::Request::get(url);
+    // Release notes are often public: without a token to be had, ask without one.
+    if (auto token = client.token_if_any()) {
+        request.bearer = std::move(*token);
+        request.token_scope = client.api_base();
+    }
+    auto reply = net::HttpClient(options).send(std::move(request));
+    if (!reply) return std::unexpected(std::move(reply.error()).context(fmt::format("GET {}", url)));
+    const int status = reply->status();
+    if (status < 200 || status > 299) return util::failf("GET {}: {}", url, net::status_text(status));
+    return gitlab::GitlabClient::read_json(*reply, json::list(release_reader()));
 }
 
 // [SECTION] choosing the releases

@@ -86,8 +86,12 @@ void fetch_job(gitlab::GitlabClient client, std::string project, std::optional<s
                std::string launcher_version, std::uint64_t generation, bool asked_by_user,
                std::shared_ptr<ResultSlot> slot, toolkit::Context context);
 
-// The launcher project's 20 newest releases, newest first.
-util::Result<std::vector<Release>> fetch_releases(const gitlab::GitlabClient& client, const std::string& project);
+// The HTTP client of the releases fetch: 10 s for the whole exchange, the launcher's user agent.
+net::ClientOptions releases_http_options();
+// The launcher project's 20 newest releases, newest first, asked with a client of its own made
+// from `options`; with the client's token when one can be had, else without.
+util::Result<std::vector<Release>> fetch_releases(const gitlab::GitlabClient& client, const std::string& project,
+                                                  const net::ClientOptions& options = releases_http_options());
 
 // The releases from the running build's back to the seen one (not included); the running
 // build's alone without a seen version; nothing when the running build has no release on the

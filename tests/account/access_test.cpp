@@ -150,4 +150,21 @@ TEST_F(AccessTest, ProxyClientReachesGitlab)
     EXPECT_EQ(log.back().header("Authorization"), "Bearer s-acc");
 }
 
+// A social server whose URL begins with the GitLab URL: the proxied path carries its prefix once.
+TEST_F(AccessTest, ProxyUnderTheGitlabUrlReachesGitlab)
+{
+    gitlab.require_token("server-side-token");
+    social.set_gitlab(gitlab.url(), "server-side-token");
+    social.add_session("s-acc", "s-ref");
+    save_session();
+    auto c = config();
+    c.gitlab_url = social.url();
+    auto client = account::gitlab_access(c, env);
+    ASSERT_TRUE(client);
+    auto name = client->current_user();
+    ASSERT_TRUE(name) << name.error().to_string();
+    EXPECT_EQ(*name, "Mae Maintainer");
+    EXPECT_EQ(social.requests().back().path, "/v1/gitlab/api/v4/user");
+}
+
 } // namespace

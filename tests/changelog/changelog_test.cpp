@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "changelog/changelog.hpp"
@@ -157,12 +158,16 @@ protected:
         app.source = Source::Package;
     }
 
+    // Commits on the app's branch between the two builds (20:00 and 21:00), a second apart.
     void add_commits(int count, int merges = 0)
     {
-        for (int i = 0; i < count; ++i)
-            fake.add_commit("ovra/starfall", {{"title", "change " + std::to_string(i)}, {"parent_ids", Json::array({"p"})}});
-        for (int i = 0; i < merges; ++i)
-            fake.add_commit("ovra/starfall", {{"title", "Merge branch 'x'"}, {"parent_ids", Json::array({"p"})}});
+        int second = 0;
+        auto at = [&] { return fmt::format("2026-11-10T20:{:02}:{:02}Z", 1 + second / 60, second % 60); };
+        for (int i = 0; i < count; ++i, ++second)
+            fake.add_commit("ovra/starfall", {{"title", "change " + std::to_string(i)}, {"branch", app.ref},
+                                              {"committed_date", at()}});
+        for (int i = 0; i < merges; ++i, ++second)
+            fake.add_commit("ovra/starfall", {{"title", "Merge branch 'x'"}, {"branch", app.ref}, {"committed_date", at()}});
     }
 
     std::vector<std::string> commit_queries() const
@@ -188,6 +193,37 @@ TEST_F(ChangelogFetch, BetweenBuildsAsksForTheRangeOfThePackages)
                                                "&sort=desc&per_page=100");
     EXPECT_EQ(log[1].target(), commits_path + "?ref_name=release%2F1&since=2026-11-10T20%3A00%3A00Z"
                                               "&until=2026-11-10T21%3A00%3A00Z&per_page=100");
+}
+
+// The listing as GitLab serves it: filtered by branch and by committer time, merges with two
+// parents, pages without total counts.
+TEST_F(ChangelogFetch, OnlyTheBranchsCommitsBetweenTheBuildsAreShown)
+{
+    auto add = [&](std::string title, std::string branch, std::string when, Json parents = nullptr) {
+        Json commit = {{"title", std::move(title)}, {"branch", std::move(branch)}, {"committed_date", std::move(when)},
+                       {"author_name", "Ann Author"}};
+        if (!parents.is_null()) commit["parent_ids"] = std::move(parents);
+        fake.add_commit("ovra/starfall", std::move(commit));
+    };
+    add("before the installed build", app.ref, "2026-11-10T19:59:59Z");
+    add("first fix", app.ref, "2026-11-10T20:10:00+00:00");
+    add("on another branch", "main", "2026-11-10T20:20:00Z");
+    add("Bring in the art", app.ref, "2026-11-10T20:30:00Z", Json::array({std::string(40, 'a'), std::string(40, 'b')}));
+    add("second fix\n\nwith a body", app.ref, "2026-11-10T21:30:00+01:00"); // 20:30 UTC
+    add("after the newest build", app.ref, "2026-11-10T21:00:01Z");
+
+    auto changes = changelog::fetch_commits(client, app, "1.0", "1.1");
+    ASSERT_TRUE(changes) << changes.error().to_string();
+    EXPECT_TRUE(changes->between_builds);
+    EXPECT_FALSE(changes->cut_off);
+    ASSERT_EQ(changes->commits.size(), 2u);
+    EXPECT_EQ(changes->commits[0].title, "second fix");
+    EXPECT_EQ(changes->commits[0].author, "Ann");
+    EXPECT_EQ(changes->commits[1].title, "first fix");
+
+    auto log = fake.requests();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().path, commits_path);
 }
 
 TEST_F(ChangelogFetch, HundredCommitsAreCutOffAndCountedBeforeCleaning)

@@ -241,8 +241,39 @@ TEST_F(ConfigTest, DefaultPathsFollowXdgAndHome)
         test::ScopedEnv xdg{"XDG_DATA_HOME", (dir / "data").string()};
         EXPECT_EQ(config::install_dir(config), dir / "data" / "ovra/apps");
     }
-    config.install_dir = "~/games";
-    EXPECT_EQ(config::install_dir(config), std::filesystem::path("~/games"));
+    config.install_dir = "/srv/games";
+    EXPECT_EQ(config::install_dir(config), std::filesystem::path("/srv/games"));
+}
+
+// A relative install folder is taken from the working folder when the file is read, so the paths
+// recorded for installs stay valid when a game is started from inside its own folder.
+TEST_F(ConfigTest, RelativeInstallDirBecomesAbsoluteWhenRead)
+{
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::create_directories(dir / "work");
+    std::filesystem::current_path(dir / "work");
+    struct Case {
+        const char* value;
+        std::filesystem::path read;
+    };
+    const Case cases[] = {
+        {"games", dir / "work" / "games"},
+        {"./games/../apps/", dir / "work" / "apps/"},
+        {"~/games", dir / "work" / "~/games"}, // no "~" expansion
+        {"/srv/games", "/srv/games"},
+    };
+    for (const auto& c : cases) {
+        auto config = load(fmt::format("install_dir = \"{}\"\n", c.value));
+        ASSERT_TRUE(config.install_dir) << c.value;
+        EXPECT_EQ(*config.install_dir, c.read) << c.value;
+        EXPECT_TRUE(config.install_dir->is_absolute()) << c.value;
+        EXPECT_EQ(config::install_dir(config), c.read) << c.value;
+    }
+    {
+        test::ScopedEnv relative_home{"HOME", "home-rel"};
+        EXPECT_EQ(config::install_dir(Config{}), dir / "work" / "home-rel/.local/share/ovra/apps");
+    }
+    std::filesystem::current_path(cwd);
 }
 
 } // namespace

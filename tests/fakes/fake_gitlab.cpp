@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -458,6 +459,73 @@ Answer packages_list(FakeGitlab::World& w, FakeGitlab::World::Project& p, const 
     return paginate(items, c.query, w.base + c.path);
 }
 
+// Seconds since 1970 of an ISO 8601 time as GitLab takes them ("…Z", "…+01:00", a fraction, or no
+// zone for UTC); none for anything else.
+std::optional<std::int64_t> iso_seconds(const std::string& text)
+{
+    int y, mo, d, h, mi, sec, used = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &sec, &used) != 6) return std::nullopt;
+    std::string_view rest = std::string_view(text).substr(static_cast<std::size_t>(used));
+    if (rest.starts_with('.')) {
+        rest.remove_prefix(1);
+        while (!rest.empty() && std::isdigit(static_cast<unsigned char>(rest.front()))) rest.remove_prefix(1);
+    }
+    std::int64_t offset = 0;
+    if (rest == "Z" || rest.empty()) {
+    } else if ((rest.front() == '+' || rest.front() == '-') && rest.size() == 6 && rest[3] == ':') {
+        offset = (std::stoi(std::string(rest.substr(1, 2))) * 3600 + std::stoi(std::string(rest.substr(4, 2))) * 60) *
+                 (rest.front() == '-' ? -1 : 1);
+    } else {
+        return std::nullopt;
+    }
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = sec;
+    return static_cast<std::int64_t>(timegm(&tm)) - offset;
+}
+
+// GET repository/commits as GitLab answers it: the commits of `ref_name` (the default branch
+// without one; a commit added with a "branch" lies on that branch only, the others on every
+// branch), `since` and `until` compared with committed_date, newest first, in offset pages with
+// Link and X-Next-Page but without the total counts this listing never sends.
+Answer list_commits(FakeGitlab::World& w, FakeGitlab::World::Project& p, const Call& c)
+{
+    const std::string ref = c.query.get("ref_name").value_or(p.data.value("default_branch", "main"));
+    std::optional<std::int64_t> since, until;
+    for (auto [name, slot] : {std::pair{"since", &since}, std::pair{"until", &until}}) {
+        auto text = c.query.get(name);
+        if (!text) continue;
+        *slot = iso_seconds(*text);
+        if (!*slot) return json_answer(400, json{{"error", std::string(name) + " is invalid"}});
+    }
+    std::vector<json> items;
+    for (const json& commit : p.commits) {
+        if (commit.contains("branch") && commit["branch"] != ref) continue;
+        auto when = iso_seconds(commit.value("committed_date", ""));
+        if (since && (!when || *when < *since)) continue;
+        if (until && (!when || *when > *until)) continue;
+        json shown = commit;
+        shown.erase("branch");
+        items.push_back(std::move(shown));
+    }
+    Answer a = paginate(items, c.query, w.base + c.path);
+    std::erase_if(a.headers, [](const auto& h) { return h.first == "X-Total" || h.first == "X-Total-Pages"; });
+    for (auto& [name, value] : a.headers) {
+        if (name != "Link") continue;
+        // Without a count there is no last page to point at.
+        std::vector<std::string> kept;
+        for (const auto& part : split(value, ','))
+            if (part.find("rel=\"last\"") == std::string::npos) kept.push_back(part.starts_with(" ") ? part.substr(1) : part);
+        value.clear();
+        for (const auto& part : kept) value += (value.empty() ? "" : ", ") + part;
+    }
+    return a;
+}
+
 Answer commit_files(FakeGitlab::World& w, FakeGitlab::World::Project& p, const Call& c)
 {
     if (p.access_level < 30) return message(403, "403 Forbidden");
@@ -682,7 +750,7 @@ Answer project_route(FakeGitlab::World& w, const std::vector<std::string>& seg, 
                                          {"commit_id", random_hex(20)},
                                          {"last_commit_id", random_hex(20)}});
     }
-    if (is({"repository", "commits"}) && m == "GET") return paginate(p->commits, c.query, w.base + c.path);
+    if (is({"repository", "commits"}) && m == "GET") return list_commits(w, *p, c);
     if (is({"repository", "commits"}) && m == "POST") return commit_files(w, *p, c);
     if (is({"uploads"}) && m == "POST") {
         if (!c.raw.has_file("file")) return json_answer(400, json{{"error", "file is missing"}});
@@ -1081,10 +1149,11 @@ void FakeGitlab::add_commit(const std::string& project, json commit)
     std::lock_guard lock(w.mutex);
     std::string id = commit.value("id", random_hex(20));
     std::string date = w.now();
+    auto& commits = w.projects.at(project).commits;
     json full = {{"id", id},
                  {"short_id", id.substr(0, 8)},
                  {"created_at", date},
-                 {"parent_ids", json::array()},
+                 {"parent_ids", commits.empty() ? json::array() : json::array({commits.front()["id"]})},
                  {"title", "Commit"},
                  {"message", "Commit"},
                  {"author_name", "Mae Maintainer"},

@@ -81,6 +81,8 @@ public:
     void add_job(const std::string& project, nlohmann::json job, std::optional<std::string> artifacts = std::nullopt);
     void set_file(const std::string& project, const std::string& ref, const std::string& path, std::string bytes);
     void set_avatar(const std::string& project, std::string bytes);
+    // Newest first. Fields left out are filled as GitLab would (one parent: the newest commit so
+    // far); a "branch" key (not sent back) puts the commit on that branch only.
     void add_commit(const std::string& project, nlohmann::json commit);
     void protect_branch(const std::string& project, const std::string& branch);
     void set_user(nlohmann::json user);

@@ -262,6 +262,32 @@ TEST_F(ClientTest, ProxyRewrite)
     }
 }
 
+// The social server may live under the GitLab server's own URL: addresses already under the API
+// base go out as they are, GitLab's links under the rest of its URL through the proxy once.
+TEST_F(ClientTest, ProxyUnderTheGitlabUrl)
+{
+    auto proxy = GitlabClient::via_proxy(fake.url() + "/social/v1/gitlab", fake.url(), counting("S"));
+    struct Case {
+        std::string url;
+        std::string target_seen;
+    };
+    const Case cases[] = {
+        {proxy.project_url("a/b", "avatar"), "/social/v1/gitlab/api/v4/projects/a%2Fb/avatar"},
+        {proxy.user_url(), "/social/v1/gitlab/api/v4/user"},
+        {proxy.group_url("ovra", "/projects?per_page=100"), "/social/v1/gitlab/api/v4/groups/ovra/projects?per_page=100"},
+        {fake.url() + "/ovra/starfall/-/releases/v1", "/social/v1/gitlab/ovra/starfall/-/releases/v1"},
+        {fake.url() + "/social/v1/gitlabx/y", "/social/v1/gitlab/social/v1/gitlabx/y"},
+        {fake.url(), "/social/v1/gitlab"},
+    };
+    for (const auto& c : cases) {
+        fake.clear_log();
+        auto reply = proxy.get(c.url);
+        ASSERT_TRUE(reply) << c.url << ": " << reply.error().to_string();
+        EXPECT_EQ(last().target(), c.target_seen) << c.url;
+        EXPECT_EQ(last().header("Authorization"), "Bearer S") << c.url;
+    }
+}
+
 TEST_F(ClientTest, RedirectsKeepTheTokenInsideTheApiBaseOnly)
 {
     fake.add_package_file("ovra/starfall", "starfall", "1.2.0", "starfall-linux-x64.tar.gz", "build bytes");

@@ -71,6 +71,47 @@ TEST(FakeGitlab, PaginationHeaders)
     EXPECT_NE(first.headers["Link"].find("page=2>; rel=\"next\""), std::string::npos) << first.headers["Link"];
 }
 
+TEST(FakeGitlab, CommitsAsGitlabServesThem)
+{
+    fakes::FakeGitlab fake;
+    fake.add_project(fake.make_project("g/app"));
+    for (int i = 0; i < 4; ++i)
+        fake.add_commit("g/app", {{"title", "main " + std::to_string(i)}, {"committed_date", "2026-11-10T2" + std::to_string(i) + ":00:00Z"}});
+    fake.add_commit("g/app", {{"title", "on dev"}, {"branch", "dev"}, {"committed_date", "2026-11-10T22:30:00Z"}});
+    const std::string base = fake.url() + "/api/v4/projects/g%2Fapp/repository/commits";
+
+    struct Case {
+        std::string query;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"", {"main 3", "main 2", "main 1", "main 0"}},
+        {"ref_name=dev", {"on dev", "main 3", "main 2", "main 1", "main 0"}},
+        {"since=2026-11-10T21%3A00%3A00Z&until=2026-11-10T22%3A00%3A00Z", {"main 2", "main 1"}},
+        {"since=2026-11-10T22%3A00%3A00%2B01%3A00", {"main 3", "main 2", "main 1"}},
+        {"per_page=2&page=2", {"main 1", "main 0"}},
+    };
+    for (const auto& c : cases) {
+        auto f = fetch(base + "?" + c.query);
+        ASSERT_EQ(f.status, 200) << c.query;
+        std::vector<std::string> titles;
+        for (const auto& commit : f.body) {
+            titles.push_back(commit["title"]);
+            EXPECT_FALSE(commit.contains("branch")) << c.query;
+        }
+        EXPECT_EQ(titles, c.titles) << c.query;
+        EXPECT_FALSE(f.headers.contains("X-Total")) << c.query;
+        EXPECT_FALSE(f.headers.contains("X-Total-Pages")) << c.query;
+        EXPECT_EQ(f.headers["Link"].find("rel=\"last\""), std::string::npos) << f.headers["Link"];
+    }
+    auto first = fetch(base + "?per_page=2");
+    EXPECT_EQ(first.headers["X-Next-Page"], "2");
+    EXPECT_NE(first.headers["Link"].find("page=2>; rel=\"next\""), std::string::npos) << first.headers["Link"];
+    // Each commit's parent is the one before it, as in a straight history.
+    EXPECT_EQ(first.body[0]["parent_ids"], Json::array({first.body[1]["id"]}));
+    EXPECT_EQ(fetch(base + "?since=yesterday").status, 400);
+}
+
 TEST(FakeGitlab, FiltersAndErrors)
 {
     fakes::FakeGitlab fake;

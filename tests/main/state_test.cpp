@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+
+#include <fmt/format.h>
+
 #include "main/state.hpp"
 #include "support/test_support.hpp"
 
@@ -365,6 +369,51 @@ TEST(History, TextsAreSplitSortedAndWrittenBack)
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, s->history);
     EXPECT_FALSE(launcher::read_history(json::Value(json::Value::Array{})));
+}
+
+TEST(History, IntervalsAreHeldToTheTimeThatHasPassed)
+{
+    constexpr std::int64_t now = 1'800'000'000;
+    constexpr std::int64_t slack = launcher::kHistoryClockSlack;
+    const std::pair<Interval, std::optional<Interval>> cases[] = {
+        {{now - 3600, now - 60}, Interval{now - 3600, now - 60}},
+        {{0, 1}, Interval{0, 1}},
+        {{now - 10, now + slack}, Interval{now - 10, now + slack}},        // a clock a little ahead
+        {{now - 10, now + 1'000'000'000'000}, Interval{now - 10, now}},     // ends far in the future
+        {{now - 10, INT64_MAX}, Interval{now - 10, now}},
+        {{now + 5, now + slack + 1}, std::nullopt},                          // began after now
+        {{now + slack, now + slack + 60}, std::nullopt},
+        {{-5, 5}, std::nullopt},                                             // before 1970
+        {{INT64_MIN, now}, std::nullopt},
+    };
+    for (const auto& [interval, expected] : cases)
+        EXPECT_EQ(launcher::bound_interval(interval, now), expected) << interval.first << "+" << interval.second;
+}
+
+// A state.json with one interval that lasts far into the future reads at once, bounded, with a
+// warning, and the file itself is not taken for broken.
+TEST(StateLoad, AHugeHistoryIntervalIsCutAtNowWithAWarning)
+{
+    test::TempDir dir;
+    const fs::path file = dir / "state.json";
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+    test::write_text(file, fmt::format(R"({{"installed": {{}}, "history": {{"g": "{}+1000000000000 100+50", "h": "{}+60"}}}})",
+                                       now - 3600, now + 10 * 86'400));
+    testing::internal::CaptureStderr();
+    const State s = State::load_from(file, now);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(s.history.contains("g"));
+    ASSERT_EQ(s.history.at("g").size(), 2u);
+    EXPECT_EQ(s.history.at("g")[0], (Interval{100, 150}));
+    EXPECT_EQ(s.history.at("g")[1].first, now - 3600);
+    EXPECT_GE(s.history.at("g")[1].second, now);
+    EXPECT_LE(s.history.at("g")[1].second, now + 5);
+    EXPECT_FALSE(s.history.contains("h")) << "its only interval begins in the future";
+    EXPECT_NE(err.find("warning: the play history of g holds times that haven't happened yet; 1 interval cut at now, 0 dropped\n"),
+              std::string::npos) << err;
+    EXPECT_NE(err.find("play history of h"), std::string::npos) << err;
+    EXPECT_TRUE(bad_copies(dir.path()).empty());
 }
 
 // ---- Queries and updates ------------------------------------------------------------------

@@ -2,7 +2,10 @@
 
 #include <future>
 
+#include "config/config.hpp"
 #include "helpers.hpp"
+#include "install/archive_fixtures.hpp"
+#include "install/worker.hpp"
 #include "json/json.hpp"
 #include "main/launch.hpp"
 
@@ -326,6 +329,45 @@ TEST_F(LaunchedGame, OneLaunchPerAppAtATime)
     ASSERT_TRUE(wait_until([&] { return !launching->contains("sky"); }));
     ASSERT_TRUE(wait_until([&] { return !presence.is_running("sky"); }));
     EXPECT_EQ(presence.take_finished().size(), 1u);
+}
+
+// An install folder configured relative to the working folder: the game is installed from a real
+// archive, recorded, and started from inside its own folder.
+TEST_F(LaunchedGame, AGameInstalledUnderARelativeInstallDirStarts)
+{
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    test::ScopedEnv tmpdir{"TMPDIR", (dir / "tmp").string()};
+    std::filesystem::create_directories(dir / "tmp");
+    const auto build = dir / "sky-linux-x64.zip";
+    fixture::write_archive(build, fixture::Format::Zip,
+                           {fixture::Entry::exe("sky-game", "#!/bin/sh\npwd > " + record.string() + ".tmp\nmv " +
+                                                                record.string() + ".tmp " + record.string() + "\n")});
+
+    auto config = Config::parse("install_dir = \"rel-games\"\n", "config.toml");
+    ASSERT_TRUE(config) << config.error().to_string();
+    std::optional<util::Result<std::filesystem::path>> installed;
+    std::atomic<bool> cancel{false};
+    install::run_install_job(
+        {config::install_dir(*config), "sky", build.filename().string()},
+        [&](const std::filesystem::path& file) -> util::Status {
+            std::filesystem::copy_file(build, file);
+            return {};
+        },
+        cancel, {[] {}, [&](util::Result<std::filesystem::path> r) { installed = std::move(r); }});
+    ASSERT_TRUE(installed && *installed) << (installed ? installed->error().to_string() : "no report");
+    EXPECT_EQ(**installed, dir / "rel-games" / "sky" / "sky-game");
+
+    auto r = request();
+    r.program = **installed;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(launcher::start_launch(r, std::nullopt, presence, launching, gui));
+    const std::string seen = wait_for_file(record);
+    ASSERT_TRUE(wait_until([&] { return !launching->contains("sky") && !presence.is_running("sky"); }));
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(seen, (dir / "rel-games" / "sky").string() + "\n");
+    EXPECT_EQ(err.find("couldn't launch"), std::string::npos) << err;
 }
 
 TEST_F(LaunchedGame, AFailedStartIsReportedAndReleasesTheApp)

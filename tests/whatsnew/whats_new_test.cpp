@@ -284,4 +284,34 @@ TEST_F(WhatsNew, RequestsCarryTheToken)
     EXPECT_FALSE(whatsnew::fetch_releases(client, project));
 }
 
+// With no token to be had (an expired sign-in), the releases are asked for without one.
+TEST_F(WhatsNew, NoTokenToBeHadAsksWithoutOne)
+{
+    gitlab::GitlabClient expired(fake.url(), gitlab::TokenSource([]() -> util::Result<std::string> {
+                                     return util::fail("GitLab session expired, sign in again");
+                                 }));
+    auto releases = whatsnew::fetch_releases(expired, project);
+    ASSERT_TRUE(releases) << releases.error().to_string();
+    EXPECT_EQ(releases->size(), 3u);
+    EXPECT_EQ(fake.requests().back().header("Authorization"), std::nullopt);
+    EXPECT_EQ(fake.requests().back().header("User-Agent"), "ovra-launcher");
+    EXPECT_EQ(fake.requests().back().target(), releases_path + "?order_by=released_at&sort=desc&per_page=20");
+}
+
+// The fetch has a client of its own whose time-out covers the whole exchange: a server that
+// answers in dribs and drabs cannot keep it for longer.
+TEST_F(WhatsNew, TheFetchHasItsOwnOverallTimeOut)
+{
+    const net::ClientOptions options = whatsnew::releases_http_options();
+    EXPECT_EQ(options.timeout, std::chrono::seconds(10));
+    EXPECT_EQ(options.user_agent, "ovra-launcher");
+
+    fake.script("GET", releases_path, fakes::Reply{.delay = 1500ms, .passthrough = true});
+    net::ClientOptions quick = options;
+    quick.timeout = 300ms;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(whatsnew::fetch_releases(client, project, quick));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1200ms);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "main/app.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/games/action_button.hpp"
+#include "ui/games/changes_panel.hpp"
 #include "ui/games/details.hpp"
 #include "ui/games/problem_card.hpp"
 #include "ui/help/help.hpp"
@@ -185,6 +186,8 @@ void app_page_body(launcher::LauncherApp& app, const toolkit::Context& ctx, std:
         problem_card(ctx, failed->message, entry, app);
         space(20);
     }
+    if (update_available && installed_version && entry.newest)
+        changes_panel(app, ctx, entry, *installed_version, entry.newest->version);
     about(ctx, entry);
     patch_notes::draw_section(app, ctx, index, actions);
     ui::lan_lobbies(app, ctx, index, actions);

@@ -1,8 +1,8 @@
 #pragma once
 // The game page: what the central panel shows for the selected app. A full-width banner with the
 // app's art, title and overlay buttons, then the body: the action row, the pinned card, the
-// problem card, the "About" block and the detail rows. Drawn afresh every frame; every decision
-// is a UiAction.
+// problem card, the changes an update brings, the "About" block and the detail rows. Drawn
+// afresh every frame; every decision is a UiAction.
 
 #include <cstddef>
 #include <optional>

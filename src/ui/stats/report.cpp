@@ -119,19 +119,24 @@ PlayReport build_report(const launcher::History& history,
         for (const auto& [start, end] : intervals) {
             auto [entry, created] = totals.try_emplace(app, AppTotal{app, 0, 0});
             if (end > start) {
+                // Days are only walked over time that has passed (from 1970, or `now` when that
+                // is earlier, until the day after today): days outside it are never shown, and a
+                // wild interval must not cost one entry per day of it.
+                const std::int64_t walk_from = std::max(start, std::min<std::int64_t>(0, now));
+                const std::int64_t walk_to = std::min(end, sat_add(now, 2 * day_secs));
                 // Cut at local midnights; a day of 23 or 25 hours gets that many seconds.
-                std::int64_t day = day_of(start, offset);
-                std::int64_t s = start;
+                std::int64_t day = day_of(walk_from, offset);
+                std::int64_t s = walk_from;
                 std::int64_t b = 0;
-                do {
+                while (s < walk_to) {
                     std::int64_t next = sat_mul_day(sat_add(day, 1));
                     b = sat_sub(next, offset(sat_sub(next, offset(next))));
                     b = std::max(b, sat_add(s, 1));
-                    std::int64_t e = std::min(b, end);
+                    std::int64_t e = std::min(b, walk_to);
                     report.days[day][app] += static_cast<std::uint64_t>(e - s);
                     s = e;
                     day = sat_add(day, 1);
-                } while (b < end);
+                }
                 entry->second.total_secs += static_cast<std::uint64_t>(end - start);
             }
             entry->second.last_played = std::max(entry->second.last_played, end);

@@ -2,6 +2,7 @@
 
 #include "ui/stats/page.hpp"
 
+#include <chrono>
 #include <memory>
 
 #include <fmt/format.h>
@@ -90,6 +91,32 @@ protected:
     ui::Actions actions;
     std::int64_t now = noon;
 };
+
+// A state.json whose history holds "<now>+1000000000000": the page opens at once on the real clock.
+TEST_F(StatsPage, AHugeHistoryIntervalOpensAtOnce)
+{
+    const auto real_now = std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto file = fx.data_dir() / "state.json";
+    test::write_text(file, fmt::format(R"({{"installed": {{}}, "history": {{"alpha": "{}+1000000000000"}}}})",
+                                       real_now - 7200));
+    testing::internal::CaptureStderr();
+    app().state = launcher::State::load_from(file);
+    (void)testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(app().state.history.contains("alpha"));
+
+    const auto started = std::chrono::steady_clock::now();
+    ui.frames(3, [this](const toolkit::Context& ctx) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1072, 2900));
+        ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        stats::draw_page(app(), ctx, actions);
+        ImGui::End();
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_TRUE(ui.find_text("LAST 7 DAYS"));
+    EXPECT_TRUE(ui.find_text("Alpha"));
+}
 
 TEST_F(StatsPage, EmptyStateOffersTheStore)
 {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 
 #include "support/test_support.hpp"
@@ -153,6 +154,26 @@ TEST(PlayReport, HugeTimesSaturateInsteadOfOverflowing)
     launcher::History history{{"g", {{std::numeric_limits<std::int64_t>::max() - 10, std::numeric_limits<std::int64_t>::max()}}}};
     auto report = stats::build_report(history, {}, 0, utc);
     EXPECT_EQ(report.all_time, 10u);
+}
+
+// Wild intervals (from a file written by another program, a clock gone wrong) cost no more than the
+// days that have really passed: days after tomorrow and before 1970 are never walked.
+TEST(PlayReport, WorkIsBoundedByTheTimeThatHasPassed)
+{
+    const std::int64_t now = day_number(2026, 3, 18) * 86'400 + 12 * 3600;
+    launcher::History history{
+        {"far", {{now - 3600, now + 1'000'000'000'000}}},
+        {"old", {{std::numeric_limits<std::int64_t>::min() / 2, now - 86'400 * 400}}},
+    };
+    const auto started = std::chrono::steady_clock::now();
+    auto report = stats::build_report(history, {}, now, utc);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_LE(report.days.size(), static_cast<std::size_t>(day_number(2026, 3, 18) + 3));
+    EXPECT_GE(report.days.begin()->first, 0);
+    EXPECT_LE(report.days.rbegin()->first, report.today + 2);
+    EXPECT_EQ(stats::day_total(report, report.today), 12u * 3600 + 3600);
+    EXPECT_EQ(stats::day_total(report, report.today - 500), 86'400u);
+    EXPECT_EQ(report.best_streak, static_cast<std::uint32_t>(day_number(2026, 3, 18) - 400 + 1));
 }
 
 } // namespace

@@ -1,0 +1,21 @@
+#pragma once
+// The game page's list of what an update would bring: the commits of the app's branch since the
+// installed build, fetched in the background and drawn once they are there.
+
+#include <string>
+
+#include "ui/toolkit/context.hpp"
+
+namespace launcher {
+class LauncherApp;
+struct LibraryEntry;
+}
+
+namespace games {
+
+// Every frame the page shows the panel. Draws nothing while the commits are loading, after a
+// failure, or when there are none; a fetch is started (never waited for) when one is due.
+void changes_panel(launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
+                   const std::string& installed, const std::string& newest);
+
+} // namespace games
