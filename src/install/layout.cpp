@@ -387,6 +387,7 @@ util::Status remove_app_dir(const fs::path& program, const fs::path& install_dir
         if (!exists_no_follow(program)) return {};
         return std::unexpected(std::move(folder.error()));
     }
+    forget_swap_record(install_dir, app_id); // an uninstalled app leaves no note of its last swap
     std::error_code ec;
     auto status = fs::symlink_status(*folder, ec);
     if (status.type() == fs::file_type::not_found) return {};

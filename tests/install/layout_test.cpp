@@ -256,6 +256,12 @@ TEST(Swap, TheNoteOfAFinishedSwapIsForgotten)
     auto settled = install::settle_interrupted_swap(f.apps, "game");
     ASSERT_TRUE(settled);
     EXPECT_FALSE(*settled);
+
+    // An uninstall takes the note with the folder.
+    auto program = install::swap_in_new_version(f.apps, "game", f.build("v2.zip", v2), f.temp, "2.0.0");
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(install::remove_app_dir(*program, f.apps, "game"));
+    EXPECT_TRUE(f.listing().empty());
 }
 
 // A process living in the app's folder, as a started game does.
