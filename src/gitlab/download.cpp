@@ -1,6 +1,7 @@
 #include "gitlab/download.hpp"
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include <fcntl.h>
@@ -18,6 +19,14 @@ namespace {
 
 constexpr std::size_t chunk_size = 256 * 1024;
 
+bool is_disk_full(const util::Error& error)
+{
+    // The system's wording, possibly followed by the error number.
+    const std::string& cause = error.root_cause();
+    return cause.starts_with(std::strerror(ENOSPC)) || cause.starts_with(std::strerror(EDQUOT)) ||
+           cause.starts_with(std::strerror(EFBIG));
+}
+
 util::Status write_all(int fd, std::string_view data)
 {
     while (!data.empty()) {
@@ -26,6 +35,7 @@ util::Status write_all(int fd, std::string_view data)
             if (errno == EINTR) continue;
             return util::fail_errno(errno);
         }
+        if (n == 0) return util::fail_errno(ENOSPC); // nothing more fits
         data.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};
@@ -79,12 +89,19 @@ util::Status download_build(const GitlabClient& client, const std::string& url, 
     if (!reply) return std::unexpected(std::move(reply.error()));
     if (!*reply) return util::failf("GET {}: 404 Not Found", url);
 
+    // The transfer itself watches the flag, so a cancel ends even a wait on a slow server at once.
+    (*reply)->watch_cancel(&cancel);
     auto fd = create_file(destination);
     if (!fd) return std::unexpected(std::move(fd.error()));
     auto result = receive(**reply, *fd, destination, expected_sha256, cancel, progress);
+    if (result && ::fsync(*fd) != 0) result = util::fail_errno(errno);
     if (::close(*fd) != 0 && result)
         result = util::fail_errno(errno);
     if (!result) ::unlink(destination.c_str()); // the first failure is what counts
+    if (!result && cancel.load()) return std::unexpected(install::cancelled());
+    if (!result && is_disk_full(result.error()))
+        return std::unexpected(std::move(result.error().context(
+            "The disk is full, so the download couldn't be saved. Free some disk space and try again")));
     return result;
 }
 

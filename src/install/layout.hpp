@@ -3,7 +3,10 @@
 // and ".{app}-old" so that a user never ends up with a half-written installation.
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/error.hpp"
 
@@ -15,6 +18,38 @@ util::Result<std::filesystem::path> swap_in_new_version(const std::filesystem::p
                                                         std::string_view app_id,
                                                         const std::filesystem::path& downloaded,
                                                         const std::filesystem::path& temp);
+// The same, and before the renames it notes in install_dir/.{app}-swap that the new folder holds
+// `version`, so the next start can tell the record what a killed swap left in place. A folder
+// that a running program lives in (its working folder or its program file) is never moved aside:
+// "{app} is running, so it wasn't updated. Quit it and try again."
+util::Result<std::filesystem::path> swap_in_new_version(const std::filesystem::path& install_dir,
+                                                        std::string_view app_id,
+                                                        const std::filesystem::path& downloaded,
+                                                        const std::filesystem::path& temp, std::string_view version);
+
+// What a swap put in place before it was interrupted: its version and program path.
+struct SettledSwap {
+    std::string version;
+    std::filesystem::path program;
+};
+
+// At start, for an app the launcher knows: puts a half-done swap back (recover_interrupted_swap),
+// tells from the swap's note whether the new version is the one in place (then returns it), and
+// removes the app's leftover staging folders: only this user's, links never followed, and none a
+// running program lives in.
+util::Result<std::optional<SettledSwap>> settle_interrupted_swap(const std::filesystem::path& install_dir,
+                                                                 std::string_view app_id);
+
+// Deletes the swap's note once the launcher's record holds the new version.
+void forget_swap_record(const std::filesystem::path& install_dir, std::string_view app_id);
+
+// Removes, in `temp_root`, the temporary folders of launchers that are no longer running: an
+// install's "ovra-launcher-{app}-{pid}-{n}-XXXXXX" for a known app id, and a self-update's
+// "ovra-launcher-self-{pid}-{n}-XXXXXX". Only folders (never links) of this user are removed.
+void remove_stale_temp_folders(const std::filesystem::path& temp_root, const std::vector<std::string>& known_apps);
+
+// Whether a running program lives in install_dir/{app}.
+bool app_folder_in_use(const std::filesystem::path& install_dir, std::string_view app_id);
 
 // install_dir/{app}, after checking that the recorded program lies inside it and that it lies
 // directly in the install folder.

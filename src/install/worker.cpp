@@ -35,13 +35,28 @@ void run_install_job(const InstallRequest& request, const DownloadBuild& downloa
                      const InstallReports& reports)
 {
     bool swap_began = false;
+    bool stopped = false;
     auto finish = [&](util::Result<fs::path> result) {
-        if (!swap_began) {
-            if (!result && is_cancelled(result.error())) return;
-            if (cancel.load()) return;
+        if (!swap_began && ((!result && is_cancelled(result.error())) || cancel.load())) {
+            stopped = true;
+            return;
         }
         if (reports.finished) reports.finished(std::move(result));
     };
+    // Sent after every scope of the job (temporary folder, lock) has been left.
+    struct CancelReport {
+        const bool& stopped;
+        const InstallReports& reports;
+        ~CancelReport()
+        {
+            if (stopped && reports.cancelled) {
+                try {
+                    reports.cancelled();
+                } catch (...) {
+                }
+            }
+        }
+    } cancel_report{stopped, reports};
     try {
         if (auto ok = check_app_id(request.app_id); !ok) return finish(std::unexpected(std::move(ok.error())));
         if (auto ok = check_file_name(request.file_name); !ok) return finish(std::unexpected(std::move(ok.error())));
@@ -58,7 +73,7 @@ void run_install_job(const InstallRequest& request, const DownloadBuild& downloa
         if (cancel.load()) return finish(std::unexpected(cancelled()));
         swap_began = true;
         if (reports.installing) reports.installing();
-        auto result = swap_in_new_version(request.install_dir, request.app_id, file, *temp.path);
+        auto result = swap_in_new_version(request.install_dir, request.app_id, file, *temp.path, request.version);
         lock.release();
         remove_quietly(*temp.path);
         temp.path.reset();

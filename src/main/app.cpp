@@ -52,15 +52,34 @@ void back_fill_history(State& state)
         playtime::add_to_history(state.history, interval.app, interval.start, interval.end, now);
 }
 
-// Finishes or undoes a swap that a crash interrupted, so a half-replaced install is never shown.
-void recover_swaps(const State& state, const std::filesystem::path& install_dir)
+// Finishes or undoes a swap that a crash interrupted, so a half-replaced install is never shown
+// and the record says which version is on disk; then clears what killed jobs left behind.
+void recover_swaps(State& state, const Config& config, const std::filesystem::path& install_dir)
 {
-    for (const auto& [app, installed] : state.installed) {
-        auto recovered = install::recover_interrupted_swap(install_dir, app);
-        if (!recovered)
+    std::vector<std::string> known;
+    for (const auto& [app, installed] : state.installed) known.push_back(app);
+    for (const AppOverride& app : config.app)
+        if (std::find(known.begin(), known.end(), app.id) == known.end()) known.push_back(app.id);
+    bool changed = false;
+    for (const std::string& app : known) {
+        auto settled = install::settle_interrupted_swap(install_dir, app);
+        if (!settled) {
             fmt::print(stderr, "couldn't recover the interrupted install of {}: {}\n", app,
-                       recovered.error().to_string());
+                       settled.error().to_string());
+            continue;
+        }
+        if (!*settled) continue;
+        Installed now{(*settled)->version, (*settled)->program};
+        auto found = state.installed.find(app);
+        if (found == state.installed.end() || !(found->second == now)) {
+            state.installed[app] = std::move(now);
+            changed = true;
+        }
     }
+    if (changed) state.save();
+    std::error_code ec;
+    const auto temp_root = std::filesystem::temp_directory_path(ec);
+    if (!ec) install::remove_stale_temp_folders(temp_root, known);
 }
 
 } // namespace
@@ -84,7 +103,7 @@ std::unique_ptr<LauncherApp> LauncherApp::create(const toolkit::Context& ctx, bo
     ui::install_fonts(ctx);
     std::unique_ptr<LauncherApp> app(new LauncherApp(ctx, std::move(options)));
     app->reload_config();
-    if (app->config) recover_swaps(app->state, app->install_dir);
+    if (app->config) recover_swaps(app->state, *app->config, app->install_dir);
     if (big_picture) ctx.set_fullscreen(true);
     return app;
 }

@@ -168,6 +168,8 @@ public:
 
     // ---- user actions ----
     void install(std::size_t app, const gitlab::Build& build);
+    // Sets the install's cancel flag; the app stays busy until the job has stopped.
+    void cancel_install(std::size_t app);
     void launch(std::size_t app, const std::optional<std::string>& join);
     void uninstall(std::size_t app);
     void check_for_updates();

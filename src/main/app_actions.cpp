@@ -114,11 +114,23 @@ void LauncherApp::install(std::size_t app, const gitlab::Build& build)
     if (!gitlab || app >= apps.size()) return;
     LibraryEntry& entry = apps[app];
     if (entry.job.busy()) return; // one install of an app at a time
+    // Its files must not change under a running game; the action row says why.
+    if (presence.is_running(entry.app.id)) return;
     InstallHandle handle = new_install_handle();
     entry.job.state = InstallJob::Downloading{0};
     entry.job_handle = handle;
     InstallOrder order{entry.app.id, build, entry.newest, install_dir};
     std::thread(install_job, jobs, ctx, *gitlab, std::move(order), std::move(handle)).detach();
+}
+
+void LauncherApp::cancel_install(std::size_t app)
+{
+    if (app >= apps.size()) return;
+    LibraryEntry& entry = apps[app];
+    if (!entry.job_handle) return;
+    // The entry stays busy until the job reports that it has stopped and removed its temporary
+    // folder (JobEvent::InstallCancelled), so no second download starts beside the first.
+    entry.job_handle->store(true);
 }
 
 void LauncherApp::launch(std::size_t app, const std::optional<std::string>& join)

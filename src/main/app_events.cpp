@@ -19,6 +19,7 @@
 #include "account/gitlab_auth.hpp"
 #include "changelog/changelog.hpp"
 #include "gitlab/builds.hpp"
+#include "install/layout.hpp"
 #include "main/app.hpp"
 #include "patchnotes/popups.hpp"
 #include "patchnotes/store.hpp"
@@ -208,6 +209,7 @@ void apply(LauncherApp& app, JobEvent::InstallFinished event)
         patchnotes::on_updated(app.patch_notes, app.state, event.app, installed.version, latest);
         app.state.installed[event.app] = installed;
         app.state.save();
+        install::forget_swap_record(app.install_dir, event.app); // the record now says what is on disk
         app.unseen_updates.erase(event.app);
         app.measure_app(event.app, true);
     }
@@ -224,6 +226,15 @@ void apply(LauncherApp& app, JobEvent::InstallFinished event)
     }
     if (event.result && join)
         if (auto index = app.index_of(event.app)) app.launch(*index, join);
+}
+
+void apply(LauncherApp& app, JobEvent::InstallCancelled event)
+{
+    // Only now is the app free: the cancelled job's download and temporary folder are gone.
+    LibraryEntry* entry = entry_of(app, event.app);
+    if (!entry || !same_install(entry->job_handle, event.job)) return;
+    entry->job_handle.reset();
+    if (entry->job.is<InstallJob::Downloading>()) entry->job.state = InstallJob::None{};
 }
 
 void apply(LauncherApp& app, JobEvent::Uninstalled event)

@@ -103,7 +103,7 @@ void install_job(JobChannel channel, toolkit::Context gui, gitlab::GitlabClient 
     try {
         // The worker owns the temporary folder, the app's lock and the rule that a cancel before
         // the swap sends nothing while a begun swap is always reported.
-        const install::InstallRequest request{order.install_dir, app, order.build.file_name};
+        const install::InstallRequest request{order.install_dir, app, order.build.file_name, order.build.version};
         auto download = [&](const fs::path& file) {
             return gitlab::download_build(client, order.build.url, file, order.build.sha256, *cancel,
                                           [&](float fraction) {
@@ -114,6 +114,7 @@ void install_job(JobChannel channel, toolkit::Context gui, gitlab::GitlabClient 
         install::InstallReports reports{
             [&] { send_job_event(channel, gui, JobEvent::Installing{app, cancel}); },
             finished,
+            [&] { send_job_event(channel, gui, JobEvent::InstallCancelled{app, cancel}); },
         };
         install::run_install_job(request, download, *cancel, reports);
     } catch (...) {

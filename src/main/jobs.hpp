@@ -86,6 +86,12 @@ struct JobEvent {
         JobResult<Installed> result;
         InstallHandle job;
     };
+    // An install stopped by its cancel flag has ended: its temporary folder is gone and its
+    // connection closed, so the app may be installed again.
+    struct InstallCancelled {
+        std::string app;
+        InstallHandle job;
+    };
     struct Uninstalled {
         std::string app;
         JobResult<void> result;
@@ -143,7 +149,8 @@ struct JobEvent {
     };
 
     using Variant = std::variant<Catalogue, SignInBrowser, SignInFinished, PublishSignInFinished, Builds,
-                                 DownloadProgress, Installing, InstallFinished, Uninstalled, LauncherUpdateFound,
+                                 DownloadProgress, Installing, InstallFinished, InstallCancelled, Uninstalled,
+                                 LauncherUpdateFound,
                                  ArtLoaded, DepthMapLoaded, SelfUpdateProgress, LauncherUpdateResult, UploadProgress,
                                  Published, TopicsSaved, ArtCommitted, DepthPreview, HeroLayersLoaded>;
     Variant event;

@@ -22,8 +22,13 @@ std::optional<std::filesystem::path> launcher_exe();
 // The same rule for a given program file.
 std::optional<std::filesystem::path> program_path(const std::filesystem::path& exe);
 
-// Deletes the ".ovra-launcher-old" an earlier self-update left beside the program. Errors are ignored.
+// Deletes the ".ovra-launcher-old" and ".ovra-launcher-new" an earlier self-update left beside the
+// running program. Errors are ignored.
 void remove_old_copy();
+// The same for a given program path; when nothing is at the path but the old copy is (a swap of
+// an older launcher killed half-way), the old copy is put back first. Only files of this user are
+// touched, links never followed.
+void repair_self_update(const std::filesystem::path& program);
 
 // Why this copy of the launcher cannot replace itself (a disk image, a translocated copy, a
 // folder it cannot write), or none.
@@ -54,9 +59,18 @@ util::Status download_launcher_update(const gitlab::GitlabClient& client, const 
 
 // Takes the program out of the checked download (an .exe is the program itself, an archive is
 // unpacked into temp/"unpacked") and puts it in place of `program`, keeping the previous one as
-// ".ovra-launcher-old" beside it. Holds the self-update lock while it does.
+// ".ovra-launcher-old" beside it. Holds the self-update lock while it does. With `sha256` the
+// download is read back from disk and checked against it first; the new program is written to
+// ".ovra-launcher-new", synced and read back before a rename puts it straight over `program`, so
+// the program path always holds a complete program. A full disk says so.
 util::Status replace_program(const std::filesystem::path& downloaded, const std::filesystem::path& temp,
-                             const std::filesystem::path& program, const std::atomic<bool>& cancel);
+                             const std::filesystem::path& program, const std::atomic<bool>& cancel,
+                             const std::optional<std::string>& sha256 = std::nullopt);
+
+// Points of the program swap at which tests stop or kill it; the launcher sets no hook.
+enum class SelfSwapPoint { Written, OldKept, NewMovedIn };
+using SelfSwapHook = void (*)(SelfSwapPoint);
+void set_self_swap_hook(SelfSwapHook hook);
 
 // Starts the program anew, with no arguments and the environment less the launcher's secrets,
 // then ends this process with status 0.

@@ -558,6 +558,8 @@ util::Result<StreamEnd> Response::stream(const std::function<util::Status(std::s
     }
 }
 
+void Response::watch_cancel(const std::atomic<bool>* cancel) { transfer_->cancel = cancel; }
+
 // [SECTION] HttpClient
 
 HttpClient::HttpClient(ClientOptions options) : shared_(std::make_shared<Shared>())

@@ -104,6 +104,10 @@ public:
     util::Result<StreamEnd> stream(const std::function<util::Status(std::string_view)>& sink,
                                    const StreamControl& control = {});
 
+    // From now on a set flag ends any wait for body data within about 50 ms, as a failure
+    // ("cancelled"), however slowly the server sends. The flag must outlive the reply's reads.
+    void watch_cancel(const std::atomic<bool>* cancel);
+
 private:
     std::unique_ptr<Transfer> transfer_;
 };

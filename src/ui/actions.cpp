@@ -217,13 +217,7 @@ private:
                            notices::update_busy(app_, std::chrono::steady_clock::now());
                        },
                        [&](UiAction::CancelInstall& a) {
-                           auto* e = entry(a.app);
-                           if (!e || !e->job_handle) return;
-                           auto handle = std::move(e->job_handle);
-                           e->job_handle.reset();
-                           handle->store(true);
-                           if (e->job.is<launcher::InstallJob::Downloading>())
-                               e->job.state = launcher::InstallJob::None{};
+                           if (entry(a.app)) app_.cancel_install(a.app);
                        },
                        [&](UiAction::ShowUninstall& a) {
                            if (!a.app) {

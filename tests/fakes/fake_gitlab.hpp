@@ -47,6 +47,7 @@ struct Reply {
     int times = -1;                               // how many requests it answers; -1: every one
     std::optional<std::uint64_t> declared_length; // announce this length but send only `body`
     bool passthrough = false;                     // after the delay, answer as the fake would
+    std::chrono::milliseconds byte_interval{0};   // a slow server: one byte of the body per interval
 };
 
 class FakeGitlab {

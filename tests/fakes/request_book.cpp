@@ -87,7 +87,15 @@ void answer_scripted(const Reply& reply, httplib::Response& res)
 {
     res.status = reply.status;
     for (const auto& [k, v] : reply.headers) res.set_header(k, v);
-    if (reply.declared_length) {
+    if (reply.byte_interval.count() > 0) {
+        auto body = std::make_shared<std::string>(reply.body);
+        const auto interval = reply.byte_interval;
+        res.set_content_provider(body->size(), reply.content_type,
+                                 [body, interval](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     std::this_thread::sleep_for(interval);
+                                     return offset < body->size() && sink.write(body->data() + offset, 1);
+                                 });
+    } else if (reply.declared_length) {
         auto body = std::make_shared<std::string>(reply.body);
         res.set_content_provider(*reply.declared_length, reply.content_type,
                                  [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {

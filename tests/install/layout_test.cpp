@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include <fmt/format.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -191,6 +192,169 @@ TEST(Swap, AKilledSwapLeavesTheOldOrTheNewVersionWhole)
         EXPECT_EQ(fixture::tree(f.apps / "game"), new_tree);
         EXPECT_EQ(f.listing(), std::vector<std::string>{"game"});
     }
+}
+
+// A kill at every step of an update, then the next start: the version in place is the old or the
+// new one, whole; the start tells which, so the record can agree; nothing is left beside it.
+TEST(Swap, AKilledUpdateIsSettledAtTheNextStart)
+{
+    struct Case { SwapPoint point; bool expect_new; };
+    for (auto c : {Case{SwapPoint::Unpacked, false}, Case{SwapPoint::OldMovedAside, false}, Case{SwapPoint::NewMovedIn, true}}) {
+        InstallFolder f;
+        ASSERT_TRUE(f.swap(f.build("v1.zip", v1)));
+        const auto old_tree = fixture::tree(f.apps / "game");
+        const fs::path update = f.build("v2.tar.gz", v2);
+
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        kill_point = c.point;
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            kill_pipe = fds[1];
+            install::set_swap_hook(stop_for_kill);
+            (void)install::swap_in_new_version(f.apps, "game", update, f.temp, "2.0.0");
+            ::_exit(3);
+        }
+        ::close(fds[1]);
+        pollfd pfd{fds[0], POLLIN, 0};
+        ASSERT_EQ(::poll(&pfd, 1, 60000), 1);
+        char c0 = 0;
+        ASSERT_EQ(::read(fds[0], &c0, 1), 1);
+        ::close(fds[0]);
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+
+        auto settled = install::settle_interrupted_swap(f.apps, "game");
+        ASSERT_TRUE(settled) << settled.error().to_string();
+        if (c.expect_new) {
+            ASSERT_TRUE(*settled) << static_cast<int>(c.point);
+            EXPECT_EQ((*settled)->version, "2.0.0");
+            EXPECT_EQ((*settled)->program, f.apps / "game/bin/game");
+            EXPECT_EQ(fixture::tree(f.apps / "game")["bin/game"], "v2");
+            EXPECT_EQ(fixture::tree(f.apps / "game").count("data/old-only.pak"), 0u);
+        } else {
+            EXPECT_FALSE(*settled) << static_cast<int>(c.point);
+            EXPECT_EQ(fixture::tree(f.apps / "game"), old_tree) << static_cast<int>(c.point);
+        }
+        EXPECT_EQ(f.listing(), std::vector<std::string>{"game"}) << static_cast<int>(c.point);
+        // A second start finds nothing more to do.
+        auto again = install::settle_interrupted_swap(f.apps, "game");
+        ASSERT_TRUE(again);
+        EXPECT_FALSE(*again);
+    }
+}
+
+TEST(Swap, TheNoteOfAFinishedSwapIsForgotten)
+{
+    InstallFolder f;
+    ASSERT_TRUE(install::swap_in_new_version(f.apps, "game", f.build("v1.zip", v1), f.temp, "1.0.0"));
+    install::forget_swap_record(f.apps, "game");
+    EXPECT_EQ(f.listing(), std::vector<std::string>{"game"});
+    auto settled = install::settle_interrupted_swap(f.apps, "game");
+    ASSERT_TRUE(settled);
+    EXPECT_FALSE(*settled);
+
+    // An uninstall takes the note with the folder.
+    auto program = install::swap_in_new_version(f.apps, "game", f.build("v2.zip", v2), f.temp, "2.0.0");
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(install::remove_app_dir(*program, f.apps, "game"));
+    EXPECT_TRUE(f.listing().empty());
+}
+
+// A process living in the app's folder, as a started game does.
+struct RunningIn {
+    pid_t pid = -1;
+    explicit RunningIn(const fs::path& folder)
+    {
+        pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(folder.c_str()) != 0) ::_exit(1);
+            ::execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
+            ::_exit(1);
+        }
+        // Until it has changed folder and become sleep.
+        for (int i = 0; i < 500; ++i) {
+            std::error_code ec;
+            if (fs::read_symlink(fmt::format("/proc/{}/cwd", pid), ec) == folder &&
+                fs::read_symlink(fmt::format("/proc/{}/exe", pid), ec).filename() == "sleep")
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~RunningIn()
+    {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
+TEST(Swap, NeverMovesTheFolderOfARunningGame)
+{
+    InstallFolder f;
+    ASSERT_TRUE(f.swap(f.build("v1.zip", v1)));
+    const auto before = fixture::tree(f.apps / "game");
+    const fs::path update = f.build("v2.zip", v2);
+    {
+        RunningIn game(fs::canonical(f.apps / "game"));
+        EXPECT_TRUE(install::app_folder_in_use(f.apps, "game"));
+        auto refused = f.swap(update);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().to_string(), "game is running, so it wasn't updated. Quit it and try again.");
+        EXPECT_EQ(fixture::tree(f.apps / "game"), before);
+        EXPECT_EQ(f.listing(), std::vector<std::string>{"game"});
+    }
+    EXPECT_FALSE(install::app_folder_in_use(f.apps, "game"));
+    auto updated = f.swap(update);
+    ASSERT_TRUE(updated) << updated.error().to_string();
+    EXPECT_EQ(fixture::tree(f.apps / "game")["bin/game"], "v2");
+}
+
+TEST(Leftovers, TheNextStartRemovesOnlyItsOwnKnownLeftovers)
+{
+    InstallFolder f;
+    ASSERT_TRUE(f.swap(f.build("v1.zip", v1)));
+    test::write_text(f.apps / ".game-new/bin/game", "half unpacked");
+    test::write_text(f.dir / "elsewhere/keep", "not ours to delete");
+    fs::create_directory_symlink(f.dir / "elsewhere", f.apps / ".game-old");
+    test::write_text(f.apps / ".unknown-new/x", "an app the launcher doesn't know");
+    auto settled = install::settle_interrupted_swap(f.apps, "game");
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(f.listing(), (std::vector<std::string>{".unknown-new", "game"}));
+    EXPECT_EQ(test::read_text(f.dir / "elsewhere/keep"), "not ours to delete");
+    {
+        // A game still running from an old folder keeps it.
+        test::write_text(f.apps / ".game-old/bin/game", "older");
+        RunningIn game(fs::canonical(f.apps / ".game-old"));
+        ASSERT_TRUE(install::settle_interrupted_swap(f.apps, "game"));
+        EXPECT_TRUE(fs::exists(f.apps / ".game-old/bin/game"));
+    }
+    ASSERT_TRUE(install::settle_interrupted_swap(f.apps, "game"));
+    EXPECT_FALSE(fs::exists(f.apps / ".game-old"));
+
+    // Temporary folders: those of launchers no longer running go, for known apps only.
+    const fs::path tmp = f.dir / "tmp";
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), alive = std::to_string(::getpid());
+    const std::vector<std::string> names = {
+        "ovra-launcher-game-" + dead + "-0-aB3dE9",  "ovra-launcher-self-" + dead + "-2-zzzzzz",
+        "ovra-launcher-game-" + alive + "-0-keep01", "ovra-launcher-other-" + dead + "-0-keep02",
+        "ovra-launcher-game-x-0-keep03",             "unrelated-" + dead};
+    for (const auto& n : names) test::write_text(tmp / n / "game.zip", "bytes");
+    fs::create_directory_symlink(f.dir / "elsewhere", tmp / ("ovra-launcher-self-" + dead + "-3-linked"));
+    install::remove_stale_temp_folders(tmp, {"game"});
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(tmp)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = {names[2], names[3], names[4], names[5],
+                                         "ovra-launcher-self-" + dead + "-3-linked"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(test::read_text(f.dir / "elsewhere/keep"), "not ours to delete");
 }
 
 TEST(Swap, RecoverLeavesCompleteInstallsAlone)

@@ -7,8 +7,10 @@
 
 #include "fakes/fake_gitlab.hpp"
 #include "install/archive_fixtures.hpp"
+#include "install/layout.hpp"
 #include "main/app.hpp"
 #include "main/app_test_helpers.hpp"
+#include "main/background_jobs.hpp"
 #include "main/publish_job.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/toolkit/headless.hpp"
@@ -90,6 +92,95 @@ TEST(InstallAction, CancelledInstallLeavesNoTraceWhenAnotherTakesOver)
     road.fx->pump_until([] { return false; }, std::chrono::milliseconds(400));
     EXPECT_TRUE(road.alpha().job.is<InstallJob::None>());
     EXPECT_EQ(app.state.installed.at("alpha").version, "1.0");
+}
+
+TEST(InstallAction, CancelFreesTheAppOnlyOnceTheSlowDownloadHasStopped)
+{
+    Road road;
+    auto& app = road.app();
+    const std::string download = "/api/v4/projects/ovra%2Falpha/packages/generic/alpha/1.0/alpha-linux-x64.zip";
+    road.gitlab.script("GET", download, {.body = util::read_file(road.dir / "alpha.zip").value(),
+                                         .content_type = "application/zip",
+                                         .byte_interval = std::chrono::milliseconds(20)});
+    // The job's temporary folder is the only one named after the app.
+    auto temp_entries = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(road.dir / "tmp"))
+            n += e.path().filename().string().starts_with("ovra-launcher-alpha-");
+        return n;
+    };
+    app.install(0, *road.alpha().newest);
+    const launcher::InstallHandle handle = road.alpha().job_handle;
+    ASSERT_TRUE(road.fx->pump_until([&] { return temp_entries() > 0; }));
+    road.fx->pump_until([] { return false; }, std::chrono::milliseconds(200));
+
+    const auto asked = std::chrono::steady_clock::now();
+    app.cancel_install(0);
+    EXPECT_TRUE(road.alpha().job.is<InstallJob::Downloading>()) << "busy while the worker still runs";
+    app.install(0, *road.alpha().newest); // installing again starts no second download
+    EXPECT_EQ(road.alpha().job_handle, handle);
+    ASSERT_TRUE(road.fx->pump_until([&] { return road.alpha().job.is<InstallJob::None>(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    EXPECT_EQ(temp_entries(), 0) << "the temporary folder goes before the app is free";
+    EXPECT_EQ(road.alpha().job_handle, nullptr);
+    EXPECT_FALSE(app.state.installed.contains("alpha"));
+    std::size_t downloads = 0;
+    for (const auto& r : road.gitlab.requests()) downloads += r.path == download;
+    EXPECT_EQ(downloads, 1u);
+}
+
+// A game that keeps running: it sleeps in its own folder.
+void publish_sleeping_game(Road& road, const std::string& version)
+{
+    const fs::path zip = road.dir / ("alpha-" + version + ".zip");
+    fixture::write_archive(zip, fixture::Format::Zip,
+                           {fixture::Entry::exe("bin/game", "#!/bin/sh\nexec sleep 60\n"),
+                            fixture::Entry::file("data/version", version)});
+    road.gitlab.add_package_file("ovra/alpha", "alpha", version, "alpha-linux-x64.zip", util::read_file(zip).value());
+}
+
+TEST(InstallAction, ARunningGameIsNeverUpdatedUnderIt)
+{
+    Road road;
+    auto& app = road.app();
+    publish_sleeping_game(road, "1.5");
+    app.check_app_update(0, false);
+    ASSERT_TRUE(road.fx->pump_until([&] { return road.alpha().newest && road.alpha().newest->version == "1.5" &&
+                                                 !road.alpha().job.busy(); }));
+    app.install(0, *road.alpha().newest);
+    ASSERT_TRUE(road.fx->pump_until([&] { return app.state.installed.contains("alpha"); }));
+    const fs::path folder = app.install_dir / "alpha";
+
+    app.launch(0, std::nullopt);
+    ASSERT_TRUE(road.fx->pump_until([&] { return app.presence.is_running("alpha") && install::app_folder_in_use(app.install_dir, "alpha"); }));
+
+    publish_sleeping_game(road, "2.0");
+    app.check_app_update(0, false);
+    ASSERT_TRUE(road.fx->pump_until([&] { return road.alpha().newest && road.alpha().newest->version == "2.0" &&
+                                                 !road.alpha().job.busy(); }));
+    // The action refuses while the game runs.
+    app.install(0, *road.alpha().newest);
+    EXPECT_TRUE(road.alpha().job.is<InstallJob::None>());
+
+    // A job that gets through anyway (started before the game was) leaves the folder alone.
+    launcher::JobChannel channel;
+    launcher::install_job(channel, app.ctx, *app.gitlab, {"alpha", *road.alpha().newest, road.alpha().newest, app.install_dir},
+                          launcher::new_install_handle());
+    std::optional<launcher::JobEvent> last;
+    while (auto e = channel.try_recv()) last = std::move(e);
+    ASSERT_TRUE(last);
+    const auto* finished = std::get_if<launcher::JobEvent::InstallFinished>(&last->event);
+    ASSERT_TRUE(finished);
+    ASSERT_FALSE(finished->result);
+    EXPECT_EQ(finished->result.error(), "alpha is running, so it wasn't updated. Quit it and try again.");
+    EXPECT_EQ(test::read_text(folder / "data/version"), "1.5");
+    EXPECT_FALSE(fs::exists(app.install_dir / ".alpha-old"));
+
+    app.presence.stop_app("alpha");
+    ASSERT_TRUE(road.fx->pump_until([&] { return !app.presence.is_running("alpha"); }));
+    app.install(0, *road.alpha().newest);
+    ASSERT_TRUE(road.fx->pump_until([&] { return app.state.installed.at("alpha").version == "2.0"; }));
+    EXPECT_EQ(test::read_text(folder / "data/version"), "2.0");
 }
 
 TEST(PublishAction, DraftsGoUpAndTheNewBuildShows)

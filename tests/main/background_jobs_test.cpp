@@ -52,6 +52,7 @@ std::string kind_of(const JobEvent& e)
             else if constexpr (std::is_same_v<T, JobEvent::DownloadProgress>) return "progress";
             else if constexpr (std::is_same_v<T, JobEvent::Installing>) return "installing";
             else if constexpr (std::is_same_v<T, JobEvent::InstallFinished>) return "finished";
+            else if constexpr (std::is_same_v<T, JobEvent::InstallCancelled>) return "cancelled";
             else if constexpr (std::is_same_v<T, JobEvent::Uninstalled>) return "uninstalled";
             else if constexpr (std::is_same_v<T, JobEvent::LauncherUpdateFound>) return "launcher-found";
             else if constexpr (std::is_same_v<T, JobEvent::LauncherUpdateResult>) return "launcher-result";
@@ -297,11 +298,11 @@ TEST(BackgroundJobs, InstallCancels)
     road.gitlab.add_package_file("ovra/game", "game", "1.0.0", "game-linux-x64.zip", bytes);
     auto build = road.build_of("1.0.0");
 
-    { // Before the download: nothing is fetched, nothing is sent.
+    { // Before the download: nothing is fetched; only the job's end is told.
         auto cancel = launcher::new_install_handle();
         cancel->store(true);
         launcher::install_job(road.channel, road.gui, road.client, road.order(build), cancel);
-        EXPECT_TRUE(road.drain().kinds.empty());
+        EXPECT_EQ(road.drain().kinds, std::vector<std::string>{"cancelled"});
         EXPECT_FALSE(fs::exists(road.apps / "game"));
         EXPECT_EQ(road.temp_entries(), 0u);
     }
@@ -314,7 +315,7 @@ TEST(BackgroundJobs, InstallCancels)
         job.join();
         auto rest = road.drain();
         sent.kinds.insert(sent.kinds.end(), rest.kinds.begin(), rest.kinds.end());
-        EXPECT_EQ(folded(sent.kinds), (std::vector<std::string>{"progress"}));
+        EXPECT_EQ(folded(sent.kinds), (std::vector<std::string>{"progress", "cancelled"}));
         EXPECT_FALSE(fs::exists(road.apps / "game"));
         EXPECT_EQ(road.temp_entries(), 0u);
     }
@@ -330,7 +331,7 @@ TEST(BackgroundJobs, InstallCancels)
         cancel->store(true);
         lock.release();
         job.join();
-        EXPECT_TRUE(road.drain().kinds.empty());
+        EXPECT_EQ(road.drain().kinds, std::vector<std::string>{"cancelled"});
         EXPECT_FALSE(fs::exists(road.apps / "game"));
         EXPECT_EQ(road.temp_entries(), 0u);
     }
@@ -349,6 +350,35 @@ TEST(BackgroundJobs, InstallCancels)
         EXPECT_EQ(util::read_file(finished.result->path).value(), big);
         EXPECT_EQ(road.temp_entries(), 0u);
     }
+}
+
+TEST(BackgroundJobs, CancelEndsASlowDownloadWithinASecond)
+{
+    Road road;
+    auto build = road.publish("1.0.0", "game 1.0");
+    // The server sends one byte every 20 ms: the whole build would take minutes.
+    const std::string path = build.url.substr(road.gitlab.url().size());
+    const std::string bytes = util::read_file(road.dir / "build-1.0.0.zip").value();
+    road.gitlab.script("GET", path, {.body = bytes, .content_type = "application/zip",
+                                     .byte_interval = std::chrono::milliseconds(20)});
+    auto cancel = launcher::new_install_handle();
+    std::thread job(launcher::install_job, road.channel, road.gui, road.client, road.order(build), cancel);
+    // Until the transfer runs.
+    for (int i = 0; i < 500 && road.temp_entries() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(road.temp_entries(), 1u);
+
+    const auto asked = std::chrono::steady_clock::now();
+    cancel->store(true);
+    Sent sent;
+    ASSERT_TRUE(road.wait_for(sent, "cancelled"));
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_LT(took, std::chrono::seconds(1));
+    // The app is told free only once the temporary folder is gone.
+    EXPECT_EQ(road.temp_entries(), 0u);
+    job.join();
+    EXPECT_EQ(sent.kinds, std::vector<std::string>{"cancelled"});
+    EXPECT_FALSE(fs::exists(road.apps / "game"));
 }
 
 TEST(BackgroundJobs, UninstallWaitsForTheAppsInstall)

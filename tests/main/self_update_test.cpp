@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -327,6 +329,144 @@ TEST(SelfUpdate, StartUpRemovesTheOldCopy)
     launcher::remove_old_copy();
     EXPECT_FALSE(fs::exists(old));
     launcher::remove_old_copy(); // nothing there: nothing happens
+}
+
+// What the program at the path prints when it is run.
+std::string run_program(const fs::path& program)
+{
+    std::string out;
+    FILE* pipe = ::popen(("'" + program.string() + "' 2>&1").c_str(), "r");
+    if (!pipe) return "(not started)";
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    const int status = ::pclose(pipe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += "(failed)";
+    return out;
+}
+
+int self_kill_pipe = -1;
+launcher::SelfSwapPoint self_kill_point = launcher::SelfSwapPoint::Written;
+void stop_self_swap_for_kill(launcher::SelfSwapPoint point)
+{
+    if (point != self_kill_point) return;
+    char c = 'k';
+    (void)!::write(self_kill_pipe, &c, 1);
+    for (;;) ::pause();
+}
+
+TEST(SelfUpdate, AKillAtAnyStepLeavesARunnableProgramAtItsPath)
+{
+    using launcher::SelfSwapPoint;
+    struct Case { SelfSwapPoint point; const char* runs; };
+    for (auto c : {Case{SelfSwapPoint::Written, "old\n"}, Case{SelfSwapPoint::OldKept, "old\n"},
+                   Case{SelfSwapPoint::NewMovedIn, "new\n"}}) {
+        Program p;
+        test::write_text(p.exe, "#!/bin/sh\necho old\n");
+        fs::permissions(p.exe, static_cast<fs::perms>(0755));
+        const std::string fresh = "#!/bin/sh\necho new\n";
+        test::write_text(p.temp / "ovra-launcher.exe", fresh);
+
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        self_kill_point = c.point;
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            self_kill_pipe = fds[1];
+            launcher::set_self_swap_hook(stop_self_swap_for_kill);
+            std::atomic<bool> cancel{false};
+            (void)launcher::replace_program(p.temp / "ovra-launcher.exe", p.temp, p.exe, cancel, sha_hex(fresh));
+            ::_exit(3);
+        }
+        ::close(fds[1]);
+        char c0 = 0;
+        ASSERT_EQ(::read(fds[0], &c0, 1), 1);
+        ::close(fds[0]);
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+
+        EXPECT_EQ(run_program(p.exe), c.runs) << static_cast<int>(c.point);
+        // The next start clears what the kill left beside the program.
+        launcher::repair_self_update(p.exe);
+        EXPECT_EQ(run_program(p.exe), c.runs);
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(p.dir / "app")) left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"ovra-launcher"}) << static_cast<int>(c.point);
+    }
+    { // The swap of an earlier launcher killed between its two renames left nothing at the path.
+        Program p;
+        fs::rename(p.exe, p.dir / "app/.ovra-launcher-old");
+        test::write_text(p.dir / "app/.ovra-launcher-new", "half written");
+        launcher::repair_self_update(p.exe);
+        EXPECT_EQ(p.current(), "old launcher");
+        EXPECT_FALSE(fs::exists(p.dir / "app/.ovra-launcher-new"));
+        EXPECT_FALSE(fs::exists(p.dir / "app/.ovra-launcher-old"));
+    }
+}
+
+TEST(SelfUpdate, TheDownloadIsCheckedAgainReadFromDisk)
+{
+    Program p;
+    std::atomic<bool> cancel{false};
+    // Saved with the right digest, then damaged on disk before the swap.
+    test::write_text(p.temp / "ovra-launcher.exe", "new launcher, truncat");
+    auto refused = launcher::replace_program(p.temp / "ovra-launcher.exe", p.temp, p.exe, cancel,
+                                             sha_hex("new launcher, truncated"));
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().to_string().find("failed its checksum check"), std::string::npos);
+    EXPECT_EQ(p.current(), "old launcher");
+    EXPECT_FALSE(fs::exists(p.dir / "app/.ovra-launcher-new"));
+}
+
+// A small tmpfs of its own, mounted for the test (root only).
+struct SmallDisk {
+    test::TempDir dir;
+    bool mounted = false;
+    explicit SmallDisk(std::size_t bytes)
+    {
+        mounted = ::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, fmt::format("size={}", bytes).c_str()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted) ::umount2(dir.path().c_str(), MNT_DETACH);
+    }
+};
+
+TEST(SelfUpdate, AFullDiskFailsWithASentenceAndKeepsTheProgram)
+{
+    std::string big(2u << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 2654435761u >> 13);
+    { // The program's folder is full: the new copy can't be written whole.
+        SmallDisk disk(1u << 20);
+        if (!disk.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
+        const fs::path exe = disk.dir / "ovra-launcher";
+        test::write_text(exe, "old launcher");
+        test::TempDir temp;
+        test::write_text(temp / "ovra-launcher.exe", big);
+        std::atomic<bool> cancel{false};
+        auto failed = launcher::replace_program(temp / "ovra-launcher.exe", temp.path(), exe, cancel, sha_hex(big));
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error().message(),
+                  "The disk is full, so the launcher update couldn't be saved. Free some disk space and try again");
+        EXPECT_EQ(test::read_text(exe), "old launcher");
+        EXPECT_FALSE(fs::exists(disk.dir / ".ovra-launcher-new"));
+        EXPECT_FALSE(fs::exists(disk.dir / ".ovra-launcher-old"));
+    }
+    { // The temporary folder is full: the download fails and the program stays.
+        SmallDisk disk(1u << 20);
+        UpdateServer server;
+        Program p;
+        test::ScopedEnv tmpdir("TMPDIR", disk.dir.path().string());
+        auto build = server.publish("ovra-launcher.exe", big, sha_hex(big));
+        std::atomic<bool> cancel{false};
+        auto failed = launcher::download_launcher_update(server.client, build, p.exe, cancel, {});
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error().message(),
+                  "The disk is full, so the launcher update couldn't be saved. Free some disk space and try again");
+        EXPECT_EQ(p.current(), "old launcher");
+        EXPECT_EQ(self_temp_folders(disk.dir.path()), 0u);
+    }
 }
 
 TEST(SelfUpdate, RelaunchStartsTheProgramWithoutArgumentsOrSecrets)

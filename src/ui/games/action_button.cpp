@@ -107,6 +107,11 @@ void main_part(launcher::LauncherApp& app, const toolkit::Context& ctx, Row& row
         spinner_item(ctx, row);
         return;
     }
+    if (job.is<launcher::InstallJob::Downloading>() && entry.job_handle && entry.job_handle->load()) {
+        // Cancelled: the download is stopping and its files go; the app is free once they have.
+        job_label(ctx, row, "Cancelling…");
+        return;
+    }
     if (const auto* down = std::get_if<launcher::InstallJob::Downloading>(&job.state)) {
         const float bar_height = ui::text_size(ctx, "Downloading", ui::semibold_font(14)).y +
                                  ImGui::GetStyle().ItemSpacing.y + 6;
@@ -131,7 +136,14 @@ void main_part(launcher::LauncherApp& app, const toolkit::Context& ctx, Row& row
         return;
     }
     // Idle, Failed, or Checking an installed app.
-    if (update_available) {
+    const bool running = app.presence.is_running(entry.app.id);
+    if (running && (update_available || (entry.newest && !installed_version))) {
+        // The game's files must not change under it.
+        waiting_label(ctx, row, update_available ? "Quit to update" : "Quit to install", primary_width);
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("%s", fmt::format("{} is running. Quit it to {}.", entry.app.name,
+                                                update_available ? "update it" : "install it").c_str());
+    } else if (update_available) {
         if (filled_button(ctx, row, "Update", ui::style::accent, primary_width)) {
             actions.push_back(ui::UiAction::Install{index});
         }

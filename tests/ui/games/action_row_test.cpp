@@ -87,7 +87,8 @@ TEST_P(ActionRow, ShowsTheControlsOfItsState)
 
 const std::vector<std::string> all = {"Install", "Update", "▶  Play", "■  Stop", "Cancel", "Downloading",
                                       "Installing…", "Uninstalling…", "Not available", "Starting…",
-                                      "Stopping…", "▶  Another"};
+                                      "Stopping…", "▶  Another", "Quit to update", "Quit to install",
+                                      "Cancelling…"};
 
 std::vector<std::string> except(std::vector<std::string> shown)
 {
@@ -116,7 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         row("update", {InstallJob::None{}}, true, true, Game::Idle, true, {"Update", "▶  Play"}),
         row("failed_update", {InstallJob::Failed{"boom"}}, true, true, Game::Idle, true, {"Update", "▶  Play"}),
         row("running", {InstallJob::None{}}, true, false, Game::Running, true, {"■  Stop"}),
-        row("running_with_update", {InstallJob::None{}}, true, true, Game::Running, true, {"Update", "■  Stop"}),
+        // A running game's files never change under it: the row says what to do instead.
+        row("running_with_update", {InstallJob::None{}}, true, true, Game::Running, true,
+            {"Quit to update", "■  Stop"}),
+        row("running_not_installed", {InstallJob::None{}}, false, false, Game::Running, true, {"Quit to install"}),
         row("stopping", {InstallJob::None{}}, true, false, Game::Stopping, true, {"Stopping…"}),
         row("starting", {InstallJob::None{}}, true, false, Game::Starting, true, {"Starting…"}),
         row("checking_not_installed", {InstallJob::Checking{}}, false, false, Game::Idle, true, {}),
@@ -252,6 +256,44 @@ TEST(ActionRowLook, DownloadWithoutCancelHandleHasNoCancel)
     EXPECT_TRUE(ui.find_text("Downloading"));
     EXPECT_TRUE(ui.find_text("25%"));
     EXPECT_FALSE(ui.find_text("Cancel"));
+}
+
+TEST(ActionRowLook, ACancelledDownloadShowsCancellingUntilItHasStopped)
+{
+    toolkit::Headless ui;
+    test::AppFixture fx(ui.ctx());
+    fx.set_apps({test::sample_app("alpha", "Alpha")});
+    auto& app = fx.app();
+    app.apps[0].newest = test::sample_build("alpha", "2.0");
+    app.apps[0].job.state = InstallJob::Downloading{0.25f};
+    app.apps[0].job_handle = launcher::new_install_handle();
+    app.apps[0].job_handle->store(true);
+    ui::Actions actions;
+    auto draw = row_frame(app, std::nullopt, false, actions);
+    ui.frame(draw);
+    EXPECT_TRUE(ui.find_text("Cancelling…"));
+    EXPECT_FALSE(ui.find_text("Install"));
+    EXPECT_FALSE(ui.find_text("Cancel"));
+    ui.click(centre_of(ui, "Cancelling…"), draw);
+    EXPECT_TRUE(actions.empty());
+}
+
+TEST(ActionRowLook, ARunningGameCannotBeUpdated)
+{
+    toolkit::Headless ui;
+    test::AppFixture fx(ui.ctx());
+    fx.set_apps({test::sample_app("alpha", "Alpha")});
+    auto& app = fx.app();
+    app.apps[0].newest = test::sample_build("alpha", "2.0");
+    fx.install("alpha", "1.0");
+    app.presence.with_record([](presence::PresenceRecord& r) { r.running["alpha"] = 1; });
+    ui::Actions actions;
+    auto draw = row_frame(app, "1.0", true, actions);
+    ui.frame(draw);
+    ASSERT_TRUE(ui.find_text("Quit to update"));
+    EXPECT_EQ(ui.find_text("Quit to update")->color, ui::style::text_dim);
+    ui.click(centre_of(ui, "Quit to update"), draw);
+    EXPECT_TRUE(actions.empty());
 }
 
 TEST(PlayTimeLine, FollowsTheRowForAnAppWithPlayTime)

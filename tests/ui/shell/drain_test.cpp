@@ -116,13 +116,19 @@ TEST_F(Drain, ShowAppSettingsResetsAFinishedMaintainerStatus)
     EXPECT_FALSE(app().app_settings);
 }
 
-TEST_F(Drain, CancelInstallStopsTheDownloadAndForgetsItsHandle)
+TEST_F(Drain, CancelInstallStopsTheDownloadButKeepsTheAppBusyUntilTheJobEnds)
 {
     auto handle = launcher::new_install_handle();
     app().apps[0].job_handle = handle;
     app().apps[0].job.state = launcher::InstallJob::Downloading{0.4f};
     apply({UiAction::CancelInstall{0}, UiAction::CancelInstall{1}});
     EXPECT_TRUE(handle->load());
+    // The worker still runs: no second download may start beside it.
+    EXPECT_EQ(app().apps[0].job_handle, handle);
+    EXPECT_TRUE(app().apps[0].job.is<launcher::InstallJob::Downloading>());
+    app().apply_job_event(launcher::JobEvent::InstallCancelled{app().apps[0].app.id, launcher::new_install_handle()});
+    EXPECT_TRUE(app().apps[0].job.is<launcher::InstallJob::Downloading>()) << "another job's end changes nothing";
+    app().apply_job_event(launcher::JobEvent::InstallCancelled{app().apps[0].app.id, handle});
     EXPECT_FALSE(app().apps[0].job_handle);
     EXPECT_TRUE(app().apps[0].job.is<launcher::InstallJob::None>());
 }
