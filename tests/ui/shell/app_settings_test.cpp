@@ -140,3 +140,52 @@ TEST_F(AppSettings, DraftUploadsOnlyOnceEveryBuildHasAPlatform)
 }
 
 } // namespace
+
+namespace {
+
+// A build dropped on the settings dialog through the whole frame and its action drain: the draft
+// dialog opens above the settings dialog and stays, keys and clicks reach it, and closing it
+// leaves the settings dialog working.
+TEST(AppSettingsDrop, DroppedBuildOpensTheDraftDialogAndTheWindowStaysUsable)
+{
+    toolkit::Headless ui;
+    test::AppFixture fx(ui.ctx());
+    fx.set_apps({test::sample_app("alpha", "Alpha")});
+    auto& app = fx.app();
+    app.apps[0].maintainer = true;
+    app.selected = 0;
+    app.app_settings = "alpha";
+    const auto build = fx.dir() / "game.zip";
+    test::write_text(build, "not really a zip");
+    auto frame = [&](const toolkit::Context& ctx) { ui::ui_frame(app, ctx); };
+    ui.frames(4, frame);
+    ASSERT_TRUE(ui.find_text("Alpha settings"));
+
+    ui.ctx().drop_file(build.string());
+    ui.frames(2, frame); // the drop's action, then the dialog measuring itself unseen
+    for (int i = 0; i < 6; ++i) {
+        ui.frame(frame);
+        ASSERT_TRUE(app.publish_panel) << i;
+        EXPECT_TRUE(ui.find_text("What are these builds for?")) << i;
+        EXPECT_TRUE(ui.find_text("game.zip")) << i;
+        EXPECT_TRUE(ui.find_text("Alpha settings")) << "the settings dialog stays beneath, frame " << i;
+    }
+
+    // Escape answers the draft dialog, not the settings dialog beneath.
+    ui.press_key(ImGuiKey_Escape, frame);
+    ui.frames(3, frame);
+    EXPECT_FALSE(app.publish_panel);
+    EXPECT_FALSE(ui.find_text("What are these builds for?"));
+    ASSERT_TRUE(ui.find_text("Alpha settings"));
+    EXPECT_EQ(app.app_settings, std::optional<std::string>("alpha"));
+
+    // The settings dialog still answers clicks.
+    auto close = ui.text_rect("×");
+    ASSERT_TRUE(close);
+    ui.click(close->center(), frame);
+    ui.frames(3, frame);
+    EXPECT_FALSE(app.app_settings);
+    EXPECT_FALSE(ui.find_text("Alpha settings"));
+}
+
+} // namespace
