@@ -169,7 +169,7 @@ std::string cpu_text(const std::optional<platform::Cpu>& cpu)
 
 std::vector<platform::Cpu> cpus_for(platform::Os os)
 {
-    if (os == platform::Os::MacOs) return {platform::Cpu::Universal, platform::Cpu::X64, platform::Cpu::Arm64};
+    if (os == platform::Os::MacOs) return {platform::Cpu::Universal, platform::Cpu::Arm64, platform::Cpu::X64};
     return {platform::Cpu::X64, platform::Cpu::Arm64};
 }
 

@@ -108,6 +108,28 @@ TEST_F(AppSettings, TheDialogShowsTheJobAndCloses)
     EXPECT_FALSE(shown->app);
 }
 
+// The CPU list of a build follows its OS: macOS offers Universal, ARM64, then x64.
+TEST_F(AppSettings, CpuEntriesFollowTheChosenOs)
+{
+    app().app_settings.reset();
+    launcher::BuildDraft draft{"/d/game.zip", "game.zip", std::nullopt, std::nullopt, platform::Os::MacOs, std::nullopt};
+    app().publish_panel = launcher::PublishPanel{"alpha", {draft}};
+    frames(3);
+    auto choose = ui_.text_rect("Choose CPU…");
+    ASSERT_TRUE(choose);
+    ui::Actions actions;
+    ui_.click(choose->center(), draw(actions));
+    frames(2);
+    const auto universal = ui_.text_rect("Universal");
+    const auto arm = ui_.text_rect("ARM64");
+    const auto x64 = ui_.text_rect("x64 (Intel/AMD)");
+    ASSERT_TRUE(universal && arm && x64);
+    EXPECT_LT(universal->min.y, arm->min.y);
+    EXPECT_LT(arm->min.y, x64->min.y);
+    ui_.click(arm->center(), draw(actions));
+    EXPECT_EQ(app().publish_panel->drafts[0].cpu, platform::Cpu::Arm64);
+}
+
 TEST_F(AppSettings, DraftUploadsOnlyOnceEveryBuildHasAPlatform)
 {
     app().app_settings.reset();
