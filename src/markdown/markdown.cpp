@@ -4,6 +4,7 @@
 //   characters   the text as code points with their byte offsets
 //   inline       parse_inline and its rules, entities, the finishing steps
 //   blocks       comments, lines, fences, headings, bullets, paragraphs
+//   cache        parsed texts kept with the text they came from
 
 #include <algorithm>
 #include <array>
@@ -533,6 +534,24 @@ std::vector<Block> parse(std::string_view text)
         if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') normal += text[i];
     normal = remove_comments(std::move(normal));
     return BlockParser().run(normal);
+}
+
+// [SECTION] cache
+
+ParseCache::ParseCache(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
+
+std::shared_ptr<const std::vector<Block>> ParseCache::blocks(std::string_view text)
+{
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.text == text; });
+    if (it != entries_.end()) {
+        std::rotate(entries_.begin(), it, it + 1);
+        return entries_.front().blocks;
+    }
+    ++parses_;
+    auto parsed = std::make_shared<const std::vector<Block>>(parse(text));
+    if (entries_.size() >= capacity_) entries_.pop_back();
+    entries_.insert(entries_.begin(), Entry{std::string(text), parsed});
+    return parsed;
 }
 
 } // namespace markdown

@@ -3,10 +3,13 @@
 //
 // markdown::parse turns a whole text into a flat list of blocks (headings, paragraphs, bullet
 // items, code); the text of each is split into styled runs. It never fails: whatever it does not
-// recognise stays literal text. It is a pure function of its input, cheap enough to run on every
-// frame that draws a notes card, and keeps no state between calls.
+// recognise stays literal text. It is a pure function of its input and keeps no state between
+// calls; a long text takes far longer than a frame, so pages that draw a text on every frame
+// parse it once through a ParseCache.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +68,27 @@ std::vector<Span> spans(std::string_view text);
 // Appends the spans of `text` to `out`, each carrying at least the flags of `style` and `link`.
 // Unfinished: neighbours are not joined and nothing is trimmed.
 void parse_inline(std::string_view text, Style style, const std::optional<std::string>& link, std::vector<Span>& out);
+
+// The parsed blocks of the texts seen last, each kept with the text it came from: a text is
+// parsed the first time it is asked for and answered from the cache while it stays unchanged.
+// The `capacity` texts asked for most recently stay. Not thread-safe; copies share the blocks.
+class ParseCache {
+public:
+    explicit ParseCache(std::size_t capacity = 8);
+    // The blocks of `text`; they stay valid while the pointer is held, also once dropped here.
+    std::shared_ptr<const std::vector<Block>> blocks(std::string_view text);
+    // How many texts were parsed so far.
+    std::size_t parses() const { return parses_; }
+
+private:
+    struct Entry {
+        std::string text;
+        std::shared_ptr<const std::vector<Block>> blocks;
+    };
+    std::size_t capacity_;
+    std::vector<Entry> entries_; // the most recently asked first
+    std::size_t parses_ = 0;
+};
 
 // Whether a text may be a link target: "http://", "https://" or "mailto:" and no white space.
 bool is_link_url(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -10,6 +11,7 @@
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
+#include "ui/toolkit/memory.hpp"
 #include "ui/whats_new/modal.hpp"
 #include "util/text.hpp"
 
@@ -19,6 +21,10 @@ namespace {
 
 constexpr const char* settings_modal = "app-settings";
 constexpr const char* draft_modal = "draft";
+// The frame in which the settings dialog drew the draft dialog above itself.
+constexpr const char* draft_drawn_slot = "draft-dialog-drawn";
+
+void draw_draft_dialog(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
 constexpr float panel_width = 520;
 
 toolkit::FontId regular(float size) { return {toolkit::proportional, size}; }
@@ -163,7 +169,7 @@ std::string cpu_text(const std::optional<platform::Cpu>& cpu)
 
 std::vector<platform::Cpu> cpus_for(platform::Os os)
 {
-    if (os == platform::Os::MacOs) return {platform::Cpu::Universal, platform::Cpu::X64, platform::Cpu::Arm64};
+    if (os == platform::Os::MacOs) return {platform::Cpu::Universal, platform::Cpu::Arm64, platform::Cpu::X64};
     return {platform::Cpu::X64, platform::Cpu::Arm64};
 }
 
@@ -254,12 +260,25 @@ void app_settings_window(launcher::LauncherApp& app, std::size_t index, const to
         wrapped(ctx, "This app's builds come from its GitLab releases or CI, so publishing here is off.", 13,
                 style::text_dim);
     job_line(entry, ctx, actions);
+    // The draft dialog opens on top of this one: a modal opened beside it would close it, and the
+    // two would take each other's place on every frame.
+    draw_draft_dialog(app, ctx, actions);
+    ctx.memory().set_temp<std::uint64_t>(toolkit::make_id(draft_drawn_slot), ctx.memory().frame_number());
     if (modal.dismissed()) actions.push_back(UiAction::ShowAppSettings{std::nullopt});
 }
 
 void forget_app_settings_window() { whats_new::forget_modal(settings_modal); }
 
 void draft_dialog(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+{
+    const std::uint64_t* drawn = ctx.memory().temp<std::uint64_t>(toolkit::make_id(draft_drawn_slot));
+    if (drawn && *drawn == ctx.memory().frame_number()) return; // drawn above the settings dialog
+    draw_draft_dialog(app, ctx, actions);
+}
+
+namespace {
+
+void draw_draft_dialog(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
 {
     if (!app.publish_panel) {
         whats_new::forget_modal(draft_modal);
@@ -290,5 +309,7 @@ void draft_dialog(launcher::LauncherApp& app, const toolkit::Context& ctx, Actio
     if (secondary_button(ctx, "Cancel").clicked) actions.push_back(UiAction::ClearDroppedBuilds{});
     if (modal.dismissed()) actions.push_back(UiAction::ClearDroppedBuilds{});
 }
+
+} // namespace
 
 } // namespace ui

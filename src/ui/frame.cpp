@@ -51,10 +51,13 @@ void central_panel(launcher::LauncherApp& app, const toolkit::Context& ctx, Acti
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    if (ImGui::Begin("central", nullptr, panel_flags)) page_router(app, ctx, actions);
-    ImGui::End();
+    const bool shown = ImGui::Begin("central", nullptr, panel_flags);
+    // The panel keeps the values it began with; the menus, popups and tooltips its pages open
+    // get the kit's own padding and frames.
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor();
+    if (shown) page_router(app, ctx, actions);
+    ImGui::End();
 }
 
 } // namespace

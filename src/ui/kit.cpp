@@ -206,7 +206,9 @@ bool menu_item(const toolkit::Context& ctx, std::string_view text)
     ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(0, 0, 0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_ButtonTextAlign, ImVec2(0, 0.5f));
     std::string label_text(text);
-    bool clicked = ImGui::Button(label_text.c_str(), ImVec2(ImGui::GetContentRegionAvail().x, 32));
+    // At least the label's own width: a fresh menu has no width of its own to span yet.
+    const float label = ImGui::CalcTextSize(label_text.c_str(), nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x;
+    bool clicked = ImGui::Button(label_text.c_str(), ImVec2(std::max(ImGui::GetContentRegionAvail().x, label), 32));
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(2);
     if (clicked) ImGui::CloseCurrentPopup();

@@ -236,3 +236,36 @@ TEST(MarkdownRobustness, NeverFailsAndNeverSplitsCharacters)
 }
 
 } // namespace
+
+// A text drawn on every frame is parsed once; a changed text is parsed again, and the oldest
+// texts make room for new ones.
+TEST(MarkdownParseCache, ParsesEachTextOnceWhileItStays)
+{
+    markdown::ParseCache cache(2);
+    const std::string long_text = [] {
+        std::string t;
+        for (int i = 0; t.size() < 96 * 1024; ++i)
+            t += "## Version 1." + std::to_string(i) + "\n\n- Fixed a **crash** in `draw`\n\nWords *here*.\n\n";
+        return t;
+    }();
+    auto first = cache.blocks(long_text);
+    for (int frame = 0; frame < 100; ++frame) EXPECT_EQ(cache.blocks(long_text), first);
+    EXPECT_EQ(cache.parses(), 1u);
+    EXPECT_EQ(*first, markdown::parse(long_text));
+
+    // Same length, one character changed: not the same text.
+    std::string changed = long_text;
+    changed[3] = 'X';
+    auto second = cache.blocks(changed);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(cache.parses(), 2u);
+    EXPECT_EQ(cache.blocks(long_text), first);
+
+    // A third text drops the one asked for longest ago; blocks still held stay valid.
+    cache.blocks("# Other");
+    EXPECT_EQ(cache.parses(), 3u);
+    cache.blocks(changed);
+    EXPECT_EQ(cache.parses(), 4u);
+    EXPECT_EQ(std::get<markdown::Heading>(second->front()).spans.front().text, "Xersion 1.0");
+    EXPECT_EQ(cache.blocks("").get()->size(), 0u);
+}

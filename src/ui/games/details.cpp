@@ -20,7 +20,8 @@ namespace {
 
 const toolkit::FontId detail_font{toolkit::proportional, 13};
 
-void value_text(const toolkit::Context& ctx, std::string text, ImU32 color = ui::style::text)
+// Values are secondary text, as the label beside them is dim text.
+void value_text(const toolkit::Context& ctx, std::string text, ImU32 color = ui::style::text_secondary)
 {
     ui::label(ctx, ui::styled_text_owned(std::move(text), detail_font, color));
 }
@@ -105,8 +106,7 @@ void detail_rows(launcher::LauncherApp& app, const toolkit::Context& ctx, std::s
                [&] { rollback::draw_other_versions(app, ctx, index, installed_version, actions); });
     detail_row(ctx, "Latest", [&] {
         ImGui::AlignTextToFramePadding();
-        value_text(ctx, entry.newest ? entry.newest->version : "—", entry.newest ? ui::style::text
-                                                                                 : ui::style::text_secondary);
+        value_text(ctx, entry.newest ? entry.newest->version : "—");
     });
     detail_row(ctx, "Platforms", [&] { platforms_value(app, ctx, entry); });
     detail_row(ctx, "GitLab project", [&] {

@@ -21,6 +21,7 @@ namespace games {
 namespace {
 
 constexpr float body_inset = 40;
+constexpr float body_gap = 6;
 
 void space(float height) { ImGui::Dummy(ImVec2(0, std::max(0.f, height - ImGui::GetStyle().ItemSpacing.y))); }
 
@@ -159,10 +160,11 @@ void app_page(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::style::background);
     ImGui::BeginChild("scroll", ImVec2(0, 0), ImGuiChildFlags_None);
     ImGui::PopStyleColor();
+    const ImVec2 top = ImGui::GetCursorScreenPos();
+    const float width = std::max(ImGui::GetContentRegionAvail().x - body_inset, 200.f);
     banner(app, ctx, index, actions);
-    space(6);
-    const float width = std::max(ImGui::GetContentRegionAvail().x - 2 * body_inset, 1.f);
-    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + body_inset);
+    // Exactly the gap under the banner: no item spacing on top of it.
+    ImGui::SetCursorScreenPos(ImVec2(top.x + body_inset, top.y + banner_height + body_gap));
     ImGui::BeginChild("body", ImVec2(width, 0), ImGuiChildFlags_AutoResizeY,
                       ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
     ImGui::PopStyleVar();

@@ -404,10 +404,18 @@ bool draw(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& 
 
     ImGui::PushID("new-and-updated");
     const bool hovered = ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect(rect.min, rect.max);
+    // The pointer over the slide, also under a popup or tooltip above it: the slide never turns
+    // beneath it.
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    const bool pointer_on = ImGui::IsMousePosValid(&mouse) && rect.contains(mouse);
     const float h = ctx.animate_bool(ImGui::GetID("hover"), hovered, 0.15f);
     const bool animating = now - state.switched_at < transition_seconds;
-    if (several && !hovered && !animating)
-        state.shown_for += std::min(std::max(now - state.last_time, 0.0), max_frame_gap);
+    if (several && !pointer_on && !animating) {
+        // Real time counts, also the time the window slept until the slide was due; the cap
+        // only keeps one long frame in the middle of a slide from skipping past its due time.
+        const double elapsed = std::max(now - state.last_time, 0.0);
+        state.shown_for += std::min(elapsed, std::max(slide_seconds - state.shown_for, max_frame_gap));
+    }
     state.last_time = now;
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !hovered) state.focused = false;
 
@@ -417,7 +425,7 @@ bool draw(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& 
         if (ImGui::IsKeyPressed(ImGuiKey_LeftArrow, false)) switch_to = {{(c + n - 1) % n, -1.f}};
         else if (ImGui::IsKeyPressed(ImGuiKey_RightArrow, false)) switch_to = {{(c + 1) % n, 1.f}};
     }
-    if (!switch_to && several && state.shown_for >= slide_seconds) switch_to = {{(c + 1) % n, 1.f}};
+    if (!switch_to && several && !pointer_on && state.shown_for >= slide_seconds) switch_to = {{(c + 1) % n, 1.f}};
 
     // Controls over the slide come before the area itself, so they take the pointer first.
     const float mid = rect.center().y;
@@ -464,6 +472,8 @@ bool draw(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& 
         state.direction = switch_to->second;
         state.switched_at = now;
         state.shown_for = 0;
+    } else if (animating) {
+        // A click while the slides move could meet either one: it does nothing.
     } else if (cta_clicked) {
         actions.push_back(cta.action ? *cta.action : ui::UiAction::OpenApp{shown.app});
     } else if (more_clicked || area_clicked) {
@@ -507,9 +517,10 @@ bool draw(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& 
                            ui::style::accent, corner_radius, 0, 2);
     draw_list->PopClipRect();
 
-    if (several && !hovered) {
+    if (several && !pointer_on) {
+        // The frame at the slide's due time; while sliding the frames come anyway.
         auto wait = std::chrono::duration<double>(std::max(slide_seconds - state.shown_for, 0.0));
-        ctx.request_repaint_after(std::chrono::duration_cast<toolkit::Context::Clock::duration>(wait));
+        ctx.request_repaint_after(std::chrono::ceil<toolkit::Context::Clock::duration>(wait));
     }
     ImGui::PopID();
     return true;

@@ -342,7 +342,10 @@ void update_toolbar(launcher::LauncherApp& app, const toolkit::Context& ctx, too
         ImGui::SetCursorScreenPos(ImVec2(icon_left, top));
         if (ui::icon_button(ctx, "⟳", "Check for updates").clicked)
             actions.push_back(ui::UiAction::CheckForUpdates{});
-        std::size_t updates = ui::apps_with_updates(app).size();
+        // An update already downloading or unpacking is not one still to start.
+        const auto due = ui::apps_with_updates(app);
+        const auto updates = static_cast<std::size_t>(
+            std::count_if(due.begin(), due.end(), [&](std::size_t i) { return !app.apps[i].job.busy(); }));
         if (updates > 0) {
             std::string text = fmt::format("Update all  ({})", updates);
             float width = ui::text_size(ctx, text, ui::semibold_font(14)).x + 32;

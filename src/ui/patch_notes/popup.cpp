@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,10 +15,12 @@
 #include <imgui_internal.h>
 
 #include "main/app.hpp"
+#include "markdown/markdown.hpp"
 #include "patchnotes/popups.hpp"
 #include "patchnotes/sources.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/style/style.hpp"
+#include "ui/toolkit/memory.hpp"
 #include "ui/whats_new/modal.hpp"
 #include "ui/whats_new/window.hpp"
 
@@ -27,6 +30,12 @@ namespace {
 namespace style = ui::style;
 
 toolkit::FontId regular(float size) { return toolkit::FontId{toolkit::proportional, size}; }
+
+// The notes' blocks, parsed once per text: the card and the popup draw them on every frame.
+std::shared_ptr<const std::vector<markdown::Block>> parsed_blocks(const toolkit::Context& ctx, std::string_view text)
+{
+    return ctx.memory().temp_or<markdown::ParseCache>(toolkit::make_id("patch-notes-parse-cache")).blocks(text);
+}
 
 // Opaque colours mixed channel by channel, rounded to the nearest integer.
 ImU32 mix(ImU32 a, ImU32 b, float t)
@@ -340,10 +349,10 @@ void draw_popup_body(const toolkit::Context& ctx, float width, const patchnotes:
     text_line(ctx, joined(parts), regular(13), style::text_dim);
     space(14);
     rule(width);
-    const patchnotes::ParsedNotes parsed = patchnotes::parse_entry(popup.notes);
+    const auto parsed = parsed_blocks(ctx, popup.notes.text);
     ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, std::max(notes_height, 1.f)));
     if (ImGui::BeginChild("notes", ImVec2(width, 0), ImGuiChildFlags_AutoResizeY)) {
-        whats_new::patch_notes_section(ctx, parsed.blocks);
+        whats_new::patch_notes_section(ctx, *parsed);
         whats_new::scroll_fades(style::dialog, 32);
     }
     ImGui::EndChild();
@@ -401,10 +410,10 @@ void draw_card(const toolkit::Context& ctx, std::string_view key, const patchnot
     ImGui::PushID(key.data(), key.data() + key.size());
     const toolkit::Id expanded_id = ImGui::GetID("expanded");
     bool& expanded = ctx.memory().temp_or<bool>(expanded_id, false);
-    const patchnotes::ParsedNotes parsed = patchnotes::parse_entry(*state.notes);
+    const auto parsed = parsed_blocks(ctx, state.notes->text);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
     if (expanded) {
-        whats_new::blocks(ctx, std::nullopt, parsed.blocks);
+        whats_new::blocks(ctx, std::nullopt, *parsed);
     } else {
         ImGuiWindow* window = ImGui::GetCurrentWindow();
         const ImVec2 p = ImGui::GetCursorScreenPos();
@@ -412,7 +421,7 @@ void draw_card(const toolkit::Context& ctx, std::string_view key, const patchnot
         const ImVec2 saved_max = window->DC.CursorMaxPos;
         ImGui::PushClipRect(p, ImVec2(p.x + width, p.y + collapsed_height), true);
         ImGui::BeginGroup();
-        whats_new::blocks(ctx, std::nullopt, parsed.blocks);
+        whats_new::blocks(ctx, std::nullopt, *parsed);
         ImGui::EndGroup();
         ImGui::PopClipRect();
         const float content = ImGui::GetItemRectSize().y;

@@ -1,11 +1,13 @@
 #include "ui/rollback/versions.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <exception>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
+#include <imgui_internal.h>
 
 #include "main/app.hpp"
 #include "platform/platform.hpp"
@@ -95,7 +97,18 @@ void draw_other_versions(launcher::LauncherApp& app, const toolkit::Context& ctx
         start_load(app, entry);
         ImGui::OpenPopup(popup_id);
     }
-    ImGui::SetNextWindowPos(ImVec2(button.rect.min.x, button.rect.max.y + 4));
+    {
+        // Placed by the size it had last frame (a fresh popup measures itself unseen first).
+        const ImGuiViewport* viewport = ImGui::GetMainViewport();
+        const toolkit::Rect window{viewport->WorkPos,
+                                   ImVec2(viewport->WorkPos.x + viewport->WorkSize.x,
+                                          viewport->WorkPos.y + viewport->WorkSize.y)};
+        const ImGuiWindow* last = ImGui::FindWindowByName(
+            fmt::format("##Popup_{:08x}", static_cast<unsigned>(ImGui::GetID(popup_id))).c_str());
+        const ImVec2 size = last ? last->Size : ImVec2(popup_width, 0);
+        ImGui::SetNextWindowPos(popup_position(button.rect, size, window));
+        ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, std::max(window.height() - 16, 1.f)));
+    }
     if (ImGui::BeginPopup(popup_id)) {
         ImGui::PushItemWidth(popup_width);
         ImGui::BeginGroup();
@@ -108,6 +121,21 @@ void draw_other_versions(launcher::LauncherApp& app, const toolkit::Context& ctx
         ImGui::EndPopup();
     }
     ImGui::PopID();
+}
+
+ImVec2 popup_position(toolkit::Rect button, ImVec2 size, toolkit::Rect window)
+{
+    constexpr float gap = 4;
+    constexpr float margin = 8;
+    const float top = window.min.y + margin;
+    const float bottom = window.max.y - margin;
+    float y = button.max.y + gap;
+    if (y + size.y > bottom) {
+        const float above = button.min.y - gap - size.y;
+        y = above >= top ? above : std::max(top, bottom - size.y);
+    }
+    const float x = std::max(window.min.x + margin, std::min(button.min.x, window.max.x - margin - size.x));
+    return ImVec2(x, y);
 }
 
 void draw_versions_heading(const toolkit::Context& ctx)

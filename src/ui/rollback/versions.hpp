@@ -12,6 +12,7 @@
 
 #include "ui/actions.hpp"
 #include "ui/toolkit/context.hpp"
+#include "ui/toolkit/rect.hpp"
 #include "versions/versions.hpp"
 
 namespace launcher {
@@ -26,6 +27,11 @@ void draw_other_versions(launcher::LauncherApp& app, const toolkit::Context& ctx
                          const std::optional<std::string>& installed_version, ui::Actions& actions);
 
 // The popup's content: "VERSIONS", then the list.
+// Where a popup of `size` opens for a button: below it when it fits inside `window` (less an
+// 8 px margin), else above it, else at the window's top, where its height is cut to the window's
+// and it scrolls. Across, it starts at the button's left edge and stays inside the window.
+ImVec2 popup_position(toolkit::Rect button, ImVec2 size, toolkit::Rect window);
+
 void draw_versions_heading(const toolkit::Context& ctx);
 void draw_versions(const versions::VersionsState& store, const std::string& app_id, const toolkit::Context& ctx,
                    const launcher::LauncherApp& app, std::size_t index,

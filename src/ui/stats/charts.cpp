@@ -158,8 +158,11 @@ void draw_chart_legend(launcher::LauncherApp& app, const PlayReport& report, con
         ImU32 colour;
         std::uint64_t seconds;
     };
+    std::vector<std::string> ranked;
+    for (const auto& total : report.apps) ranked.push_back(total.app);
     std::vector<Entry> entries;
-    for (const auto& [id, secs] : kept) entries.push_back({app_name(app, id), rgb(app_colour(report, id)), secs});
+    for (auto& series : series_colors(app, kept, ranked))
+        entries.push_back({std::move(series.name), rgb(series.colour), series.value});
     if (others > 0) entries.push_back({"Others", d::grey, others});
 
     const toolkit::FontId font = d::regular(12.5f);

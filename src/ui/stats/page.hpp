@@ -39,6 +39,18 @@ std::shared_ptr<const PlayReport> cached_report(const toolkit::Context& ctx, con
 // The catalogue name of the app, else the id itself.
 std::string app_name(const launcher::LauncherApp& app, std::string_view id);
 
+// One series of the play-time chart: the app's name, its value and its colour (0xRRGGBB).
+struct SeriesEntry {
+    std::string name;
+    std::uint64_t value = 0;
+    std::uint32_t colour = 0;
+    bool operator==(const SeriesEntry&) const = default;
+};
+// The entries in input order, each coloured by its app's place among `ranked`: the six most
+// played get their own colours, every other app the grey of the rest.
+std::vector<SeriesEntry> series_colors(const launcher::LauncherApp& app, const AppSeconds& entries,
+                                       const std::vector<std::string>& ranked);
+
 // "{n} session(s) · {average} avg" over the app's recorded intervals; none without any.
 std::optional<std::string> sessions_line(const launcher::History& history, std::string_view app);
 // That line under the game page's play figures, 13 pt dim; nothing for an app never recorded.

@@ -1,6 +1,10 @@
 #pragma once
 // The steps every frame loop runs around the pages' drawing, in the window and headless alike.
 
+#include <cstdint>
+
+struct ImDrawData;
+
 namespace toolkit {
 
 class Context;
@@ -13,5 +17,35 @@ bool before_frame(const Context& ctx);
 void after_update(const Context& ctx);
 // After the frame was rendered: textures whose last handle went away are deleted.
 void after_render(const Context& ctx);
+
+// A digest of everything a rendered frame draws: two frames with equal digests look the same.
+std::uint64_t draw_digest(const ImDrawData& data);
+// Whether the frame just rendered had a window that measured itself unseen (a popup or an
+// auto-sized window in its first frame): the next frame shows it.
+bool windows_appearing();
+
+// Whether the interface has settled after input: Dear ImGui answers some events over the frames
+// that follow them (a popup opened by a click measures itself unseen first, layout moves once).
+// After each input event the loop draws at least `min_frames` frames, then goes on while a frame
+// looks different from the one before it or a window is still appearing, for at most
+// `max_frames` frames in all.
+class Settle {
+public:
+    static constexpr int min_frames = 2;
+    static constexpr int max_frames = 12;
+
+    // An input event arrived: frames are wanted again.
+    void input() { frames_ = 0, active_ = true; }
+    // Whether another frame is wanted now.
+    bool wanted() const { return active_; }
+    // After each rendered frame, with its digest and whether windows were still appearing.
+    void drawn(std::uint64_t digest, bool appearing = false);
+
+private:
+    bool active_ = true; // the first frames of a window settle too
+    int frames_ = 0;
+    std::uint64_t last_ = 0;
+    bool has_last_ = false;
+};
 
 } // namespace toolkit

@@ -112,8 +112,8 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
 
     bool running = true;
     bool fullscreen = options.fullscreen;
-    // A few frames after any event let ImGui settle hover and layout changes.
-    int extra_frames = 2;
+    // After any event the window draws until the interface has settled, then waits again.
+    Settle settle;
     bool fonts_uploaded = false;
     // The pointer as the last motion event put it. The SDL backend also asks X for the global
     // pointer while the window has focus, and that answer can lag behind the events (seen without
@@ -123,7 +123,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     bool pointer_known = false;
     while (running) {
         int timeout = idle_wait_ms;
-        if (extra_frames > 0) {
+        if (settle.wanted()) {
             timeout = 0;
         } else if (auto due = ctx.repaint_deadline()) {
             auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Context::Clock::now()).count();
@@ -131,7 +131,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         }
         SDL_Event event;
         bool got = timeout == 0 ? SDL_PollEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
-        if (!got && extra_frames == 0) {
+        if (!got && !settle.wanted()) {
             auto due = ctx.repaint_deadline();
             if (!due || *due > Context::Clock::now()) continue; // woke for nothing: draw nothing
         }
@@ -152,11 +152,10 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) ctx.set_focus(true);
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ctx.set_focus(false);
             }
-            extra_frames = 2;
+            settle.input();
             got = SDL_PollEvent(&event);
         }
         if (!running) break;
-        if (extra_frames > 0) --extra_frames;
         ctx.clear_repaint_deadline(Context::Clock::now());
 
         auto commands = ctx.take_commands();
@@ -199,6 +198,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         SDL_GL_SwapWindow(session.window);
+        settle.drawn(draw_digest(*ImGui::GetDrawData()), windows_appearing());
         after_render(ctx);
     }
     app->on_exit();

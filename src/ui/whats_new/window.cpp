@@ -18,6 +18,7 @@
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
+#include "ui/toolkit/memory.hpp"
 #include "ui/whats_new/modal.hpp"
 #include "util/text.hpp"
 
@@ -362,14 +363,57 @@ float space_before(const std::vector<markdown::Block>& list, std::size_t index)
     return 10;
 }
 
+namespace {
+
+// The heights the blocks of one list took when last drawn at one width. A block that lies wholly
+// outside the clip rectangle takes its known height without being laid out again, so a long
+// text costs a frame little more than the part of it on screen.
+struct BlockHeights {
+    std::uint64_t fingerprint = 0;
+    float width = 0;
+    std::vector<float> heights; // negative: not drawn yet
+};
+
+// What tells one list from another cheaply: its place, size and the shape of its blocks.
+std::uint64_t fingerprint(const std::vector<markdown::Block>& list)
+{
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(list.data()) * 1099511628211ull ^ list.size();
+    for (const markdown::Block& b : list) {
+        const std::size_t first = std::visit(
+            [](const auto& v) -> std::size_t {
+                if constexpr (requires { v.spans; }) return v.spans.empty() ? 0 : v.spans.front().text.size();
+                else return v.text.size();
+            },
+            b);
+        h = (h ^ (b.index() * 31 + first)) * 1099511628211ull;
+    }
+    return h;
+}
+
+} // namespace
+
 void blocks(const toolkit::Context& ctx, std::optional<std::size_t> release, const std::vector<markdown::Block>& list)
 {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
     ImGui::BeginGroup();
     const toolkit::Id seed =
         toolkit::make_id(ImGui::GetID("whats-new-block"), release ? static_cast<std::uint64_t>(*release) : UINT64_MAX);
+    const float avail = ImGui::GetContentRegionAvail().x;
+    BlockHeights& known = ctx.memory().temp_or<BlockHeights>(toolkit::make_id(seed, "heights"));
+    const std::uint64_t print = fingerprint(list);
+    if (known.fingerprint != print || known.width != avail || known.heights.size() != list.size()) {
+        known.fingerprint = print;
+        known.width = avail;
+        known.heights.assign(list.size(), -1.f);
+    }
+    const ImRect visible = ImGui::GetCurrentWindow()->ClipRect;
     for (std::size_t i = 0; i < list.size(); ++i) {
         space(space_before(list, i));
+        const float top = ImGui::GetCursorScreenPos().y;
+        if (const float h = known.heights[i]; h >= 0 && (top + h < visible.Min.y || top > visible.Max.y)) {
+            ImGui::Dummy(ImVec2(std::max(avail, 1.f), h));
+            continue;
+        }
         const toolkit::Id id = toolkit::make_id(seed, static_cast<std::uint64_t>(i));
         std::visit(
             [&](const auto& b) {
@@ -417,6 +461,7 @@ void blocks(const toolkit::Context& ctx, std::optional<std::size_t> release, con
                 }
             },
             list[i]);
+        known.heights[i] = ImGui::GetCursorScreenPos().y - top;
     }
     ImGui::EndGroup();
     ImGui::PopStyleVar();
@@ -464,6 +509,8 @@ void draw_body(const toolkit::Context& ctx, float width, const whatsnew::WhatsNe
     case whatsnew::WhatsNewStatus::Ready: {
         ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, std::max(body_height, 1.f)));
         if (ImGui::BeginChild("releases", ImVec2(width, 0), ImGuiChildFlags_AutoResizeY)) {
+            // Each opening starts at the newest release, not where the last one was left.
+            if (ImGui::IsWindowAppearing()) ImGui::SetScrollY(0);
             for (std::size_t i = 0; i < state.entries.size(); ++i) {
                 if (i == 0) {
                     space(18);

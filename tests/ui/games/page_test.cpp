@@ -3,7 +3,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include "support/app_fixture.hpp"
 #include "ui/games/page.hpp"
@@ -238,11 +242,29 @@ TEST_F(GamePage, DetailRowsOfAnAppThatIsNotInstalled)
         EXPECT_TRUE(ui.find_text(label)) << label;
     }
     EXPECT_TRUE(ui.find_text("—"));
-    EXPECT_TRUE(ui.find_text("2.0"));
-    EXPECT_TRUE(ui.find_text("ovra/alpha"));
+    ASSERT_TRUE(ui.find_text("2.0"));
+    ASSERT_TRUE(ui.find_text("ovra/alpha"));
+    // Values are secondary text beside their dim labels.
+    EXPECT_EQ(ui.find_text("2.0")->color, ui::style::text_secondary);
+    EXPECT_EQ(ui.find_text("ovra/alpha")->color, ui::style::text_secondary);
+    EXPECT_EQ(ui.find_text("—")->color, ui::style::text_secondary);
     for (const char* absent : {"Location", "Size on disk", "Show in folder", "Uninstall"}) {
         EXPECT_FALSE(ui.find_text(absent)) << absent;
     }
+}
+
+// The body starts 6 px under the banner and spans the width less its 40 px inset.
+TEST_F(GamePage, BodyLiesSixPixelsUnderTheBannerAcrossTheWidthLessItsInset)
+{
+    draw();
+    ImGuiWindow* body = nullptr;
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (std::string_view(w->Name).find("/body_") != std::string_view::npos && w->Active) body = w;
+    ASSERT_TRUE(body);
+    // The page window's padding is 8 on every side: the banner spans 8 … 1172 and ends at 368.
+    EXPECT_FLOAT_EQ(body->Pos.y, 8 + 360 + 6);
+    EXPECT_FLOAT_EQ(body->Pos.x, 8 + 40);
+    EXPECT_FLOAT_EQ(body->Size.x, 1180 - 16 - 40);
 }
 
 TEST_F(GamePage, DetailRowsOfAnInstalledApp)

@@ -274,8 +274,8 @@ TEST_F(Carousel, ClicksOpenOrInstallUnlessTheSlideSwitches)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(page.actions.size(), 1u);
 
-    // The slide's time runs out in the very frame of the click: the switch wins, the click is
-    // dropped.
+    // The slide's time runs out in the very frame of the click: with the pointer on the slide it
+    // does not turn, and the click meets the slide it was aimed at.
     auto where = ui.text_rect("Install")->center();
     ui.mouse_move(where);
     page.frame();
@@ -285,8 +285,60 @@ TEST_F(Carousel, ClicksOpenOrInstallUnlessTheSlideSwitches)
     page.actions.clear();
     ui.mouse_button(0, false);
     page.frame();
-    EXPECT_EQ(state().current, 1u);
+    EXPECT_EQ(state().current, 0u);
+    installs = pushed<ui::UiAction::Install>(page.actions);
+    ASSERT_EQ(installs.size(), 1u);
+    EXPECT_EQ(installs[0].app, 0u);
+
+    // A click while the slides move does nothing.
+    state().shown_for = 6;
+    page.hover(ImVec2(1170, 700));
+    ASSERT_EQ(state().current, 1u);
+    page.actions.clear();
+    page.click(ImVec2(r.center().x, r.min.y + 60));
     EXPECT_TRUE(page.actions.empty());
+}
+
+// An idle window sleeps until the slide is due: the time it slept counts, the frame it asked for
+// turns the slide, and a pointer resting on the carousel keeps it.
+TEST_F(Carousel, SleepingWindowTurnsAtTheDueTime)
+{
+    test::set_library(fx, fresh);
+    page.hover(ImVec2(1170, 700));
+    page.frames(3); // fonts and first layout settle
+
+    // A wake-up for something else after 4 s, then the wake-up at the due time.
+    ui.advance(4s);
+    const double before = state().shown_for;
+    ui.ctx().clear_repaint_deadline(ui.now() + 1h);
+    page.frame();
+    EXPECT_EQ(state().current, 0u);
+    EXPECT_NEAR(state().shown_for, before + 4.016, 0.001);
+    auto due = ui.ctx().repaint_deadline();
+    ASSERT_TRUE(due);
+    EXPECT_NEAR(std::chrono::duration<double>(*due - ui.now()).count(), 6 - state().shown_for, 0.001);
+    ui.ctx().clear_repaint_deadline(ui.now());
+    ui.advance(*due - ui.now() - 16ms); // the frame itself steps the clock by 16 ms
+    page.frame();
+    EXPECT_EQ(state().current, 1u);
+
+    // One very long frame in the middle of a slide turns it only once.
+    ui.advance(1s);
+    page.frame();
+    ui.advance(60s);
+    page.frame();
+    EXPECT_EQ(state().current, 2u);
+
+    // With the pointer resting on it the slide stays, however long the window sleeps, and no
+    // timed frame is asked for.
+    ui.advance(1s);
+    page.hover(rect().center());
+    ui.ctx().clear_repaint_deadline(ui.now() + 1h);
+    for (int i = 0; i < 3; ++i) {
+        ui.advance(30s);
+        page.frame();
+    }
+    EXPECT_EQ(state().current, 2u);
 }
 
 } // namespace

@@ -260,6 +260,15 @@ TEST_F(Toolbar, RefreshAloneUntilAppsHaveUpdates)
     bar.click_text("Update all  (2)");
     EXPECT_EQ(pushed<ui::UiAction::UpdateAll>(bar.actions).size(), 1u);
     EXPECT_EQ(bar.actions.size(), 1u);
+
+    // An update under way no longer counts; with none left to start the button goes.
+    for (auto& entry : fx.app().apps)
+        if (entry.app.id == "alpha") entry.job.state = launcher::InstallJob::Downloading{};
+    bar.frame();
+    EXPECT_TRUE(ui.find_text("Update all  (1)"));
+    for (auto& entry : fx.app().apps) entry.job.state = launcher::InstallJob::Downloading{};
+    bar.frame();
+    EXPECT_FALSE(ui.find_text_containing("Update all"));
 }
 
 } // namespace

@@ -5,13 +5,16 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <imgui.h>
 
 #include "main/state.hpp"
+#include "markdown/markdown.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/patch_notes/popup.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"
+#include "ui/toolkit/memory.hpp"
 
 namespace {
 
@@ -175,6 +178,57 @@ TEST_F(PatchNotesPages, LongNotesCollapseBehindShowMoreAndShortOnesDoNot)
     EXPECT_LT(last->pos.y, ui.text_rect("Show less")->min.y);
     click_in_window(ui, ui.text_rect("Show less")->center(), long_draw);
     EXPECT_TRUE(has("Show more"));
+}
+
+// A 96 KB release description: parsed once, and each frame lays out only what is on screen.
+TEST_F(PatchNotesPages, LongNotesAreParsedOnceAndDrawnOnlyWhereSeen)
+{
+    std::string text;
+    int paragraphs = 0;
+    while (text.size() < 96 * 1024)
+        text += fmt::format("## Version 1.{0}\n\n- Fixed a **crash** in `draw` number {0}\n\nParagraph {0} of the "
+                            "notes, with [a link](https://example.com/{0}).\n\n",
+                            paragraphs++);
+    const NotesState notes = NotesState::ready(VersionNotes{"2.0", std::nullopt, NotesOrigin::Release, text});
+    auto parses = [&] {
+        auto* cache = ui.ctx().memory().temp<markdown::ParseCache>(toolkit::make_id("patch-notes-parse-cache"));
+        return cache ? cache->parses() : 0u;
+    };
+
+    auto card = [&](const toolkit::Context& ctx) { patch_notes::draw_card(ctx, "long", notes, 210); };
+    for (int i = 0; i < 20; ++i) ui.frame_in_window(card);
+    EXPECT_EQ(parses(), 1u);
+    EXPECT_TRUE(has("Paragraph 0 of the notes, with "));
+    EXPECT_LT(ui.texts().size(), 40u) << "only the collapsed area is laid out";
+    // Nothing asks for further frames: between events the window sleeps.
+    ui.ctx().clear_repaint_deadline(ui.now() + std::chrono::hours(1));
+    ui.frame_in_window(card);
+    EXPECT_FALSE(ui.ctx().repaint_deadline());
+
+    // Expanded in a page that scrolls: still the one parse, still only the visible part.
+    click_in_window(ui, ui.text_rect("Show more")->center(), card);
+    for (int i = 0; i < 5; ++i) ui.frame_in_window(card);
+    EXPECT_EQ(parses(), 1u);
+    EXPECT_LT(ui.texts().size(), 200u);
+    EXPECT_FALSE(has(fmt::format("Paragraph {} of the notes, with ", paragraphs - 1)));
+
+    // The popup with the same text shares the parse; its list scrolls to the very end.
+    app().patch_notes.popup =
+        patchnotes::NotesPopup{"alpha", "Alpha", VersionNotes{"2.0", std::nullopt, NotesOrigin::Release, text}};
+    ui.frames(4, popup());
+    EXPECT_EQ(parses(), 1u);
+    EXPECT_LT(ui.texts().size(), 200u);
+    const toolkit::Rect first = *ui.text_rect("Paragraph 0 of the notes, with ");
+    ui.mouse_move(first.center());
+    for (int i = 0; i < 400 && !has(fmt::format("Paragraph {} of the notes, with ", paragraphs - 1)); ++i) {
+        ui.mouse_wheel(0, -50);
+        ui.frame(popup());
+    }
+    ui.frames(2, popup());
+    EXPECT_TRUE(has(fmt::format("Paragraph {} of the notes, with ", paragraphs - 1)));
+    EXPECT_TRUE(has("Got it"));
+    EXPECT_LT(ui.texts().size(), 200u);
+    EXPECT_EQ(parses(), 1u);
 }
 
 // ---- The section ----------------------------------------------------------------------------

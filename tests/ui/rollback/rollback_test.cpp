@@ -265,6 +265,71 @@ TEST_F(Rollback, EightVersionsScrollSevenDoNot)
     EXPECT_FALSE(visible("0.1")); // below the 345 px scroll area
 }
 
+TEST(RollbackPopupPosition, BelowAboveOrFromTheTop)
+{
+    const toolkit::Rect window{ImVec2(0, 0), ImVec2(1180, 720)};
+    struct Case {
+        const char* name;
+        toolkit::Rect button;
+        ImVec2 size;
+        ImVec2 at;
+    };
+    const Case cases[] = {
+        {"room below", {ImVec2(300, 100), ImVec2(420, 132)}, ImVec2(340, 400), ImVec2(300, 136)},
+        {"flipped above", {ImVec2(300, 560), ImVec2(420, 592)}, ImVec2(340, 400), ImVec2(300, 156)},
+        {"taller than either side", {ImVec2(300, 360), ImVec2(420, 392)}, ImVec2(340, 600), ImVec2(300, 112)},
+        {"taller than the window", {ImVec2(300, 360), ImVec2(420, 392)}, ImVec2(340, 900), ImVec2(300, 8)},
+        {"kept off the right edge", {ImVec2(1000, 100), ImVec2(1120, 132)}, ImVec2(340, 200), ImVec2(832, 136)},
+        {"just fits below", {ImVec2(0, 300), ImVec2(120, 332)}, ImVec2(340, 376), ImVec2(8, 336)},
+    };
+    for (const Case& c : cases) {
+        const ImVec2 at = rollback::popup_position(c.button, c.size, window);
+        EXPECT_FLOAT_EQ(at.x, c.at.x) << c.name;
+        EXPECT_FLOAT_EQ(at.y, c.at.y) << c.name;
+    }
+}
+
+// At the launcher's default size, with the row low on the page as the game page has it, all
+// seven versions of the popup are inside the window and the oldest can be installed.
+TEST(RollbackPopup, SevenVersionsStayInsideTheDefaultWindow)
+{
+    toolkit::Headless ui{toolkit::Headless::Options{ImVec2(1180, 720), std::chrono::milliseconds(16), {}}};
+    test::AppFixture fx{ui.ctx()};
+    fx.set_apps({test::sample_app("alpha", "Alpha")});
+    fx.app().apps[0].newest = test::sample_build("alpha", "0.7");
+    fx.install("alpha", "0.6");
+    fx.app().gitlab.reset();
+    std::vector<AppVersion> list;
+    for (int i = 7; i >= 1; --i) list.push_back(version_of(fmt::format("0.{}", i), fmt::format("2025-01-{:02}", i)));
+    fx.app().versions->begin_load("alpha");
+    fx.app().versions->finish_load("alpha", std::move(list));
+    ui::Actions actions;
+    const std::optional<std::string> installed = "0.6";
+    auto draw = [&](const toolkit::Context& ctx) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::SetCursorScreenPos(ImVec2(400, 560));
+        rollback::draw_other_versions(fx.app(), ctx, 0, installed, actions);
+        ImGui::End();
+    };
+    ui.frame(draw);
+    ui.click(ui.text_rect("Other versions…")->center(), draw);
+    ui.frames(3, draw);
+    for (int i = 7; i >= 1; --i) {
+        const auto rect = ui.text_rect(fmt::format("0.{}", i));
+        ASSERT_TRUE(rect) << i;
+        EXPECT_GE(rect->min.y, 0) << i;
+        EXPECT_LE(rect->max.y, 720) << i;
+    }
+    const auto oldest = ui.text_rect("0.1");
+    ui.click(oldest->center(), draw);
+    ASSERT_EQ(actions.size(), 1u);
+    const auto* install = actions[0].get<ui::UiAction::InstallVersion>();
+    ASSERT_TRUE(install);
+    EXPECT_EQ(install->build.version, "0.1");
+}
+
 TEST_F(Rollback, PinnedCardTextsAndUnpin)
 {
     ui.frame(pinned());

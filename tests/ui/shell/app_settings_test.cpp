@@ -108,6 +108,28 @@ TEST_F(AppSettings, TheDialogShowsTheJobAndCloses)
     EXPECT_FALSE(shown->app);
 }
 
+// The CPU list of a build follows its OS: macOS offers Universal, ARM64, then x64.
+TEST_F(AppSettings, CpuEntriesFollowTheChosenOs)
+{
+    app().app_settings.reset();
+    launcher::BuildDraft draft{"/d/game.zip", "game.zip", std::nullopt, std::nullopt, platform::Os::MacOs, std::nullopt};
+    app().publish_panel = launcher::PublishPanel{"alpha", {draft}};
+    frames(3);
+    auto choose = ui_.text_rect("Choose CPU…");
+    ASSERT_TRUE(choose);
+    ui::Actions actions;
+    ui_.click(choose->center(), draw(actions));
+    frames(2);
+    const auto universal = ui_.text_rect("Universal");
+    const auto arm = ui_.text_rect("ARM64");
+    const auto x64 = ui_.text_rect("x64 (Intel/AMD)");
+    ASSERT_TRUE(universal && arm && x64);
+    EXPECT_LT(universal->min.y, arm->min.y);
+    EXPECT_LT(arm->min.y, x64->min.y);
+    ui_.click(arm->center(), draw(actions));
+    EXPECT_EQ(app().publish_panel->drafts[0].cpu, platform::Cpu::Arm64);
+}
+
 TEST_F(AppSettings, DraftUploadsOnlyOnceEveryBuildHasAPlatform)
 {
     app().app_settings.reset();
@@ -137,6 +159,55 @@ TEST_F(AppSettings, DraftUploadsOnlyOnceEveryBuildHasAPlatform)
     ui_.click(cancel->center(), draw(actions));
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_TRUE(actions[0].is<UiAction::ClearDroppedBuilds>());
+}
+
+} // namespace
+
+namespace {
+
+// A build dropped on the settings dialog through the whole frame and its action drain: the draft
+// dialog opens above the settings dialog and stays, keys and clicks reach it, and closing it
+// leaves the settings dialog working.
+TEST(AppSettingsDrop, DroppedBuildOpensTheDraftDialogAndTheWindowStaysUsable)
+{
+    toolkit::Headless ui;
+    test::AppFixture fx(ui.ctx());
+    fx.set_apps({test::sample_app("alpha", "Alpha")});
+    auto& app = fx.app();
+    app.apps[0].maintainer = true;
+    app.selected = 0;
+    app.app_settings = "alpha";
+    const auto build = fx.dir() / "game.zip";
+    test::write_text(build, "not really a zip");
+    auto frame = [&](const toolkit::Context& ctx) { ui::ui_frame(app, ctx); };
+    ui.frames(4, frame);
+    ASSERT_TRUE(ui.find_text("Alpha settings"));
+
+    ui.ctx().drop_file(build.string());
+    ui.frames(2, frame); // the drop's action, then the dialog measuring itself unseen
+    for (int i = 0; i < 6; ++i) {
+        ui.frame(frame);
+        ASSERT_TRUE(app.publish_panel) << i;
+        EXPECT_TRUE(ui.find_text("What are these builds for?")) << i;
+        EXPECT_TRUE(ui.find_text("game.zip")) << i;
+        EXPECT_TRUE(ui.find_text("Alpha settings")) << "the settings dialog stays beneath, frame " << i;
+    }
+
+    // Escape answers the draft dialog, not the settings dialog beneath.
+    ui.press_key(ImGuiKey_Escape, frame);
+    ui.frames(3, frame);
+    EXPECT_FALSE(app.publish_panel);
+    EXPECT_FALSE(ui.find_text("What are these builds for?"));
+    ASSERT_TRUE(ui.find_text("Alpha settings"));
+    EXPECT_EQ(app.app_settings, std::optional<std::string>("alpha"));
+
+    // The settings dialog still answers clicks.
+    auto close = ui.text_rect("×");
+    ASSERT_TRUE(close);
+    ui.click(close->center(), frame);
+    ui.frames(3, frame);
+    EXPECT_FALSE(app.app_settings);
+    EXPECT_FALSE(ui.find_text("Alpha settings"));
 }
 
 } // namespace

@@ -404,3 +404,24 @@ TEST(SessionsLine, CountsTheRecordedIntervalsAndTheirAverage)
 }
 
 } // namespace
+
+namespace {
+
+// Series keep their input order; the colour follows the app's rank, with the grey of the rest
+// from the seventh app on and for apps not ranked at all; names come from the catalogue.
+TEST(StatsSeriesColors, RankPicksTheColourNamesComeFromTheCatalogue)
+{
+    toolkit::Headless ui;
+    test::AppFixture fx(ui.ctx());
+    fx.set_apps({test::sample_app("a", "Alpha"), test::sample_app("g", "Gamma")});
+    const std::vector<std::string> ranked = {"g", "b", "c", "d", "e", "f", "a"};
+    const stats::AppSeconds entries = {{"a", 10}, {"g", 20}, {"gone", 30}, {"f", 40}, {"b", 50}};
+    const std::vector<stats::SeriesEntry> want = {
+        {"Alpha", 10, 0x5c5c68}, {"Gamma", 20, 0x4292ff}, {"gone", 30, 0x5c5c68},
+        {"f", 40, 0x84c848},     {"b", 50, 0x26c4a6},
+    };
+    EXPECT_EQ(stats::series_colors(fx.app(), entries, ranked), want);
+    EXPECT_TRUE(stats::series_colors(fx.app(), {}, ranked).empty());
+}
+
+} // namespace

@@ -149,6 +149,15 @@ TEST(FontGlyphs, ACodePointTextLackedIsBakedFromTheFamilyNextTime)
     EXPECT_EQ(fonts.builds(), builds + 1);
 }
 
+// The symbols pages draw from their first frame on are baked before any text asks for them.
+TEST(FontGlyphs, TheInterfaceSymbolsAreThereOnTheFirstFrame)
+{
+    toolkit::Headless ui;
+    auto& fonts = ui.ctx().fonts();
+    ui.frame([](const toolkit::Context&) {});
+    for (char32_t c : {U'⏵', U'⏷', U'⟳', U'⚙', U'✔', U'…'}) EXPECT_TRUE(fonts.has_glyph({}, c)) << int(c);
+}
+
 // A family without any face for a code point: fontconfig finds one (on a worker), and a code
 // point no face on the machine has is given up for good.
 TEST(FontGlyphs, FacesForMissingCodePointsComeFromFontconfig)

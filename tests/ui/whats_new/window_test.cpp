@@ -346,6 +346,16 @@ TEST_F(WhatsNewWindow, ALongListScrollsWithinTheHeightLimit)
     EXPECT_NE(ui.find_text_containing("number 39 "), nullptr);
     EXPECT_EQ(ui.find_text_containing("number 0 "), nullptr);
     EXPECT_TRUE(actions.empty());
+
+    // Closed and opened again by hand, the list starts at the top.
+    state().status = WhatsNewStatus::Closed;
+    ui.frames(2, draw());
+    EXPECT_EQ(ui.find_text("3.0.0"), nullptr);
+    state().status = WhatsNewStatus::Ready;
+    settle();
+    EXPECT_NE(ui.find_text_containing("number 0 "), nullptr);
+    EXPECT_EQ(ui.find_text_containing("number 39 "), nullptr);
+    EXPECT_NEAR(ui.text_rect("3.0.0")->min.y, list_top, 0.5);
 }
 
 } // namespace
