@@ -81,60 +81,81 @@ bool has_os(const std::vector<Build>& list, Os os)
     return std::any_of(list.begin(), list.end(), [&](const Build& b) { return b.os == os; });
 }
 
+// One package listing page: kept for the whole listing's first_published.
+constexpr int kPackagesPerPage = 20;
+
 util::Result<std::vector<Build>> package_builds(const GitlabClient& client, const BuildSource& app)
 {
-    auto listed = client.project_json(
-        app.project,
-        fmt::format("packages?package_type=generic&package_name={}&order_by=created_at&sort=desc&per_page=20",
-                    percent_encode(app.package)),
-        json::list(package_reader()));
-    if (!listed) return std::unexpected(std::move(listed.error()));
-    const bool whole_history = listed->size() < 20;
-
-    std::vector<Package> packages;
-    for (auto& p : *listed)
-        if (p.name == app.package) packages.push_back(std::move(p));
-
-    // Only a listing that holds every package knows when the app was first published.
-    std::optional<std::int64_t> first_published;
-    if (whole_history) {
-        for (const auto& p : packages) {
-            auto t = p.created_at ? parse_timestamp(*p.created_at) : std::nullopt;
-            if (t && (!first_published || *t < *first_published)) first_published = t;
-        }
-    }
+    if (auto ok = check_address_id(app.package, "package name"); !ok) return std::unexpected(std::move(ok.error()));
+    std::string url = client.project_url(
+        app.project, fmt::format("packages?package_type=generic&package_name={}&order_by=created_at&sort=desc&per_page={}",
+                                 percent_encode(app.package), kPackagesPerPage));
 
     std::vector<Build> result;
-    for (const auto& package : packages) {
-        const auto date = package.created_at ? parse_timestamp(*package.created_at) : std::nullopt;
-        auto files = client.project_json(app.project, fmt::format("packages/{}/package_files?per_page=100", package.id),
-                                         json::list(package_file_reader()));
-        if (!files) return std::unexpected(std::move(files.error()));
-        // The newest upload of a file name comes first.
-        std::stable_sort(files->begin(), files->end(),
-                         [](const PackageFile& a, const PackageFile& b) { return a.id > b.id; });
-        for (auto& file : *files) {
-            auto target = package_file_target(file.file_name, app.asset);
-            if (!target) continue;
-            // An older file never replaces a newer one for the same platform, also across packages.
-            if (std::any_of(result.begin(), result.end(),
-                            [&](const Build& b) { return b.os == target->os && b.cpu == target->cpu; }))
+    std::optional<std::int64_t> earliest;
+    // Only a listing read to its end knows when the app was first published: one page of fewer
+    // than a full page, or the last of several pages.
+    bool whole_history = false;
+    for (int page = 1;; ++page) {
+        auto reply = client.get(url);
+        if (!reply) return std::unexpected(std::move(reply.error()));
+        if (!*reply) return util::failf("GET {}: 404 Not Found", url);
+        auto next = client.next_page(**reply, url);
+        if (!next) return std::unexpected(std::move(next.error()));
+        auto listed = GitlabClient::read_json(**reply, capped_list(package_reader()));
+        if (!listed) return std::unexpected(std::move(listed.error()));
+        if (!*next) whole_history = page > 1 || listed->size() < static_cast<std::size_t>(kPackagesPerPage);
+
+        bool complete = false;
+        for (auto& package : *listed) {
+            if (package.name != app.package) continue;
+            const auto date = package.created_at ? parse_timestamp(*package.created_at) : std::nullopt;
+            if (date && (!earliest || *date < *earliest)) earliest = date;
+            if (complete) continue; // still counted for first_published
+            if (auto ok = check_address_id(package.version, "package version"); !ok) {
+                fmt::print(stderr, "warning: {}: skipping a package: {}\n", app.project, ok.error().to_string());
                 continue;
-            if (auto ok = check_build_file_name(file.file_name); !ok) return std::unexpected(std::move(ok.error()));
-            Build b;
-            b.version = package.version;
-            b.url = package_file_url(client, app.project, package.name, package.version, file.file_name);
-            b.file_name = std::move(file.file_name);
-            b.sha256 = std::move(file.file_sha256);
-            b.size = file.size;
-            b.date = date;
-            b.first_published = first_published;
-            b.os = target->os;
-            b.cpu = target->cpu;
-            result.push_back(std::move(b));
+            }
+            auto files = client.list_all(
+                client.project_url(app.project, fmt::format("packages/{}/package_files?per_page=100", package.id)),
+                package_file_reader());
+            if (!files) return std::unexpected(std::move(files.error()));
+            // The newest upload of a file name comes first.
+            std::stable_sort(files->begin(), files->end(),
+                             [](const PackageFile& a, const PackageFile& b) { return a.id > b.id; });
+            for (auto& file : *files) {
+                auto target = package_file_target(file.file_name, app.asset);
+                if (!target) continue;
+                // An older file never replaces a newer one for the same platform, also across packages.
+                if (std::any_of(result.begin(), result.end(),
+                                [&](const Build& b) { return b.os == target->os && b.cpu == target->cpu; }))
+                    continue;
+                // A name that can't be a file of its own is passed over; the other files still count.
+                if (auto ok = check_build_file_name(file.file_name); !ok) {
+                    fmt::print(stderr, "warning: {} {}: skipping a file: {}\n", app.project, package.version,
+                               ok.error().to_string());
+                    continue;
+                }
+                Build b;
+                b.version = package.version;
+                b.url = package_file_url(client, app.project, package.name, package.version, file.file_name);
+                b.file_name = std::move(file.file_name);
+                b.sha256 = std::move(file.file_sha256);
+                b.size = file.size;
+                b.date = date;
+                b.os = target->os;
+                b.cpu = target->cpu;
+                result.push_back(std::move(b));
+            }
+            complete = has_os(result, Os::MacOs) && has_os(result, Os::Windows) && has_os(result, Os::Linux);
         }
-        if (has_os(result, Os::MacOs) && has_os(result, Os::Windows) && has_os(result, Os::Linux)) break;
+        // Later pages are read only while an operating system is still missing; a long history
+        // beyond the page cap is simply not searched further.
+        if (complete || !*next || page >= kMaxListPages) break;
+        url = std::move(**next);
     }
+    if (whole_history)
+        for (auto& b : result) b.first_published = earliest;
     return result;
 }
 
@@ -167,12 +188,25 @@ util::Result<std::vector<Build>> release_builds(const GitlabClient& client, cons
 util::Result<std::vector<Build>> job_builds(const GitlabClient& client, const BuildSource& app)
 {
     if (!app.job) return util::fail("source = \"job\" needs `job`");
-    auto jobs = client.project_json(app.project, "jobs?scope[]=success&per_page=100", json::list(job_reader()));
-    if (!jobs) return std::unexpected(std::move(jobs.error()));
-    auto found = std::find_if(jobs->begin(), jobs->end(), [&](const Job& j) {
-        return j.name == *app.job && j.ref == app.ref && j.has_artifacts();
-    });
-    if (found == jobs->end()) return std::vector<Build>();
+    // The newest matching job, page after page (a busy project has many jobs of other names).
+    std::string url = client.project_url(app.project, "jobs?scope[]=success&per_page=100");
+    std::optional<Job> match;
+    for (int page = 1; !match; ++page) {
+        auto reply = client.get(url);
+        if (!reply) return std::unexpected(std::move(reply.error()));
+        if (!*reply) return util::failf("GET {}: 404 Not Found", url);
+        auto next = client.next_page(**reply, url);
+        if (!next) return std::unexpected(std::move(next.error()));
+        auto jobs = GitlabClient::read_json(**reply, capped_list(job_reader()));
+        if (!jobs) return std::unexpected(std::move(jobs.error()));
+        auto found = std::find_if(jobs->begin(), jobs->end(), [&](const Job& j) {
+            return j.name == *app.job && j.ref == app.ref && j.has_artifacts();
+        });
+        if (found != jobs->end()) match = std::move(*found);
+        else if (!*next || page >= kMaxListPages) return std::vector<Build>();
+        else url = std::move(**next);
+    }
+    const Job* found = &*match;
 
     Build b;
     b.version = found->commit ? fmt::format("{}-{}", found->id, found->commit->short_id) : std::to_string(found->id);
@@ -289,10 +323,17 @@ std::string package_file_url(const GitlabClient& client, std::string_view projec
 
 util::Status check_build_file_name(std::string_view file_name) { return install::check_file_name(file_name); }
 
+util::Status check_address_id(std::string_view id, std::string_view what)
+{
+    if (id.empty() || id == "." || id == "..") return util::failf("the {} \"{}\" can't be used in an address", what, id);
+    return {};
+}
+
 // [SECTION] the three sources
 
 util::Result<std::vector<Build>> builds(const GitlabClient& client, const BuildSource& app)
 {
+    if (auto ok = check_address_id(app.project, "project"); !ok) return std::unexpected(std::move(ok.error()));
     switch (app.source) {
     case Source::Release: return release_builds(client, app);
     case Source::Job: return job_builds(client, app);

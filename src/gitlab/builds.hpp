@@ -40,7 +40,8 @@ BuildSource source_of(const App& app)
 }
 
 // The builds of the app, newest first. Source package: at most one per (os, cpu); release and
-// job: at most one. A failure of any request fails the whole lookup.
+// job: at most one. A failure of any request fails the whole lookup; a package whose version, or
+// a file whose name, can't be used is skipped with a warning on stderr.
 util::Result<std::vector<Build>> builds(const GitlabClient& client, const BuildSource& app);
 template <class App>
 util::Result<std::vector<Build>> builds(const GitlabClient& client, const App& app)
@@ -81,6 +82,10 @@ std::string package_file_url(const GitlabClient& client, std::string_view projec
 // A build's file name becomes the name of the downloaded file: it must be one plain path
 // component. Fails with "{} isn't a usable file name" otherwise.
 util::Status check_build_file_name(std::string_view file_name);
+
+// An id that goes into an address (project, package name, package version) must not be empty,
+// "." or "..": fails with "the {what} \"{id}\" can't be used in an address" otherwise.
+util::Status check_address_id(std::string_view id, std::string_view what);
 
 // GitLab's times ("2024-05-01T12:30:45.123Z", "2024-05-01 12:30:45+02:00") as seconds since
 // 1970-01-01T00:00:00Z; none for any text outside that form or beyond the 64-bit range.

@@ -154,6 +154,7 @@ util::Result<std::optional<net::Response>> GitlabClient::get(const std::string& 
         if (auto rest = rest_after(url, *web_url_)) target = api_base_ + *rest;
 
     net::Request request = net::Request::get(target);
+    request.deadline = deadline_;
     if (auth_ && rest_after(target, api_base_)) {
         auto token = (*auth_)();
         if (!token) return std::unexpected(std::move(token.error()));
@@ -178,6 +179,7 @@ util::Result<std::string> GitlabClient::read_body(net::Response& reply)
 
 util::Result<net::Response> GitlabClient::send_under_api(net::Request request) const
 {
+    request.deadline = deadline_;
     if (auth_) {
         auto token = (*auth_)();
         if (!token) return std::unexpected(std::move(token.error()));
@@ -190,25 +192,104 @@ util::Result<net::Response> GitlabClient::send_under_api(net::Request request) c
     return reply;
 }
 
+GitlabClient GitlabClient::with_deadline(std::chrono::steady_clock::time_point deadline) const
+{
+    GitlabClient copy = *this;
+    copy.deadline_ = deadline;
+    return copy;
+}
+
+namespace {
+
+// The target of the Link entry whose rel holds "next": `<url>; rel="next"` among entries split by ",".
+std::optional<std::string> link_next(std::string_view header)
+{
+    while (!header.empty()) {
+        auto open = header.find('<');
+        if (open == std::string_view::npos) return std::nullopt;
+        auto close = header.find('>', open);
+        if (close == std::string_view::npos) return std::nullopt;
+        std::string_view target = header.substr(open + 1, close - open - 1);
+        auto end = header.find('<', close);
+        std::string_view params = header.substr(close + 1, end == std::string_view::npos ? end : end - close - 1);
+        for (std::size_t at = params.find("rel="); at != std::string_view::npos; at = params.find("rel=", at + 4)) {
+            std::string_view rel = params.substr(at + 4);
+            rel = rel.substr(0, rel.find_first_of(";,"));
+            rel = util::trim(rel);
+            if (rel.size() >= 2 && rel.front() == '"' && rel.back() == '"') rel = rel.substr(1, rel.size() - 2);
+            for (std::string_view word = rel; !word.empty();) {
+                auto space = word.find(' ');
+                if (word.substr(0, space) == "next") return std::string(target);
+                if (space == std::string_view::npos) break;
+                word.remove_prefix(space + 1);
+            }
+        }
+        if (end == std::string_view::npos) return std::nullopt;
+        header.remove_prefix(end);
+    }
+    return std::nullopt;
+}
+
+// `url` with its `page` query value set to `page` (added when it has none).
+std::string with_page(std::string_view url, std::string_view page)
+{
+    std::string_view fragmentless = url.substr(0, url.find('#'));
+    auto q = fragmentless.find('?');
+    std::string out(fragmentless.substr(0, q));
+    std::string query;
+    if (q != std::string_view::npos) {
+        std::string_view rest = fragmentless.substr(q + 1);
+        while (!rest.empty()) {
+            auto amp = rest.find('&');
+            std::string_view pair = rest.substr(0, amp);
+            if (!pair.starts_with("page=") && pair != "page") {
+                if (!query.empty()) query += '&';
+                query += pair;
+            }
+            if (amp == std::string_view::npos) break;
+            rest.remove_prefix(amp + 1);
+        }
+    }
+    if (!query.empty()) query += '&';
+    query += "page=";
+    query += percent_encode(page);
+    return out + "?" + query;
+}
+
+} // namespace
+
+util::Result<std::optional<std::string>> GitlabClient::next_page(const net::Response& reply, const std::string& url) const
+{
+    std::optional<std::string> next;
+    if (auto link = reply.header("Link")) {
+        if (auto target = link_next(*link)) {
+            next = net::resolve_url(url, *target);
+            if (!next) return util::failf("GET {}: the next page's address \"{}\" isn't a URL", url, *target);
+        }
+    }
+    if (!next) {
+        if (auto page = reply.header("X-Next-Page"); page && !util::trim(*page).empty())
+            next = with_page(url, util::trim(*page));
+    }
+    if (!next) return std::optional<std::string>();
+    const bool on_server = rest_after(*next, api_base_) || (web_url_ && rest_after(*next, *web_url_));
+    if (!on_server) return util::failf("GET {}: the next page {} lies outside the server", url, *next);
+    if (*next == url) return util::failf("GET {}: the next page is the same page again", url);
+    return next;
+}
+
 // [SECTION] projects, repository and the user
 
 util::Result<std::vector<Project>> GitlabClient::group_projects(std::string_view group) const
 {
-    std::string url = group_url(group, "/projects?include_subgroups=true&archived=false&per_page=100");
-    auto reply = get(url);
-    if (!reply) return std::unexpected(std::move(reply.error()));
-    if (!*reply) return util::failf("GET {}: 404 Not Found", url);
-    return read_json(**reply, json::list(project_reader()));
+    return list_all(group_url(group, "/projects?include_subgroups=true&archived=false&per_page=100"), project_reader());
 }
 
 util::Result<std::set<std::string>> GitlabClient::maintained_projects(std::string_view group) const
 {
-    std::string url = group_url(
-        group, "/projects?include_subgroups=true&archived=false&min_access_level=40&simple=true&per_page=100");
-    auto reply = get(url);
-    if (!reply) return std::unexpected(std::move(reply.error()));
-    if (!*reply) return util::failf("GET {}: 404 Not Found", url);
-    auto projects = read_json(**reply, json::list(project_reader()));
+    auto projects = list_all(
+        group_url(group, "/projects?include_subgroups=true&archived=false&min_access_level=40&simple=true&per_page=100"),
+        project_reader());
     if (!projects) return std::unexpected(std::move(projects.error()));
     std::set<std::string> paths;
     for (auto& p : *projects) paths.insert(std::move(p.path_with_namespace));
@@ -220,10 +301,7 @@ util::Result<std::set<std::string>> GitlabClient::list_tree(std::string_view pro
 {
     std::string url = project_url(project, fmt::format("repository/tree?path={}&ref={}&per_page=100",
                                                        percent_encode(folder), percent_encode(ref)));
-    auto reply = get(url);
-    if (!reply) return std::unexpected(std::move(reply.error()));
-    if (!*reply) return std::set<std::string>();
-    auto items = read_json(**reply, json::list(item_reader()));
+    auto items = list_all(std::move(url), item_reader(), true);
     if (!items) return std::unexpected(std::move(items.error()));
     std::set<std::string> names;
     for (auto& item : *items) names.insert(std::move(item.name));
@@ -335,6 +413,12 @@ util::Status GitlabClient::create_release(std::string_view project, std::string_
                                           const std::vector<std::string>& file_names,
                                           const std::optional<std::string>& description) const
 {
+    for (auto [id, what] : {std::pair{package, "package name"}, std::pair{version, "package version"}})
+        if (id.empty() || id == "." || id == "..")
+            return util::failf("the {} \"{}\" can't be used in an address", what, id);
+    for (const auto& file : file_names)
+        if (file.empty() || file == "." || file == "..")
+            return util::failf("the file name \"{}\" can't be used in an address", file);
     json::Writer w;
     w.begin_object().member("tag_name", tag).member("ref", ref).member("name", version);
     w.key("assets").begin_object().key("links").begin_array();
@@ -396,6 +480,10 @@ util::Status GitlabClient::upload_package(std::string_view project, std::string_
                                           const std::filesystem::path& local_path, std::string_view file_name,
                                           const UploadProgress& progress) const
 {
+    for (auto [id, what] : {std::pair{package, "package name"}, std::pair{version, "package version"},
+                            std::pair{file_name, "file name"}})
+        if (id.empty() || id == "." || id == "..")
+            return util::failf("the {} \"{}\" can't be used in an address", what, id);
     std::string url = project_url(project, fmt::format("packages/generic/{}/{}/{}", percent_encode(package),
                                                        percent_encode(version), percent_encode(file_name)));
     auto file = std::make_shared<UploadFile>();

@@ -7,6 +7,7 @@
 // of the token source before every request and goes only to URLs under the API base, also along
 // redirects. Copies share the HTTP client (and its connections) and the token source.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,39 @@ TokenSource fixed_token(std::string token);
 
 // The longest reply read into memory (JSON listings, raw files, avatars).
 inline constexpr std::uint64_t kMaxReplyBytes = 64ull * 1024 * 1024;
+
+// A listing reply holds at most this many entries (GitLab sends up to 100 a page), and a listing
+// is followed over at most this many pages; beyond either the listing fails.
+inline constexpr std::size_t kMaxListEntries = 1000;
+inline constexpr int kMaxListPages = 50;
+
+// A JSON array read like json::list, failing once it holds more than `max` elements.
+template <json::Reader R>
+struct CappedListReader {
+    using value_type = std::vector<typename R::value_type>;
+    R element;
+    std::size_t max = kMaxListEntries;
+    util::Result<value_type> read(json::Cursor& cursor) const
+    {
+        if (auto begun = cursor.begin_array("a sequence"); !begun) return std::unexpected(begun.error());
+        value_type items;
+        for (;;) {
+            auto more = cursor.next_element();
+            if (!more) return std::unexpected(more.error());
+            if (!*more) return items;
+            if (items.size() >= max)
+                return std::unexpected(cursor.error(fmt::format("the listing holds more than {} entries", max)));
+            auto item = element.read(cursor);
+            if (!item) return std::unexpected(item.error());
+            items.push_back(std::move(*item));
+        }
+    }
+};
+template <json::Reader R>
+CappedListReader<R> capped_list(R element, std::size_t max = kMaxListEntries)
+{
+    return CappedListReader<R>{std::move(element), max};
+}
 
 // Told, after every read from the file being uploaded, the bytes read so far and the file's
 // length (1 for an empty file).
@@ -81,6 +115,40 @@ public:
         return read_json(**reply, reader);
     }
 
+    // The address of a listing's next page, from the reply to `url`: the Link header's
+    // rel="next" (resolved against `url`), else X-Next-Page put into `url` as its page. None on
+    // the last page. A next page outside the server (or the same page again) fails.
+    util::Result<std::optional<std::string>> next_page(const net::Response& reply, const std::string& url) const;
+
+    // Every entry of a listing, page after page, each page capped at kMaxListEntries. 404 fails
+    // with "GET {}: 404 Not Found", or, with `missing_is_empty`, gives an empty list.
+    template <json::Reader R>
+    util::Result<std::vector<typename R::value_type>> list_all(std::string url, const R& element,
+                                                               bool missing_is_empty = false) const
+    {
+        std::vector<typename R::value_type> all;
+        for (int page = 1;; ++page) {
+            auto reply = get(url);
+            if (!reply) return std::unexpected(std::move(reply.error()));
+            if (!*reply) {
+                if (missing_is_empty && page == 1) return all;
+                return util::failf("GET {}: 404 Not Found", url);
+            }
+            auto next = next_page(**reply, url);
+            if (!next) return std::unexpected(std::move(next.error()));
+            auto items = read_json(**reply, capped_list(element));
+            if (!items) return std::unexpected(std::move(items.error()));
+            for (auto& item : *items) all.push_back(std::move(item));
+            if (!*next) return all;
+            if (page >= kMaxListPages)
+                return util::failf("GET {}: the listing runs past {} pages; stopped reading it", url, kMaxListPages);
+            url = std::move(**next);
+        }
+    }
+
+    // A copy whose every request must be over by `deadline` (a command's whole run).
+    GitlabClient with_deadline(std::chrono::steady_clock::time_point deadline) const;
+
     // Reading a 2xx reply: whole as JSON into a record, whole as bytes.
     template <json::Reader R>
     static util::Result<typename R::value_type> read_json(net::Response& reply, const R& reader)
@@ -124,6 +192,7 @@ private:
     std::optional<std::string> web_url_;
     net::HttpClient http_;
     std::shared_ptr<const TokenSource> auth_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
 // The asset link of one uploaded file, for a release: name, url (the generic package address on

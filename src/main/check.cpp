@@ -1,11 +1,14 @@
 #include "main/check.hpp"
 
+#include <algorithm>
 #include <set>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "account/access.hpp"
 #include "gitlab/builds.hpp"
+#include "main/state.hpp"
 #include "main/catalogue.hpp"
 #include "platform/platform.hpp"
 
@@ -65,40 +68,55 @@ void check_launcher(const gitlab::GitlabClient& client, const Config& config, st
 
 } // namespace
 
-std::optional<gitlab::GitlabClient> token_access(const Config& config)
+GitlabAccess command_access()
 {
-    auto token = config.token();
-    if (!token) return std::nullopt;
-    return gitlab::GitlabClient(config.gitlab_url, gitlab::fixed_token(std::move(*token)));
+    return [](const Config& config) {
+        // Sign-in files always live in the default data folder, as for the window.
+        return account::gitlab_access(config, auth::Env{data_dir()});
+    };
 }
 
-GitlabAccess command_access() { return token_access; }
-
-std::optional<CommandCatalogue> load_command_catalogue(const GitlabAccess& access, std::FILE* err)
+std::optional<CommandCatalogue> load_command_catalogue(const GitlabAccess& access, std::FILE* err,
+                                                       std::chrono::steady_clock::time_point deadline)
 {
     auto loaded = Config::load();
     if (!loaded) {
         line(err, "config error: {}", loaded.error().to_string());
         return std::nullopt;
     }
-    auto client = access(*loaded);
-    if (!client) {
+    auto access_client = access(*loaded);
+    if (!access_client) {
         line(err, "not signed in: open the launcher and sign in, or set GITLAB_TOKEN");
         return std::nullopt;
     }
-    auto projects = client->group_projects(loaded->group);
+    auto client = access_client->with_deadline(deadline);
+    auto projects = client.group_projects(loaded->group);
     if (!projects) {
         line(err, "listing group `{}`: {}", loaded->group, projects.error().to_string());
         return std::nullopt;
     }
     auto apps = config::merge_overrides(std::move(*projects), *loaded);
-    return CommandCatalogue{std::move(*loaded), std::move(*client), std::move(apps)};
+    return CommandCatalogue{std::move(*loaded), std::move(client), std::move(apps)};
 }
 
-void self_check(const GitlabAccess& access, std::FILE* out, std::FILE* err)
+bool out_of_time(std::string_view command, std::chrono::steady_clock::time_point deadline,
+                 std::chrono::milliseconds limit, std::FILE* err)
 {
-    auto loaded = load_command_catalogue(access, err);
-    if (!loaded) return;
+    // libcurl may end a transfer a moment before the deadline it was given.
+    if (std::chrono::steady_clock::now() + std::chrono::milliseconds(50) < deadline) return false;
+    const auto seconds = std::max<long long>(1, (limit.count() + 999) / 1000);
+    line(err, "{} gave up after {} s: the GitLab server didn't answer in time", command, seconds);
+    return true;
+}
+
+void self_check(const GitlabAccess& access, std::FILE* out, std::FILE* err, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto loaded = load_command_catalogue(access, err, deadline);
+    if (!loaded) {
+        out_of_time("--check", deadline, limit, err);
+        return;
+    }
     const Config& config = loaded->config;
     const gitlab::GitlabClient* client = &loaded->client;
     const std::vector<CatalogApp>& apps = loaded->apps;
@@ -109,8 +127,13 @@ void self_check(const GitlabAccess& access, std::FILE* out, std::FILE* err)
         if (auto set = client->maintained_projects(config.group)) maintained = std::move(*set);
     }
 
-    for (const auto& app : apps) check_app(*client, app, maintained, out);
+    for (const auto& app : apps) {
+        if (out_of_time("--check", deadline, limit, err)) return;
+        check_app(*client, app, maintained, out);
+    }
+    if (out_of_time("--check", deadline, limit, err)) return;
     check_launcher(*client, config, out);
+    out_of_time("--check", deadline, limit, err);
 }
 
 void self_check() { self_check(command_access(), stdout, stderr); }

@@ -443,32 +443,72 @@ State State::load() { return load_from(state_path()); }
 
 State State::load_from(const fs::path& path) { return load_from(path, unix_now()); }
 
+namespace {
+
+// The state of a file, strictly read, else what still reads of it; `problem` says why the strict
+// reading failed. None with an empty problem: there is no file.
+struct Reading {
+    std::optional<State> state;
+    bool strict = false;
+    util::Error problem;
+};
+
+Reading read_state(const fs::path& path)
+{
+    Reading r;
+    std::error_code ec;
+    if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) {
+        r.state = State{};
+        r.strict = true;
+        return r;
+    }
+    if (auto text = util::read_file(path); !text) {
+        r.problem = std::move(text.error());
+    } else if (auto state = State::parse(*text)) {
+        r.state = std::move(*state);
+        r.strict = true;
+    } else {
+        r.problem = std::move(state.error());
+        if (auto salvaged = State::salvage(*text)) r.state = std::move(*salvaged);
+    }
+    return r;
+}
+
+} // namespace
+
 State State::load_from(const fs::path& path, std::int64_t now)
 {
-    std::error_code ec;
-    if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) return State{};
+    Reading r = read_state(path);
+    if (r.strict) return std::move(*r.state);
 
-    std::optional<State> kept;
-    util::Error problem;
-    if (auto text = util::read_file(path); !text) {
-        problem = std::move(text.error());
-    } else if (auto state = parse(*text)) {
-        return std::move(*state);
-    } else {
-        problem = std::move(state.error());
-        if (auto salvaged = salvage(*text)) kept = std::move(*salvaged);
-    }
-
-    // The broken file is kept aside so that the next save cannot destroy what it held.
-    const std::string kept_text = kept ? "kept what could still be read from it" : "started from the defaults";
+    // The broken file is kept aside so that the next save cannot destroy what it held; what still
+    // reads is written back at once, so it is there at the next start whatever happens meanwhile.
+    const std::string kept_text = r.state ? "kept what could still be read from it" : "started from the defaults";
     if (auto bad = move_aside(path, now)) {
-        std::fprintf(stderr, "warning: %s couldn't be read (%s); moved it to %s and %s\n", path.c_str(),
-                     problem.to_string().c_str(), bad->c_str(), kept_text.c_str());
+        std::string written;
+        if (r.state) {
+            if (auto saved = r.state->save_to(path); !saved)
+                written = fmt::format(" (writing it back failed: {})", saved.error().to_string());
+        }
+        std::fprintf(stderr, "warning: %s couldn't be read (%s); moved it to %s and %s%s\n", path.c_str(),
+                     r.problem.to_string().c_str(), bad->c_str(), kept_text.c_str(), written.c_str());
     } else {
         std::fprintf(stderr, "warning: %s couldn't be read (%s) nor moved aside (%s); %s\n", path.c_str(),
-                     problem.to_string().c_str(), bad.error().to_string().c_str(), kept_text.c_str());
+                     r.problem.to_string().c_str(), bad.error().to_string().c_str(), kept_text.c_str());
     }
-    return kept ? std::move(*kept) : State{};
+    return r.state ? std::move(*r.state) : State{};
+}
+
+State State::read_only() { return read_only_from(state_path()); }
+
+State State::read_only_from(const fs::path& path)
+{
+    Reading r = read_state(path);
+    if (r.strict) return std::move(*r.state);
+    std::fprintf(stderr, "warning: %s couldn't be read (%s); left it untouched and %s\n", path.c_str(),
+                 r.problem.to_string().c_str(),
+                 r.state ? "used what could still be read from it" : "used the defaults");
+    return r.state ? std::move(*r.state) : State{};
 }
 
 // ---- Writing ------------------------------------------------------------------------------

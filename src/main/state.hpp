@@ -115,13 +115,18 @@ struct State {
     social::Seen hq;
     controllers::InputPrefs input;
 
-    // The state of state_path(). Never fails: a missing file gives the default state; a file
-    // that cannot be read or parsed is moved aside to "state.json.bad-{unix seconds}" with a
-    // warning on stderr, and whatever could still be read from it is kept.
+    // The state of state_path(), for the window. Never fails: a missing file gives the default
+    // state; a file that cannot be read or parsed is moved aside to "state.json.bad-{unix
+    // seconds}" with a warning on stderr, and whatever could still be read from it is kept and
+    // written back to the path at once.
     static State load();
     static State load_from(const std::filesystem::path& path);
     // `now` (Unix seconds) names the moved-aside copy.
     static State load_from(const std::filesystem::path& path, std::int64_t now);
+    // The same reading for a command that only looks: the file is never moved, rewritten or
+    // removed; a bad one gives what still reads of it (else the defaults) and a warning.
+    static State read_only();
+    static State read_only_from(const std::filesystem::path& path);
     // Writes state_path() (creating the data folder). Failures are dropped: the old file stays.
     void save() const;
     util::Status save_to(const std::filesystem::path& path) const;

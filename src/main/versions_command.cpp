@@ -34,25 +34,34 @@ std::string padded(std::string_view text, std::size_t width)
 
 } // namespace
 
-void versions_command(const std::vector<std::string>& args, const GitlabAccess& access, std::FILE* out, std::FILE* err)
+void versions_command(const std::vector<std::string>& args, const GitlabAccess& access, std::FILE* out, std::FILE* err,
+                      std::chrono::milliseconds limit)
 {
     if (args.empty()) return line(err, "usage: ovra-launcher versions <app-id>");
     const std::string& app_id = args[0];
 
-    auto loaded = load_command_catalogue(access, err);
-    if (!loaded) return;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto loaded = load_command_catalogue(access, err, deadline);
+    if (!loaded) {
+        out_of_time("versions", deadline, limit, err);
+        return;
+    }
     const Config& config = loaded->config;
     const gitlab::GitlabClient* client = &loaded->client;
     const std::vector<CatalogApp>& apps = loaded->apps;
     auto app = std::find_if(apps.begin(), apps.end(), [&](const CatalogApp& a) { return a.id == app_id; });
     if (app == apps.end()) return line(err, "no app `{}` in group `{}`", app_id, config.group);
 
-    const State state = State::load();
+    const State state = State::read_only(); // a command that only reads never moves the file
     std::optional<std::string> installed;
     if (auto it = state.installed.find(app_id); it != state.installed.end()) installed = it->second.version;
 
     auto listed = versions::list_versions(*client, *app, platform::this_machine.os, platform::this_machine.cpu);
-    if (!listed) return line(err, "{}: {}", app_id, listed.error().to_string());
+    if (!listed) {
+        line(err, "{}: {}", app_id, listed.error().to_string());
+        out_of_time("versions", deadline, limit, err);
+        return;
+    }
 
     for (const auto& v : *listed) {
         const gitlab::Build& b = v.build;

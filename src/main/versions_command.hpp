@@ -11,7 +11,9 @@
 namespace launcher {
 
 // `args` are the arguments after "versions"; only the first is used.
-void versions_command(const std::vector<std::string>& args, const GitlabAccess& access, std::FILE* out, std::FILE* err);
+// Stops with a sentence on `err` once `limit` has passed.
+void versions_command(const std::vector<std::string>& args, const GitlabAccess& access, std::FILE* out, std::FILE* err,
+                      std::chrono::milliseconds limit = kCommandTimeLimit);
 // With command_access(), stdout and stderr.
 void versions_command(const std::vector<std::string>& args);
 

@@ -145,6 +145,27 @@ bool is_allowed_url(std::string_view url)
     return parsed->scheme == "http" && is_loopback_host(parsed->host);
 }
 
+std::optional<std::string> resolve_url(std::string_view base, std::string_view reference)
+{
+    global_init();
+    if (!header_text_ok(reference)) return std::nullopt;
+    CURLU* handle = curl_url();
+    if (!handle) return std::nullopt;
+    std::string base_text(base), ref_text(reference);
+    std::optional<std::string> out;
+    // Setting a relative URL on a handle that holds one resolves it against that one.
+    if (curl_url_set(handle, CURLUPART_URL, base_text.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(handle, CURLUPART_URL, ref_text.c_str(), CURLU_URLENCODE) == CURLUE_OK) {
+        char* value = nullptr;
+        if (curl_url_get(handle, CURLUPART_URL, &value, 0) == CURLUE_OK && value) {
+            out = value;
+            curl_free(value);
+        }
+    }
+    curl_url_cleanup(handle);
+    return out;
+}
+
 bool url_within(std::string_view url, std::string_view scope)
 {
     auto u = parse_url(url);
@@ -600,6 +621,11 @@ util::Result<Response> HttpClient::send(Request request) const
     const ClientOptions& opt = shared_->options;
     std::optional<Clock::time_point> deadline;
     if (opt.timeout.count() > 0) deadline = Clock::now() + opt.timeout;
+    if (request.deadline && (!deadline || *request.deadline < *deadline)) deadline = request.deadline;
+    auto out_of_time = [&] {
+        if (request.deadline && *deadline == *request.deadline) return fail("out of time: the deadline passed");
+        return failf("timed out after {} ms", opt.timeout.count());
+    };
 
     std::string url = with_query(request.url, request.query);
     auto first = parse_url(url);
@@ -648,7 +674,7 @@ util::Result<Response> HttpClient::send(Request request) const
         curl_easy_setopt(e, CURLOPT_READDATA, t.get());
         if (deadline) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-            if (left <= 0) return failf("timed out after {} ms", opt.timeout.count());
+            if (left <= 0) return out_of_time();
             curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
             long long connect =
                 opt.connect_timeout.count() > 0 ? std::min<long long>(opt.connect_timeout.count(), left) : left;
@@ -713,11 +739,16 @@ util::Result<Response> HttpClient::send(Request request) const
         if (length >= 0) t->content_length = static_cast<std::uint64_t>(length);
 
         if (!is_redirect(t->status) || opt.max_redirects <= 0) return Response(std::move(t));
-        char* next = nullptr;
-        curl_easy_getinfo(e, CURLINFO_REDIRECT_URL, &next);
-        if (!next) return Response(std::move(t)); // a redirect without a usable Location is the answer
+        // The target comes from the reply's own Location header: libcurl only works it out once
+        // the body has been read, and a redirect's body (GitLab sends a short text) is dropped here.
+        std::optional<std::string> location;
+        for (auto it = t->headers.rbegin(); it != t->headers.rend() && !location; ++it)
+            if (iequals(it->name, "location")) location = it->value;
+        if (!location || location->empty()) return Response(std::move(t)); // no usable Location: the answer
+        auto resolved = resolve_url(url, *location);
+        if (!resolved) return failf("the redirect from {} names an invalid Location \"{}\"", url, *location);
         if (hop >= opt.max_redirects) return failf("too many redirects (more than {})", opt.max_redirects);
-        std::string target = next;
+        std::string target = std::move(*resolved);
         int status = t->status;
         t.reset();
 

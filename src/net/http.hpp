@@ -61,6 +61,9 @@ struct Request {
     std::variant<std::monostate, std::string, BodyStream> body;
     // Ends a wait for the reply or for body data with a failure when set.
     const std::atomic<bool>* cancel = nullptr;
+    // The moment the whole exchange (redirects and the body included) must be over; earlier than
+    // the client's own time-out, it takes that one's place.
+    std::optional<std::chrono::steady_clock::time_point> deadline;
 
     static Request get(std::string url);
     Request& with_json(std::string json_text);
@@ -137,6 +140,9 @@ std::optional<std::string_view> reason_phrase(int status);
 bool is_allowed_url(std::string_view url);
 // localhost (any case), 127.x.x.x or ::1, brackets of an IPv6 literal allowed.
 bool is_loopback_host(std::string_view host);
+// `reference` (absolute, or relative like a Location header's) resolved against `base`; none when
+// either cannot be parsed.
+std::optional<std::string> resolve_url(std::string_view base, std::string_view reference);
 // Whether `url` lies inside `scope`: same scheme, host and port, and a path equal to the scope's
 // path or below it.
 bool url_within(std::string_view url, std::string_view scope);

@@ -192,6 +192,30 @@ Answer paginate(const std::vector<json>& items, const Query& q, const std::strin
 
 } // namespace
 
+// Writes an answer the way GitLab's web server does, unless `kind`: a redirect carries a short
+// HTML text, and a JSON body comes in chunks of a few kilobytes without a length.
+void send_answer(httplib::Response& res, Answer a, bool kind)
+{
+    const bool redirect = a.status >= 300 && a.status < 400;
+    if (kind || (!redirect && (a.status != 200 || a.content_type != "application/json"))) return send(res, std::move(a));
+    if (redirect && a.body.empty()) {
+        std::string to;
+        for (const auto& [k, v] : a.headers)
+            if (k == "Location") to = v;
+        a.body = "<html><body>You are being <a href=\"" + to + "\">redirected</a>.</body></html>";
+        return send(res, std::move(a));
+    }
+    res.status = a.status;
+    for (const auto& [k, v] : a.headers) res.set_header(k, v);
+    auto body = std::make_shared<std::string>(std::move(a.body));
+    res.set_chunked_content_provider(a.content_type, [body](std::size_t offset, httplib::DataSink& sink) {
+        std::size_t n = std::min<std::size_t>(4096, body->size() - offset);
+        if (n > 0) sink.write(body->data() + offset, n);
+        if (offset + n >= body->size()) sink.done();
+        return true;
+    });
+}
+
 // [SECTION] World
 
 struct FakeGitlab::World {
@@ -221,7 +245,8 @@ struct FakeGitlab::World {
     std::map<std::string, std::int64_t> group_ids;
     json user;
     std::optional<std::string> token;
-    bool storage_redirect = false;
+    bool storage_redirect = true; // as on servers with object storage
+    bool kind = false;            // plain replies: no bodies on 3xx, absolute Location, no chunking
     RequestBook book;
     std::vector<LoggedRequest> storage_log;
     struct Grant {
@@ -682,8 +707,10 @@ Answer project_route(FakeGitlab::World& w, const std::vector<std::string>& seg, 
     }
     if (is({"releases", "permalink", "latest"}) && m == "GET") {
         if (p->releases.empty()) return not_found();
+        // GitLab names the release by a path relative to the server.
         Answer a{302, "", "text/html", {}};
-        a.headers.emplace_back("Location", w.base + "/api/v4/projects/" + seg[1] + "/releases/" +
+        a.headers.emplace_back("Location", (w.kind ? w.base : std::string()) + "/api/v4/projects/" + seg[1] +
+                                               "/releases/" +
                                                pct_encode(p->releases.front()["tag_name"].get<std::string>()));
         return a;
     }
@@ -923,7 +950,12 @@ FakeGitlab::FakeGitlab(int port) : world_(std::make_unique<World>())
         } catch (const std::exception& e) {
             a = message(500, std::string("500 Internal Server Error: ") + e.what());
         }
-        send(res, std::move(a));
+        bool kind;
+        {
+            std::lock_guard lock(w.mutex);
+            kind = w.kind;
+        }
+        send_answer(res, std::move(a), kind);
     };
     auto& http = server_.http();
     http.Get(".*", handler);
@@ -943,9 +975,9 @@ FakeGitlab::FakeGitlab(int port) : world_(std::make_unique<World>())
         if (parts.size() >= 3 && parts[1] == "objects") {
             for (auto& [path, p] : w.projects)
                 for (auto& [id, bytes] : p.blobs)
-                    if (std::to_string(id) == parts[2]) return send(res, bytes_answer(bytes));
+                    if (std::to_string(id) == parts[2]) return send_answer(res, bytes_answer(bytes), w.kind);
         }
-        send(res, Answer{404, "<Error><Code>NoSuchKey</Code></Error>", "application/xml", {}});
+        send_answer(res, Answer{404, "<Error><Code>NoSuchKey</Code></Error>", "application/xml", {}}, w.kind);
     };
     storage_.http().Get(".*", serve_object);
     storage_.start(0);
@@ -1216,6 +1248,12 @@ void FakeGitlab::require_oauth_token(bool on)
 {
     std::lock_guard lock(world_->mutex);
     world_->oauth.required = on;
+}
+
+void FakeGitlab::set_kind_replies(bool on)
+{
+    std::lock_guard lock(world_->mutex);
+    world_->kind = on;
 }
 
 void FakeGitlab::redirect_downloads_to_storage(bool on)

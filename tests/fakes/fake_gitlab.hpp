@@ -1,10 +1,11 @@
 #pragma once
 // A fake GitLab server speaking the REST v4 shapes the launcher reads: the group's projects with
-// pagination, projects, generic packages and their files, releases (the latest permalink answers
-// 302 as GitLab does), CI jobs and artifacts, repository trees, files and commits, the user and
-// uploads. Tests build its world in code or load a sample folder, script replies per route, and
-// assert on the request log. Package downloads can be sent on to a second server standing in for
-// object storage on another origin, as large GitLab installations do.
+// pagination (Link and X-Next-Page, per_page capped at 100), projects, generic packages and their
+// files, releases (the latest permalink answers 302 with a relative Location, as GitLab does), CI
+// jobs and artifacts, repository trees, files and commits, the user and uploads. Tests build its
+// world in code or load a sample folder, script replies per route, and assert on the request log.
+// Package downloads are sent on to a second server standing in for object storage on another
+// origin, as large GitLab installations do.
 
 #include <chrono>
 #include <cstdint>
@@ -89,8 +90,13 @@ public:
     void set_user(nlohmann::json user);
     // Every API request must then carry "Authorization: Bearer {token}" (or PRIVATE-TOKEN).
     void require_token(std::optional<std::string> token);
-    // Generic package downloads then answer 302 to the storage server (another origin).
+    // Generic package downloads answer 302 to the storage server (another origin), as on a
+    // server with object storage; off: they are served directly. On at first.
     void redirect_downloads_to_storage(bool on);
+    // By default the fake answers like GitLab's web server: redirects carry a short HTML body, the
+    // latest-release permalink names its target by a relative path, and JSON replies come
+    // chunked. On: redirects without bodies and with absolute Location, JSON with a length.
+    void set_kind_replies(bool on);
     std::string storage_url() const;
 
     // ---- OAuth sign-in ----

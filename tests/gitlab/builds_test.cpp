@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <atomic>
 
 #include <nlohmann/json.hpp>
 
 #include "fakes/fake_gitlab.hpp"
 #include "gitlab/builds.hpp"
+#include "gitlab/download.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -268,9 +271,77 @@ TEST_F(BuildsTest, PackageEmptyAndFailures)
     EXPECT_EQ(error_of(gitlab::builds(client, app())), "GitLab rejected our credentials (401), sign in again");
     fake.clear_scripts();
 
-    // A file name that would leave the download folder is refused, not handed on.
-    fake.patch_package_file("ovra/mygame", ids.file_id, {{"file_name", "../mygame-linux-x64.tar.gz"}});
-    EXPECT_EQ(error_of(gitlab::builds(client, app())), "../mygame-linux-x64.tar.gz isn't a usable file name");
+}
+
+TEST_F(BuildsTest, UnusableNamesAreSkippedAndTheRestResolves)
+{
+    auto bad_file = add("mygame", "2.0", "mygame-linux-x64.tar.gz", 3);
+    add("mygame", "2.0", "mygame-windows-x64.zip", 3);
+    auto bad_version = add("mygame", "1.9", "mygame-macos-universal.dmg", 2);
+    add("mygame", "1.0", "mygame-linux-x64.tar.gz", 1);
+    add("mygame", "1.0", "mygame-macos-universal.dmg", 1);
+    // A file name that would leave the download folder, and a version that would climb out of
+    // the package's address.
+    fake.patch_package_file("ovra/mygame", bad_file.file_id, {{"file_name", "../mygame-linux-x64.tar.gz"}});
+    fake.patch_package("ovra/mygame", bad_version.package_id, {{"version", ".."}});
+
+    testing::internal::CaptureStderr();
+    auto list = gitlab::builds(client, app());
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(list) << error_of(list);
+    EXPECT_EQ(summary(*list), (std::vector<std::string>{"2.0 mygame-windows-x64.zip Windows x64 (Intel/AMD)",
+                                                        "1.0 mygame-macos-universal.dmg macOS Universal",
+                                                        "1.0 mygame-linux-x64.tar.gz Linux x64 (Intel/AMD)"}));
+    EXPECT_NE(err.find("warning: ovra/mygame 2.0: skipping a file: ../mygame-linux-x64.tar.gz isn't a usable file name"),
+              std::string::npos) << err;
+    EXPECT_NE(err.find("warning: ovra/mygame: skipping a package: the package version \"..\" can't be used in an address"),
+              std::string::npos) << err;
+    for (const auto& r : fake.requests()) EXPECT_EQ(r.path.find("/../"), std::string::npos) << r.target();
+    EXPECT_EQ(requests_to(fmt::format("packages/{}/", bad_version.package_id)), 0u);
+
+    // Ids of the catalogue entry itself are refused before anything is sent.
+    fake.clear_log();
+    struct Case {
+        std::string project, package, error;
+    };
+    const Case cases[] = {
+        {"ovra/mygame", "", "the package name \"\" can't be used in an address"},
+        {"ovra/mygame", "..", "the package name \"..\" can't be used in an address"},
+        {"ovra/mygame", ".", "the package name \".\" can't be used in an address"},
+        {"..", "mygame", "the project \"..\" can't be used in an address"},
+    };
+    for (const auto& c : cases) {
+        auto a = app();
+        a.project = c.project;
+        a.package = c.package;
+        EXPECT_EQ(error_of(gitlab::builds(client, a)), c.error);
+    }
+    EXPECT_TRUE(fake.requests().empty());
+}
+
+TEST_F(BuildsTest, LookupsReadLaterPages)
+{
+    // 25 Linux-only packages fill the first page; the Windows build is on the second.
+    add("mygame", "0.1", "mygame-windows-x64.zip", 0);
+    for (int i = 1; i <= 25; ++i) add("mygame", fmt::format("1.{}", i), "mygame-linux-x64.tar.gz", i);
+    auto list = gitlab::builds(client, app());
+    ASSERT_TRUE(list) << error_of(list);
+    EXPECT_EQ(summary(*list), (std::vector<std::string>{"1.25 mygame-linux-x64.tar.gz Linux x64 (Intel/AMD)",
+                                                        "0.1 mygame-windows-x64.zip Windows x64 (Intel/AMD)"}));
+    // The listing was read to its end: the first package's date is known.
+    EXPECT_EQ(list->front().first_published, gitlab::parse_timestamp("2024-05-01T10:00:00Z"));
+
+    // The newest matching job may be far down the list of successful jobs.
+    auto ci = app(Source::Job);
+    ci.job = "build";
+    fake.add_job("ovra/mygame", {{"id", 100}, {"name", "build"}, {"ref", "main"}}, "zip");
+    for (int i = 0; i < 150; ++i) fake.add_job("ovra/mygame", {{"id", 200 + i}, {"name", "lint"}, {"ref", "main"}});
+    fake.clear_log();
+    auto jobs = gitlab::builds(client, ci);
+    ASSERT_TRUE(jobs) << error_of(jobs);
+    ASSERT_EQ(jobs->size(), 1u);
+    EXPECT_TRUE(jobs->front().version.starts_with("100-")) << jobs->front().version;
+    EXPECT_EQ(requests_to("/jobs"), 2u);
 }
 
 TEST_F(BuildsTest, ReleaseLatestLink)
@@ -309,6 +380,33 @@ TEST_F(BuildsTest, ReleaseLatestLink)
     ASSERT_TRUE(linux_build) << error_of(linux_build);
     EXPECT_EQ(summary(*linux_build), (std::vector<std::string>{"v2.0 game-linux-x64.tar.gz Linux x64 (Intel/AMD)"}));
     EXPECT_EQ(linux_build->front().url, "https://x.example/l");
+}
+
+// As GitLab answers: the latest release is a 302 with a body and a relative Location, and the
+// asset's package file is sent on to the object store on another origin.
+TEST_F(BuildsTest, ReleaseBuildResolvesAndDownloadsFromTheObjectStore)
+{
+    add("mygame", "3.1", "mygame-linux-x64.tar.gz", 5, "release tarball");
+    const std::string file_url =
+        fake.url() + "/api/v4/projects/ovra%2Fmygame/packages/generic/mygame/3.1/mygame-linux-x64.tar.gz";
+    fake.add_release("ovra/mygame", {{"tag_name", "v3.1"},
+                                     {"released_at", "2024-06-01T00:00:00Z"},
+                                     {"assets", {{"links", {{{"name", "mygame-linux-x64.tar.gz"}, {"url", file_url}}}}}}});
+    auto list = gitlab::builds(client, app(Source::Release));
+    ASSERT_TRUE(list) << error_of(list);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ(list->front().version, "v3.1");
+    // The link's direct address, which GitLab sends on to the package file.
+    EXPECT_EQ(list->front().url, fake.url() + "/ovra/mygame/-/releases/v3.1/downloads/mygame-linux-x64.tar.gz");
+
+    test::TempDir dir;
+    std::atomic<bool> cancel{false};
+    ASSERT_TRUE(gitlab::download_build(client, list->front().url, dir / "mygame-linux-x64.tar.gz", std::nullopt, cancel,
+                                       {}));
+    EXPECT_EQ(test::read_text(dir / "mygame-linux-x64.tar.gz"), "release tarball");
+    auto storage = fake.storage_requests();
+    ASSERT_EQ(storage.size(), 1u);
+    EXPECT_EQ(storage[0].header("Authorization"), std::nullopt);
 }
 
 TEST(PickReleaseLink, AssetTextWithoutPlatformFormIsLinux)

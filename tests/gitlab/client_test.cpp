@@ -361,16 +361,20 @@ TEST_F(ClientTest, GroupListings)
     fake.add_project(fake.make_project("many/gone", {{"archived", true}}), 40);
     auto gl = client();
 
+    fake.clear_log();
     auto projects = gl.group_projects("many");
     ASSERT_TRUE(projects) << projects.error().to_string();
-    EXPECT_EQ(projects->size(), 100u);
-    auto seen = last();
-    EXPECT_EQ(seen.target(), "/api/v4/groups/many/projects?include_subgroups=true&archived=false&per_page=100");
-    EXPECT_EQ(seen.header("Authorization"), "Bearer T");
+    EXPECT_EQ(projects->size(), 151u); // both pages
+    auto first = fake.requests().at(0);
+    EXPECT_EQ(first.target(), "/api/v4/groups/many/projects?include_subgroups=true&archived=false&per_page=100");
+    EXPECT_EQ(first.header("Authorization"), "Bearer T");
+    EXPECT_EQ(last().header("Authorization"), "Bearer T");
+    EXPECT_NE(last().query.find("page=2"), std::string::npos) << last().target();
 
+    fake.clear_log();
     auto maintained = gl.maintained_projects("many");
     ASSERT_TRUE(maintained) << maintained.error().to_string();
-    EXPECT_EQ(last().target(),
+    EXPECT_EQ(fake.requests().at(0).target(),
               "/api/v4/groups/many/projects?include_subgroups=true&archived=false&min_access_level=40&simple=true&per_page=100");
     EXPECT_EQ(*maintained, (std::set<std::string>{"many/p0", "many/p1", "many/p2", "many/sub/deep"}));
 
@@ -390,6 +394,83 @@ TEST_F(ClientTest, GroupListings)
     ASSERT_FALSE(broken);
     EXPECT_TRUE(broken.error().to_string().starts_with("error decoding response body: invalid type: null"))
         << broken.error().to_string();
+}
+
+TEST_F(ClientTest, ListingsFollowEveryPage)
+{
+    for (int i = 0; i < 250; ++i) fake.add_project(fake.make_project(fmt::format("big/p{:03}", i)));
+    auto gl = client();
+    fake.clear_log();
+    auto projects = gl.group_projects("big");
+    ASSERT_TRUE(projects) << projects.error().to_string();
+    ASSERT_EQ(projects->size(), 250u);
+    std::set<std::string> paths;
+    for (const auto& p : *projects) paths.insert(p.path_with_namespace);
+    EXPECT_EQ(paths.size(), 250u);
+    EXPECT_TRUE(paths.contains("big/p000") && paths.contains("big/p249"));
+    const auto log = fake.requests();
+    ASSERT_EQ(log.size(), 3u);
+    for (const auto& r : log) EXPECT_EQ(r.header("Authorization"), "Bearer T") << r.target();
+
+    // Each pagination header alone is enough; Link wins when both are there.
+    const std::string path = "/api/v4/groups/paged/projects";
+    auto page_of = [&](const std::string& name) {
+        return fakes::Reply{200, nlohmann::json::array({fake.make_project("paged/" + name)}).dump()};
+    };
+    auto one = page_of("one");
+    one.headers = {{"X-Next-Page", "2"}};
+    one.times = 1;
+    auto two = page_of("two");
+    two.headers = {{"Link", "<" + fake.url() + path + "?per_page=100&page=3>; rel=\"next\", <" + fake.url() + path +
+                                 "?page=1>; rel=\"first\""},
+                   {"X-Next-Page", "9"}};
+    two.times = 1;
+    auto three = page_of("three");
+    three.headers = {{"X-Next-Page", ""}, {"Link", "<" + fake.url() + path + "?page=1>; rel=\"first\""}};
+    three.times = 1;
+    for (auto& r : {one, two, three}) fake.script("GET", path, r);
+    fake.clear_log();
+    auto paged = gl.group_projects("paged");
+    ASSERT_TRUE(paged) << paged.error().to_string();
+    ASSERT_EQ(paged->size(), 3u);
+    EXPECT_EQ((*paged)[2].path_with_namespace, "paged/three");
+    EXPECT_EQ(fake.requests().at(1).query, "include_subgroups=true&archived=false&per_page=100&page=2");
+    EXPECT_EQ(fake.requests().at(2).query, "per_page=100&page=3");
+    fake.clear_scripts();
+
+    // A next page on another server is not followed, nor is a listing without end.
+    auto away = page_of("away");
+    away.headers = {{"Link", "<http://127.0.0.2:1/steal?page=2>; rel=\"next\""}};
+    fake.script("GET", path, away);
+    EXPECT_EQ(error_of(gl.group_projects("paged")),
+              "GET " + fake.url() + path + "?include_subgroups=true&archived=false&per_page=100: the next page "
+              "http://127.0.0.2:1/steal?page=2 lies outside the server");
+    fake.clear_scripts();
+    auto endless = page_of("again");
+    endless.headers = {{"X-Next-Page", "2"}};
+    fake.script("GET", path, endless);
+    auto looping = gl.group_projects("paged");
+    ASSERT_FALSE(looping);
+    EXPECT_NE(looping.error().to_string().find("the next page is the same page again"), std::string::npos)
+        << looping.error().to_string();
+    fake.clear_scripts();
+
+    // More pages than the cap: a clear error, not a silently shortened catalogue.
+    for (int i = 0; i < gitlab::kMaxListPages * 100 + 1; ++i)
+        fake.add_project(fake.make_project(fmt::format("vast/p{}", i)));
+    auto vast = gl.group_projects("vast");
+    ASSERT_FALSE(vast);
+    EXPECT_NE(vast.error().to_string().find("the listing runs past 50 pages"), std::string::npos)
+        << vast.error().to_string();
+
+    // One reply may not list more than the cap.
+    nlohmann::json huge = nlohmann::json::array();
+    for (std::size_t i = 0; i <= gitlab::kMaxListEntries; ++i) huge.push_back(fake.make_project(fmt::format("huge/p{}", i)));
+    fake.script("GET", path, fakes::Reply{200, huge.dump()});
+    auto capped = gl.group_projects("paged");
+    ASSERT_FALSE(capped);
+    EXPECT_NE(capped.error().to_string().find("the listing holds more than 1000 entries"), std::string::npos)
+        << capped.error().to_string();
 }
 
 TEST_F(ClientTest, RepositoryTreeFilesAndAvatar)

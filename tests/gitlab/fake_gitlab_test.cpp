@@ -158,6 +158,41 @@ TEST(FakeGitlab, FiltersAndErrors)
     EXPECT_EQ(fetch(fake.url() + "/api/v4/projects/g%2Fapp", with).status, 200);
 }
 
+// By default the fake answers like GitLab's web server; the kind replies remain an option.
+TEST(FakeGitlab, AnswersInGitlabShapesByDefault)
+{
+    fakes::FakeGitlab fake;
+    fake.add_project(fake.make_project("g/app"));
+    fake.add_package_file("g/app", "app", "2.0", "app-linux-x64.tar.gz", "the build");
+    fake.add_release("g/app", {{"tag_name", "v2.0"}});
+    const std::string latest = fake.url() + "/api/v4/projects/g%2Fapp/releases/permalink/latest";
+    const std::string file = fake.url() + "/api/v4/projects/g%2Fapp/packages/generic/app/2.0/app-linux-x64.tar.gz";
+    const std::string listing = fake.url() + "/api/v4/projects/g%2Fapp/packages";
+    auto length_of = [](const std::string& url) {
+        auto reply = net::HttpClient().send(net::Request::get(url));
+        EXPECT_TRUE(reply);
+        return reply ? reply->header("Content-Length") : std::nullopt;
+    };
+
+    auto moved = fetch(latest);
+    EXPECT_EQ(moved.status, 302);
+    EXPECT_EQ(moved.headers["Location"], "/api/v4/projects/g%2Fapp/releases/v2.0");
+    EXPECT_NE(moved.raw.find("redirected"), std::string::npos);
+    auto stored = fetch(file);
+    EXPECT_EQ(stored.status, 302);
+    EXPECT_TRUE(stored.headers["Location"].starts_with(fake.storage_url() + "/objects/"));
+    EXPECT_FALSE(stored.raw.empty());
+    EXPECT_EQ(length_of(listing), std::nullopt); // chunked
+
+    fake.set_kind_replies(true);
+    fake.redirect_downloads_to_storage(false);
+    auto kind = fetch(latest);
+    EXPECT_EQ(kind.headers["Location"], fake.url() + "/api/v4/projects/g%2Fapp/releases/v2.0");
+    EXPECT_EQ(kind.raw, "");
+    EXPECT_EQ(fetch(file).raw, "the build");
+    EXPECT_TRUE(length_of(listing).has_value());
+}
+
 TEST(FakeGitlab, ReleaseAssetDownloadsAndUploads)
 {
     fakes::FakeGitlab fake;

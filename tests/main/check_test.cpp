@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "auth/oauth.hpp"
 #include "fakes/fake_gitlab.hpp"
 #include "main/check.hpp"
 #include "main/state.hpp"
@@ -212,6 +213,110 @@ TEST_F(CommandTest, VersionsErrors)
     auto failed = versions({"broken"}, direct());
     EXPECT_EQ(failed.err, "broken: GitLab rejected our credentials (401), sign in again\n");
     EXPECT_EQ(failed.out, "");
+}
+
+// With no token at all, the saved browser sign-in is used, refreshed first when it has expired.
+TEST_F(CommandTest, CommandsUseTheSavedSignIn)
+{
+    test::ScopedEnv xdg("XDG_DATA_HOME", (dir / "xdg").string());
+    test::write_text(dir / "config.toml",
+                     fmt::format("gitlab_url = \"{}\"\ngroup = \"ovra\"\noauth_client_id = \"fake-client-id\"\n", fake.url()));
+    fake.set_oauth_app("fake-client-id");
+    fake.add_refresh_token("saved-refresh");
+    fake.require_oauth_token(true);
+    ASSERT_TRUE(auth::save(launcher::data_dir(), false, fake.url(), auth::OAuthToken{"stale", "saved-refresh", 1}));
+    ASSERT_EQ(launcher::data_dir(), dir / "xdg" / "ovra-launcher");
+
+    auto report = check(launcher::command_access());
+    EXPECT_EQ(report.err, "");
+    EXPECT_NE(report.out.find("  * Linux x64 (Intel/AMD): 1.0 -> starfall-linux-x64.tar.gz\n"), std::string::npos)
+        << report.out;
+    const auto log = fake.requests();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.front().path, "/oauth/token");
+    EXPECT_EQ(log.back().header("Authorization"), "Bearer oauth-access-1");
+
+    auto listed = versions({"starfall"}, launcher::command_access());
+    EXPECT_EQ(listed.err, "");
+    EXPECT_EQ(listed.out, "  1.0                      2025-03-01   starfall-linux-x64.tar.gz (Linux x64 (Intel/AMD))\n");
+
+    // Nothing saved and no token: not signed in.
+    std::filesystem::remove_all(dir / "xdg");
+    EXPECT_EQ(check(launcher::command_access()).err, "not signed in: open the launcher and sign in, or set GITLAB_TOKEN\n");
+}
+
+TEST_F(CommandTest, VersionsLeavesABadStateFileUntouched)
+{
+    std::filesystem::create_directories(dir / "data");
+    const std::string bad = R"({"installed": {"starfall": {"version": "1.0", "path": "/opt/s"}, "x": {"version": 5}},
+  "pinned": {"starfall": "1.0"}})";
+    test::write_text(dir / "data" / "state.json", bad);
+    testing::internal::CaptureStderr();
+    auto listed = versions({"starfall"}, direct());
+    const std::string warning = testing::internal::GetCapturedStderr();
+    // What still reads is used: the install mark and the pin.
+    EXPECT_EQ(listed.out, "* 1.0                      2025-03-01   starfall-linux-x64.tar.gz (Linux x64 (Intel/AMD))\n"
+                          "pinned to 1.0\n");
+    EXPECT_NE(warning.find("left it untouched"), std::string::npos) << warning;
+    EXPECT_EQ(test::read_text(dir / "data" / "state.json"), bad);
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "data"))
+        EXPECT_EQ(entry.path().filename(), "state.json") << entry.path();
+}
+
+TEST_F(CommandTest, SlowOrHugeRepliesEndTheCommands)
+{
+    // One byte a second never trips the silence time-out; the commands' own limit ends them.
+    fakes::Reply slow{200, std::string(200, ' ') + "[]"};
+    slow.byte_interval = std::chrono::milliseconds(100);
+    fake.script("GET", "/api/v4/groups/ovra/projects", slow);
+    auto start = std::chrono::steady_clock::now();
+    auto report = capture([&](std::FILE* out, std::FILE* err) {
+        launcher::self_check(direct(), out, err, std::chrono::milliseconds(800));
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(report.err.ends_with("--check gave up after 1 s: the GitLab server didn't answer in time\n"))
+        << report.err;
+    auto listed = capture([&](std::FILE* out, std::FILE* err) {
+        launcher::versions_command({"starfall"}, direct(), out, err, std::chrono::milliseconds(800));
+    });
+    EXPECT_TRUE(listed.err.ends_with("versions gave up after 1 s: the GitLab server didn't answer in time\n"))
+        << listed.err;
+    fake.clear_scripts();
+
+    // A reply listing 100,000 projects is refused at once rather than checked app by app.
+    std::string many = "[";
+    for (int i = 0; i < 100000; ++i)
+        many += fmt::format(R"({}{{"path":"p{}","path_with_namespace":"ovra/p{}","name":"P{}"}})", i ? "," : "", i, i, i);
+    many += "]";
+    fake.script("GET", "/api/v4/groups/ovra/projects", fakes::Reply{200, many});
+    start = std::chrono::steady_clock::now();
+    auto huge = check(direct());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(huge.err.starts_with("listing group `ovra`: "));
+    EXPECT_NE(huge.err.find("the listing holds more than 1000 entries"), std::string::npos) << huge.err;
+    EXPECT_EQ(huge.out, "");
+}
+
+// A release-source app against GitLab's shapes: a 302 with a body and a relative Location for
+// the latest release, then an asset link whose file lies on the object store.
+TEST_F(CommandTest, ReleaseSourceAppResolves)
+{
+    fake.clear_scripts();
+    auto ids = fake.add_package_file("ovra/broken", "broken", "2.0", "broken-linux-x64.tar.gz", "tarball");
+    (void)ids;
+    fake.add_release("ovra/broken",
+                     {{"tag_name", "v2.0"},
+                      {"released_at", "2025-03-05T00:00:00Z"},
+                      {"assets",
+                       {{"links",
+                         {{{"name", "broken-linux-x64.tar.gz"},
+                           {"url", fake.url() + "/api/v4/projects/ovra%2Fbroken/packages/generic/broken/2.0/"
+                                                "broken-linux-x64.tar.gz"}}}}}}});
+    auto report = check(direct());
+    EXPECT_NE(report.out.find("broken (uncategorized):\n  * Linux x64 (Intel/AMD): v2.0 -> broken-linux-x64.tar.gz\n"),
+              std::string::npos)
+        << report.out << report.err;
+    EXPECT_EQ(report.out.find("302"), std::string::npos) << report.out;
 }
 
 // The built program, against the fake, with the personal token from the environment: both

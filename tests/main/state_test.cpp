@@ -537,7 +537,6 @@ TEST(StateLoad, ABadFileIsMovedAsideAndWhatReadsIsKept)
     const fs::path aside = dir / "state.json.bad-1700000000";
     ASSERT_TRUE(fs::exists(aside));
     EXPECT_EQ(test::read_text(aside), bad);
-    EXPECT_FALSE(fs::exists(file));
     EXPECT_TRUE(err.starts_with("warning: ")) << err;
     EXPECT_NE(err.find(aside.string()), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
@@ -553,10 +552,49 @@ TEST(StateLoad, ABadFileIsMovedAsideAndWhatReadsIsKept)
     EXPECT_FALSE(s.ui_volume);
     EXPECT_EQ(s.dnd, dnd::Settings{});
 
-    // The next save writes a good file beside the kept copy.
-    ASSERT_TRUE(s.save_to(file));
+    // What was kept is written back at once, so the next start has it even without a save.
+    auto written = State::parse(test::read_text(file));
+    ASSERT_TRUE(written) << written.error().to_string();
+    EXPECT_EQ(*written, s);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(State::load_from(file, 1700000001), s);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(test::read_text(aside), bad);
+    EXPECT_EQ(bad_copies(dir.path()).size(), 1u);
+}
+
+// A command that only reads the state leaves every kind of file exactly as it found it.
+TEST(StateLoad, AReadOnlyLoadNeverTouchesTheFile)
+{
+    test::TempDir dir;
+    const fs::path file = dir / "state.json";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool warns;
+        std::size_t installs;
+    };
+    const Case cases[] = {
+        {"good", R"({"installed": {"g": {"version": "1", "path": "/opt/g"}}})", false, 1},
+        {"one bad entry", R"({"installed": {"g": {"version": "1", "path": "/opt/g"}, "b": {"version": 2}}})", true, 1},
+        {"no installed", R"({"hide_presence": true})", true, 0},
+        {"not json", "not json", true, 0},
+    };
+    for (const auto& c : cases) {
+        test::write_text(file, c.text);
+        testing::internal::CaptureStderr();
+        const State s = State::read_only_from(file);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(test::read_text(file), c.text) << c.name;
+        EXPECT_TRUE(bad_copies(dir.path()).empty()) << c.name;
+        EXPECT_EQ(s.installed.size(), c.installs) << c.name;
+        EXPECT_EQ(err.starts_with("warning: "), c.warns) << c.name << ": " << err;
+        if (c.warns) {
+            EXPECT_NE(err.find("left it untouched"), std::string::npos) << err;
+        }
+    }
+    EXPECT_EQ(State::read_only_from(dir / "missing.json"), State{});
+    EXPECT_FALSE(fs::exists(dir / "missing.json"));
 }
 
 TEST(StateLoad, AnUnparsableFileGivesTheDefaultsAndEveryCopyIsKept)

@@ -57,6 +57,34 @@ protected:
             http.Get("/redirect", redirect);
             http.Post("/redirect", redirect);
             http.Put("/redirect", redirect);
+            // As GitLab and object stores answer: a short text (or a chunked one) along with the
+            // Location, which may be relative.
+            auto redirect_with_body = [](const httplib::Request& req, httplib::Response& res) {
+                res.status = std::stoi(req.get_param_value("status"));
+                res.set_header("Location", req.get_param_value("to"));
+                std::string text = "<html><body>You are being <a href=\"" + req.get_param_value("to") +
+                                   "\">redirected</a>.</body></html>";
+                if (!req.has_param("chunked")) return res.set_content(text, "text/html");
+                auto shared = std::make_shared<std::string>(std::move(text));
+                res.set_chunked_content_provider("text/html", [shared](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset < shared->size()) sink.write(shared->data() + offset, std::min<std::size_t>(7, shared->size() - offset));
+                    else sink.done();
+                    return true;
+                });
+            };
+            http.Get("/redirect-body", redirect_with_body);
+            http.Post("/redirect-body", redirect_with_body);
+            http.Get("/hops", [](const httplib::Request& req, httplib::Response& res) {
+                int left = std::stoi(req.get_param_value("n"));
+                res.status = 302;
+                res.set_header("Location", left > 1 ? "hops?n=" + std::to_string(left - 1) : "/echo/arrived");
+                res.set_content("Found. Redirecting", "text/plain");
+            });
+            http.Get("/loop-body", [](const httplib::Request&, httplib::Response& res) {
+                res.status = 302;
+                res.set_header("Location", "loop-body");
+                res.set_content(std::string(300, 'x'), "text/plain");
+            });
             http.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
                 res.status = 302;
                 res.set_header("Location", "/loop");
@@ -267,6 +295,82 @@ TEST_F(HttpTest, RedirectsAndTheToken)
         bool far = r->url().starts_with(far_.url()) || std::string(c.name).find("back") != std::string::npos;
         EXPECT_EQ(seen["cookie"], far ? "<none>" : "session=1") << c.name;
     }
+}
+
+TEST_F(HttpTest, RedirectsWithABody)
+{
+    auto with_body = [](const fakes::LoopbackServer& from, const std::string& to, bool chunked) {
+        return from.url() + "/redirect-body?status=302&to=" + net::percent_encode(to) + (chunked ? "&chunked=1" : "");
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string()> url;
+        const char* target_seen;
+        const char* token_seen;
+        bool far;
+    };
+    const Case cases[] = {
+        {"relative path", [&] { return with_body(near_, "/echo/rel?x=1", false); }, "/echo/rel?x=1", "Bearer T", false},
+        {"relative to the folder", [&] { return with_body(near_, "echo/sibling", false); }, "/echo/sibling", "Bearer T",
+         false},
+        {"absolute", [&] { return with_body(near_, near_.url() + "/echo/abs", false); }, "/echo/abs", "Bearer T", false},
+        {"chunked body", [&] { return with_body(near_, "/echo/chunked", true); }, "/echo/chunked", "Bearer T", false},
+        {"another origin gets no token", [&] { return with_body(near_, far_.url() + "/echo/object?sig=abc", true); },
+         "/echo/object?sig=abc", "<none>", true},
+    };
+    for (const auto& c : cases) {
+        net::Request q = net::Request::get(c.url());
+        q.bearer = "T";
+        auto r = client({.idle_timeout = 2s, .max_redirects = 10}).send(std::move(q));
+        ASSERT_TRUE(r) << c.name << ": " << r.error().to_string();
+        EXPECT_EQ(r->status(), 200) << c.name;
+        EXPECT_EQ(r->url().starts_with(far_.url()), c.far) << c.name;
+        json seen = echo(*r);
+        EXPECT_EQ(seen["target"], c.target_seen) << c.name;
+        EXPECT_EQ(seen["authorization"], c.token_seen) << c.name;
+    }
+
+    // Ten hops are followed, the eleventh is one too many; a loop with bodies ends the same way.
+    auto ten = client({.max_redirects = 10}).send(net::Request::get(near_.url() + "/hops?n=10"));
+    ASSERT_TRUE(ten) << ten.error().to_string();
+    EXPECT_EQ(echo(*ten)["target"], "/echo/arrived");
+    auto eleven = client({.max_redirects = 10}).send(net::Request::get(near_.url() + "/hops?n=11"));
+    ASSERT_FALSE(eleven);
+    EXPECT_EQ(eleven.error().to_string(), "too many redirects (more than 10)");
+    auto loop = client({.max_redirects = 10}).send(net::Request::get(near_.url() + "/loop-body"));
+    ASSERT_FALSE(loop);
+    EXPECT_EQ(loop.error().to_string(), "too many redirects (more than 10)");
+}
+
+TEST(Http, ResolveUrl)
+{
+    const std::string base = "http://127.0.0.1:8080/api/v4/projects/g%2Fa/releases/permalink/latest";
+    EXPECT_EQ(net::resolve_url(base, "/api/v4/projects/g%2Fa/releases/v1"),
+              "http://127.0.0.1:8080/api/v4/projects/g%2Fa/releases/v1");
+    EXPECT_EQ(net::resolve_url(base, "v2"), "http://127.0.0.1:8080/api/v4/projects/g%2Fa/releases/permalink/v2");
+    EXPECT_EQ(net::resolve_url(base, "https://objects.example/b/1?X-Sig=a%2Bb"), "https://objects.example/b/1?X-Sig=a%2Bb");
+    EXPECT_EQ(net::resolve_url(base, "//cdn.example/x"), "http://cdn.example/x");
+    EXPECT_EQ(net::resolve_url(base, "/a\r\nb"), std::nullopt);
+    EXPECT_EQ(net::resolve_url("not a url", "/x"), std::nullopt);
+}
+
+TEST_F(HttpTest, RequestDeadlineEndsASlowBody)
+{
+    // A body that trickles in never trips the idle time-out; the deadline of the request ends it.
+    net::Request q = net::Request::get(near_.url() + "/stall-body");
+    q.deadline = std::chrono::steady_clock::now() + 300ms;
+    auto start = std::chrono::steady_clock::now();
+    auto r = client({.idle_timeout = 10s}).send(std::move(q));
+    ASSERT_TRUE(r) << r.error().to_string();
+    auto body = r->read_all(1 << 20);
+    EXPECT_FALSE(body);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+
+    net::Request late = net::Request::get(near_.url() + "/echo");
+    late.deadline = std::chrono::steady_clock::now() - 1ms;
+    auto refused = client().send(std::move(late));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().to_string(), "out of time: the deadline passed");
 }
 
 TEST_F(HttpTest, RedirectMethodRules)
