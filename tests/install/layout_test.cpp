@@ -132,14 +132,10 @@ TEST(Swap, AFailedMoveIntoPlaceRestoresThePreviousVersion)
     EXPECT_EQ(f.listing(), std::vector<std::string>{"game"});
 }
 
-int kill_pipe = -1;
 SwapPoint kill_point = SwapPoint::Unpacked;
 void stop_for_kill(SwapPoint point)
 {
-    if (point != kill_point) return;
-    char c = 'k';
-    (void)!::write(kill_pipe, &c, 1);
-    for (;;) ::pause();
+    if (point == kill_point) test::stop_here_and_wait_for_kill();
 }
 
 TEST(Swap, AKilledSwapLeavesTheOldOrTheNewVersionWhole)
@@ -158,28 +154,11 @@ TEST(Swap, AKilledSwapLeavesTheOldOrTheNewVersionWhole)
         const auto old_tree = fixture::tree(f.apps / "game");
         const fs::path update = f.build("v2.zip", big_v2);
 
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
         kill_point = c.point;
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
-            kill_pipe = fds[1];
+        ASSERT_TRUE(test::kill_at_stop([&] {
             install::set_swap_hook(stop_for_kill);
             (void)install::swap_in_new_version(f.apps, "game", update, f.temp);
-            ::_exit(3); // never reached: the hook waits to be killed
-        }
-        ::close(fds[1]);
-        pollfd pfd{fds[0], POLLIN, 0};
-        ASSERT_EQ(::poll(&pfd, 1, 60000), 1);
-        char c0 = 0;
-        ASSERT_EQ(::read(fds[0], &c0, 1), 1);
-        ::close(fds[0]);
-        ASSERT_EQ(::kill(pid, SIGKILL), 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        })) << static_cast<int>(c.point);
 
         // The next start of the launcher.
         auto recovered = install::recover_interrupted_swap(f.apps, "game");
@@ -205,27 +184,11 @@ TEST(Swap, AKilledUpdateIsSettledAtTheNextStart)
         const auto old_tree = fixture::tree(f.apps / "game");
         const fs::path update = f.build("v2.tar.gz", v2);
 
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
         kill_point = c.point;
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
-            kill_pipe = fds[1];
+        ASSERT_TRUE(test::kill_at_stop([&] {
             install::set_swap_hook(stop_for_kill);
             (void)install::swap_in_new_version(f.apps, "game", update, f.temp, "2.0.0");
-            ::_exit(3);
-        }
-        ::close(fds[1]);
-        pollfd pfd{fds[0], POLLIN, 0};
-        ASSERT_EQ(::poll(&pfd, 1, 60000), 1);
-        char c0 = 0;
-        ASSERT_EQ(::read(fds[0], &c0, 1), 1);
-        ::close(fds[0]);
-        ASSERT_EQ(::kill(pid, SIGKILL), 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        })) << static_cast<int>(c.point);
 
         auto settled = install::settle_interrupted_swap(f.apps, "game");
         ASSERT_TRUE(settled) << settled.error().to_string();

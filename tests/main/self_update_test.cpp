@@ -344,14 +344,10 @@ std::string run_program(const fs::path& program)
     return out;
 }
 
-int self_kill_pipe = -1;
 launcher::SelfSwapPoint self_kill_point = launcher::SelfSwapPoint::Written;
 void stop_self_swap_for_kill(launcher::SelfSwapPoint point)
 {
-    if (point != self_kill_point) return;
-    char c = 'k';
-    (void)!::write(self_kill_pipe, &c, 1);
-    for (;;) ::pause();
+    if (point == self_kill_point) test::stop_here_and_wait_for_kill();
 }
 
 TEST(SelfUpdate, AKillAtAnyStepLeavesARunnableProgramAtItsPath)
@@ -366,25 +362,12 @@ TEST(SelfUpdate, AKillAtAnyStepLeavesARunnableProgramAtItsPath)
         const std::string fresh = "#!/bin/sh\necho new\n";
         test::write_text(p.temp / "ovra-launcher.exe", fresh);
 
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
         self_kill_point = c.point;
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(fds[0]);
-            self_kill_pipe = fds[1];
+        ASSERT_TRUE(test::kill_at_stop([&] {
             launcher::set_self_swap_hook(stop_self_swap_for_kill);
             std::atomic<bool> cancel{false};
             (void)launcher::replace_program(p.temp / "ovra-launcher.exe", p.temp, p.exe, cancel, sha_hex(fresh));
-            ::_exit(3);
-        }
-        ::close(fds[1]);
-        char c0 = 0;
-        ASSERT_EQ(::read(fds[0], &c0, 1), 1);
-        ::close(fds[0]);
-        ASSERT_EQ(::kill(pid, SIGKILL), 0);
-        ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+        })) << static_cast<int>(c.point);
 
         EXPECT_EQ(run_program(p.exe), c.runs) << static_cast<int>(c.point);
         // The next start clears what the kill left beside the program.

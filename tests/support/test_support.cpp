@@ -145,4 +145,42 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
     return result;
 }
 
+namespace {
+int stop_pipe = -1;
+}
+
+bool kill_at_stop(const std::function<void()>& body)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        stop_pipe = fds[1];
+        body();
+        ::_exit(3); // the body ended without reaching its stop
+    }
+    ::close(fds[1]);
+    pollfd pfd{fds[0], POLLIN, 0};
+    char c = 0;
+    const bool reached = ::poll(&pfd, 1, 60000) == 1 && ::read(fds[0], &c, 1) == 1;
+    ::close(fds[0]);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return reached && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+void stop_here_and_wait_for_kill()
+{
+    char c = 'k';
+    (void)!::write(stop_pipe, &c, 1);
+    for (;;) ::pause();
+}
+
 } // namespace test

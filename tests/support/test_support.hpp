@@ -2,6 +2,7 @@
 // Helpers every test program shares.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,5 +54,13 @@ struct RunResult {
 // waiting at most `timeout_s` seconds before killing it.
 RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& env = {}, int timeout_s = 30);
+
+// For tests that kill a process in the middle of its work: runs `body` in a forked child and kills
+// that child with SIGKILL as soon as it calls stop_here_and_wait_for_kill(). Returns false (after
+// killing it all the same) when the child ended or did not reach the stop within a minute.
+bool kill_at_stop(const std::function<void()>& body);
+// Called from inside a kill_at_stop body (usually from a hook at the chosen step): tells the parent
+// the child got there, then waits to be killed.
+[[noreturn]] void stop_here_and_wait_for_kill();
 
 } // namespace test
