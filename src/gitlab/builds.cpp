@@ -123,30 +123,7 @@ util::Result<std::vector<Build>> package_builds(const GitlabClient& client, cons
             // The newest upload of a file name comes first.
             std::stable_sort(files->begin(), files->end(),
                              [](const PackageFile& a, const PackageFile& b) { return a.id > b.id; });
-            for (auto& file : *files) {
-                auto target = package_file_target(file.file_name, app.asset);
-                if (!target) continue;
-                // An older file never replaces a newer one for the same platform, also across packages.
-                if (std::any_of(result.begin(), result.end(),
-                                [&](const Build& b) { return b.os == target->os && b.cpu == target->cpu; }))
-                    continue;
-                // A name that can't be a file of its own is passed over; the other files still count.
-                if (auto ok = check_build_file_name(file.file_name); !ok) {
-                    fmt::print(stderr, "warning: {} {}: skipping a file: {}\n", app.project, package.version,
-                               ok.error().to_string());
-                    continue;
-                }
-                Build b;
-                b.version = package.version;
-                b.url = package_file_url(client, app.project, package.name, package.version, file.file_name);
-                b.file_name = std::move(file.file_name);
-                b.sha256 = std::move(file.file_sha256);
-                b.size = file.size;
-                b.date = date;
-                b.os = target->os;
-                b.cpu = target->cpu;
-                result.push_back(std::move(b));
-            }
+            for (auto& file : *files) add_package_file_build(result, client, app, package.name, package.version, std::move(file), date);
             complete = has_os(result, Os::MacOs) && has_os(result, Os::Windows) && has_os(result, Os::Linux);
         }
         // Later pages are read only while an operating system is still missing; a long history
@@ -319,6 +296,31 @@ std::string package_file_url(const GitlabClient& client, std::string_view projec
 {
     return client.project_url(project, fmt::format("packages/generic/{}/{}/{}", percent_encode(package),
                                                    percent_encode(version), percent_encode(file_name)));
+}
+
+void add_package_file_build(std::vector<Build>& builds, const GitlabClient& client, const BuildSource& app,
+                            std::string_view package, std::string_view version, PackageFile&& file,
+                            std::optional<std::int64_t> date)
+{
+    auto target = package_file_target(file.file_name, app.asset);
+    if (!target) return;
+    if (std::any_of(builds.begin(), builds.end(),
+                    [&](const Build& b) { return b.os == target->os && b.cpu == target->cpu; }))
+        return;
+    if (auto ok = check_build_file_name(file.file_name); !ok) {
+        fmt::print(stderr, "warning: {} {}: skipping a file: {}\n", app.project, version, ok.error().to_string());
+        return;
+    }
+    Build b;
+    b.version = std::string(version);
+    b.url = package_file_url(client, app.project, package, version, file.file_name);
+    b.file_name = std::move(file.file_name);
+    b.sha256 = std::move(file.file_sha256);
+    b.size = file.size;
+    b.date = date;
+    b.os = target->os;
+    b.cpu = target->cpu;
+    builds.push_back(std::move(b));
 }
 
 util::Status check_build_file_name(std::string_view file_name) { return install::check_file_name(file_name); }

@@ -79,6 +79,13 @@ std::optional<platform::Target> package_file_target(std::string_view file_name, 
 std::string package_file_url(const GitlabClient& client, std::string_view project, std::string_view package,
                              std::string_view version, std::string_view file_name);
 
+// Adds the build one package file stands for to `builds`, unless the file names no platform of
+// the app or a file met earlier (the newer upload) already stands for its platform. A file whose
+// name can't be a file of its own is passed over with a warning; the others still count.
+void add_package_file_build(std::vector<Build>& builds, const GitlabClient& client, const BuildSource& app,
+                            std::string_view package, std::string_view version, PackageFile&& file,
+                            std::optional<std::int64_t> date);
+
 // A build's file name becomes the name of the downloaded file: it must be one plain path
 // component. Fails with "{} isn't a usable file name" otherwise.
 util::Status check_build_file_name(std::string_view file_name);

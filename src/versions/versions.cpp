@@ -117,24 +117,8 @@ util::Result<std::vector<AppVersion>> list_versions(const GitlabClient& client, 
         std::stable_sort(list.begin(), list.end(), [](const PackageFile& a, const PackageFile& b) { return a.id > b.id; });
         const auto date = gitlab::parse_timestamp(package.created_at);
         std::vector<Build> builds;
-        for (auto& file : list) {
-            auto target = gitlab::package_file_target(file.file_name, app.asset);
-            if (!target) continue;
-            if (std::any_of(builds.begin(), builds.end(),
-                            [&](const Build& b) { return b.os == target->os && b.cpu == target->cpu; }))
-                continue;
-            if (auto ok = gitlab::check_build_file_name(file.file_name); !ok) return std::unexpected(std::move(ok.error()));
-            Build b;
-            b.version = package.version;
-            b.url = gitlab::package_file_url(client, app.project, package.name, package.version, file.file_name);
-            b.file_name = std::move(file.file_name);
-            b.sha256 = std::move(file.file_sha256);
-            b.size = file.size;
-            b.date = date;
-            b.os = target->os;
-            b.cpu = target->cpu;
-            builds.push_back(std::move(b));
-        }
+        for (auto& file : list) gitlab::add_package_file_build(builds, client, app, package.name, package.version,
+                                                                std::move(file), date);
         if (auto picked = gitlab::pick_build(builds, os, cpu))
             result.push_back(AppVersion{std::move(*picked), first_chars(package.created_at, 10)});
     }
