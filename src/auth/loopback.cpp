@@ -327,7 +327,7 @@ util::Result<std::string> judge_answer(const std::string& url, const std::string
 
 util::Result<std::string> wait_for_redirect(const Listener& listener, const std::string& expected_state,
                                             const std::atomic<bool>& cancel, std::string_view provider,
-                                            const RedirectSettings& settings)
+                                            const RedirectSettings& settings, const RedeemCode& redeem)
 {
     if (auto s = set_nonblocking(listener.fd(), true); !s) return std::unexpected(std::move(s.error()));
     const auto start = settings.now();
@@ -366,6 +366,9 @@ util::Result<std::string> wait_for_redirect(const Listener& listener, const std:
         if (auto parsed = social::parse_url(url); !parsed) return std::unexpected(std::move(parsed.error()));
 
         auto result = judge_answer(url, expected_state, provider);
+        if (result && redeem) {
+            if (auto redeemed = redeem(*result); !redeemed) result = std::unexpected(std::move(redeemed.error()));
+        }
         answer_page(conn.fd, result.has_value());
         return result;
     }

@@ -70,12 +70,18 @@ struct Pkce {
 };
 util::Result<Pkce> new_pkce();
 
+// What the caller does with the code while the browser still waits for its page (the token
+// exchange): the page says "Signed in" only when this succeeds.
+using RedeemCode = std::function<util::Status(const std::string& code)>;
+
 // Serves the listener until the browser comes back to /callback with an answer for
 // `expected_state`: the code (possibly empty), or the error the answer or the wait ended with.
-// `provider` ("GitLab", "Discord") names the other side in messages. The listener stays open.
+// With `redeem`, the code is handed to it before the browser is answered, and its failure is
+// the result. `provider` ("GitLab", "Discord") names the other side in messages. The listener
+// stays open.
 util::Result<std::string> wait_for_redirect(const Listener& listener, const std::string& expected_state,
                                             const std::atomic<bool>& cancel, std::string_view provider,
-                                            const RedirectSettings& settings = {});
+                                            const RedirectSettings& settings = {}, const RedeemCode& redeem = {});
 
 // The value of the first query pair of `url` whose decoded name is `name`, decoded as
 // application/x-www-form-urlencoded; none without a query or such a pair.

@@ -103,17 +103,21 @@ util::Result<PendingSignIn> start_sign_in(OAuthApp app, bool publish, const Redi
 
 util::Status finish_sign_in(PendingSignIn pending, const std::atomic<bool>& cancel, const Env& env)
 {
-    auto code = wait_for_redirect(pending.listener, pending.state, cancel, "GitLab", env.redirect);
+    // The exchange runs while the browser waits, so its page tells how the sign-in ended.
+    auto redeem = [&](const std::string& code) -> util::Status {
+        auto reply = token_request(pending.app, {
+                                                    {"grant_type", "authorization_code"},
+                                                    {"code", code},
+                                                    {"redirect_uri", redirect_uri(pending.listener.port())},
+                                                    {"code_verifier", pending.verifier},
+                                                });
+        if (!reply) return std::unexpected(to_error(std::move(reply.error())));
+        OAuthToken token = expiry(*reply, std::nullopt, env.unix_now());
+        return save(env.data_dir, pending.publish, pending.app.gitlab_url, token);
+    };
+    auto code = wait_for_redirect(pending.listener, pending.state, cancel, "GitLab", env.redirect, redeem);
     if (!code) return std::unexpected(std::move(code.error()));
-    auto reply = token_request(pending.app, {
-                                                {"grant_type", "authorization_code"},
-                                                {"code", *code},
-                                                {"redirect_uri", redirect_uri(pending.listener.port())},
-                                                {"code_verifier", pending.verifier},
-                                            });
-    if (!reply) return std::unexpected(to_error(std::move(reply.error())));
-    OAuthToken token = expiry(*reply, std::nullopt, env.unix_now());
-    return save(env.data_dir, pending.publish, pending.app.gitlab_url, token);
+    return {};
 }
 
 // ---- The token request --------------------------------------------------------------------

@@ -132,24 +132,28 @@ util::Result<PendingServerSignIn> start_sign_in(std::string server_url, const au
 
 util::Status finish_sign_in(PendingServerSignIn pending, const std::atomic<bool>& cancel, const auth::Env& env)
 {
-    auto code = auth::wait_for_redirect(pending.listener, pending.state, cancel, "Discord", env.redirect);
+    // The exchange runs while the browser waits, so its page tells how the sign-in ended.
+    auto redeem = [&](const std::string& code) -> util::Status {
+        json::Writer body;
+        body.begin_object();
+        body.member("code", code);
+        body.member("code_verifier", pending.verifier);
+        body.member("grant_type", "authorization_code");
+        body.end_object();
+        auto text = body.finish();
+        if (!text) return std::unexpected(std::move(text.error()));
+
+        auto reply = token_request(pending.server, *text);
+        if (!reply) {
+            if (std::holds_alternative<Refused>(reply.error()))
+                return util::fail("that sign-in didn't go through, try again");
+            return std::unexpected(to_error(std::move(reply.error())));
+        }
+        return save(saved_from_reply(*reply, pending.server, std::nullopt, env.unix_now()), env.data_dir);
+    };
+    auto code = auth::wait_for_redirect(pending.listener, pending.state, cancel, "Discord", env.redirect, redeem);
     if (!code) return std::unexpected(std::move(code.error()));
-
-    json::Writer body;
-    body.begin_object();
-    body.member("code", *code);
-    body.member("code_verifier", pending.verifier);
-    body.member("grant_type", "authorization_code");
-    body.end_object();
-    auto text = body.finish();
-    if (!text) return std::unexpected(std::move(text.error()));
-
-    auto reply = token_request(pending.server, *text);
-    if (!reply) {
-        if (std::holds_alternative<Refused>(reply.error())) return util::fail("that sign-in didn't go through, try again");
-        return std::unexpected(to_error(std::move(reply.error())));
-    }
-    return save(saved_from_reply(*reply, pending.server, std::nullopt, env.unix_now()), env.data_dir);
+    return {};
 }
 
 // ---- The token request --------------------------------------------------------------------

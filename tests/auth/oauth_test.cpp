@@ -296,6 +296,37 @@ TEST_F(BrowserSignIn, TokenFileThatCannotBeWrittenFailsTheSignIn)
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().to_string(),
               "saving " + (data / "blocked" / "auth.json").string() + ": Not a directory (os error 20)");
+    EXPECT_NE(browser_page().find("Sign-in failed."), std::string::npos);
+}
+
+// The browser brings a good code back, but the exchange behind it fails: the page the browser
+// gets must say so, not "Signed in".
+TEST_F(BrowserSignIn, FailedTokenExchangeShowsTheFailurePage)
+{
+    struct Case {
+        int status;
+        std::string body;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {400, R"({"error":"invalid_grant"})", R"(GitLab token request failed (400 Bad Request): {"error":"invalid_grant"})"},
+        {503, "down", "GitLab token request failed (503 Service Unavailable): down"},
+        {200, R"({"token_type":"Bearer"})",
+         "error decoding response body: missing field `access_token` at line 1 column 23"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        fs::remove(data / "page.html");
+        gitlab.clear_scripts();
+        gitlab.script("POST", "/oauth/token", fakes::Reply{.status = c.status, .body = c.body});
+        auto status = sign_in(false);
+        ASSERT_FALSE(status);
+        EXPECT_EQ(status.error().to_string(), c.error);
+        std::string page = browser_page();
+        EXPECT_NE(page.find("Sign-in failed. Head back to Ovra Launcher."), std::string::npos) << page;
+        EXPECT_EQ(page.find("Signed in"), std::string::npos) << page;
+        EXPECT_FALSE(auth::read_saved(data.path(), false));
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "support/app_fixture.hpp"
 #include "ui/account/welcome.hpp"
 #include "ui/card_page.hpp"
+#include "ui/kit.hpp"
 #include "ui/help/mails.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/style/style.hpp"
@@ -198,6 +199,25 @@ TEST_F(Welcome, CardStartsAFifthDownButAtLeast24)
             ui::card_page(ctx, [&] { card_top = ImGui::GetCursorScreenPos().y - 40 - y0; });
         });
         EXPECT_FLOAT_EQ(card_top, c.top_space) << c.height;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A fresh page with the pointer away from the button: the plain fill, not the hovered one.
+TEST_F(Welcome, DiscordButtonIsNotHoveredOnAFreshPage)
+{
+    fx.app().config->social_url = "http://127.0.0.1:8080";
+    const ImU32 hovered = ui::colored_button_fill(ui::style::discord, 1.f, false);
+    ASSERT_NE(hovered, ui::style::discord);
+    ui.mouse_move(ImVec2(4, 4));
+    for (int i = 0; i < 3; ++i) {
+        ui.frame_in_window(signed_out());
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(ui.color_bounds(ui::style::discord));
+        EXPECT_FALSE(ui.color_bounds(hovered));
     }
 }
 
