@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <utility>
 
-#include <utf8proc.h>
 
 #include "util/text.hpp"
 
@@ -55,26 +54,6 @@ bool is_ascii_punctuation(char32_t c)
 {
     return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
            (c >= 0x7B && c <= 0x7E);
-}
-
-// Unicode Alphabetic or Numeric. utf8proc knows categories, not the Alphabetic property: letters
-// and numbers are exact; marks stand in for Other_Alphabetic (mostly vowel signs).
-bool is_alphanumeric(char32_t c)
-{
-    if (c < 0x80) return is_ascii_letter(c) || is_ascii_digit(c);
-    switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
-    case UTF8PROC_CATEGORY_LU:
-    case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-    case UTF8PROC_CATEGORY_NL:
-    case UTF8PROC_CATEGORY_ND:
-    case UTF8PROC_CATEGORY_NO:
-    case UTF8PROC_CATEGORY_MN:
-    case UTF8PROC_CATEGORY_MC: return true;
-    default: return false;
-    }
 }
 
 bool is_space(char32_t c) { return util::is_whitespace(c); }
@@ -256,7 +235,7 @@ private:
         if (i + 1 >= call.end || chars_[i + 1] != d) return std::nullopt;
         if (d == '_') {
             auto prev = previous(call, i);
-            if (prev && is_alphanumeric(*prev)) return std::nullopt;
+            if (prev && util::is_alphanumeric(*prev)) return std::nullopt;
         }
         std::optional<std::size_t> closer;
         for (std::size_t k = i + 2; k + 1 < call.end; ++k)
@@ -282,13 +261,13 @@ private:
         if (is_space(after) || after == d) return std::nullopt;
         if (d == '_') {
             auto prev = previous(call, i);
-            if (prev && is_alphanumeric(*prev)) return std::nullopt;
+            if (prev && util::is_alphanumeric(*prev)) return std::nullopt;
         }
         for (std::size_t k = i + 1; k < call.end; ++k) {
             if (chars_[k] != d || is_space(chars_[k - 1])) continue;
             if (k + 1 < call.end) {
                 const char32_t follow = chars_[k + 1];
-                if (d == '*' ? follow == '*' : is_alphanumeric(follow)) continue;
+                if (d == '*' ? follow == '*' : util::is_alphanumeric(follow)) continue;
             }
             flush(call);
             Style inner = call.style;
@@ -330,7 +309,7 @@ private:
         if (!continues_with(chars_, i, call.end, "https://") && !continues_with(chars_, i, call.end, "http://"))
             return std::nullopt;
         auto prev = previous(call, i);
-        if (prev && is_alphanumeric(*prev)) return std::nullopt;
+        if (prev && util::is_alphanumeric(*prev)) return std::nullopt;
         std::size_t end = i;
         while (end < call.end && !is_space(chars_[end])) ++end;
         static constexpr std::u32string_view trailing = U"?!),.:;";
@@ -403,22 +382,6 @@ std::string remove_comments(std::string text)
     return text;
 }
 
-std::vector<std::string_view> split_lines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t nl = text.find('\n', pos);
-        if (nl == std::string_view::npos) {
-            lines.push_back(text.substr(pos));
-            break;
-        }
-        lines.push_back(text.substr(pos, nl - pos));
-        pos = nl + 1;
-    }
-    return lines;
-}
-
 bool is_thematic_break(std::string_view t)
 {
     std::string compact;
@@ -437,7 +400,7 @@ class BlockParser {
 public:
     std::vector<Block> run(std::string_view text)
     {
-        for (std::string_view line : split_lines(text)) {
+        for (std::string_view line : util::split_lines(text)) {
             if (fence_) fenced_line(line);
             else plain_line(line);
         }

@@ -44,19 +44,6 @@ const ReleaseInfo* release_naming(std::string_view version, const std::vector<Re
     return nullptr;
 }
 
-std::vector<std::string_view> split_lines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t nl = text.find('\n', pos);
-        if (nl == std::string_view::npos) nl = text.size();
-        lines.push_back(text.substr(pos, nl - pos));
-        pos = nl + 1;
-    }
-    return lines;
-}
-
 struct Heading {
     std::size_t level;
     std::string_view text;
@@ -148,7 +135,7 @@ std::optional<Section> find_section(std::string_view version, const std::string&
 
     std::optional<Section> section;
     bool fenced = false;
-    for (std::string_view line : split_lines(text)) {
+    for (std::string_view line : util::split_lines(text)) {
         const std::string_view lead = util::trim_start(line);
         const bool fence = lead.starts_with("```") || lead.starts_with("~~~");
         if (fence && !fenced) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace util {
 
@@ -24,6 +25,8 @@ std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
 bool is_whitespace(char32_t code_point);
+// A letter, a number or a combining mark by Unicode general category (L*, Nd, Nl, No, Mn, Mc).
+bool is_alphanumeric(char32_t code_point);
 
 // Number of code points (invalid bytes count one each).
 std::size_t char_count(std::string_view text);
@@ -31,6 +34,9 @@ std::size_t char_count(std::string_view text);
 // Decodes one code point at `pos`, advancing it; invalid bytes give U+FFFD and advance by one.
 char32_t decode_utf8(std::string_view text, std::size_t& pos);
 void append_utf8(std::string& out, char32_t code_point);
+
+// The lines of `text`, split at "\n" (a "\r" before it stays); a final "\n" starts no line.
+std::vector<std::string_view> split_lines(std::string_view text);
 
 bool starts_with(std::string_view text, std::string_view prefix);
 bool ends_with(std::string_view text, std::string_view suffix);

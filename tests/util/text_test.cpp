@@ -59,3 +59,34 @@ TEST(Channel, ManySendersOneReceiver)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Text, SplitLinesAtLineFeeds)
+{
+    using Lines = std::vector<std::string_view>;
+    struct Case { std::string_view text; Lines lines; };
+    const Case cases[] = {
+        {"", {}},
+        {"one", {"one"}},
+        {"one\n", {"one"}},
+        {"one\ntwo", {"one", "two"}},
+        {"one\r\ntwo\r\n", {"one\r", "two\r"}},
+        {"\n\nx\n\n", {"", "", "x", ""}},
+        {"\n", {""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(util::split_lines(c.text), c.lines) << c.text;
+}
+
+TEST(Text, AlphanumericByCategory)
+{
+    struct Case { char32_t cp; bool alnum; };
+    const Case cases[] = {
+        {U'a', true}, {U'Z', true}, {U'7', true}, {U'_', false}, {U' ', false}, {U'*', false},
+        {U'é', true}, {U'ß', true}, {U'Ж', true}, {U'漢', true}, {U'٣', true}, {U'½', true},
+        {U'\u0301', true}, {U'\u093F', true}, {U'·', false}, {U'€', false}, {U'\u00A0', false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(util::is_alphanumeric(c.cp), c.alnum) << static_cast<std::uint32_t>(c.cp);
+}
+
+} // namespace
