@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "social/url.hpp"
+#include "net/url.hpp"
 #include "util/crypto.hpp"
 #include "util/text.hpp"
 
@@ -69,43 +69,22 @@ std::vector<std::pair<std::string, std::string>> form_decode(std::string_view te
     return pairs;
 }
 
-std::string form_encode(std::string_view text)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' ||
-                     c == '-' || c == '.' || c == '_';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 0x0F];
-        }
-    }
-    return out;
-}
-
 std::string with_form_query(std::string url, const std::vector<std::pair<std::string, std::string>>& pairs)
 {
     bool first = url.find('?') == std::string::npos;
     for (const auto& [name, value] : pairs) {
         url += first ? '?' : '&';
         first = false;
-        url += form_encode(name);
+        url += net::form_encode(name);
         url += '=';
-        url += form_encode(value);
+        url += net::form_encode(value);
     }
     return url;
 }
 
 std::optional<std::string> query_param(std::string_view url, std::string_view name)
 {
-    auto parsed = social::parse_url(url);
+    auto parsed = net::parse_url(url);
     if (!parsed || !parsed->query) return std::nullopt;
     for (auto& [key, value] : form_decode(*parsed->query))
         if (key == name) return std::move(value);
@@ -363,7 +342,7 @@ util::Result<std::string> wait_for_redirect(const Listener& listener, const std:
             continue;
         }
         std::string url = "http://x/?" + target->substr(prefix.size());
-        if (auto parsed = social::parse_url(url); !parsed) return std::unexpected(std::move(parsed.error()));
+        if (auto parsed = net::parse_url(url); !parsed) return std::unexpected(std::move(parsed.error()));
 
         auto result = judge_answer(url, expected_state, provider);
         if (result && redeem) {

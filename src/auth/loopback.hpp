@@ -89,9 +89,7 @@ std::optional<std::string> query_param(std::string_view url, std::string_view na
 
 // The pairs of a form-encoded text ("a=1&b=x+y"), decoded, in order.
 std::vector<std::pair<std::string, std::string>> form_decode(std::string_view text);
-// One name or value, form-encoded: A-Z a-z 0-9 * - . _ kept, space as "+", the rest as %XX.
-std::string form_encode(std::string_view text);
-// "{url}?{name}={value}&..." with each name and value form-encoded.
+// "{url}?{name}={value}&..." with each name and value form-encoded (net::form_encode).
 std::string with_form_query(std::string url, const std::vector<std::pair<std::string, std::string>>& pairs);
 
 } // namespace auth

@@ -1,11 +1,12 @@
 // [SECTION] index
-//  - URL helpers: percent_encode, parsing, loopback and scope tests
 //  - status texts
 //  - handle pool: libcurl easy + multi pairs reused across requests
 //  - Response::Transfer: one hop of a request, pulled through libcurl's multi interface
 //  - Response: reading the body
 //  - HttpClient::send: the redirect loop
 #include "net/http.hpp"
+
+#include "net/curl_init.hpp"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -25,12 +26,6 @@ using util::failf;
 constexpr std::size_t kHighWater = 1024 * 1024; // body bytes held before libcurl is paused
 constexpr std::size_t kPoolSize = 16;
 
-void global_init()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool iequals(std::string_view a, std::string_view b)
@@ -41,57 +36,6 @@ bool iequals(std::string_view a, std::string_view b)
     return true;
 }
 
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) c = ascii_lower(c);
-    return out;
-}
-
-// [SECTION] URL helpers
-
-struct ParsedUrl {
-    std::string scheme; // lower case
-    std::string host;   // as written, brackets of an IPv6 literal kept
-    std::string port;   // explicit or the scheme's default
-    std::string path;   // "/" at least
-};
-
-std::optional<ParsedUrl> parse_url(std::string_view url)
-{
-    global_init();
-    CURLU* handle = curl_url();
-    if (!handle) return std::nullopt;
-    std::string text(url);
-    std::optional<ParsedUrl> out;
-    if (curl_url_set(handle, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK) {
-        auto part = [&](CURLUPart which, unsigned flags) -> std::optional<std::string> {
-            char* value = nullptr;
-            if (curl_url_get(handle, which, &value, flags) != CURLUE_OK || !value) return std::nullopt;
-            std::string s(value);
-            curl_free(value);
-            return s;
-        };
-        auto scheme = part(CURLUPART_SCHEME, 0);
-        auto host = part(CURLUPART_HOST, 0);
-        auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
-        auto path = part(CURLUPART_PATH, 0);
-        if (scheme && host) out = ParsedUrl{lower(*scheme), *host, port.value_or(""), path.value_or("/")};
-    }
-    curl_url_cleanup(handle);
-    return out;
-}
-
-bool same_origin(const ParsedUrl& a, const ParsedUrl& b)
-{
-    return a.scheme == b.scheme && iequals(a.host, b.host) && a.port == b.port;
-}
-
-bool header_text_ok(std::string_view text)
-{
-    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
 // Credentials a caller may have put among the plain headers: never sent to another origin.
 bool is_credential_header(std::string_view name)
 {
@@ -100,83 +44,6 @@ bool is_credential_header(std::string_view name)
 }
 
 } // namespace
-
-std::string percent_encode(std::string_view text)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                     c == '.' || c == '_' || c == '~';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 0x0F];
-        }
-    }
-    return out;
-}
-
-bool is_loopback_host(std::string_view host)
-{
-    while (!host.empty() && host.front() == '[') host.remove_prefix(1);
-    while (!host.empty() && host.back() == ']') host.remove_suffix(1);
-    if (host.empty()) return false;
-    if (iequals(host, "localhost")) return true;
-    std::string text(host);
-    unsigned char v4[4];
-    if (inet_pton(AF_INET, text.c_str(), v4) == 1) return v4[0] == 127;
-    unsigned char v6[16];
-    if (inet_pton(AF_INET6, text.c_str(), v6) == 1) {
-        static const unsigned char one[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-        return std::memcmp(v6, one, 16) == 0;
-    }
-    return false;
-}
-
-bool is_allowed_url(std::string_view url)
-{
-    auto parsed = parse_url(url);
-    if (!parsed || parsed->host.empty()) return false;
-    if (parsed->scheme == "https") return true;
-    return parsed->scheme == "http" && is_loopback_host(parsed->host);
-}
-
-std::optional<std::string> resolve_url(std::string_view base, std::string_view reference)
-{
-    global_init();
-    if (!header_text_ok(reference)) return std::nullopt;
-    CURLU* handle = curl_url();
-    if (!handle) return std::nullopt;
-    std::string base_text(base), ref_text(reference);
-    std::optional<std::string> out;
-    // Setting a relative URL on a handle that holds one resolves it against that one.
-    if (curl_url_set(handle, CURLUPART_URL, base_text.c_str(), 0) == CURLUE_OK &&
-        curl_url_set(handle, CURLUPART_URL, ref_text.c_str(), CURLU_URLENCODE) == CURLUE_OK) {
-        char* value = nullptr;
-        if (curl_url_get(handle, CURLUPART_URL, &value, 0) == CURLUE_OK && value) {
-            out = value;
-            curl_free(value);
-        }
-    }
-    curl_url_cleanup(handle);
-    return out;
-}
-
-bool url_within(std::string_view url, std::string_view scope)
-{
-    auto u = parse_url(url);
-    auto s = parse_url(scope);
-    if (!u || !s || !same_origin(*u, *s)) return false;
-    std::string_view base = s->path;
-    while (!base.empty() && base.back() == '/') base.remove_suffix(1);
-    if (base.empty()) return true;
-    std::string_view path = u->path;
-    return path == base || (path.size() > base.size() && path.starts_with(base) && path[base.size()] == '/');
-}
 
 // [SECTION] status texts
 
@@ -585,7 +452,7 @@ void Response::watch_cancel(const std::atomic<bool>* cancel) { transfer_->cancel
 
 HttpClient::HttpClient(ClientOptions options) : shared_(std::make_shared<Shared>())
 {
-    global_init();
+    curl_init_once();
     shared_->options = std::move(options);
 }
 
@@ -629,9 +496,9 @@ util::Result<Response> HttpClient::send(Request request) const
 
     std::string url = with_query(request.url, request.query);
     auto first = parse_url(url);
-    if (!first) return failf("invalid URL {}", url);
+    if (!first || !first->host) return failf("invalid URL {}", url);
     std::string scope = request.token_scope.empty()
-                            ? fmt::format("{}://{}:{}", first->scheme, first->host, first->port)
+                            ? fmt::format("{}://{}:{}", first->scheme, *first->host, first->port)
                             : request.token_scope;
     for (const auto& h : request.headers)
         if (h.name.empty() || h.name.find(':') != std::string::npos || !header_text_ok(h.name) ||

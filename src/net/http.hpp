@@ -20,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "net/url.hpp"
 #include "util/error.hpp"
 
 namespace net {
@@ -129,22 +130,8 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
-// Every byte but A-Z a-z 0-9 - . _ ~ as "%" and two upper-case hexadecimal digits.
-std::string percent_encode(std::string_view text);
-
 // "503 Service Unavailable"; a code without a standard phrase gets "<unknown status code>".
 std::string status_text(int status);
 std::optional<std::string_view> reason_phrase(int status);
-
-// https with a host, or http to this computer: the only URLs the client will fetch.
-bool is_allowed_url(std::string_view url);
-// localhost (any case), 127.x.x.x or ::1, brackets of an IPv6 literal allowed.
-bool is_loopback_host(std::string_view host);
-// `reference` (absolute, or relative like a Location header's) resolved against `base`; none when
-// either cannot be parsed.
-std::optional<std::string> resolve_url(std::string_view base, std::string_view reference);
-// Whether `url` lies inside `scope`: same scheme, host and port, and a path equal to the scope's
-// path or below it.
-bool url_within(std::string_view url, std::string_view scope);
 
 } // namespace net

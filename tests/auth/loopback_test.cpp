@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "auth/loopback.hpp"
+#include "net/url.hpp"
 
 namespace {
 
@@ -147,9 +148,9 @@ TEST(QueryParam, DecodesAsAForm)
 
 TEST(FormEncode, KeepsTheFormAlphabet)
 {
-    EXPECT_EQ(auth::form_encode("http://127.0.0.1:47613/callback"), "http%3A%2F%2F127.0.0.1%3A47613%2Fcallback");
-    EXPECT_EQ(auth::form_encode("Ovra Launcher on linux"), "Ovra+Launcher+on+linux");
-    EXPECT_EQ(auth::form_encode("a*b-c.d_e~f"), "a*b-c.d_e%7Ef");
+    EXPECT_EQ(net::form_encode("http://127.0.0.1:47613/callback"), "http%3A%2F%2F127.0.0.1%3A47613%2Fcallback");
+    EXPECT_EQ(net::form_encode("Ovra Launcher on linux"), "Ovra+Launcher+on+linux");
+    EXPECT_EQ(net::form_encode("a*b-c.d_e~f"), "a*b-c.d_e%7Ef");
     EXPECT_EQ(auth::with_form_query("https://g/x?y=1", {{"a", "b c"}}), "https://g/x?y=1&a=b+c");
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "main/check.hpp"
+#include "net/url.hpp"
 #include "platform/platform.hpp"
 #include "util/text.hpp"
 
@@ -71,29 +72,8 @@ std::string support_mail(std::string_view address, const std::optional<std::stri
 
 std::string mailto_url(std::string_view address, std::string_view subject, std::string_view body)
 {
-    return fmt::format("mailto:{}?subject={}&body={}", percent_encode_keeping(address, "@."),
-                       percent_encode_keeping(subject, ""), percent_encode_keeping(crlf_line_ends(body), ""));
-}
-
-std::string percent_encode_keeping(std::string_view text, std::string_view extra)
-{
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string_view kept_extra = extra.substr(0, 2);
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '_' || c == '.' || c == '~';
-        if (unreserved || kept_extra.find(ch) != std::string_view::npos) {
-            out.push_back(ch);
-        } else {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 0xF]);
-        }
-    }
-    return out;
+    return fmt::format("mailto:{}?subject={}&body={}", net::percent_encode(address, "@"),
+                       net::percent_encode(subject), net::percent_encode(crlf_line_ends(body)));
 }
 
 } // namespace help

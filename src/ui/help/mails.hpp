@@ -21,7 +21,4 @@ std::string support_mail(std::string_view address, const std::optional<std::stri
 // only the unreserved characters.
 std::string mailto_url(std::string_view address, std::string_view subject, std::string_view body);
 
-// Every byte but A-Z a-z 0-9 - _ . ~ and the first two characters of `extra` as "%XX".
-std::string percent_encode_keeping(std::string_view text, std::string_view extra);
-
 } // namespace help

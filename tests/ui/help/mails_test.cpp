@@ -61,18 +61,4 @@ TEST(Mails, AddressKeepsOnlyAtAndDot)
               "mailto:first.last%2Blauncher@mail.ovra.gg?subject=%C3%9Cber%20%C2%B7%20x&body=");
 }
 
-TEST(Mails, PercentEncodingConsultsTwoExtraCharacters)
-{
-    struct Case {
-        std::string text, extra, want;
-    };
-    const Case cases[] = {
-        {"a-b_c.d~e", "", "a-b_c.d~e"},
-        {"a@b/c:d", "@/:", "a@b/c%3Ad"},
-        {"100% …", "", "100%25%20%E2%80%A6"},
-        {"A+z", "+", "A+z"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(help::percent_encode_keeping(c.text, c.extra), c.want) << c.text;
-}
-
 } // namespace
