@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "changelog/time.hpp"
 #include "util/text.hpp"
+#include "util/time.hpp"
 
 namespace changelog {
 
@@ -101,8 +101,8 @@ util::Result<Changes> fetch_commits(const gitlab::GitlabClient& client, const Ca
     }
 
     if (start && end) {
-        auto from = parse_time(*start);
-        auto to = parse_time(*end);
+        auto from = util::parse_timestamp(*start, util::MissingZone::Utc);
+        auto to = util::parse_timestamp(*end, util::MissingZone::Utc);
         if (!to || (from && *from >= *to)) return Changes{{}, true, false};
     }
 
@@ -148,7 +148,7 @@ std::vector<CommitLine> clean_commits(const std::vector<Commit>& commits)
             if (util::is_whitespace(util::decode_utf8(name, pos))) break;
             word_end = pos;
         }
-        lines.push_back(CommitLine{parse_time(c.committed_date), std::string(util::trim(first)),
+        lines.push_back(CommitLine{util::parse_timestamp(c.committed_date, util::MissingZone::Utc), std::string(util::trim(first)),
                                    std::string(name.substr(0, word_end))});
     }
     return lines;

@@ -1,5 +1,4 @@
 // [SECTION] index
-//  - timestamps
 //  - choosing a build and a release link
 //  - the three sources: package, release, job
 #include "gitlab/builds.hpp"
@@ -18,43 +17,6 @@ using platform::Os;
 using platform::Target;
 
 namespace {
-
-// ASCII digits only, not empty, fitting a signed 64-bit value.
-std::optional<std::int64_t> digits_value(std::string_view text)
-{
-    if (text.empty()) return std::nullopt;
-    std::int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        if (value > (std::numeric_limits<std::int64_t>::max() - (c - '0')) / 10) return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-// Days from 1970-01-01 in the proleptic Gregorian calendar; the day may run past the month's end.
-// 128-bit arithmetic: the year may be anything a signed 64-bit value holds.
-__int128 days_from_civil(__int128 year, int month, int day)
-{
-    year -= month <= 2 ? 1 : 0;
-    const __int128 era = (year >= 0 ? year : year - 399) / 400;
-    const __int128 yoe = year - era * 400;
-    const int mp = (month + 9) % 12;
-    const __int128 doy = (153 * mp + 2) / 5 + day - 1;
-    const __int128 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-std::vector<std::string_view> split(std::string_view text, char sep)
-{
-    std::vector<std::string_view> parts;
-    for (;;) {
-        auto at = text.find(sep);
-        parts.push_back(text.substr(0, at));
-        if (at == std::string_view::npos) return parts;
-        text.remove_prefix(at + 1);
-    }
-}
 
 // 0: the wanted processor; 1: Universal; 2: x64 standing in for ARM64 on macOS and Windows
 // (both run x64 programs); none: the build does not serve the machine.
@@ -197,57 +159,6 @@ util::Result<std::vector<Build>> job_builds(const GitlabClient& client, const Bu
 }
 
 } // namespace
-
-// [SECTION] timestamps
-
-std::optional<std::int64_t> parse_timestamp(std::string_view text)
-{
-    text = util::trim(text);
-    const auto split_at = text.find_first_of("T ");
-    if (split_at == std::string_view::npos) return std::nullopt;
-    std::string_view date = text.substr(0, split_at);
-    std::string_view time = text.substr(split_at + 1);
-
-    auto ymd = split(date, '-');
-    if (ymd.size() != 3) return std::nullopt;
-    auto year = digits_value(ymd[0]);
-    auto month = digits_value(ymd[1]);
-    auto day = digits_value(ymd[2]);
-    if (!year || !month || !day || *month < 1 || *month > 12 || *day < 1 || *day > 31) return std::nullopt;
-
-    std::int64_t offset = 0;
-    if (time.ends_with('Z')) {
-        time.remove_suffix(1);
-    } else {
-        const auto sign_at = time.find_last_of("+-");
-        if (sign_at == std::string_view::npos) return std::nullopt;
-        std::string zone;
-        for (char c : time.substr(sign_at + 1))
-            if (c != ':') zone += c;
-        if (zone.size() != 4) return std::nullopt;
-        auto hours = digits_value(std::string_view(zone).substr(0, 2));
-        auto minutes = digits_value(std::string_view(zone).substr(2, 2));
-        if (!hours || !minutes) return std::nullopt;
-        offset = *hours * 3600 + *minutes * 60;
-        if (time[sign_at] == '-') offset = -offset;
-        time = time.substr(0, sign_at);
-    }
-
-    time = time.substr(0, time.find('.'));
-    auto hms = split(time, ':');
-    if (hms.size() < 2) return std::nullopt;
-    auto hour = digits_value(hms[0]);
-    auto minute = digits_value(hms[1]);
-    std::optional<std::int64_t> second = 0;
-    if (hms.size() >= 3) second = digits_value(hms[2]);
-    if (!hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 60) return std::nullopt;
-
-    const __int128 seconds = days_from_civil(*year, static_cast<int>(*month), static_cast<int>(*day)) * 86400 +
-                             *hour * 3600 + *minute * 60 + *second - offset;
-    if (seconds < std::numeric_limits<std::int64_t>::min() || seconds > std::numeric_limits<std::int64_t>::max())
-        return std::nullopt;
-    return static_cast<std::int64_t>(seconds);
-}
 
 // [SECTION] choosing a build and a release link
 

@@ -18,6 +18,7 @@
 #include "gitlab/records.hpp"
 #include "platform/platform.hpp"
 #include "util/error.hpp"
+#include "util/time.hpp"
 
 namespace gitlab {
 
@@ -95,7 +96,7 @@ util::Status check_build_file_name(std::string_view file_name);
 util::Status check_address_id(std::string_view id, std::string_view what);
 
 // GitLab's times ("2024-05-01T12:30:45.123Z", "2024-05-01 12:30:45+02:00") as seconds since
-// 1970-01-01T00:00:00Z; none for any text outside that form or beyond the 64-bit range.
-std::optional<std::int64_t> parse_timestamp(std::string_view text);
+// 1970-01-01T00:00:00Z; a time without a zone is refused.
+using util::parse_timestamp;
 
 } // namespace gitlab

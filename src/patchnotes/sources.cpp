@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "changelog/time.hpp"
 #include "markdown/markdown.hpp"
 #include "util/text.hpp"
+#include "util/time.hpp"
 #include "whatsnew/dates.hpp"
 
 namespace patchnotes {
@@ -244,7 +244,7 @@ struct RowBuilder {
     void add(const std::string& version, const std::optional<std::string>& date)
     {
         if (util::trim(version).empty()) return;
-        std::optional<std::int64_t> key = date ? changelog::parse_time(*date) : std::nullopt;
+        std::optional<std::int64_t> key = date ? util::parse_timestamp(*date, util::MissingZone::Utc) : std::nullopt;
         std::optional<std::string> shown = date ? whatsnew::parse_date(*date) : std::nullopt;
         for (auto& r : rows) {
             if (!versions_equal(r.row.version, version)) continue;

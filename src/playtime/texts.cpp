@@ -5,38 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "util/time.hpp"
+
 namespace playtime {
-
-namespace {
-
-struct CivilDate {
-    std::int64_t year;
-    unsigned month; // 1-12
-    unsigned day;   // 1-31
-};
-
-// Days since 1970-01-01 to the proleptic Gregorian calendar.
-CivilDate civil_from_days(std::int64_t z)
-{
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned day = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned month = mp < 10 ? mp + 3 : mp - 9;
-    return {static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b)
-{
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
-
-} // namespace
 
 std::string last_played_text(std::int64_t now, std::int64_t then)
 {
@@ -66,12 +37,10 @@ std::string duration_text(std::uint64_t seconds)
 
 std::string date_text(std::int64_t seconds)
 {
-    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const CivilDate date = civil_from_days(floor_div(seconds, 86'400));
+    const util::CivilDate date = util::civil_from_days(util::floor_div(seconds, 86'400));
     // A year before 0 has no three-number form ("-1-03-05"): it stays in the numeric form.
     if (date.year < 0) return fmt::format("{}-{:02}-{:02}", date.year, date.month, date.day);
-    return fmt::format("{} {}, {}", months[date.month - 1], date.day, date.year);
+    return fmt::format("{} {}, {}", util::month_abbrev(date.month), date.day, date.year);
 }
 
 } // namespace playtime

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "util/text.hpp"
+#include "util/time.hpp"
 
 namespace whatsnew {
 
@@ -47,9 +48,7 @@ std::optional<std::string> parse_date(std::string_view text)
     auto month = unsigned_number(parts[1]);
     auto day = unsigned_number(parts[2]);
     if (!year || !month || !day || *month < 1 || *month > 12) return std::nullopt;
-    static constexpr std::array<const char*, 12> names = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    return fmt::format("{} {} {}", *day, names[*month - 1], *year);
+    return fmt::format("{} {} {}", *day, util::month_abbrev(*month), *year);
 }
 
 } // namespace whatsnew

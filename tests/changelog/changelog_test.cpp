@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "changelog/changelog.hpp"
-#include "changelog/time.hpp"
+#include "util/time.hpp"
 #include "fakes/fake_gitlab.hpp"
 
 namespace {
@@ -43,7 +43,7 @@ TEST(ChangelogTime, ParseTime)
              {"20x6-11-10T22:41:10Z", std::nullopt},
              {"", std::nullopt},
          })
-        EXPECT_EQ(changelog::parse_time(c.text), c.seconds) << c.text;
+        EXPECT_EQ(util::parse_timestamp(c.text, util::MissingZone::Utc), c.seconds) << c.text;
 }
 
 TEST(ChangelogText, AgoText)

@@ -7,16 +7,13 @@
 
 #include <fmt/format.h>
 
+#include "util/time.hpp"
+
 namespace dnd {
 
 namespace {
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b)
-{
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
+using util::floor_div;
 
 std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - floor_div(a, b) * b; }
 

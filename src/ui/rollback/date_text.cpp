@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "util/time.hpp"
+
 namespace rollback {
 namespace {
 
@@ -21,8 +23,6 @@ bool read_unsigned(std::string_view text, std::uint64_t& value)
 
 std::string date_text(std::string_view text)
 {
-    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const auto first = text.find('-');
     if (first == std::string_view::npos) return std::string(text);
     const auto second = text.find('-', first + 1);
@@ -33,7 +33,7 @@ std::string date_text(std::string_view text)
     std::uint64_t m = 0;
     std::uint64_t d = 0;
     if (!read_unsigned(month, m) || m < 1 || m > 12 || !read_unsigned(day, d)) return std::string(text);
-    return fmt::format("{} {}, {}", months[m - 1], d, year);
+    return fmt::format("{} {}, {}", util::month_abbrev(static_cast<unsigned>(m)), d, year);
 }
 
 } // namespace rollback

@@ -37,13 +37,6 @@ std::int64_t sat_mul_day(std::int64_t day)
     return out;
 }
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b)
-{
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
-
 bool counts(const std::map<std::string, std::uint64_t>& apps)
 {
     std::uint64_t sum = 0;
@@ -72,32 +65,7 @@ std::int64_t utc_offset(std::int64_t instant)
 
 std::int64_t day_of(std::int64_t instant, const UtcOffset& offset)
 {
-    return floor_div(sat_add(instant, offset(instant)), day_secs);
-}
-
-// Howard Hinnant's days_from_civil / civil_from_days.
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-Civil civil_from_days(std::int64_t z)
-{
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    return {y + (m <= 2), m, d};
+    return util::floor_div(sat_add(instant, offset(instant)), day_secs);
 }
 
 unsigned weekday(std::int64_t day)
@@ -215,7 +183,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> month_ranges(std::int64_t bas
     const Civil c = civil_from_days(base_day);
     for (std::int64_t e = first_offset; e <= last_offset; ++e) {
         const std::int64_t index = c.year * 12 + (c.month - 1) + e; // months since year 0
-        const std::int64_t y = floor_div(index, 12);
+        const std::int64_t y = util::floor_div(index, 12);
         const auto m = static_cast<unsigned>(index - y * 12 + 1);
         const std::int64_t next = m == 12 ? days_from_civil(y + 1, 1, 1) : days_from_civil(y, m + 1, 1);
         out.emplace_back(days_from_civil(y, m, 1), next - 1);
@@ -265,10 +233,8 @@ std::string duration_text(std::uint64_t s)
 std::string day_label(std::int64_t day)
 {
     static constexpr std::array<const char*, 7> weekdays{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-    static constexpr std::array<const char*, 12> months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     Civil c = civil_from_days(day);
-    return fmt::format("{}, {} {}, {}", weekdays[weekday(day)], months[c.month - 1], c.day, c.year);
+    return fmt::format("{}, {} {}, {}", weekdays[weekday(day)], util::month_abbrev(c.month), c.day, c.year);
 }
 
 } // namespace stats

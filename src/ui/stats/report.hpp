@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "main/state.hpp"
+#include "util/time.hpp"
 
 namespace stats {
 
@@ -73,13 +74,9 @@ std::string duration_text(std::uint64_t seconds);
 std::string day_label(std::int64_t day);
 
 // Proleptic Gregorian calendar on day numbers (days since 1970-01-01).
-std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day);
-struct Civil {
-    std::int64_t year;
-    unsigned month; // 1-12
-    unsigned day;   // 1-31
-};
-Civil civil_from_days(std::int64_t day);
+using util::civil_from_days;
+using util::days_from_civil;
+using Civil = util::CivilDate;
 // 0 Monday … 6 Sunday.
 unsigned weekday(std::int64_t day);
 // The day number of a UTC instant in local time.

@@ -1,0 +1,43 @@
+#pragma once
+// The calendar and timestamps, on <chrono>: day numbers (days since 1970-01-01, proleptic
+// Gregorian), month names and the ISO 8601 / RFC 3339 times servers send. Only the offset written
+// in a text is applied; no time-zone data is needed.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace util {
+
+struct CivilDate {
+    std::int64_t year = 1970;
+    unsigned month = 1; // 1-12
+    unsigned day = 1;   // 1-31
+};
+
+// The day number of a date; a day past the month's end runs on into the next month. Month 1-12;
+// the year within ±10^12.
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day);
+CivilDate civil_from_days(std::int64_t day);
+
+// Division rounding towards negative infinity; `b` is not 0.
+std::int64_t floor_div(std::int64_t a, std::int64_t b);
+
+// "Jan" … "Dec" and "January" … "December" for 1-12; "" otherwise.
+std::string_view month_abbrev(unsigned month);
+std::string_view month_name(unsigned month);
+
+// What a timestamp without a zone means.
+enum class MissingZone {
+    Refused, // the text is no timestamp
+    Utc,     // UTC, read only in the full form "YYYY-MM-DDTHH:MM:SS" (fractions allowed)
+};
+
+// A timestamp as Unix seconds: white space around it ignored, "YYYY-MM-DD", "T" or a space,
+// "HH:MM" with optional ":SS" (60 for a leap second), pieces after the third ignored, a fraction
+// cut off, then "Z", "±HH", "±HHMM" or "±HH:MM". The month, hour, minute and second are checked;
+// a day is 1-31 and may run past the month's end. None for anything else or for a time outside
+// the 64-bit range.
+std::optional<std::int64_t> parse_timestamp(std::string_view text, MissingZone missing = MissingZone::Refused);
+
+} // namespace util
