@@ -44,7 +44,7 @@ void app_icon(const toolkit::Context& ctx, ImDrawList* list, Rect rect, const Ap
     toolkit::FontId font{bold, 11};
     ImVec2 size = text_size(ctx, text, font);
     ImVec2 c = rect.center();
-    paint_text(ctx, list, ImVec2(c.x - size.x / 2, c.y - size.y / 2), text, font, IM_COL32_WHITE);
+    paint_text(ctx, list, ImVec2(c.x - size.x / 2, c.y - size.y / 2), text, font, ui::style::white);
 }
 
 AppIconArt icon_art(const launcher::LibraryEntry& entry)

@@ -61,9 +61,9 @@ struct ComboColors {
     ComboColors()
     {
         ImGui::PushStyleColor(ImGuiCol_FrameBg, style::hover);
-        ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, IM_COL32(56, 56, 63, 255));
+        ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, ui::style::field_hover);
         ImGui::PushStyleColor(ImGuiCol_Button, style::hover);
-        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, IM_COL32(56, 56, 63, 255));
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::style::field_hover);
         ImGui::PushStyleColor(ImGuiCol_PopupBg, style::dialog);
         ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 6);
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10, 7));
@@ -104,7 +104,7 @@ void drop_zone(const toolkit::Context& ctx, bool busy, bool hovering)
     const ImVec2 max(min.x + panel_width, min.y + 120);
     ImGui::Dummy(ImVec2(panel_width, 120));
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddRectFilled(min, max, hovering ? IM_COL32(0, 116, 228, 46) : style::panel, 8);
+    list->AddRectFilled(min, max, hovering ? ui::style::with_alpha(ui::style::accent, 46) : style::panel, 8);
     list->AddRect(min, max, hovering ? style::accent : style::outline, 8, 0, hovering ? 2.0f : 1.0f);
     const ImVec2 centre((min.x + max.x) / 2, (min.y + max.y) / 2);
     const std::string_view first = hovering ? "Drop to publish" : busy ? "Busy…" : "Drag builds here";

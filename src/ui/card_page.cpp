@@ -80,7 +80,7 @@ void card_page(const toolkit::Context& ctx, const std::function<void()>& content
     float bottom = ImGui::GetItemRectMax().y + margin;
     splitter.SetCurrentChannel(list, 0);
     ImVec2 max(top.x + card_width, bottom);
-    toolkit::paint_shadow(list, top, max, 16, toolkit::Shadow{{0, 16}, 40, 0, IM_COL32(0, 0, 0, 120)});
+    toolkit::paint_shadow(list, top, max, 16, toolkit::Shadow{{0, 16}, 40, 0, ui::style::scrim(120)});
     list->AddRectFilled(top, max, style::card, 16);
     list->AddRect(top, max, style::outline, 16, 0, 1);
     splitter.Merge(list);

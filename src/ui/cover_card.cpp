@@ -97,7 +97,7 @@ void paint_tilted_image(ImDrawList* list, const CardTilt& tilt, Rect rect, const
     auto vertex = [&](ImVec2 p) {
         ImVec2 rel((p.x - rect.min.x) / rect.width(), (p.y - rect.min.y) / rect.height());
         return toolkit::Vertex{project(tilt, p, depth), ImVec2(origin.x + rel.x * size.x, origin.y + rel.y * size.y),
-                               IM_COL32_WHITE};
+                               ui::style::white};
     };
     constexpr int rings = 4;
     const auto n = static_cast<std::uint32_t>(outline.size());

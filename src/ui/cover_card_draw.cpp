@@ -64,7 +64,7 @@ Rect card_caption(const toolkit::Context& ctx, ImDrawList* list, ImVec2 top_left
     ImVec2 ts = text_size(ctx, text, font);
     Rect r{top_left, ImVec2(top_left.x + ts.x + 14, top_left.y + ts.y + 8)};
     list->AddRectFilled(r.min, r.max, fill, 5);
-    paint_text(ctx, list, ImVec2(top_left.x + 7, top_left.y + 4), text, font, IM_COL32_WHITE);
+    paint_text(ctx, list, ImVec2(top_left.x + 7, top_left.y + 4), text, font, ui::style::white);
     return r;
 }
 
@@ -90,7 +90,7 @@ void paint_glare(ImDrawList* list, const CardTilt& tilt)
         double d = std::hypot(p.x - l.x, p.y - l.y);
         double k = std::max(0.0, 1 - d / g);
         int a = cut(80 * h * k * k, 0, 255);
-        return toolkit::Vertex{project(tilt, p, 0), ImVec2(0, 0), IM_COL32(255, 255, 255, a)};
+        return toolkit::Vertex{project(tilt, p, 0), ImVec2(0, 0), ui::style::with_alpha(ui::style::white, a)};
     };
     std::vector<ImVec2> outline = rounded_rect_points(r, 8);
     const auto n = static_cast<std::uint32_t>(outline.size());
@@ -151,7 +151,7 @@ CardResult library_cover_card(launcher::LauncherApp& app, const toolkit::Context
     shadow.offset = ImVec2(static_cast<float>(cut(-6.0 * tilt_xy.x * h, -128, 127)),
                            static_cast<float>(cut(8 + 10.0 * h - 4.0 * tilt_xy.y * h, -128, 127)));
     shadow.blur = static_cast<float>(cut(24 + 18.0 * h, 0, 255));
-    shadow.color = IM_COL32(0, 0, 0, cut(60 + 70.0 * h, 0, 255));
+    shadow.color = ui::style::scrim(cut(60 + 70.0 * h, 0, 255));
     toolkit::paint_shadow(list, tilt.rect.min, tilt.rect.max, 8, shadow);
 
     // Art. Depth maps come with the depth tools, which this build leaves out: covers stay flat.
@@ -169,7 +169,7 @@ CardResult library_cover_card(launcher::LauncherApp& app, const toolkit::Context
             toolkit::FontId font{bold, 58};
             ImVec2 ts = text_size(ctx, text, font);
             ImVec2 c = project(tilt, tilt.rect.center(), 22 * h);
-            paint_text(ctx, list, ImVec2(c.x - ts.x / 2, c.y - ts.y / 2), text, font, IM_COL32(255, 255, 255, 235));
+            paint_text(ctx, list, ImVec2(c.x - ts.x / 2, c.y - ts.y / 2), text, font, ui::style::with_alpha(ui::style::white, 235));
         }
     } else {
         bool has_depth = entry.depth[art::index(art::ArtKind::Cover)].has_value();
@@ -203,7 +203,7 @@ CardResult library_cover_card(launcher::LauncherApp& app, const toolkit::Context
         result.star_rect = Rect{ImVec2(c.x - 11, c.y - 11), ImVec2(c.x + 11, c.y + 11)};
         result.star_shown = true;
         bool over = ImGui::IsMousePosValid(&pointer) && result.star_rect.contains(pointer);
-        ImU32 colour = *favorite ? library::star_colour
+        ImU32 colour = *favorite ? ui::style::favourite_star
                        : over    ? style::text
                                  : style::from_premultiplied(static_cast<int>(std::lround(160 * h)),
                                                           static_cast<int>(std::lround(160 * h)),

@@ -10,6 +10,7 @@
 #include "ui/router.hpp"
 #include "ui/side_panel.hpp"
 #include "ui/storage/page.hpp"
+#include "ui/style/style.hpp"
 #include "ui/toasts/draw.hpp"
 #include "ui/update_controls.hpp"
 #include "ui/whats_new/window.hpp"
@@ -28,8 +29,8 @@ void side_panel_window(launcher::LauncherApp& app, const toolkit::Context& ctx, 
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->WorkPos);
     ImGui::SetNextWindowSize(ImVec2(side_panel_width, viewport->WorkSize.y));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(22, 22, 25, 255));
-    ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(38, 38, 44, 255));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::style::card);
+    ImGui::PushStyleColor(ImGuiCol_Border, ui::style::outline);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14, 14));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
@@ -47,7 +48,7 @@ void central_panel(launcher::LauncherApp& app, const toolkit::Context& ctx, Acti
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(ImVec2(viewport->WorkPos.x + left, viewport->WorkPos.y));
     ImGui::SetNextWindowSize(ImVec2(viewport->WorkSize.x - left, viewport->WorkSize.y));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(16, 16, 18, 255));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::style::background);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);

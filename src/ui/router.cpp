@@ -19,6 +19,7 @@
 #include "ui/settings_menu.hpp"
 #include "ui/stats/page.hpp"
 #include "ui/storage/page.hpp"
+#include "ui/style/style.hpp"
 
 namespace ui {
 
@@ -108,17 +109,17 @@ void message_card(const toolkit::Context& ctx, std::string_view title, std::stri
                   const std::optional<std::string>& button, Actions& actions)
 {
     card_page(ctx, [&] {
-        centred_text(ctx, title, bold_font(22), IM_COL32(245, 245, 247, 255), false);
+        centred_text(ctx, title, bold_font(22), ui::style::text, false);
         ImGui::Dummy(ImVec2(0, 10));
-        centred_text(ctx, message, toolkit::FontId{toolkit::proportional, 14}, IM_COL32(160, 160, 170, 255), true);
+        centred_text(ctx, message, toolkit::FontId{toolkit::proportional, 14}, ui::style::text_secondary, true);
         ImGui::Dummy(ImVec2(0, 10));
         centred_text(ctx, fmt::format("Config: {}", config::config_path().string()),
-                     toolkit::FontId{toolkit::proportional, 12}, IM_COL32(105, 105, 115, 255), true);
+                     toolkit::FontId{toolkit::proportional, 12}, ui::style::text_dim, true);
         if (button) {
             ImGui::Dummy(ImVec2(0, 18));
             const float x0 = ImGui::GetCursorPosX();
             ImGui::SetCursorPosX(x0 + (card_width - 160) / 2);
-            if (colored_button(ctx, *button, IM_COL32(0, 116, 228, 255), 160, 42, 15).clicked)
+            if (colored_button(ctx, *button, ui::style::accent, 160, 42, 15).clicked)
                 actions.push_back(UiAction::ReloadConfig{});
             ImGui::SetCursorPosX(x0);
         }
@@ -148,7 +149,7 @@ void page_router(launcher::LauncherApp& app, const toolkit::Context& ctx, Action
                 account::draw_signing_in(app, ctx, state.url, actions);
             } else if constexpr (std::is_same_v<S, LibraryState::Loading>) {
                 paint_spinner(ctx, ImGui::GetWindowDrawList(), ImVec2(origin.x + size.x / 2, origin.y + size.y / 2),
-                              14, IM_COL32(160, 160, 170, 255));
+                              14, ui::style::text_secondary);
             } else if constexpr (std::is_same_v<S, LibraryState::Failed>) {
                 message_card(ctx, "Couldn't load the library", state.message, std::string("Retry"), actions);
             } else {

@@ -24,8 +24,6 @@ namespace {
 
 constexpr const char* popup_id = "settings-popup";
 constexpr float menu_width = 290;
-constexpr ImU32 fade_color = IM_COL32(30, 30, 35, 255);
-constexpr ImU32 clear = IM_COL32(30, 30, 35, 0);
 
 enum class Opens { Below, Above };
 
@@ -55,9 +53,9 @@ void settings_popup(launcher::LauncherApp& app, const toolkit::Context& ctx, Act
         Rect visible{w->Pos, ImVec2(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y)};
         ImDrawList* list = ImGui::GetWindowDrawList();
         if (ImGui::GetScrollY() > 0.5f)
-            vertical_gradient(list, {visible.min, ImVec2(visible.max.x, visible.min.y + 28)}, fade_color, clear);
+            vertical_gradient(list, {visible.min, ImVec2(visible.max.x, visible.min.y + 28)}, ui::style::dialog, ui::style::with_alpha(ui::style::dialog, 0));
         if (ImGui::GetScrollMaxY() - ImGui::GetScrollY() > 0.5f)
-            vertical_gradient(list, {ImVec2(visible.min.x, visible.max.y - 28), visible.max}, clear, fade_color);
+            vertical_gradient(list, {ImVec2(visible.min.x, visible.max.y - 28), visible.max}, ui::style::with_alpha(ui::style::dialog, 0), ui::style::dialog);
     }
     ImGui::EndChild();
     ImGui::EndPopup();
@@ -84,7 +82,7 @@ void settings_row(launcher::LauncherApp& app, const toolkit::Context& ctx, Actio
     ImDrawList* list = ImGui::GetWindowDrawList();
     if (t > 0) {
         auto a = static_cast<int>(t * 255 + 0.5f);
-        list->AddRectFilled(row.min, row.max, IM_COL32(32, 32, 37, a), 8);
+        list->AddRectFilled(row.min, row.max, ui::style::with_alpha(ui::style::panel, a), 8);
     }
     toolkit::FontId gear_font{toolkit::proportional, 16};
     float cy = row.center().y;
@@ -159,7 +157,7 @@ std::optional<bool> toggle_row(const toolkit::Context& ctx, std::string_view tex
     std::string shown = fit_text(ctx, text, font, width - track_w - 18);
     paint_text(ctx, list, ImVec2(pos.x + 6, cy - text_size(ctx, shown, font).y / 2), shown, font, style::text);
     ImVec2 t0(pos.x + width - track_w - 4, cy - track_h / 2);
-    ImU32 track = knob >= 0.5f ? style::accent : (hovered ? IM_COL32(60, 60, 68, 255) : style::hover);
+    ImU32 track = knob >= 0.5f ? style::accent : (hovered ? ui::style::toggle_track_hover : style::hover);
     list->AddRectFilled(t0, ImVec2(t0.x + track_w, t0.y + track_h), track, track_h / 2);
     float kx = t0.x + track_h / 2 + knob * (track_w - track_h);
     list->AddCircleFilled(ImVec2(kx, cy), track_h / 2 - 3, style::text);
@@ -175,7 +173,7 @@ Response save_button(const toolkit::Context& ctx, bool enabled, bool saving)
 {
     if (!enabled) ImGui::BeginDisabled();
     // Explicit fills ignore the disabled alpha, so the inactive look is its own fill.
-    ImU32 fill = enabled ? style::accent : IM_COL32(0, 116, 228, 100);
+    ImU32 fill = enabled ? style::accent : ui::style::with_alpha(ui::style::accent, 100);
     Response r = colored_button(ctx, saving ? "Saving…" : "Save", fill, 110, 36, 14);
     if (!enabled) {
         ImGui::EndDisabled();

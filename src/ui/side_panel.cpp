@@ -74,7 +74,7 @@ Row row(const toolkit::Context& ctx, const char* id, bool highlighted)
     r.hover = ctx.animate_bool(ImGui::GetItemID(), r.response.hovered, 0.1f);
     ImDrawList* list = ImGui::GetWindowDrawList();
     const Rect& b = r.response.rect;
-    ImU32 fill = highlighted ? style::hover : blend_color(IM_COL32(0, 0, 0, 0), style::panel, r.hover);
+    ImU32 fill = highlighted ? style::hover : blend_color(ui::style::transparent, style::panel, r.hover);
     list->AddRectFilled(b.min, b.max, fill, 8);
     if (highlighted) list->AddRectFilled(ImVec2(b.min.x, b.min.y + 10), ImVec2(b.min.x + 3, b.max.y - 10), style::accent, 2);
     return r;
@@ -174,7 +174,7 @@ Marker paint_marker(const toolkit::Context& ctx, ImDrawList* list, const launche
             ImVec2 ts = text_size(ctx, "NEW", font);
             ImVec2 min(edge - ts.x - 10, cy - ts.y / 2 - 2);
             list->AddRectFilled(min, ImVec2(edge, cy + ts.y / 2 + 2), style::success, 4);
-            paint_text(ctx, list, ImVec2(min.x + 5, cy - ts.y / 2), "NEW", font, IM_COL32_WHITE);
+            paint_text(ctx, list, ImVec2(min.x + 5, cy - ts.y / 2), "NEW", font, ui::style::white);
             return {46};
         }
         list->AddCircleFilled(ImVec2(edge - 3, cy), 4, style::accent);
@@ -263,7 +263,7 @@ void side_panel(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions
     float scroll = ImGui::GetScrollY();
     float max = ImGui::GetScrollMaxY();
     ImDrawList* list = ImGui::GetWindowDrawList();
-    constexpr ImU32 clear = IM_COL32(22, 22, 25, 0);
+    constexpr ImU32 clear = ui::style::with_alpha(ui::style::card, 0);
     if (scroll > 0.5f) vertical_gradient(list, Rect{pos, ImVec2(pos.x + size.x, pos.y + 28)}, style::card, clear);
     if (max - scroll > 0.5f)
         vertical_gradient(list, Rect{ImVec2(pos.x, pos.y + size.y - 28), ImVec2(pos.x + size.x, pos.y + size.y)}, clear,

@@ -34,7 +34,7 @@ std::string end_cut(const toolkit::Context& ctx, std::string_view text, toolkit:
     return cut(lo);
 }
 
-ImU32 at_80_percent(ImU32 c) { return (c & ~IM_COL32_A_MASK) | (static_cast<ImU32>(204) << IM_COL32_A_SHIFT); }
+ImU32 at_80_percent(ImU32 c) { return ui::style::with_alpha(c, 204); }
 
 } // namespace
 
@@ -75,7 +75,7 @@ void draw_account_section(launcher::LauncherApp& app, const toolkit::Context& ct
     std::string initial = avatar_initial(lines->name);
     toolkit::FontId initial_font = ui::bold_font(14);
     ImVec2 is = ui::text_size(ctx, initial, initial_font);
-    ui::paint_text(ctx, list, ImVec2(x0 + 20 - is.x / 2, cy - is.y / 2), initial, initial_font, IM_COL32_WHITE);
+    ui::paint_text(ctx, list, ImVec2(x0 + 20 - is.x / 2, cy - is.y / 2), initial, initial_font, ui::style::white);
 
     float x = x0 + 46;
     float limit = right - x - 4;

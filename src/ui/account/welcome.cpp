@@ -26,8 +26,6 @@ using ui::style::text;
 using ui::style::text_dim;
 using ui::style::text_secondary;
 
-constexpr ImU32 white = IM_COL32(255, 255, 255, 255);
-
 void replace_all(std::string& s, std::string_view what)
 {
     for (std::size_t pos = s.find(what); pos != std::string::npos; pos = s.find(what, pos)) s.erase(pos, what.size());
@@ -96,7 +94,7 @@ void welcome_page(const std::string& host_text, const std::optional<std::string>
     ImGui::Dummy(ImVec2(64, 64));
     list->AddRectFilled(mark, ImVec2(mark.x + 64, mark.y + 64), ui::style::accent, 16);
     ImVec2 os = ui::text_size(ctx, "O", ui::bold_font(36));
-    ui::paint_text(ctx, list, ImVec2(mark.x + 32 - os.x / 2, mark.y + 32 - os.y / 2), "O", ui::bold_font(36), white);
+    ui::paint_text(ctx, list, ImVec2(mark.x + 32 - os.x / 2, mark.y + 32 - os.y / 2), "O", ui::bold_font(36), ui::style::white);
 
     ui::vertical_space(18);
     centered_label(ctx, ui::styled_text("Welcome to Ovra", ui::bold_font(24), text));
@@ -191,7 +189,7 @@ ui::Response discord_button(const toolkit::Context& ctx, bool enabled, float wid
     float l = r.rect.center().x - tw / 2;
     float cy = r.rect.center().y;
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddRectFilled(ImVec2(l - 17 - 10, cy - 7), ImVec2(l - 17 + 10, cy + 7), white, 6);
+    list->AddRectFilled(ImVec2(l - 17 - 10, cy - 7), ImVec2(l - 17 + 10, cy + 7), ui::style::white, 6);
     list->AddCircleFilled(ImVec2(l - 21, cy), 2, fill);
     list->AddCircleFilled(ImVec2(l - 13, cy), 2, fill);
     return r;
@@ -208,7 +206,7 @@ ui::Response text_link(const toolkit::Context& ctx, std::string_view label_text,
     r.hovered = ImGui::IsItemHovered();
     r.rect = ui::Rect{pos, ImVec2(pos.x + ts.x + 8, pos.y + ts.y + 6)};
     float t = ctx.animate_bool(ImGui::GetItemID(), r.hovered, 0.1f);
-    ImU32 d = mix(color, white, 0.3f * t);
+    ImU32 d = mix(color, ui::style::white, 0.3f * t);
     ImVec2 tp(pos.x + 4, pos.y + 3);
     ImDrawList* list = ImGui::GetWindowDrawList();
     ui::paint_text(ctx, list, tp, label_text, font, d);

@@ -20,12 +20,6 @@
 namespace dnd {
 namespace {
 
-constexpr ImU32 light = IM_COL32(245, 245, 247, 255);
-constexpr ImU32 muted = IM_COL32(160, 160, 170, 255);
-constexpr ImU32 dim = IM_COL32(105, 105, 115, 255);
-constexpr ImU32 selected_fill = IM_COL32(44, 44, 50, 255);
-constexpr ImU32 amber = IM_COL32(244, 172, 60, 255);
-
 // Blends on premultiplied values, as the look is specified; ImGui colours are straight alpha.
 ImU32 blend(ImU32 from, ImU32 to, float t)
 {
@@ -73,11 +67,11 @@ bool checkbox(const toolkit::Context& ctx, const char* text, bool value, bool& c
     // The dark style's frames are sized for 32 px fields; a menu's checkbox is a small box.
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(3, 3));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4);
-    ImGui::PushStyleColor(ImGuiCol_Text, light);
-    ImGui::PushStyleColor(ImGuiCol_FrameBg, selected_fill);
-    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, IM_COL32(56, 56, 64, 255));
-    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, IM_COL32(64, 64, 72, 255));
-    ImGui::PushStyleColor(ImGuiCol_CheckMark, light);
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::style::text);
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, ui::style::hover);
+    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, ui::style::menu_item_hover);
+    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, ui::style::menu_item_active);
+    ImGui::PushStyleColor(ImGuiCol_CheckMark, ui::style::text);
     bool v = value;
     bool changed = ImGui::Checkbox(text, &v);
     ImGui::PopStyleColor(5);
@@ -112,9 +106,9 @@ void dnd_button(launcher::LauncherApp& app, const toolkit::Context& ctx, ImGuiID
     float h = ctx.animate_bool(id, hovered, 0.1f);
 
     ImDrawList* list = ImGui::GetWindowDrawList();
-    ImU32 base = on ? IM_COL32(244, 172, 60, 41) : IM_COL32(0, 0, 0, 0);
-    list->AddCircleFilled(centre, 13, blend(base, selected_fill, 0.8f * h), 32);
-    paint_moon(list, on ? amber : blend(dim, light, h), centre, 6.5f);
+    ImU32 base = on ? ui::style::with_alpha(ui::style::do_not_disturb, 41) : ui::style::transparent;
+    list->AddCircleFilled(centre, 13, blend(base, ui::style::hover, 0.8f * h), 32);
+    paint_moon(list, on ? ui::style::do_not_disturb : blend(ui::style::text_dim, ui::style::text, h), centre, 6.5f);
 
     if (hovered) {
         std::string tip = button_hover_text(settings, now.playing, now.unix, now.offset, app.dnd_state.held.size());
@@ -134,9 +128,9 @@ void context_menu(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::A
     ImGui::SetNextWindowSizeConstraints(ImVec2(240, 0), ImVec2(FLT_MAX, FLT_MAX));
     if (!ImGui::BeginPopup("dnd-menu")) return;
     const Now now = read_now(app);
-    text_line(ctx, "Do not disturb", ui::semibold_font(13), light);
+    text_line(ctx, "Do not disturb", ui::semibold_font(13), ui::style::text);
     text_line(ctx, status_text(app.state.dnd, now.playing, now.unix, now.offset),
-              toolkit::FontId{toolkit::proportional, 12}, dim);
+              toolkit::FontId{toolkit::proportional, 12}, ui::style::text_dim);
     ImGui::Dummy(ImVec2(0, 4));
     menu_options(app, ctx, actions, true);
     ImGui::EndPopup();
@@ -159,11 +153,11 @@ void settings_section(launcher::LauncherApp& app, const toolkit::Context& ctx, u
     float height = std::max({18.f, title.y, status_size.y});
     float mid = row.y + height / 2;
 
-    paint_moon(list, on ? amber : muted, ImVec2(row.x + 8, mid), 6);
+    paint_moon(list, on ? ui::style::do_not_disturb : ui::style::text_secondary, ImVec2(row.x + 8, mid), 6);
     ui::paint_text(ctx, list, ImVec2(row.x + 16 + ImGui::GetStyle().ItemSpacing.x, mid - title.y / 2),
-                   "Do not disturb", title_font, light);
+                   "Do not disturb", title_font, ui::style::text);
     ui::paint_text(ctx, list, ImVec2(right - status_size.x, mid - status_size.y / 2), status, status_font,
-                   on ? amber : dim);
+                   on ? ui::style::do_not_disturb : ui::style::text_dim);
     ImGui::Dummy(ImVec2(right - row.x, height));
 
     menu_options(app, ctx, actions, false);

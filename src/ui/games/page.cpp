@@ -44,7 +44,7 @@ void paint_art(const toolkit::Context& ctx, ImDrawList* list, ui::Rect rect, con
     }
     if (const toolkit::Texture* cover = art(entry, art::ArtKind::Cover)) {
         ui::paint_image_fill(list, rect, *cover, 0);
-        list->AddRectFilled(rect.min, rect.max, IM_COL32(0, 0, 0, 130));
+        list->AddRectFilled(rect.min, rect.max, ui::style::scrim(130));
         return;
     }
     ui::paint_image_fill(list, rect, entry.placeholder, 0);
@@ -80,10 +80,10 @@ void settings_button(const toolkit::Context& ctx, ImDrawList* list, ui::Rect ban
     const bool clicked = ImGui::InvisibleButton("settings", ImVec2(36, 36));
     const bool hovered = ImGui::IsItemHovered();
     const ImVec2 centre(min.x + 18, min.y + 18);
-    list->AddCircleFilled(centre, 18, IM_COL32(0, 0, 0, hovered ? 200 : 130));
+    list->AddCircleFilled(centre, 18, ui::style::scrim(hovered ? 200 : 130));
     const toolkit::FontId font{toolkit::proportional, 18};
     ImVec2 size = ui::text_size(ctx, "⚙", font);
-    ui::paint_text(ctx, list, ImVec2(centre.x - size.x / 2, centre.y - size.y / 2), "⚙", font, IM_COL32_WHITE);
+    ui::paint_text(ctx, list, ImVec2(centre.x - size.x / 2, centre.y - size.y / 2), "⚙", font, ui::style::white);
     if (!entry.publish.is<launcher::PublishStatus::Idle>()) {
         const ImU32 dot = entry.publish.is<launcher::PublishStatus::Failed>() ? ui::style::danger : ui::style::accent;
         list->AddCircleFilled(ImVec2(min.x + 36 - 4, min.y + 4), 5, dot);
@@ -102,13 +102,13 @@ void banner(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t
     list->PushClipRect(rect.min, rect.max, true);
     paint_art(ctx, list, rect, entry);
     const float fade_top = rect.min.y + banner_height * 0.35f;
-    ui::vertical_gradient(list, {ImVec2(rect.min.x, fade_top), rect.max}, IM_COL32(16, 16, 18, 0),
+    ui::vertical_gradient(list, {ImVec2(rect.min.x, fade_top), rect.max}, ui::style::with_alpha(ui::style::background, 0),
                           ui::style::background);
     const toolkit::FontId title_font = ui::bold_font(46);
     ImVec2 title = ui::text_size(ctx, entry.app.name, title_font);
     const ImVec2 title_anchor(rect.min.x + 40, rect.max.y - 26);
     ui::paint_text(ctx, list, ImVec2(title_anchor.x, title_anchor.y - title.y), entry.app.name, title_font,
-                   IM_COL32_WHITE);
+                   ui::style::white);
     if (shows_staged_art(entry)) library::preview_badge(ctx, list, ImVec2(rect.max.x - 24, rect.min.y + 70));
     list->PopClipRect();
     library::star_button(app, ctx, index, list, actions, title_anchor);

@@ -38,8 +38,6 @@ ImU32 mix(ImU32 a, ImU32 b, float t)
                                          lerp(ch(a, IM_COL32_A_SHIFT), ch(b, IM_COL32_A_SHIFT)));
 }
 
-constexpr ImU32 transparent = IM_COL32(0, 0, 0, 0);
-
 void divider(float width)
 {
     ImVec2 p = ImGui::GetCursorScreenPos();
@@ -106,7 +104,7 @@ void show_help_window(launcher::LauncherApp& app, const toolkit::Context& ctx, u
     if (!ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
     ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSize(ImVec2(width + 2 * margin, 0));
-    ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, IM_COL32(0, 0, 0, 160));
+    ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, ui::style::modal_dim);
     ImGui::PushStyleColor(ImGuiCol_PopupBg, ui::style::dialog);
     ImGui::PushStyleColor(ImGuiCol_Border, ui::style::outline);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(margin, margin));
@@ -118,7 +116,7 @@ void show_help_window(launcher::LauncherApp& app, const toolkit::Context& ctx, u
     if (ImGui::BeginPopupModal(id, nullptr, flags)) {
         ImGui::PopStyleVar(3);
         ImGui::PopStyleColor(3);
-        toolkit::paint_window_shadow(toolkit::Shadow{{0, 16}, 40, 0, IM_COL32(0, 0, 0, 150)});
+        toolkit::paint_window_shadow(toolkit::Shadow{{0, 16}, 40, 0, ui::style::window_shadow});
         std::size_t before = actions.size();
         help_page(width, actions, address, site, base, ctx);
         bool asked = actions.size() > before; // the header's × pushed the close itself
@@ -222,7 +220,7 @@ bool support_row(const toolkit::Context& ctx, std::string_view icon, std::string
     float t = ctx.animate_bool(ImGui::GetItemID(), hovered, 0.1f);
     float x0 = pos.x, x1 = pos.x + width, cy = pos.y + 28;
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddRectFilled(pos, ImVec2(x1, pos.y + 56), mix(transparent, panel, t), 10);
+    list->AddRectFilled(pos, ImVec2(x1, pos.y + 56), mix(ui::style::transparent, panel, t), 10);
 
     ImVec2 tile(x0 + 28, cy);
     list->AddRectFilled(ImVec2(tile.x - 18, tile.y - 18), ImVec2(tile.x + 18, tile.y + 18), mix(panel, hover, t), 9);

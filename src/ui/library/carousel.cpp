@@ -27,11 +27,9 @@ namespace {
 
 using ui::style::from_premultiplied;
 
-constexpr ImU32 view_fill = IM_COL32(44, 44, 50, 255);
-constexpr ImU32 page_background = IM_COL32(16, 16, 18, 255);
 constexpr float corner_radius = 12;
 
-ImU32 white(int alpha) { return IM_COL32(255, 255, 255, alpha); }
+ImU32 white(int alpha) { return ui::style::with_alpha(ui::style::white, static_cast<unsigned>(alpha)); }
 
 // 14 % toward opaque white on the premultiplied bytes, as every hover of the slide does.
 ImU32 hover_mix(ImU32 color)
@@ -84,7 +82,7 @@ ImU32 badge_fill(const discover::NewsBadge& badge)
     case discover::NewsBadge::Kind::Version:
         break;
     }
-    return IM_COL32(0, 0, 0, 160);
+    return ui::style::scrim(160);
 }
 
 float text_inset(bool several) { return several ? 64.f : 36.f; }
@@ -139,7 +137,7 @@ void paint_corner_fans(ImDrawList* list, toolkit::Rect rect)
             float a1 = c.from + std::numbers::pi_v<float> / 2 * static_cast<float>(i + 1) / steps;
             list->AddTriangleFilled(c.point, ImVec2(c.centre.x + std::cos(a0) * r, c.centre.y + std::sin(a0) * r),
                                     ImVec2(c.centre.x + std::cos(a1) * r, c.centre.y + std::sin(a1) * r),
-                                    page_background);
+                                    ui::style::background);
         }
     }
     list->Flags = flags;
@@ -148,7 +146,7 @@ void paint_corner_fans(ImDrawList* list, toolkit::Rect rect)
 void paint_arrow(ImDrawList* list, ImVec2 centre, bool left, float h, bool hovered)
 {
     float alpha = (0.45f + 0.55f * h) * (hovered ? 210.f : 150.f);
-    list->AddCircleFilled(centre, 18, IM_COL32(0, 0, 0, static_cast<int>(std::lround(alpha))));
+    list->AddCircleFilled(centre, 18, ui::style::scrim(static_cast<unsigned>(std::lround(alpha))));
     float s = left ? 1.f : -1.f;
     const ImVec2 chevron[] = {ImVec2(centre.x + 3 * s, centre.y - 6), ImVec2(centre.x - 3 * s, centre.y),
                               ImVec2(centre.x + 3 * s, centre.y + 6)};
@@ -190,7 +188,7 @@ std::vector<Slide> slides(const launcher::LauncherApp& app, std::int64_t now)
 
 CallToAction slide_action(const launcher::LauncherApp& app, std::size_t index)
 {
-    if (index >= app.apps.size() || library::app_busy(app, index)) return {"View", view_fill, std::nullopt};
+    if (index >= app.apps.size() || library::app_busy(app, index)) return {"View", ui::style::hover, std::nullopt};
     const auto& entry = app.apps[index];
     if (app.state.update_available(entry.app.id, entry.newest))
         return {"Update", ui::style::accent, ui::UiAction::Install{index}};
@@ -198,7 +196,7 @@ CallToAction slide_action(const launcher::LauncherApp& app, std::size_t index)
     if (ui::installed_version(app, index) && !wants)
         return {"▶  Play", ui::style::success, ui::UiAction::Launch{index}};
     if (wants) return {"Install", ui::style::accent, ui::UiAction::Install{index}};
-    return {"View", view_fill, std::nullopt};
+    return {"View", ui::style::hover, std::nullopt};
 }
 
 double eased(double q)
@@ -283,7 +281,7 @@ void draw_slide(const launcher::LauncherApp& app, const toolkit::Context& ctx, I
         constexpr float drift = 14;
         toolkit::Rect art{ImVec2(rect.min.x - drift - parallax.x * drift, rect.min.y - drift - parallax.y * drift),
                           ImVec2(rect.max.x + drift - parallax.x * drift, rect.max.y + drift - parallax.y * drift)};
-        paint_fill_tinted(list, art, *hero, IM_COL32_WHITE);
+        paint_fill_tinted(list, art, *hero, ui::style::white);
     } else if (cover && *cover) {
         float k_big = std::max(rect.height() * 0.06f, 8.f);
         for (int k = 1; k <= 12; ++k) {
@@ -294,12 +292,12 @@ void draw_slide(const launcher::LauncherApp& app, const toolkit::Context& ctx, I
                                ImVec2(rect.max.x + k_big + dx, rect.max.y + k_big + dy)};
             paint_fill_tinted(list, copy, *cover, white(255 / (k + 1)));
         }
-        list->AddRectFilled(rect.min, rect.max, IM_COL32(0, 0, 0, 120));
+        list->AddRectFilled(rect.min, rect.max, ui::style::scrim(120));
         if (rect.width() >= 620) {
             toolkit::Rect card = cover_card_rect(rect, several);
-            toolkit::paint_shadow(list, card.min, card.max, 8, {ImVec2(0, 10), 30, 0, IM_COL32(0, 0, 0, 150)});
+            toolkit::paint_shadow(list, card.min, card.max, 8, {ImVec2(0, 10), 30, 0, ui::style::scrim(150)});
             ui::UvWindow uv = ui::image_fill_uv(cover->size(), ImVec2(card.width(), card.height()));
-            list->AddImageRounded(cover->id(), card.min, card.max, uv.min, uv.max, IM_COL32_WHITE, 8);
+            list->AddImageRounded(cover->id(), card.min, card.max, uv.min, uv.max, ui::style::white, 8);
         }
     } else {
         ui::paint_image_fill(list, rect, entry.placeholder, 0);
@@ -317,8 +315,8 @@ void draw_slide(const launcher::LauncherApp& app, const toolkit::Context& ctx, I
     gradient_rect(list, {rect.min, ImVec2(split, rect.max.y)}, from_premultiplied(15, 15, 17, 235),
                   from_premultiplied(13, 13, 14, 200));
     gradient_rect(list, {ImVec2(split, rect.min.y), ImVec2(fade_end, rect.max.y)}, from_premultiplied(13, 13, 14, 200),
-                  IM_COL32(0, 0, 0, 0));
-    ui::vertical_gradient(list, {ImVec2(rect.min.x, rect.center().y), rect.max}, IM_COL32(0, 0, 0, 0),
+                  ui::style::transparent);
+    ui::vertical_gradient(list, {ImVec2(rect.min.x, rect.center().y), rect.max}, ui::style::transparent,
                           from_premultiplied(11, 11, 12, 170));
 
     // Texts, from the buttons upwards.
@@ -341,7 +339,7 @@ void draw_slide(const launcher::LauncherApp& app, const toolkit::Context& ctx, I
     std::string_view measured = title.empty() ? std::string_view("Ag") : std::string_view(title);
     ImVec2 title_size = ui::text_size(ctx, measured, title_font);
     float title_top = above - title_size.y;
-    ui::paint_text(ctx, list, ImVec2(left, title_top), title, title_font, IM_COL32_WHITE);
+    ui::paint_text(ctx, list, ImVec2(left, title_top), title, title_font, ui::style::white);
 
     std::string badge = discover::badge_text(slide.badge);
     if (!badge.empty()) {
@@ -349,7 +347,7 @@ void draw_slide(const launcher::LauncherApp& app, const toolkit::Context& ctx, I
         ImVec2 size = ui::text_size(ctx, badge, font);
         toolkit::Rect pill{ImVec2(left, title_top - 8 - size.y - 8), ImVec2(left + size.x + 16, title_top - 8)};
         list->AddRectFilled(pill.min, pill.max, badge_fill(slide.badge), 5);
-        ui::paint_text(ctx, list, ImVec2(pill.min.x + 8, pill.min.y + 4), badge, font, IM_COL32_WHITE);
+        ui::paint_text(ctx, list, ImVec2(pill.min.x + 8, pill.min.y + 4), badge, font, ui::style::white);
         if (auto rating = ratings::carousel_label(review_summary(app, slide.app))) {
             toolkit::FontId rating_font = ui::semibold_font(13);
             ImVec2 rs = ui::text_size(ctx, rating->text, rating_font);
@@ -365,14 +363,14 @@ void draw_slide(const launcher::LauncherApp& app, const toolkit::Context& ctx, I
     toolkit::FontId button_font = ui::semibold_font(14.5f);
     list->AddRectFilled(cta_rect.min, cta_rect.max, look.cta_hovered ? hover_mix(cta.fill) : cta.fill, 8);
     ui::paint_text(ctx, list, ImVec2(cta_rect.center().x - cta_text.x / 2, cta_rect.center().y - cta_text.y / 2),
-                   cta.text, button_font, IM_COL32_WHITE);
+                   cta.text, button_font, ui::style::white);
     if (cta.action) {
         auto [more_text, more_rect] = button_rect(ctx, "Details", cta_rect.max.x + 10, buttons_top);
         ImU32 fill = from_premultiplied(28, 28, 28, 28);
         list->AddRectFilled(more_rect.min, more_rect.max, look.more_hovered ? hover_mix(fill) : fill, 8);
         ui::paint_text(ctx, list,
                        ImVec2(more_rect.center().x - more_text.x / 2, more_rect.center().y - more_text.y / 2),
-                       "Details", button_font, IM_COL32_WHITE);
+                       "Details", button_font, ui::style::white);
     }
     if (const auto* downloading = std::get_if<launcher::InstallJob::Downloading>(&entry.job.state)) {
         std::string line = fmt::format("Downloading {}", ui::percent_text(downloading->fraction));
@@ -505,7 +503,7 @@ bool draw(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& 
             ImVec2 centre = dot_centre(rect, j, n);
             if (j == current) {
                 toolkit::Rect pill = around(centre, 18, 6);
-                draw_list->AddRectFilled(pill.min, pill.max, IM_COL32_WHITE, 3);
+                draw_list->AddRectFilled(pill.min, pill.max, ui::style::white, 3);
             } else {
                 toolkit::Rect dot = around(centre, 6, 6);
                 draw_list->AddRectFilled(dot.min, dot.max, white(110), 3);

@@ -54,11 +54,11 @@ void star_button(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
     bool hovered = false, held = false, clicked = false;
     if (ImGui::ItemAdd(box, item)) clicked = ImGui::ButtonBehavior(box, item, &hovered, &held);
 
-    list->AddCircleFilled(centre, 18, hovered ? IM_COL32(0, 0, 0, 200) : IM_COL32(0, 0, 0, 130));
+    list->AddCircleFilled(centre, 18, hovered ? ui::style::scrim(200) : ui::style::scrim(130));
     if (starred) {
-        paint_star(list, true, star_colour, centre, 8.5f);
+        paint_star(list, true, ui::style::favourite_star, centre, 8.5f);
     } else {
-        paint_star(list, false, hovered ? ui::style::text : IM_COL32(204, 204, 204, 204), centre, 8.5f);
+        paint_star(list, false, hovered ? ui::style::text : ui::style::star_outline, centre, 8.5f);
     }
     if (hovered) ImGui::SetTooltip("%s", starred ? "Unstar (remove from the sidebar)" : "Star (pin to the sidebar)");
     if (clicked) actions.push_back(ui::UiAction::SetFavorite{index, !starred});
@@ -101,9 +101,9 @@ void preview_badge(const toolkit::Context& ctx, ImDrawList* list, ImVec2 top_rig
     ImVec2 size = ui::text_size(ctx, "PREVIEW", font);
     ImVec2 min(top_right.x - size.x - 14, top_right.y);
     ImVec2 max(top_right.x, top_right.y + size.y + 8);
-    list->AddRectFilled(min, max, IM_COL32(0, 0, 0, 170), 5);
+    list->AddRectFilled(min, max, ui::style::scrim(170), 5);
     list->AddRect(min, max, ui::style::accent, 5, 0, 1);
-    ui::paint_text(ctx, list, ImVec2(min.x + 7, min.y + 4), "PREVIEW", font, IM_COL32_WHITE);
+    ui::paint_text(ctx, list, ImVec2(min.x + 7, min.y + 4), "PREVIEW", font, ui::style::white);
 }
 
 } // namespace library

@@ -18,8 +18,6 @@ class LauncherApp;
 
 namespace library {
 
-inline constexpr ImU32 star_colour = IM_COL32(255, 196, 64, 255);
-
 // Ten outline points, point 0 straight up; inner points at 0.45 r.
 std::array<ImVec2, 10> star_points(ImVec2 centre, float radius);
 // Filled: a fan and a 1 px outline; else a 1.4 px outline. A transparent colour paints nothing.

@@ -17,7 +17,6 @@ constexpr std::array<discover::StoreSort, 5> orders = {
     discover::StoreSort::RecentlyUpdated, discover::StoreSort::Name};
 
 constexpr toolkit::FontId sort_word_font{toolkit::proportional, 13};
-constexpr ImU32 popup_fill = IM_COL32(30, 30, 35, 255);
 
 float menu_width(toolkit::Rect button) { return std::max(button.width(), 190.f); }
 
@@ -72,7 +71,7 @@ void sort_button(const toolkit::Context& ctx, discover::StoreSort current, ui::A
     ImGui::SetNextWindowSize(ImVec2(menu_width(rect), 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6, 6));
     ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, 6);
-    ImGui::PushStyleColor(ImGuiCol_PopupBg, popup_fill);
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, ui::style::dialog);
     if (ImGui::BeginPopup(sort_popup_id)) {
         sort_menu(ctx, rect, current, actions);
         ImGui::EndPopup();

@@ -115,7 +115,7 @@ void draw_chip_groups(const launcher::LauncherApp& app, const toolkit::Context& 
                 ImVec2 slot = ImGui::GetCursorScreenPos();
                 ImGui::Dummy(ImVec2(9, 30));
                 list->AddLine(ImVec2(slot.x + 4.5f, slot.y + 6), ImVec2(slot.x + 4.5f, slot.y + 24),
-                              IM_COL32(105, 105, 115, 89), 1);
+                              ui::style::with_alpha(ui::style::text_dim, 89), 1);
                 ImGui::SameLine(0, 8);
             }
             draw_group(ctx, groups[i], widths[i], actions);

@@ -246,7 +246,7 @@ void draw_row_body(launcher::LauncherApp& app, const toolkit::Context& ctx, cons
     draw_card(ctx, fmt::format("{}/row/{}", entry.app.id, row.version), state, 160);
     ImGui::PopStyleVar();
     space(14);
-    frame.end(IM_COL32(0, 0, 0, 0), 0);
+    frame.end(ui::style::transparent, 0);
 }
 
 void draw_earlier_rows(launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,

@@ -227,7 +227,7 @@ float draw_chip(const toolkit::Context& ctx, ImDrawList* list, std::string_view 
     const ImVec2 min(right_x - ts.x - 12, center_y - ts.y / 2 - 3);
     const ImVec2 max(right_x, center_y + ts.y / 2 + 3);
     // Alpha 46 of 255 over the chip colour, in ImGui's straight alpha.
-    list->AddRectFilled(min, max, (color & ~IM_COL32_A_MASK) | (46u << IM_COL32_A_SHIFT), 5);
+    list->AddRectFilled(min, max, ui::style::with_alpha(color, 46), 5);
     ui::paint_text(ctx, list, ImVec2(min.x + 6, min.y + 3), text, font, color);
     return min.x - 6;
 }

@@ -14,14 +14,6 @@
 #include "ui/style/style.hpp"
 
 namespace safety {
-namespace {
-
-ImU32 with_alpha(ImU32 c, int alpha)
-{
-    return (c & ~IM_COL32_A_MASK) | (static_cast<ImU32>(alpha) << IM_COL32_A_SHIFT);
-}
-
-} // namespace
 
 std::string until_text(const std::optional<std::int64_t>& until)
 {
@@ -101,8 +93,8 @@ void suspended_page(ui::Rect column, const std::optional<std::int64_t>& until, l
     ImGui::Dummy(ImVec2(64, 64));
     ImVec2 c(badge.x + 32, badge.y + 32);
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddCircleFilled(c, 32, with_alpha(danger, 41), 48);
-    list->AddCircle(c, 32, with_alpha(danger, 128), 48, 1);
+    list->AddCircleFilled(c, 32, ui::style::with_alpha(danger, 41), 48);
+    list->AddCircle(c, 32, ui::style::with_alpha(danger, 128), 48, 1);
     paint_lock_icon(list, c, danger);
 
     ui::vertical_space(18);

@@ -15,6 +15,7 @@
 #include "ui/stats/draw.hpp"
 #include "ui/stats/page.hpp"
 #include "ui/toolkit/memory.hpp"
+#include "util/time.hpp"
 
 namespace stats {
 
@@ -23,10 +24,6 @@ namespace {
 namespace d = draw;
 
 constexpr std::array<const char*, 7> weekday_short = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-constexpr std::array<const char*, 12> month_short = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr std::array<const char*, 12> month_full = {"January", "February", "March",     "April",   "May",      "June",
-                                                    "July",    "August",   "September", "October", "November", "December"};
 
 std::uint64_t bucket_total(const ChartBucket& bucket)
 {
@@ -42,12 +39,7 @@ std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b) { return a / b + (a % b
 ImU32 dimmed(ImU32 colour)
 {
     ImU32 alpha = (colour >> IM_COL32_A_SHIFT) & 0xFF;
-    return (colour & ~IM_COL32_A_MASK) | (static_cast<ImU32>(alpha * 0.75f + 0.5f) << IM_COL32_A_SHIFT);
-}
-
-ImU32 with_alpha(ImU32 colour, int alpha)
-{
-    return (colour & ~IM_COL32_A_MASK) | (static_cast<ImU32>(alpha) << IM_COL32_A_SHIFT);
+    return ui::style::with_alpha(colour, static_cast<ImU32>(alpha * 0.75f + 0.5f));
 }
 
 // `width` 0: as wide as the contents.
@@ -58,8 +50,8 @@ void tip_frame_begin(float width)
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, d::item_spacing);
     ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, 8);
     ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 1);
-    ImGui::PushStyleColor(ImGuiCol_PopupBg, IM_COL32(0x1E, 0x1E, 0x23, 255));
-    ImGui::PushStyleColor(ImGuiCol_Border, d::stroke);
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, ui::style::dialog);
+    ImGui::PushStyleColor(ImGuiCol_Border, ui::style::outline);
     ImGui::BeginTooltip();
 }
 
@@ -82,10 +74,10 @@ void draw_tip_row(const toolkit::Context& ctx, ImU32 colour, std::string_view na
     std::string secs = duration_text(seconds);
     const toolkit::FontId font = d::regular(12);
     ImVec2 ss = ui::text_size(ctx, secs, font);
-    ui::paint_text(ctx, list, ImVec2(p.x + width - ss.x, cy - ss.y / 2), secs, font, d::secondary);
+    ui::paint_text(ctx, list, ImVec2(p.x + width - ss.x, cy - ss.y / 2), secs, font, ui::style::text_secondary);
     float name_width = std::max(width - ss.x - 10 - 14, 1.f);
     ImVec2 ns = ui::text_size(ctx, name, font);
-    d::paint_fit(ctx, list, ImVec2(p.x + 14, cy - ns.y / 2), name, font, d::bright, name_width);
+    d::paint_fit(ctx, list, ImVec2(p.x + 14, cy - ns.y / 2), name, font, ui::style::text, name_width);
 }
 
 void draw_bar_tip(launcher::LauncherApp& app, const PlayReport& report, const ChartBucket& bucket, StatsRange range,
@@ -98,12 +90,12 @@ void draw_bar_tip(launcher::LauncherApp& app, const PlayReport& report, const Ch
     const toolkit::FontId font = d::semibold(13);
     std::string total = duration_text(bucket_total(bucket));
     ImVec2 ts = ui::text_size(ctx, total, font);
-    ui::paint_text(ctx, list, ImVec2(p.x + width - ts.x, p.y + 10 - ts.y / 2), total, font, d::bright);
+    ui::paint_text(ctx, list, ImVec2(p.x + width - ts.x, p.y + 10 - ts.y / 2), total, font, ui::style::text);
     std::string title = tip_title(report, bucket, range);
-    d::paint_fit(ctx, list, ImVec2(p.x, p.y + 10 - ts.y / 2), title, font, d::bright,
+    d::paint_fit(ctx, list, ImVec2(p.x, p.y + 10 - ts.y / 2), title, font, ui::style::text,
                  std::max(width - ts.x - 10, 1.f));
     if (bucket.apps.empty()) {
-        d::text(ctx, "Nothing played", d::regular(12), d::dim);
+        d::text(ctx, "Nothing played", d::regular(12), ui::style::text_dim);
         return;
     }
     d::space(2);
@@ -114,7 +106,7 @@ void draw_bar_tip(launcher::LauncherApp& app, const PlayReport& report, const Ch
     if (bucket.apps.size() > 6) {
         std::uint64_t rest = 0;
         for (std::size_t i = 6; i < bucket.apps.size(); ++i) rest += bucket.apps[i].second;
-        draw_tip_row(ctx, d::grey, fmt::format("{} more", bucket.apps.size() - 6), rest, width);
+        draw_tip_row(ctx, ui::style::chart_rest, fmt::format("{} more", bucket.apps.size() - 6), rest, width);
     }
 }
 
@@ -163,7 +155,7 @@ void draw_chart_legend(launcher::LauncherApp& app, const PlayReport& report, con
     std::vector<Entry> entries;
     for (auto& series : series_colors(app, kept, ranked))
         entries.push_back({std::move(series.name), rgb(series.colour), series.value});
-    if (others > 0) entries.push_back({"Others", d::grey, others});
+    if (others > 0) entries.push_back({"Others", ui::style::chart_rest, others});
 
     const toolkit::FontId font = d::regular(12.5f);
     ImDrawList* list = ImGui::GetWindowDrawList();
@@ -184,8 +176,8 @@ void draw_chart_legend(launcher::LauncherApp& app, const PlayReport& report, con
         list->AddRectFilled(ImVec2(x, cy - 4.5f), ImVec2(x + 9, cy + 4.5f), entry.colour, 3);
         std::string shown = ui::fit_text(ctx, entry.name, font, 160);
         ImVec2 ns = ui::text_size(ctx, shown, font);
-        ui::paint_text(ctx, list, ImVec2(x + 14, cy - ns.y / 2), shown, font, d::secondary);
-        ui::paint_text(ctx, list, ImVec2(x + 14 + name_width + 6, cy - ns.y / 2), secs, font, d::dim);
+        ui::paint_text(ctx, list, ImVec2(x + 14, cy - ns.y / 2), shown, font, ui::style::text_secondary);
+        ui::paint_text(ctx, list, ImVec2(x + 14 + name_width + 6, cy - ns.y / 2), secs, font, ui::style::text_dim);
         if (shown != entry.name && ImGui::IsMouseHoveringRect(ImVec2(x, y), ImVec2(x + width, y + 18)) &&
             ImGui::IsWindowHovered()) {
             ImGui::SetTooltip("%s", entry.name.c_str());
@@ -218,10 +210,10 @@ void draw_bar_chart(launcher::LauncherApp& app, const PlayReport& report, const 
     const toolkit::FontId small = d::regular(11);
     for (std::uint64_t l = 0; l <= scale.steps; ++l) {
         float gy = height_of(l * scale.step);
-        list->AddLine(ImVec2(left, gy), ImVec2(right, gy), l == 0 ? d::stroke : with_alpha(d::stroke, 179), 1);
+        list->AddLine(ImVec2(left, gy), ImVec2(right, gy), l == 0 ? ui::style::outline : ui::style::with_alpha(ui::style::outline, 179), 1);
         std::string label = duration_text(l * scale.step);
         ImVec2 ls = ui::text_size(ctx, label, small);
-        ui::paint_text(ctx, list, ImVec2(left - 10 - ls.x, gy - ls.y / 2), label, small, d::dim);
+        ui::paint_text(ctx, list, ImVec2(left - 10 - ls.x, gy - ls.y / 2), label, small, ui::style::text_dim);
     }
 
     const std::size_t c = buckets.size();
@@ -241,7 +233,7 @@ void draw_bar_chart(launcher::LauncherApp& app, const PlayReport& report, const 
         float cx = left + (static_cast<float>(i) + 0.5f) * slot;
         if (hovered == i) {
             list->AddRectFilled(ImVec2(cx - slot / 2 + 1, top), ImVec2(cx + slot / 2 - 1, bottom),
-                                with_alpha(d::hover_fill, 153), 6);
+                                ui::style::with_alpha(ui::style::row_hover, 153), 6);
         }
         AppSeconds apps = bucket.apps;
         std::stable_sort(apps.begin(), apps.end(), [&](const auto& a, const auto& b) {
@@ -264,14 +256,14 @@ void draw_bar_chart(launcher::LauncherApp& app, const PlayReport& report, const 
                 list->AddRectFilled(a, b, colour, 4, ImDrawFlags_RoundCornersTop);
             } else {
                 list->AddRectFilled(a, b, colour);
-                list->AddLine(ImVec2(a.x, a.y), ImVec2(b.x, a.y), d::card_fill, 1);
+                list->AddLine(ImVec2(a.x, a.y), ImVec2(b.x, a.y), ui::style::card, 1);
             }
         }
         std::string label = bucket_label(report, buckets, i, range);
         if (!label.empty()) {
             bool today = label == "Today";
             toolkit::FontId font = today ? d::semibold(11) : small;
-            ImU32 colour = today || hovered == i ? d::secondary : d::dim;
+            ImU32 colour = today || hovered == i ? ui::style::text_secondary : ui::style::text_dim;
             ImVec2 ls = ui::text_size(ctx, label, font);
             ui::paint_text(ctx, list, ImVec2(cx - ls.x / 2, bottom + 13 - ls.y / 2), label, font, colour);
         }
@@ -286,7 +278,7 @@ void draw_bar_chart(launcher::LauncherApp& app, const PlayReport& report, const 
         const toolkit::FontId font = d::regular(14);
         ImVec2 ms = ui::text_size(ctx, message, font);
         ui::paint_text(ctx, list, ImVec2((left + right - ms.x) / 2, (top + bottom - ms.y) / 2), message, font,
-                       d::secondary);
+                       ui::style::text_secondary);
     }
     list->PopClipRect();
 
@@ -329,13 +321,13 @@ std::string bucket_label(const PlayReport& report, const std::vector<ChartBucket
                          StatsRange range)
 {
     const ChartBucket& bucket = buckets[index];
-    if (range == StatsRange::Months12) return month_short[civil_from_days(bucket.first_day).month - 1];
+    if (range == StatsRange::Months12) return std::string(util::month_abbrev(civil_from_days(bucket.first_day).month));
     if (bucket.first_day == report.today) return "Today";
     if (range == StatsRange::Days7) return weekday_short[weekday(bucket.first_day)];
     std::size_t back = buckets.size() - 1 - index;
     if (back == 5 || back == 10 || back == 15 || back == 20 || back == 25) {
         Civil c = civil_from_days(bucket.first_day);
-        return fmt::format("{} {}", month_short[c.month - 1], c.day);
+        return fmt::format("{} {}", util::month_abbrev(c.month), c.day);
     }
     return "";
 }
@@ -344,7 +336,7 @@ std::string tip_title(const PlayReport& report, const ChartBucket& bucket, Stats
 {
     if (range == StatsRange::Months12) {
         Civil c = civil_from_days(bucket.first_day);
-        return fmt::format("{} {}", month_full[c.month - 1], c.year);
+        return fmt::format("{} {}", util::month_name(c.month), c.year);
     }
     if (bucket.first_day == report.today) return "Today, " + day_label(report.today).substr(5);
     return day_label(bucket.first_day);
@@ -383,7 +375,7 @@ void draw_chart(launcher::LauncherApp& app, const PlayReport& report, const tool
     StatsRange range = chosen_range(ctx);
     ImVec2 top = ImGui::GetCursorScreenPos();
     float width = ImGui::GetContentRegionAvail().x;
-    d::text(ctx, "Play time", d::bold(18), d::bright);
+    d::text(ctx, "Play time", d::bold(18), ui::style::text);
     ImVec2 after = ImGui::GetCursorScreenPos();
     draw_range_chips(ctx, range, top.x + width, (top.y + after.y) / 2);
     ImGui::SetCursorScreenPos(ImVec2(after.x, std::max(after.y, ImGui::GetItemRectMax().y)));
@@ -405,14 +397,14 @@ void draw_heat_map(const PlayReport& report, int weeks, const toolkit::Context& 
     d::begin_card("stats-heat");
     ImVec2 top = ImGui::GetCursorScreenPos();
     float width = ImGui::GetContentRegionAvail().x;
-    d::text(ctx, "Activity", d::bold(18), d::bright);
+    d::text(ctx, "Activity", d::bold(18), ui::style::text);
     {
         std::string label = fmt::format("Last {} weeks", weeks);
         const toolkit::FontId font = d::regular(12.5f);
         ImVec2 ls = ui::text_size(ctx, label, font);
         float title_h = ImGui::GetItemRectSize().y;
         ui::paint_text(ctx, ImGui::GetWindowDrawList(), ImVec2(top.x + width - ls.x, top.y + (title_h - ls.y) / 2),
-                       label, font, d::dim);
+                       label, font, ui::style::text_dim);
     }
     d::space(12);
 
@@ -425,7 +417,7 @@ void draw_heat_map(const PlayReport& report, int weeks, const toolkit::Context& 
     for (int r = 0; r < 5; ++r) {
         if (!rows[r]) continue;
         ImVec2 ls = ui::text_size(ctx, rows[r], small);
-        ui::paint_text(ctx, list, ImVec2(o.x, o.y + 16 + r * 15 + 6 - ls.y / 2), rows[r], small, d::dim);
+        ui::paint_text(ctx, list, ImVec2(o.x, o.y + 16 + r * 15 + 6 - ls.y / 2), rows[r], small, ui::style::text_dim);
     }
 
     ImVec2 mouse = ImGui::GetIO().MousePos;
@@ -438,7 +430,7 @@ void draw_heat_map(const PlayReport& report, int weeks, const toolkit::Context& 
         float cx = o.x + 30 + static_cast<float>(k) * 15;
         unsigned month = civil_from_days(first + 6).month;
         if (k > 0 && month != previous_month && cx > last_label + 28) {
-            ui::paint_text(ctx, list, ImVec2(cx, o.y), month_short[month - 1], small, d::dim);
+            ui::paint_text(ctx, list, ImVec2(cx, o.y), util::month_abbrev(month), small, ui::style::text_dim);
             last_label = cx;
         }
         previous_month = month;
@@ -449,11 +441,11 @@ void draw_heat_map(const PlayReport& report, int weeks, const toolkit::Context& 
             ImVec2 b(a.x + 12, a.y + 12);
             list->AddRectFilled(a, b, heat_colour(day_total(report, day)), 3);
             if (day == report.today) {
-                list->AddRect(ImVec2(a.x - 1, a.y - 1), ImVec2(b.x + 1, b.y + 1), d::secondary, 4, 0, 1);
+                list->AddRect(ImVec2(a.x - 1, a.y - 1), ImVec2(b.x + 1, b.y + 1), ui::style::text_secondary, 4, 0, 1);
             }
             if (window_hovered && mouse.x >= a.x - 1.5f && mouse.x <= b.x + 1.5f && mouse.y >= a.y - 1.5f &&
                 mouse.y <= b.y + 1.5f) {
-                list->AddRect(a, b, d::bright, 3, 0, 1.5f);
+                list->AddRect(a, b, ui::style::text, 3, 0, 1.5f);
                 hovered_day = day;
             }
         }
@@ -462,7 +454,7 @@ void draw_heat_map(const PlayReport& report, int weeks, const toolkit::Context& 
     d::space(10);
     {
         const toolkit::FontId font = d::regular(11);
-        d::text(ctx, "Less", font, d::dim);
+        d::text(ctx, "Less", font, ui::style::text_dim);
         for (std::uint64_t v : {0ull, 1ull, 1200ull, 3600ull, 7200ull}) {
             ImGui::SameLine(0, 4);
             ImVec2 p = ImGui::GetCursorScreenPos();
@@ -472,15 +464,15 @@ void draw_heat_map(const PlayReport& report, int weeks, const toolkit::Context& 
             ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(p.x, y), ImVec2(p.x + 11, y + 11), heat_colour(v), 3);
         }
         ImGui::SameLine(0, 4);
-        d::text(ctx, "More", font, d::dim);
+        d::text(ctx, "More", font, ui::style::text_dim);
     }
     d::end_card();
 
     if (hovered_day) {
         tip_frame_begin(0);
         std::uint64_t secs = day_total(report, *hovered_day);
-        d::text(ctx, secs == 0 ? std::string("No play") : duration_text(secs), d::semibold(13), d::bright);
-        d::text(ctx, day_label(*hovered_day), d::regular(12), d::secondary);
+        d::text(ctx, secs == 0 ? std::string("No play") : duration_text(secs), d::semibold(13), ui::style::text);
+        d::text(ctx, day_label(*hovered_day), d::regular(12), ui::style::text_secondary);
         tip_frame_end();
     }
 }

@@ -11,14 +11,6 @@
 
 namespace stats::draw {
 
-inline constexpr ImU32 bright = IM_COL32(0xF5, 0xF5, 0xF7, 255);
-inline constexpr ImU32 secondary = IM_COL32(0xA0, 0xA0, 0xAA, 255);
-inline constexpr ImU32 dim = IM_COL32(0x69, 0x69, 0x73, 255);
-inline constexpr ImU32 grey = IM_COL32(0x5C, 0x5C, 0x68, 255);
-inline constexpr ImU32 card_fill = IM_COL32(0x16, 0x16, 0x19, 255);
-inline constexpr ImU32 stroke = IM_COL32(0x26, 0x26, 0x2C, 255);
-inline constexpr ImU32 hover_fill = IM_COL32(0x20, 0x20, 0x25, 255);
-inline constexpr ImU32 track = IM_COL32(0x2C, 0x2C, 0x32, 255);
 inline constexpr ImVec2 item_spacing{8, 0};
 
 inline toolkit::FontId regular(float size) { return {toolkit::proportional, size}; }
@@ -39,8 +31,8 @@ inline void begin_card(const char* id, float width = 0)
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 12);
     ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(18, 18));
-    ImGui::PushStyleColor(ImGuiCol_ChildBg, card_fill);
-    ImGui::PushStyleColor(ImGuiCol_Border, stroke);
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::style::card);
+    ImGui::PushStyleColor(ImGuiCol_Border, ui::style::outline);
     ImGui::BeginChild(id, ImVec2(width, 0),
                       ImGuiChildFlags_Border | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_AlwaysUseWindowPadding,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);

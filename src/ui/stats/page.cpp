@@ -18,6 +18,7 @@
 #include "ui/stats/charts.hpp"
 #include "ui/stats/draw.hpp"
 #include "ui/toolkit/memory.hpp"
+#include "util/time.hpp"
 
 namespace stats {
 
@@ -25,9 +26,6 @@ namespace {
 
 namespace d = draw;
 using launcher::LauncherApp;
-
-constexpr std::array<const char*, 12> month_full = {"January", "February", "March",     "April",   "May",      "June",
-                                                    "July",    "August",   "September", "October", "November", "December"};
 
 std::int64_t now_secs()
 {
@@ -79,10 +77,10 @@ void paint_centred_y(const toolkit::Context& ctx, ImDrawList* list, float x, flo
 void summary_card(const toolkit::Context& ctx, ImDrawList* list, ImVec2 a, float width, const char* label,
                   const std::string& value, const std::function<void(float x, float y, float w)>& third)
 {
-    list->AddRectFilled(a, ImVec2(a.x + width, a.y + 96), d::card_fill, 12);
-    list->AddRect(a, ImVec2(a.x + width, a.y + 96), d::stroke, 12, 0, 1);
-    paint_centred_y(ctx, list, a.x + 18, a.y + 24, label, d::semibold(11), d::dim, width - 36);
-    paint_centred_y(ctx, list, a.x + 18, a.y + 52, value, d::bold(26), d::bright, width - 36);
+    list->AddRectFilled(a, ImVec2(a.x + width, a.y + 96), ui::style::card, 12);
+    list->AddRect(a, ImVec2(a.x + width, a.y + 96), ui::style::outline, 12, 0, 1);
+    paint_centred_y(ctx, list, a.x + 18, a.y + 24, label, d::semibold(11), ui::style::text_dim, width - 36);
+    paint_centred_y(ctx, list, a.x + 18, a.y + 52, value, d::bold(26), ui::style::text, width - 36);
     third(a.x, a.y + 77, width);
 }
 
@@ -97,8 +95,8 @@ void most_played_row(const PlayReport& report, LauncherApp& app, ui::Actions& ac
     ImDrawList* list = ImGui::GetWindowDrawList();
     if (fade > 0) {
         list->AddRectFilled(p, ImVec2(p.x + width, p.y + 54),
-                            (d::hover_fill & ~IM_COL32_A_MASK) |
-                                (static_cast<ImU32>(fade * 255 + 0.5f) << IM_COL32_A_SHIFT),
+                            ui::style::with_alpha(ui::style::row_hover,
+                                                      static_cast<ImU32>(fade * 255 + 0.5f)),
                             10);
     }
     const float mid = p.y + 27;
@@ -108,28 +106,28 @@ void most_played_row(const PlayReport& report, LauncherApp& app, ui::Actions& ac
     std::string duration = playtime::duration_text(total.total_secs);
     const toolkit::FontId duration_font = d::semibold(14);
     ImVec2 ds = ui::text_size(ctx, duration, duration_font);
-    ui::paint_text(ctx, list, ImVec2(right - ds.x, mid - 9 - ds.y / 2), duration, duration_font, d::bright);
+    ui::paint_text(ctx, list, ImVec2(right - ds.x, mid - 9 - ds.y / 2), duration, duration_font, ui::style::text);
     double share = static_cast<double>(total.total_secs) * 100.0 /
                    static_cast<double>(std::max<std::uint64_t>(report.all_time, 1));
     std::string share_text = share < 1 ? std::string("<1%") : fmt::format("{}%", std::llround(share));
     const toolkit::FontId small = d::regular(12);
     ImVec2 ss = ui::text_size(ctx, share_text, small);
-    ui::paint_text(ctx, list, ImVec2(right - ss.x, mid + 10 - ss.y / 2), share_text, small, d::dim);
+    ui::paint_text(ctx, list, ImVec2(right - ss.x, mid + 10 - ss.y / 2), share_text, small, ui::style::text_dim);
 
     const float name_x = p.x + 56;
-    paint_centred_y(ctx, list, name_x, mid - 10, app.apps[index].app.name, d::semibold(14), d::bright,
+    paint_centred_y(ctx, list, name_x, mid - 10, app.apps[index].app.name, d::semibold(14), ui::style::text,
                     right - ds.x - 16 - name_x);
     float played_end = name_x;
     if (total.last_played >= 1) {
         std::string played = ui::fit_text(ctx, playtime::last_played_text(now, total.last_played), small, 110);
         ImVec2 ps = ui::text_size(ctx, played, small);
-        ui::paint_text(ctx, list, ImVec2(name_x, mid + 10 - ps.y / 2), played, small, d::dim);
+        ui::paint_text(ctx, list, ImVec2(name_x, mid + 10 - ps.y / 2), played, small, ui::style::text_dim);
         played_end = name_x + ps.x;
     }
     float x0 = std::min(std::max(played_end + 10, name_x), name_x + 120);
     float x1 = p.x + width - 64;
     if (x1 - x0 > 30) {
-        list->AddRectFilled(ImVec2(x0, mid + 8), ImVec2(x1, mid + 12), d::track, 2);
+        list->AddRectFilled(ImVec2(x0, mid + 8), ImVec2(x1, mid + 12), ui::style::track, 2);
         float fill = std::max(static_cast<float>((x1 - x0) * static_cast<double>(total.total_secs) /
                                                  static_cast<double>(std::max<std::uint64_t>(largest, 1))),
                               4.f);
@@ -143,12 +141,12 @@ void most_played_row(const PlayReport& report, LauncherApp& app, ui::Actions& ac
 void empty_glyph(ImDrawList* list, ImVec2 p)
 {
     ImVec2 c(p.x + 22, p.y + 22);
-    list->AddCircleFilled(c, 22, d::track, 32);
+    list->AddCircleFilled(c, 22, ui::style::track, 32);
     const float lefts[] = {-7, -2, 3};
     const float heights[] = {7, 11, 14};
     for (int i = 0; i < 3; ++i) {
         float x = c.x + lefts[i];
-        list->AddRectFilled(ImVec2(x, c.y + 7 - heights[i]), ImVec2(x + 3.6f, c.y + 7), d::bright, 1);
+        list->AddRectFilled(ImVec2(x, c.y + 7 - heights[i]), ImVec2(x + 3.6f, c.y + 7), ui::style::text, 1);
     }
 }
 
@@ -257,7 +255,7 @@ std::optional<std::string> sessions_line(const launcher::History& history, std::
 void sessions_text(const launcher::State& state, const CatalogApp& app, const toolkit::Context& ctx)
 {
     if (auto line = sessions_line(state.history, app.id))
-        ui::label(ctx, ui::styled_text_owned(std::move(*line), {toolkit::proportional, 13}, d::dim));
+        ui::label(ctx, ui::styled_text_owned(std::move(*line), {toolkit::proportional, 13}, ui::style::text_dim));
 }
 
 void draw_page(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
@@ -276,7 +274,7 @@ void draw_page_at(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& ac
 
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, d::item_spacing);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(36, 30));
-    ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::style::transparent);
     ImGui::BeginChild("stats-page", ImGui::GetContentRegionAvail(), ImGuiChildFlags_AlwaysUseWindowPadding);
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
@@ -290,9 +288,9 @@ void draw_page_at(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& ac
 
 void draw_body(const PlayReport& report, ui::Actions& actions, LauncherApp& app, const toolkit::Context& ctx)
 {
-    d::text(ctx, "Stats", d::bold(30), d::bright);
+    d::text(ctx, "Stats", d::bold(30), ui::style::text);
     d::space(4);
-    d::text(ctx, "Your play time in apps started from the launcher", d::regular(14), d::secondary);
+    d::text(ctx, "Your play time in apps started from the launcher", d::regular(14), ui::style::text_secondary);
     d::space(22);
     if (report.all_time == 0) {
         draw_empty_state(ctx, actions);
@@ -357,7 +355,7 @@ void draw_summary_cards(const PlayReport& report, const toolkit::Context& ctx)
     const toolkit::FontId third_font = d::regular(12);
     auto plain = [&](std::string text) {
         return [&ctx, list, text = std::move(text), third_font](float x, float y, float w) {
-            paint_centred_y(ctx, list, x + 18, y, text, third_font, d::dim, w - 36);
+            paint_centred_y(ctx, list, x + 18, y, text, third_font, ui::style::text_dim, w - 36);
         };
     };
     auto place = [&](int i) {
@@ -370,7 +368,7 @@ void draw_summary_cards(const PlayReport& report, const toolkit::Context& ctx)
     summary_card(ctx, list, place(0), P, "LAST 7 DAYS", duration_text(report.last_7_days),
                  [&](float x, float y, float w) {
                      if (!change.shown) return plain(change.text)(x, y, w);
-                     ImU32 colour = change.up ? IM_COL32(0x6E, 0xC8, 0x5A, 255) : IM_COL32(0xF0, 0x60, 0x58, 255);
+                     ImU32 colour = change.up ? ui::style::rise : ui::style::danger;
                      float l = x + 18;
                      if (change.up) {
                          list->AddTriangleFilled(ImVec2(l + 4, y - 3.5f), ImVec2(l + 8, y + 3.5f), ImVec2(l, y + 3.5f),
@@ -383,10 +381,10 @@ void draw_summary_cards(const PlayReport& report, const toolkit::Context& ctx)
                      ImVec2 ps = ui::text_size(ctx, change.percent, percent_font);
                      ui::paint_text(ctx, list, ImVec2(x + 30, y - ps.y / 2), change.percent, percent_font, colour);
                      float after = x + 30 + ps.x + 6;
-                     paint_centred_y(ctx, list, after, y, change.text, third_font, d::dim, x + w - 18 - after);
+                     paint_centred_y(ctx, list, after, y, change.text, third_font, ui::style::text_dim, x + w - 18 - after);
                  });
     summary_card(ctx, list, place(1), P, "THIS MONTH", duration_text(report.this_month),
-                 plain(fmt::format("In {}", month_full[civil_from_days(report.today).month - 1])));
+                 plain(fmt::format("In {}", util::month_name(civil_from_days(report.today).month))));
     summary_card(ctx, list, place(2), P, "ALL TIME", duration_text(report.all_time),
                  plain(fmt::format("Across {} {}", report.apps.size(), report.apps.size() == 1 ? "app" : "apps")));
     summary_card(ctx, list, place(3), P, "DAILY STREAK", days_text(report.streak),
@@ -398,7 +396,7 @@ void draw_summary_cards(const PlayReport& report, const toolkit::Context& ctx)
 
 void draw_most_played(const PlayReport& report, LauncherApp& app, ui::Actions& actions, const toolkit::Context& ctx)
 {
-    d::text(ctx, "Most played", d::bold(18), d::bright);
+    d::text(ctx, "Most played", d::bold(18), ui::style::text);
     d::space(12);
     struct Row {
         const AppTotal* total;
@@ -418,7 +416,7 @@ void draw_most_played(const PlayReport& report, LauncherApp& app, ui::Actions& a
         for (std::size_t i = 6; i < rows.size(); ++i) rest += rows[i].total->total_secs;
         d::space(6);
         d::text(ctx, fmt::format("+{} more · {}", rows.size() - 6, playtime::duration_text(rest)), d::regular(12.5f),
-                d::dim);
+                ui::style::text_dim);
     }
 }
 
@@ -430,8 +428,8 @@ void draw_empty_state(const toolkit::Context& ctx, ui::Actions& actions)
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 14);
     ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(32, 30));
-    ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0x20, 0x20, 0x25, 153));
-    ImGui::PushStyleColor(ImGuiCol_Border, d::stroke);
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::style::with_alpha(ui::style::row_hover, 153));
+    ImGui::PushStyleColor(ImGuiCol_Border, ui::style::outline);
     ImGui::BeginChild("stats-empty", ImVec2(width, 0),
                       ImGuiChildFlags_Border | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_AlwaysUseWindowPadding,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
@@ -441,11 +439,11 @@ void draw_empty_state(const toolkit::Context& ctx, ui::Actions& actions)
     ImGui::Dummy(ImVec2(44, 44));
     empty_glyph(ImGui::GetWindowDrawList(), p);
     d::space(14);
-    d::text(ctx, "No play time yet", d::bold(20), d::bright);
+    d::text(ctx, "No play time yet", d::bold(20), ui::style::text);
     d::space(2);
     {
         toolkit::FontScope scope(ctx, d::regular(14));
-        ImGui::PushStyleColor(ImGuiCol_Text, d::secondary);
+        ImGui::PushStyleColor(ImGuiCol_Text, ui::style::text_secondary);
         ImGui::PushTextWrapPos(0);
         ImGui::TextUnformatted(
             "Play something and your time shows up here: each day by game, your streaks and what you play most.");

@@ -32,28 +32,28 @@ void low_disk(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& action
     ImVec2 p = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(30, 30));
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddCircleFilled(ImVec2(p.x + 15, p.y + 15), 15, IM_COL32(0xF0, 0x60, 0x58, 46));
+    list->AddCircleFilled(ImVec2(p.x + 15, p.y + 15), 15, ui::style::with_alpha(ui::style::danger, 46));
     const toolkit::FontId mark = d::bold(17);
     ImVec2 ms = ui::text_size(ctx, "!", mark);
-    ui::paint_text(ctx, list, ImVec2(p.x + 15 - ms.x / 2, p.y + 15 - ms.y / 2), "!", mark, d::danger);
+    ui::paint_text(ctx, list, ImVec2(p.x + 15 - ms.x / 2, p.y + 15 - ms.y / 2), "!", mark, ui::style::danger);
     ImGui::SameLine(0, 12);
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 2);
-    d::text(ctx, "Not enough disk space", d::bold(20), d::primary);
+    d::text(ctx, "Not enough disk space", d::bold(20), ui::style::text);
 
     d::space(8);
     d::wrapped(ctx,
                fmt::format("{} needs about {}, but only {} is free on this disk.", low_disk_subject(parked.names),
                            disk::format_size(parked.need), disk::format_size(parked.free)),
-               d::regular(14), d::primary);
+               d::regular(14), ui::style::text);
     d::space(4);
     d::wrapped(ctx,
                fmt::format("Free up at least {} first, or it could run out of space partway through.",
                            disk::format_size(parked.shortfall)),
-               d::regular(14), d::secondary);
+               d::regular(14), ui::style::text_secondary);
     d::space(20);
 
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(16, (38 - 17) / 2.f));
-    if (ui::colored_button(ctx, "Open Storage", d::launcher_apps, 0, 38, 14).clicked) {
+    if (ui::colored_button(ctx, "Open Storage", ui::style::accent, 0, 38, 14).clicked) {
         actions.push_back(storage_action(StorageAction::LowDiskOpenStorage{}));
     }
     ImGui::SameLine(0, 8);
@@ -79,19 +79,19 @@ void free_up(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions
     bool dismissed = false;
     d::begin_modal("free-up", 480, dismissed);
 
-    d::text(ctx, fmt::format("Uninstall {} {}?", n, word), d::bold(20), d::primary);
+    d::text(ctx, fmt::format("Uninstall {} {}?", n, word), d::bold(20), ui::style::text);
     d::space(6);
     d::wrapped(ctx,
                fmt::format("They're deleted from this computer, freeing about {}. Play time and stars stay, and you "
                            "can install them again from the Store.",
                            disk::format_size(app.sizes.total(listed))),
-               d::regular(14), d::secondary);
+               d::regular(14), ui::style::text_secondary);
     d::space(14);
 
     const float row = 44;
     float limit = std::clamp(ImGui::GetMainViewport()->Size.y - 360, 96.f, 300.f);
     float height = std::min(limit, row * static_cast<float>(n));
-    ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::style::transparent);
     ImGui::BeginChild("free-up-list", ImVec2(0, std::max(height, 1.f)));
     ImGui::PopStyleColor();
     const std::int64_t now = d::now_secs();
@@ -107,15 +107,15 @@ void free_up(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions
         const toolkit::FontId size_font = d::regular(13);
         ImVec2 ss = ui::text_size(ctx, size, size_font);
         ui::paint_text(ctx, list, ImVec2(p.x + width - ss.x - 4, p.y + (row - ss.y) / 2), size, size_font,
-                       d::secondary);
+                       ui::style::text_secondary);
         const toolkit::FontId name_font = d::semibold(14);
         float name_width = std::max(width - 48 - ss.x - 16, 40.f);
         ui::paint_text(ctx, list, ImVec2(p.x + 48, p.y + 5), ui::fit_text(ctx, entry.app.name, name_font, name_width),
-                       name_font, d::primary);
+                       name_font, ui::style::text);
         auto played = app.state.playtime.find(entry.app.id);
         std::int64_t last = played == app.state.playtime.end() ? 0 : played->second.last_played;
         ui::paint_text(ctx, list, ImVec2(p.x + 48, p.y + 25), d::played_text(now, last > 0, last), d::regular(12),
-                       d::muted);
+                       ui::style::text_dim);
     }
     // Shadows at an edge the list is scrolled away from.
     float scroll = ImGui::GetScrollY();
@@ -123,16 +123,16 @@ void free_up(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions
     ImVec2 wp = ImGui::GetWindowPos();
     ImVec2 ws = ImGui::GetWindowSize();
     ImDrawList* list = ImGui::GetWindowDrawList();
-    const ImU32 clear = IM_COL32(0x1E, 0x1E, 0x23, 0);
-    if (scroll > 0.5f) ui::vertical_gradient(list, {wp, ImVec2(wp.x + ws.x, wp.y + 24)}, d::dialog_fill, clear);
+    const ImU32 clear = ui::style::with_alpha(ui::style::dialog, 0);
+    if (scroll > 0.5f) ui::vertical_gradient(list, {wp, ImVec2(wp.x + ws.x, wp.y + 24)}, ui::style::dialog, clear);
     if (scroll < max_scroll - 0.5f) {
         ui::vertical_gradient(list, {ImVec2(wp.x, wp.y + ws.y - 24), ImVec2(wp.x + ws.x, wp.y + ws.y)}, clear,
-                              d::dialog_fill);
+                              ui::style::dialog);
     }
     ImGui::EndChild();
 
     d::space(18);
-    if (ui::colored_button(ctx, fmt::format("Uninstall {} {}", n, word), d::danger, 0, 38, 14).clicked) {
+    if (ui::colored_button(ctx, fmt::format("Uninstall {} {}", n, word), ui::style::danger, 0, 38, 14).clicked) {
         actions.push_back(storage_action(StorageAction::ConfirmUninstall{}));
     }
     ImGui::SameLine(0, 8);

@@ -54,7 +54,7 @@ void begin_card(const char* id, ImU32 fill, float rounding, ImVec2 padding)
     ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
     ImGui::PushStyleColor(ImGuiCol_ChildBg, fill);
-    ImGui::PushStyleColor(ImGuiCol_Border, line);
+    ImGui::PushStyleColor(ImGuiCol_Border, ui::style::outline);
     // No scrolling of its own: the wheel goes on to the page around it.
     ImGui::BeginChild(id, ImVec2(0, 0),
                       ImGuiChildFlags_Border | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_AlwaysUseWindowPadding,
@@ -69,7 +69,7 @@ void pulse(const toolkit::Context& ctx, ImDrawList* list, ui::Rect rect, float r
 {
     float t = static_cast<float>(ImGui::GetTime());
     float k = std::sin(3 * t) * 0.5f + 0.5f;
-    list->AddRectFilled(rect.min, rect.max, blend(app_track, pulse_to, k), rounding);
+    list->AddRectFilled(rect.min, rect.max, blend(ui::style::track, ui::style::loading_pulse, k), rounding);
     ctx.request_repaint_after(std::chrono::milliseconds(33));
 }
 
@@ -102,9 +102,9 @@ void legend(const toolkit::Context& ctx, const std::vector<LegendEntry>& entries
         }
         float cy = y + height / 2;
         list->AddRectFilled(ImVec2(x, cy - 5), ImVec2(x + 10, cy + 5), entry.swatch, 3);
-        if (entry.swatch == disk_track) list->AddRect(ImVec2(x, cy - 5), ImVec2(x + 10, cy + 5), app_track, 3);
-        ui::paint_text(ctx, list, ImVec2(x + 16, cy - ls.y / 2), entry.label, label_font, secondary);
-        ui::paint_text(ctx, list, ImVec2(x + 22 + ls.x, cy - vs.y / 2), entry.value, value_font, primary);
+        if (entry.swatch == ui::style::free_space) list->AddRect(ImVec2(x, cy - 5), ImVec2(x + 10, cy + 5), ui::style::track, 3);
+        ui::paint_text(ctx, list, ImVec2(x + 16, cy - ls.y / 2), entry.label, label_font, ui::style::text_secondary);
+        ui::paint_text(ctx, list, ImVec2(x + 22 + ls.x, cy - vs.y / 2), entry.value, value_font, ui::style::text);
         x += width + 18;
         line_height = std::max(line_height, height);
     }
@@ -135,7 +135,7 @@ void begin_modal(const char* id, float max_width, bool& dismissed)
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 160));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::style::modal_dim);
     ImGui::Begin(backdrop.c_str(), nullptr, fixed | ImGuiWindowFlags_NoFocusOnAppearing);
     // Over everything, but never focused: focusing it would drop the dialog's pressed button.
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
@@ -153,12 +153,12 @@ void begin_modal(const char* id, float max_width, bool& dismissed)
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 14);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(24, 22));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, dialog_fill);
-    ImGui::PushStyleColor(ImGuiCol_Border, line);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::style::dialog);
+    ImGui::PushStyleColor(ImGuiCol_Border, ui::style::outline);
     ImGui::Begin(id, nullptr, fixed);
     ImGui::PopStyleColor(2);
     ImGui::PopStyleVar(3);
-    toolkit::paint_window_shadow(toolkit::Shadow{{0, 16}, 40, 0, IM_COL32(0, 0, 0, 150)});
+    toolkit::paint_window_shadow(toolkit::Shadow{{0, 16}, 40, 0, ui::style::window_shadow});
     if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) dismissed = true;
 }
 

@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include "ui/kit.hpp"
+#include "ui/style/style.hpp"
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/fonts.hpp"
 
@@ -17,19 +18,6 @@ class LauncherApp;
 }
 
 namespace storage::draw {
-
-inline constexpr ImU32 primary = IM_COL32(0xF5, 0xF5, 0xF7, 255);
-inline constexpr ImU32 secondary = IM_COL32(0xA0, 0xA0, 0xAA, 255);
-inline constexpr ImU32 muted = IM_COL32(0x69, 0x69, 0x73, 255);
-inline constexpr ImU32 launcher_apps = IM_COL32(0x00, 0x74, 0xE4, 255);
-inline constexpr ImU32 everything_else = IM_COL32(0x5A, 0x5A, 0x65, 255);
-inline constexpr ImU32 disk_track = IM_COL32(0x10, 0x10, 0x12, 255);
-inline constexpr ImU32 app_track = IM_COL32(0x2C, 0x2C, 0x32, 255);
-inline constexpr ImU32 danger = IM_COL32(0xF0, 0x60, 0x58, 255);
-inline constexpr ImU32 pulse_to = IM_COL32(0x38, 0x38, 0x3F, 255);
-inline constexpr ImU32 row_hover = IM_COL32(0x20, 0x20, 0x25, 255);
-inline constexpr ImU32 line = IM_COL32(0x26, 0x26, 0x2C, 255);
-inline constexpr ImU32 dialog_fill = IM_COL32(0x1E, 0x1E, 0x23, 255);
 
 toolkit::FontId regular(float size);
 toolkit::FontId semibold(float size);
@@ -43,7 +31,7 @@ void wrapped(const toolkit::Context& ctx, std::string_view text, toolkit::FontId
 void space(float height);
 inline constexpr ImVec2 item_spacing{8, 0};
 
-// A frame that grows with its contents: a child window with a 1-point border of `line`.
+// A frame that grows with its contents: a child window with a 1-point border of `ui::style::outline`.
 void begin_card(const char* id, ImU32 fill, float rounding, ImVec2 padding);
 void end_card();
 
@@ -57,7 +45,7 @@ struct LegendEntry {
     std::string label;
     std::string value;
 };
-// Swatch, label in 12.5 pt secondary and value in semibold 12.5 pt primary, wrapping 18 × 6.
+// Swatch, label in 12.5 pt secondary and value in semibold 12.5 pt primary text, wrapping 18 × 6.
 void legend(const toolkit::Context& ctx, const std::vector<LegendEntry>& entries);
 
 

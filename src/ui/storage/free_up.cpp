@@ -57,7 +57,7 @@ void separator()
     d::space(10);
     ImVec2 p = ImGui::GetCursorScreenPos();
     float width = ImGui::GetContentRegionAvail().x;
-    ImGui::GetWindowDrawList()->AddLine(p, ImVec2(p.x + width, p.y), d::line, 1);
+    ImGui::GetWindowDrawList()->AddLine(p, ImVec2(p.x + width, p.y), ui::style::outline, 1);
     d::space(11);
 }
 
@@ -93,23 +93,23 @@ void unused_section(const std::vector<std::size_t>& unused, LauncherApp& app, co
     section(
         "unused", unused.empty() ? 0 : colored_width(ctx, button),
         [&] {
-            d::text(ctx, "Apps you haven't played lately", d::semibold(15), d::primary);
+            d::text(ctx, "Apps you haven't played lately", d::semibold(15), ui::style::text);
             ImGui::AlignTextToFramePadding();
-            d::text(ctx, "Not played in", d::regular(13), d::secondary);
+            d::text(ctx, "Not played in", d::regular(13), ui::style::text_secondary);
             for (std::uint32_t choice : day_choices) {
                 ImGui::SameLine(0, 8);
                 if (ui::chip(ctx, fmt::format("{} days", choice), choice == days).clicked) picked = choice;
             }
             if (unused.empty()) {
                 d::wrapped(ctx, fmt::format("Everything installed was played in the last {} days.", days),
-                           d::regular(13), d::muted);
+                           d::regular(13), ui::style::text_dim);
             } else {
-                d::wrapped(ctx, unused_names(app, unused), d::regular(13), d::secondary);
+                d::wrapped(ctx, unused_names(app, unused), d::regular(13), ui::style::text_secondary);
             }
         },
         [&] {
             if (unused.empty()) return;
-            if (ui::colored_button(ctx, button, d::launcher_apps, 0, 36, 14).clicked) {
+            if (ui::colored_button(ctx, button, ui::style::accent, 0, 36, 14).clicked) {
                 actions.push_back(UiAction::Storage{StorageAction{StorageAction::AskUninstall{ids}}});
             }
         });
@@ -128,15 +128,15 @@ void cache_section(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& a
     section(
         "cache", action_width,
         [&] {
-            d::text(ctx, "Launcher cache", d::semibold(15), d::primary);
+            d::text(ctx, "Launcher cache", d::semibold(15), ui::style::text);
             d::wrapped(ctx, "Downloads and unpacked builds left behind by installs that didn't finish.",
-                       d::regular(13), d::secondary);
+                       d::regular(13), ui::style::text_secondary);
         },
         [&] {
             if (!ready) {
-                ui::spinner(ctx, 16, d::secondary);
+                ui::spinner(ctx, 16, ui::style::text_secondary);
                 ImGui::SameLine(0, 8);
-                d::text(ctx, "Checking…", d::regular(13), d::muted);
+                d::text(ctx, "Checking…", d::regular(13), ui::style::text_dim);
             } else if (total > 0) {
                 const bool blocked = any_job_in_flight(app);
                 ImGui::BeginDisabled(blocked);
@@ -148,7 +148,7 @@ void cache_section(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& a
                     ImGui::SetTooltip("Wait for installs to finish");
                 }
             } else {
-                d::text(ctx, "Nothing to clear", d::regular(13), d::muted);
+                d::text(ctx, "Nothing to clear", d::regular(13), ui::style::text_dim);
             }
         });
 }
@@ -158,8 +158,8 @@ void cache_section(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& a
 void draw_free_up(const std::vector<std::size_t>& unused, LauncherApp& app, const toolkit::Context& ctx,
                   std::uint32_t days, ui::Actions& actions, const ScanState& scan)
 {
-    d::begin_card("free-up-card", IM_COL32(0x16, 0x16, 0x19, 220), 14, ImVec2(24, 22));
-    d::text(ctx, "Free up space", d::bold(18), d::primary);
+    d::begin_card("free-up-card", ui::style::with_alpha(ui::style::card, 220), 14, ImVec2(24, 22));
+    d::text(ctx, "Free up space", d::bold(18), ui::style::text);
     d::space(12);
     unused_section(unused, app, ctx, days, actions);
     separator();

@@ -72,7 +72,7 @@ void draw_list_row(LauncherApp& app, const toolkit::Context& ctx, const StorageR
     ImVec2 after = ImGui::GetCursorScreenPos();
     float fade = ctx.animate_bool(ImGui::GetItemID(), hovered, 0.1f);
     if (fade > 0) {
-        ImU32 fill = (d::row_hover & ~IM_COL32_A_MASK) | (static_cast<ImU32>(fade * 255 + 0.5f) << IM_COL32_A_SHIFT);
+        ImU32 fill = ui::style::with_alpha(ui::style::row_hover, static_cast<ImU32>(fade * 255 + 0.5f));
         list->AddRectFilled(p, ImVec2(p.x + width, p.y + row_height), fill, 8);
     }
     if (clicked) actions.push_back(ui::UiAction::OpenApp{row.app});
@@ -86,9 +86,9 @@ void draw_list_row(LauncherApp& app, const toolkit::Context& ctx, const StorageR
         const toolkit::FontId font = d::semibold(14);
         std::string size = disk::format_size(row.bytes);
         ImVec2 ts = ui::text_size(ctx, size, font);
-        ui::paint_text(ctx, list, ImVec2(column_right - ts.x, p.y + 15), size, font, d::primary);
+        ui::paint_text(ctx, list, ImVec2(column_right - ts.x, p.y + 15), size, font, ui::style::text);
         float bar_y = p.y + 40;
-        list->AddRectFilled(ImVec2(column_left, bar_y), ImVec2(column_right, bar_y + 4), d::app_track, 2);
+        list->AddRectFilled(ImVec2(column_left, bar_y), ImVec2(column_right, bar_y + 4), ui::style::track, 2);
         double share = std::min(1.0, static_cast<double>(row.bytes) / static_cast<double>(std::max<std::uint64_t>(largest, 1)));
         float fill = std::max(static_cast<float>(96 * share), 3.f);
         list->AddRectFilled(ImVec2(column_left, bar_y), ImVec2(column_left + fill, bar_y + 4), slot_colour(row.slot), 2);
@@ -102,10 +102,10 @@ void draw_list_row(LauncherApp& app, const toolkit::Context& ctx, const StorageR
     const float text_width = std::max(column_left - 16 - text_x, 40.f);
     const toolkit::FontId name_font = d::semibold(15);
     ui::paint_text(ctx, list, ImVec2(text_x, p.y + 13), ui::fit_text(ctx, entry.app.name, name_font, text_width),
-                   name_font, d::primary);
+                   name_font, ui::style::text);
     const toolkit::FontId sub_font = d::regular(12.5f);
     ui::paint_text(ctx, list, ImVec2(text_x, p.y + 36), ui::fit_text(ctx, sub_line(app, row), sub_font, text_width),
-                   sub_font, d::muted);
+                   sub_font, ui::style::text_dim);
 
     draw_controls(app, ctx, row, compact, p.x + width, p.y, actions);
     ImGui::SetCursorScreenPos(after);

@@ -46,7 +46,7 @@ bool text_link(const toolkit::Context& ctx, const char* id, std::string_view tex
     bool clicked = ImGui::InvisibleButton(id, ImVec2(std::max(size.x, 1.f), std::max(size.y, 1.f)));
     bool hovered = ImGui::IsItemHovered();
     if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    ui::paint_text(ctx, ImGui::GetWindowDrawList(), pos, text, font, hovered ? d::primary : d::secondary);
+    ui::paint_text(ctx, ImGui::GetWindowDrawList(), pos, text, font, hovered ? ui::style::text : ui::style::text_secondary);
     return clicked;
 }
 
@@ -60,22 +60,22 @@ void disk_header(LauncherApp& app, const toolkit::Context& ctx, const std::vecto
     const std::uint64_t total = apps_total(rows);
 
     ImGui::BeginGroup();
-    d::text(ctx, "USED BY OVRA APPS", d::semibold(11), d::muted);
+    d::text(ctx, "USED BY OVRA APPS", d::semibold(11), ui::style::text_dim);
     d::space(2);
     if (any_unmeasured(rows)) {
         d::pulse_block(ctx, ImVec2(120, 34), 4);
     } else {
-        d::text(ctx, disk::format_size(total), d::bold(28), d::primary);
+        d::text(ctx, disk::format_size(total), d::bold(28), ui::style::text);
         bool measuring = std::any_of(rows.begin(), rows.end(),
                                      [&](const StorageRow& row) { return app.sizes.is_measuring(row.id); });
         if (measuring) {
             ImGui::SameLine(0, 10);
             ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 10);
-            ui::spinner(ctx, 16, d::secondary);
+            ui::spinner(ctx, 16, ui::style::text_secondary);
         }
     }
     d::text(ctx, fmt::format("{} {} installed", rows.size(), rows.size() == 1 ? "app" : "apps"), d::regular(13),
-            d::secondary);
+            ui::style::text_secondary);
     ImGui::EndGroup();
     float left_bottom = ImGui::GetItemRectMax().y;
 
@@ -89,10 +89,10 @@ void disk_header(LauncherApp& app, const toolkit::Context& ctx, const std::vecto
         ui::paint_text(ctx, list, ImVec2(right - size.x, y), text, font, colour);
         y += size.y + gap;
     };
-    right_text("FREE ON THIS DISK", d::semibold(11), d::muted, 2);
+    right_text("FREE ON THIS DISK", d::semibold(11), ui::style::text_dim, 2);
     right_text(disk::format_size(figures->install_free), d::bold(28),
-               figures->install_free < 2'000'000'000ull ? d::danger : d::primary, 0);
-    right_text(fmt::format("of {}", disk::format_size(figures->install_total)), d::regular(13), d::secondary, 0);
+               figures->install_free < 2'000'000'000ull ? ui::style::danger : ui::style::text, 0);
+    right_text(fmt::format("of {}", disk::format_size(figures->install_total)), d::regular(13), ui::style::text_secondary, 0);
     if (y > left_bottom) ImGui::Dummy(ImVec2(0, y - left_bottom));
 }
 
@@ -110,7 +110,7 @@ void draw_page(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actio
 
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, d::item_spacing);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(36, 30));
-    ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::style::transparent);
     ImGui::BeginChild("storage-page", ImGui::GetContentRegionAvail(), ImGuiChildFlags_AlwaysUseWindowPadding);
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
@@ -120,8 +120,8 @@ void draw_page(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actio
         ImVec2 pos = ImGui::GetWindowPos();
         ImGui::GetWindowDrawList()->PushClipRectFullScreen();
         ui::vertical_gradient(ImGui::GetWindowDrawList(),
-                              {pos, ImVec2(pos.x + ImGui::GetWindowWidth(), pos.y + 24)}, d::disk_track,
-                              IM_COL32(0x10, 0x10, 0x12, 0));
+                              {pos, ImVec2(pos.x + ImGui::GetWindowWidth(), pos.y + 24)}, ui::style::free_space,
+                              ui::style::with_alpha(ui::style::free_space, 0));
         ImGui::GetWindowDrawList()->PopClipRect();
     }
     ImGui::EndChild();
@@ -131,20 +131,20 @@ void draw_page(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actio
 void draw_body(LauncherApp& app, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
                const std::optional<DiskFigures>& figures, ui::Actions& actions)
 {
-    d::text(ctx, "Storage", d::bold(30), d::primary);
+    d::text(ctx, "Storage", d::bold(30), ui::style::text);
     d::space(4);
 
     const toolkit::FontId location_font = d::regular(13);
     float width = ImGui::GetContentRegionAvail().x;
     std::string location = fmt::format("Apps install to {}", app.install_dir.string());
-    d::text(ctx, ui::fit_text(ctx, location, location_font, std::max(width - 140, 120.f)), location_font, d::muted);
+    d::text(ctx, ui::fit_text(ctx, location, location_font, std::max(width - 140, 120.f)), location_font, ui::style::text_dim);
     ImGui::SameLine(0, 10);
     if (text_link(ctx, "show-install-folder", fmt::format("Show in {}", "folder"), d::semibold(13))) {
         platform::open_external(app.install_dir);
     }
 
     d::space(20);
-    d::begin_card("disk-card", IM_COL32(0x16, 0x16, 0x19, 220), 14, ImVec2(24, 22));
+    d::begin_card("disk-card", ui::style::with_alpha(ui::style::card, 220), 14, ImVec2(24, 22));
     draw_disk_card(app, ctx, rows, figures);
     d::end_card();
 
@@ -153,14 +153,14 @@ void draw_body(LauncherApp& app, const toolkit::Context& ctx, const std::vector<
     draw_free_up(unused, app, ctx, chosen_unused_days(app), actions, read_scan(app.storage.scan));
 
     d::space(30);
-    d::text(ctx, "Installed apps", d::bold(18), d::primary);
+    d::text(ctx, "Installed apps", d::bold(18), ui::style::text);
     ImGui::SameLine(0, 8);
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 4);
-    d::text(ctx, fmt::format("{}", rows.size()), d::regular(14), d::muted);
+    d::text(ctx, fmt::format("{}", rows.size()), d::regular(14), ui::style::text_dim);
     d::space(10);
     if (rows.empty()) {
         d::text(ctx, "Nothing's installed. Apps you install from the Store show up here.", d::regular(14),
-                d::secondary);
+                ui::style::text_secondary);
         return;
     }
     std::uint64_t largest = 1;
@@ -176,35 +176,35 @@ void draw_disk_card(LauncherApp& app, const toolkit::Context& ctx, const std::ve
     const std::uint64_t total = apps_total(rows);
     const bool unmeasured = any_unmeasured(rows);
     if (!figures) {
-        d::text(ctx, "Couldn't read this disk's free space.", d::regular(13), d::muted);
+        d::text(ctx, "Couldn't read this disk's free space.", d::regular(13), ui::style::text_dim);
     } else {
         double disk_total = static_cast<double>(std::max<std::uint64_t>(figures->install_total, 1));
         std::uint64_t used = sub_floor(figures->install_total, figures->install_free);
         std::uint64_t other = sub_floor(used, total);
-        draw_bar({{static_cast<double>(total) / disk_total, d::launcher_apps},
-                  {static_cast<double>(other) / disk_total, d::everything_else}},
-                 d::disk_track, 12);
+        draw_bar({{static_cast<double>(total) / disk_total, ui::style::accent},
+                  {static_cast<double>(other) / disk_total, ui::style::storage_other}},
+                 ui::style::free_space, 12);
         d::space(8);
-        d::legend(ctx, {{d::launcher_apps, "Ovra apps", unmeasured ? "…" : disk::format_size(total)},
-                        {d::everything_else, "Everything else", disk::format_size(other)},
-                        {d::disk_track, "Free", disk::format_size(figures->install_free)}});
+        d::legend(ctx, {{ui::style::accent, "Ovra apps", unmeasured ? "…" : disk::format_size(total)},
+                        {ui::style::storage_other, "Everything else", disk::format_size(other)},
+                        {ui::style::free_space, "Free", disk::format_size(figures->install_free)}});
         if (!figures->same_disk) {
             d::space(6);
             d::text(ctx,
                     fmt::format("Downloads go to another disk first, with {} free.",
                                 disk::format_size(figures->temp_free)),
-                    d::regular(12.5f), d::muted);
+                    d::regular(12.5f), ui::style::text_dim);
         }
     }
     if (rows.empty()) return;
 
     d::space(20);
-    d::text(ctx, "BY APP", d::semibold(11), d::muted);
+    d::text(ctx, "BY APP", d::semibold(11), ui::style::text_dim);
     d::space(6);
     if (unmeasured) {
         d::pulse_block(ctx, ImVec2(ImGui::GetContentRegionAvail().x, 18), 4);
     } else {
-        draw_bar(bar_segments(rows, total), d::app_track, 18);
+        draw_bar(bar_segments(rows, total), ui::style::track, 18);
     }
     d::space(8);
     std::vector<d::LegendEntry> entries;
@@ -218,7 +218,7 @@ void draw_disk_card(LauncherApp& app, const toolkit::Context& ctx, const std::ve
         for (std::size_t i = 6; i < rows.size(); ++i) {
             if (rows[i].measured) rest += rows[i].bytes;
         }
-        entries.push_back({d::muted, fmt::format("+{} more", rows.size() - 6), disk::format_size(rest)});
+        entries.push_back({ui::style::text_dim, fmt::format("+{} more", rows.size() - 6), disk::format_size(rest)});
     }
     d::legend(ctx, entries);
 }
@@ -251,7 +251,7 @@ void draw_bar(const std::vector<BarSegment>& segments, ImU32 track, float height
         list->AddRectFilled(pos, ImVec2(end, pos.y + height), segments[i].colour, radius);
         if (i > 0 && end > start) {
             list->AddRectFilled(ImVec2(start, pos.y), ImVec2(std::min(start + 2, right), pos.y + height),
-                                d::disk_track);
+                                ui::style::free_space);
         }
     }
 }

@@ -11,16 +11,6 @@
 
 namespace storage {
 
-namespace {
-
-// The palette of the per-app colours, by slot modulo 6.
-constexpr ImU32 palette[6] = {
-    IM_COL32(0x4C, 0x92, 0xF5, 255), IM_COL32(0xA0, 0x76, 0xF0, 255), IM_COL32(0x38, 0xC4, 0xAC, 255),
-    IM_COL32(0xF0, 0xAC, 0x40, 255), IM_COL32(0xE8, 0x68, 0xA4, 255), IM_COL32(0x92, 0xCC, 0x54, 255),
-};
-
-} // namespace
-
 bool row_busy(const launcher::LauncherApp& app, std::size_t index)
 {
     const auto& entry = app.apps[index];
@@ -102,7 +92,7 @@ std::uint32_t chosen_unused_days(const launcher::LauncherApp& app)
 
 ImU32 slot_colour(std::size_t slot)
 {
-    ImU32 colour = palette[slot % 6];
+    ImU32 colour = ui::style::storage_apps[slot % 6];
     if (slot < 6) return colour;
     // The palette is opaque, so its premultiplied channels are the plain ones.
     auto fade = [](unsigned channel) {

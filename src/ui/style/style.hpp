@@ -34,6 +34,39 @@ inline constexpr ImU32 dark_text = IM_COL32(16, 16, 18, 255);
 inline constexpr ImU32 players_dot = IM_COL32(92, 214, 92, 255);
 inline constexpr ImU32 discord = IM_COL32(88, 101, 242, 255);
 inline constexpr ImU32 gitlab = IM_COL32(226, 67, 41, 255);
+inline constexpr ImU32 white = IM_COL32(255, 255, 255, 255); // text on coloured fills and scrims
+inline constexpr ImU32 transparent = IM_COL32(0, 0, 0, 0);
+
+// `colour` with its alpha replaced.
+constexpr ImU32 with_alpha(ImU32 colour, unsigned alpha)
+{
+    return (colour & ~IM_COL32_A_MASK) | ((alpha & 0xFFu) << IM_COL32_A_SHIFT);
+}
+// Black at `alpha`: the shade laid over pictures, behind modals and in shadows.
+constexpr ImU32 scrim(unsigned alpha) { return with_alpha(IM_COL32(0, 0, 0, 0), alpha); }
+inline constexpr ImU32 modal_dim = scrim(160);
+inline constexpr ImU32 window_shadow = scrim(150);
+
+// Controls and fills beyond the base palette.
+inline constexpr ImU32 menu_item_hover = IM_COL32(56, 56, 64, 255);
+inline constexpr ImU32 menu_item_active = IM_COL32(64, 64, 72, 255);
+inline constexpr ImU32 field_hover = IM_COL32(56, 56, 63, 255);
+inline constexpr ImU32 toggle_track_hover = IM_COL32(60, 60, 68, 255);
+inline constexpr ImU32 track = IM_COL32(44, 44, 50, 255);         // empty part of a bar or ring
+inline constexpr ImU32 row_hover = IM_COL32(32, 32, 37, 255);     // a list row or bar under the pointer
+inline constexpr ImU32 free_space = IM_COL32(16, 16, 18, 255);    // the free part of the disk bar
+inline constexpr ImU32 loading_pulse = IM_COL32(56, 56, 63, 255); // the far end of a placeholder's pulse
+inline constexpr ImU32 do_not_disturb = IM_COL32(244, 172, 60, 255);
+inline constexpr ImU32 favourite_star = IM_COL32(255, 196, 64, 255);
+inline constexpr ImU32 star_outline = IM_COL32(204, 204, 204, 204); // a star not yet set, over a picture
+inline constexpr ImU32 rise = IM_COL32(110, 200, 90, 255);          // a figure that went up
+inline constexpr ImU32 chart_rest = IM_COL32(92, 92, 104, 255);     // the apps a chart does not name
+inline constexpr ImU32 storage_other = IM_COL32(90, 90, 101, 255);  // disk space used outside the launcher
+// The per-app colours of the storage page, by slot modulo 6.
+inline constexpr ImU32 storage_apps[6] = {
+    IM_COL32(0x4C, 0x92, 0xF5, 255), IM_COL32(0xA0, 0x76, 0xF0, 255), IM_COL32(0x38, 0xC4, 0xAC, 255),
+    IM_COL32(0xF0, 0xAC, 0x40, 255), IM_COL32(0xE8, 0x68, 0xA4, 255), IM_COL32(0x92, 0xCC, 0x54, 255),
+};
 
 // A colour written premultiplied (as the look is specified) in ImGui's straight alpha.
 ImU32 from_premultiplied(int r, int g, int b, int a);

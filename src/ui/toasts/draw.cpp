@@ -28,14 +28,6 @@ namespace {
 
 // ---- Colours and painters -----------------------------------------------------------------
 
-constexpr ImU32 card_fill = IM_COL32(30, 30, 35, 255);
-constexpr ImU32 card_hover = IM_COL32(44, 44, 50, 255);
-constexpr ImU32 card_outline = IM_COL32(38, 38, 44, 255);
-constexpr ImU32 title_color = IM_COL32(245, 245, 247, 255);
-constexpr ImU32 body_color = IM_COL32(160, 160, 170, 255);
-constexpr ImU32 third_color = IM_COL32(105, 105, 115, 255);
-constexpr ImU32 blue = IM_COL32(0, 116, 228, 255);
-constexpr ImU32 grey = IM_COL32(44, 44, 50, 255);
 constexpr float rounding = 10;
 
 int channel(double v) { return std::clamp(static_cast<int>(std::floor(v + 0.5)), 0, 255); }
@@ -111,7 +103,7 @@ void paint_person(const toolkit::Context& ctx, ImDrawList* list, ImVec2 centre, 
     std::string letters = ui::initials(notice.name.empty() ? std::string_view("?") : std::string_view(notice.name));
     toolkit::FontId font{ui::bold, 16};
     ImVec2 size = ui::text_size(ctx, letters, font);
-    ui::paint_text(ctx, list, ImVec2(centre.x - size.x / 2, centre.y - size.y / 2), letters, font, IM_COL32_WHITE);
+    ui::paint_text(ctx, list, ImVec2(centre.x - size.x / 2, centre.y - size.y / 2), letters, font, ui::style::white);
 }
 
 bool person_kind(Notice::Kind kind)
@@ -164,7 +156,7 @@ void paint_emblem(const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect r
         paint_person(ctx, list, c, n);
         if (n.kind == Notice::Kind::FriendPlaying || n.kind == Notice::Kind::FriendOnline) {
             ImVec2 dot(c.x + 23 - 3.5f, c.y + 23 - 3.5f);
-            list->AddCircleFilled(dot, 7, card_fill, 24);
+            list->AddCircleFilled(dot, 7, ui::style::dialog, 24);
             list->AddCircleFilled(dot, 5, ui::style::players_dot, 24);
         }
         return;
@@ -318,12 +310,12 @@ void paint_line(const toolkit::Context& ctx, ImDrawList* list, ImVec2 pos, const
 void busy_buttons(const toolkit::Context& ctx, const NoticeCard& card, std::vector<std::vector<Notice>>& new_notices,
                   bool& acted)
 {
-    if (ui::colored_button(ctx, "Show all", blue, 0, 30, 13).clicked) {
+    if (ui::colored_button(ctx, "Show all", ui::style::accent, 0, 30, 13).clicked) {
         new_notices.push_back(card.notice.held);
         acted = true;
     }
     ImGui::SameLine(0, 8);
-    if (ui::colored_button(ctx, "Dismiss", grey, 0, 30, 13).clicked) acted = true;
+    if (ui::colored_button(ctx, "Dismiss", ui::style::hover, 0, 30, 13).clicked) acted = true;
 }
 
 bool notice_card(launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect rect, const NoticeCard& card,
@@ -346,12 +338,12 @@ bool notice_card(launcher::LauncherApp& app, const toolkit::Context& ctx, toolki
     const Rgb accent = toasts::accent(notice);
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->PushClipRect(ImVec2(left - 40, top - 40), ImVec2(right + 40, bottom + 48), false);
-    toolkit::paint_shadow(list, rect.min, rect.max, rounding, toolkit::Shadow{{0, 8}, 24, 0, IM_COL32(0, 0, 0, 160)});
+    toolkit::paint_shadow(list, rect.min, rect.max, rounding, toolkit::Shadow{{0, 8}, 24, 0, ui::style::scrim(160)});
     list->PopClipRect();
-    list->AddRectFilled(rect.min, rect.max, inside ? mix(card_fill, card_hover, 0.5f) : card_fill, rounding);
+    list->AddRectFilled(rect.min, rect.max, inside ? mix(ui::style::dialog, ui::style::hover, 0.5f) : ui::style::dialog, rounding);
     rounded_gradient(list, rect.min, ImVec2(std::min(left + 150, right), bottom), ImDrawFlags_RoundCornersLeft,
                      scaled(accent, 0.1, 26), scaled(accent, 0.1, 0));
-    list->AddRect(rect.min, rect.max, card_outline, rounding, 0, 1);
+    list->AddRect(rect.min, rect.max, ui::style::outline, rounding, 0, 1);
     list->PushClipRect(rect.min, ImVec2(left + 4, bottom), true);
     list->AddRectFilled(rect.min, rect.max, opaque(accent), rounding, ImDrawFlags_RoundCornersLeft);
     list->PopClipRect();
@@ -376,12 +368,12 @@ bool notice_card(launcher::LauncherApp& app, const toolkit::Context& ctx, toolki
     const CardText text = card_text(notice, named ? named->facts : AppFacts{}, unix_now());
     const float column = std::max(10.f, (icon ? right - 82 : right - 30) - (left + 74));
     std::vector<Line> lines;
-    lines.push_back(line_layout(ctx, {{toolkit::FontId{ui::bold, 14}, text.title, title_color}}, column));
-    std::vector<Run> body{{toolkit::FontId{toolkit::proportional, 12.5f}, text.body, body_color}};
+    lines.push_back(line_layout(ctx, {{toolkit::FontId{ui::bold, 14}, text.title, ui::style::text}}, column));
+    std::vector<Run> body{{toolkit::FontId{toolkit::proportional, 12.5f}, text.body, ui::style::text_secondary}};
     if (text.accent) body.push_back({toolkit::FontId{ui::semibold, 12.5f}, *text.accent, opaque(accent)});
     lines.push_back(line_layout(ctx, std::move(body), column));
     if (text.third)
-        lines.push_back(line_layout(ctx, {{toolkit::FontId{toolkit::proportional, 11.5f}, *text.third, third_color}},
+        lines.push_back(line_layout(ctx, {{toolkit::FontId{toolkit::proportional, 11.5f}, *text.third, ui::style::text_dim}},
                                     column));
     float block = 0;
     for (const Line& l : lines) block += l.size.y;
@@ -409,11 +401,11 @@ bool notice_card(launcher::LauncherApp& app, const toolkit::Context& ctx, toolki
     bool x_hovered = false, x_held = false, x_clicked = false;
     if (ImGui::ItemAdd(xb, xid)) x_clicked = ImGui::ButtonBehavior(xb, xid, &x_hovered, &x_held);
     if (inside) {
-        if (x_hovered) list->AddCircleFilled(xc, 10, card_hover, 24);
+        if (x_hovered) list->AddCircleFilled(xc, 10, ui::style::hover, 24);
         toolkit::FontId font{toolkit::proportional, 15};
         ImVec2 s = ui::text_size(ctx, "×", font);
         ui::paint_text(ctx, list, ImVec2(xc.x - s.x / 2, xc.y - s.y / 2), "×", font,
-                       x_hovered ? title_color : third_color);
+                       x_hovered ? ui::style::text : ui::style::text_dim);
     }
     if (x_hovered) ImGui::SetTooltip("Dismiss");
 
@@ -461,9 +453,9 @@ bool more_pill(const toolkit::Context& ctx, ImVec2 bottom_right, std::size_t hid
         const float h = ctx.animate_bool(ImGui::GetItemID(), hovered, 0.1f);
         ImDrawList* list = ImGui::GetWindowDrawList();
         ImVec2 max(min.x + size.x, min.y + size.y);
-        list->AddRectFilled(min, max, mix(card_fill, card_hover, h), 255);
-        list->AddRect(min, max, card_outline, 255, 0, 1);
-        ui::paint_text(ctx, list, ImVec2(min.x + 11, min.y + 5), text, font, mix(body_color, title_color, h));
+        list->AddRectFilled(min, max, mix(ui::style::dialog, ui::style::hover, h), 255);
+        list->AddRect(min, max, ui::style::outline, 255, 0, 1);
+        ui::paint_text(ctx, list, ImVec2(min.x + 11, min.y + 5), text, font, mix(ui::style::text_secondary, ui::style::text, h));
         if (hovered) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
             ImGui::SetTooltip("Dismiss older notifications");

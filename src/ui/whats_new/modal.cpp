@@ -24,7 +24,7 @@ Modal::Modal(const std::string& name, float content_width)
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::style::dialog);
     ImGui::PushStyleColor(ImGuiCol_Border, ui::style::outline);
-    ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, IM_COL32(0, 0, 0, 160));
+    ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, ui::style::modal_dim);
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar;
@@ -32,11 +32,11 @@ Modal::Modal(const std::string& name, float content_width)
     ImGui::PopStyleColor(3);
     ImGui::PopStyleVar(3);
     if (!open_) return;
-    toolkit::paint_window_shadow(toolkit::Shadow{{0, 16}, 40, 0, IM_COL32(0, 0, 0, 150)});
+    toolkit::paint_window_shadow(toolkit::Shadow{{0, 16}, 40, 0, ui::style::window_shadow});
     // The dialogs space their items themselves; their lists scroll with a slim bar.
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, 8);
-    ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::style::transparent);
     pushed_vars_ = 2;
     pushed_colors_ = 1;
 }

@@ -39,7 +39,7 @@ TEST_F(StarButton, ClickTogglesThroughSetFavorite)
     auto circle = ui.color_bounds(IM_COL32(0, 0, 0, 130));
     ASSERT_TRUE(circle);
     EXPECT_NEAR(circle->width(), 36, 1.5);
-    EXPECT_FALSE(ui.color_bounds(library::star_colour));
+    EXPECT_FALSE(ui.color_bounds(ui::style::favourite_star));
 
     // Hovering darkens the circle and brightens the outline; nothing is pushed.
     page.hover(circle->center());
@@ -55,7 +55,7 @@ TEST_F(StarButton, ClickTogglesThroughSetFavorite)
 
     fx.app().state.favorites.insert("beta");
     page.frame();
-    EXPECT_TRUE(ui.color_bounds(library::star_colour));
+    EXPECT_TRUE(ui.color_bounds(ui::style::favourite_star));
     page.click(circle->center());
     set = pushed<ui::UiAction::SetFavorite>(page.actions);
     ASSERT_EQ(set.size(), 1u);

@@ -76,7 +76,7 @@ TEST(StoragePageScreenshot, DiskCardRowsAndFreeUpCardReachTheScreen)
     ASSERT_TRUE(image) << image.error().to_string();
     auto count = [&](ImU32 want) { return static_cast<int>(test::count_pixels(*image, want)); };
     // The launcher's share of the disk bar and the largest app's colour in the per-app bar.
-    EXPECT_GT(count(storage::draw::launcher_apps), 200);
+    EXPECT_GT(count(ui::style::accent), 200);
     EXPECT_GT(count(storage::slot_colour(0)), 400);
 }
 

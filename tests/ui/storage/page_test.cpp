@@ -146,7 +146,7 @@ TEST_F(StoragePage, DiskCardBarAndRowsShowSizesInPageOrder)
                              "Installed apps", "Free up space", "Launcher cache", "Nothing to clear"}) {
         EXPECT_TRUE(ui.find_text(text)) << text;
     }
-    EXPECT_EQ(ui.find_text("50.0 GB")->color, storage::draw::primary);
+    EXPECT_EQ(ui.find_text("50.0 GB")->color, ui::style::text);
     EXPECT_TRUE(ui.find_text("2.1 (pinned) · Never played"));
     EXPECT_TRUE(ui.find_text("1.0 · Played 3 days ago"));
     // Largest first; equal sizes by name.
@@ -158,7 +158,7 @@ TEST_F(StoragePage, DiskCardBarAndRowsShowSizesInPageOrder)
     EXPECT_LT(alpha->min.y, gamma->min.y);
     EXPECT_FALSE(ui.find_text("Delta"));
     // The disk bar's launcher part and the per-app bar's palette colours reach the draw lists.
-    EXPECT_TRUE(ui.color_bounds(storage::draw::launcher_apps));
+    EXPECT_TRUE(ui.color_bounds(ui::style::accent));
     EXPECT_TRUE(ui.color_bounds(storage::slot_colour(0)));
     EXPECT_TRUE(ui.color_bounds(storage::slot_colour(2)));
 
@@ -195,7 +195,7 @@ TEST_F(StoragePage, LowFreeSpaceIsRedAndAnotherTempDiskIsNamed)
     set_scan(storage::ScanPhase::Ready);
     draw_page();
     ASSERT_TRUE(ui.find_text("2.0 GB"));
-    EXPECT_EQ(ui.find_text("2.0 GB")->color, storage::draw::danger);
+    EXPECT_EQ(ui.find_text("2.0 GB")->color, ui::style::danger);
     EXPECT_TRUE(ui.find_text("Downloads go to another disk first, with 5.0 GB free."));
 }
 
