@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
+#include <functional>
 
 #include <fmt/format.h>
 #include <imgui_internal.h>
@@ -20,6 +20,7 @@
 #include "ui/style/style.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "ui/toolkit/paint.hpp"
+#include "util/job.hpp"
 
 namespace help {
 namespace {
@@ -73,7 +74,7 @@ void set_open(launcher::LauncherApp& app, bool open)
     std::string url = social;
     while (!url.empty() && url.back() == '/') url.pop_back();
     url += "/v1/info";
-    std::thread(fetch_server_info, std::move(url), app.server_info.slot).detach();
+    util::start_job("fetching the server information", std::bind_front(fetch_server_info, std::move(url), app.server_info.slot));
 }
 
 std::string links_base_url(const launcher::LauncherApp& app)
