@@ -2,12 +2,13 @@
 
 #include <cstdio>
 #include <exception>
-#include <thread>
+#include <functional>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "util/text.hpp"
+#include "util/job.hpp"
 #include "util/time.hpp"
 
 namespace changelog {
@@ -50,7 +51,8 @@ std::optional<Changes> panel_changes(ChangelogCache& cache, const toolkit::Conte
         }
         shared.entries.insert_or_assign(app.id, ChangelogEntry{installed, newest, StateLoading{}});
     }
-    std::thread(fetch_job, client, app, installed, newest, cache, context).detach();
+    util::start_job("fetching the changes of " + app.id,
+                    std::bind_front(fetch_job, client, app, installed, newest, cache, context));
     return std::nullopt;
 }
 

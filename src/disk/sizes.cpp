@@ -10,13 +10,14 @@
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
-#include <thread>
+#include <functional>
 #include <unordered_map>
 
 #include <fmt/format.h>
 
 #include "json/json.hpp"
 #include "util/fs.hpp"
+#include "util/job.hpp"
 
 namespace disk {
 
@@ -205,14 +206,15 @@ void SizeCache::measure(const std::string& app, const fs::path& root, const tool
         std::lock_guard lock(shared_->mutex);
         if (!shared_->measuring.insert(app).second) return; // the running measurement wins
     }
-    try {
-        std::thread(measure_job, *this, app, root, gui).detach();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "warning: couldn't start measuring %s: %s\n", app.c_str(), e.what());
-        std::lock_guard lock(shared_->mutex);
-        shared_->measuring.erase(app);
-        shared_->idle.notify_all();
-    }
+    util::JobOptions options;
+    // Only reached when no thread could start (the job catches its own failures).
+    options.on_failure = [shared = shared_, app](const std::string& sentence) {
+        std::fprintf(stderr, "warning: couldn't start measuring %s: %s\n", app.c_str(), sentence.c_str());
+        std::lock_guard lock(shared->mutex);
+        shared->measuring.erase(app);
+        shared->idle.notify_all();
+    };
+    util::start_job("measuring " + app, std::bind_front(measure_job, *this, app, root, gui), std::move(options));
 }
 
 void SizeCache::measure_job(SizeCache cache, std::string app, fs::path root, toolkit::Context gui)

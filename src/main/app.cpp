@@ -1,7 +1,7 @@
 #include "main/app.hpp"
 
 #include <algorithm>
-#include <thread>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -15,6 +15,7 @@
 #include "playtime/playtime.hpp"
 #include "social/url.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "util/job.hpp"
 
 namespace launcher {
 
@@ -110,8 +111,10 @@ std::unique_ptr<LauncherApp> LauncherApp::create(const toolkit::Context& ctx, bo
 
 LauncherApp::~LauncherApp()
 {
-    // Workers that still report find the channel closed and drop their events.
+    // Workers that still report find the channel closed and drop their events. Every job is asked
+    // to stop and joined; one that doesn't end within the grace is left to the process's end.
     jobs.close();
+    util::process_jobs().stop_and_join(util::JobSet::exit_grace);
 }
 
 std::array<float, 4> LauncherApp::background_color() const
@@ -182,7 +185,7 @@ void LauncherApp::reload_config()
     }
 
     library.state = ui::LibraryState::Loading{};
-    std::thread(load_catalogue_job, jobs, ctx, *gitlab, config->group, *config).detach();
+    util::start_job("loading the catalogue", std::bind_front(load_catalogue_job, jobs, ctx, *gitlab, config->group, *config));
 }
 
 } // namespace launcher

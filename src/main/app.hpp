@@ -185,6 +185,10 @@ public:
     // Measures the installed app's folder in the background (always when forced, else only when
     // the cache's record is missing or stale).
     void measure_app(const std::string& app, bool force);
+    // Hands an address or a folder to the desktop's opener (never from drawing code).
+    void open_link(const std::string& target);
+    // Starts listing the app's versions unless a listing of it runs (or the app is unknown).
+    void load_versions(const std::string& app);
     // The index of the app with this id in the current list.
     std::optional<std::size_t> index_of(const std::string& app) const;
 

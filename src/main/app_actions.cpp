@@ -1,7 +1,7 @@
 // What a user's request turns into: the methods the action drain (and the frame and the job
 // events) call. Each checks its guards (most failures are silent returns), changes the object so
 // the interface shows the new state in the same frame, copies what the work needs and starts one
-// detached worker whose result comes back as a job event.
+// job (util::start_job) whose result comes back as a job event.
 //
 // Sections: helpers; installs and launches; update checks; sign-ins; the launcher's own update;
 // sessions, notes and sizes; maintainer jobs.
@@ -10,8 +10,8 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -26,6 +26,7 @@
 #include "platform/platform.hpp"
 #include "playtime/playtime.hpp"
 #include "social/url.hpp"
+#include "util/job.hpp"
 
 namespace launcher {
 
@@ -120,7 +121,10 @@ void LauncherApp::install(std::size_t app, const gitlab::Build& build)
     entry.job.state = InstallJob::Downloading{0};
     entry.job_handle = handle;
     InstallOrder order{entry.app.id, build, entry.newest, install_dir};
-    std::thread(install_job, jobs, ctx, *gitlab, std::move(order), std::move(handle)).detach();
+    util::JobOptions options;
+    options.stop = util::StopToken(handle); // leaving the launcher cancels the download
+    util::start_job("installing " + entry.app.id,
+                    std::bind_front(install_job, jobs, ctx, *gitlab, std::move(order), std::move(handle)), options);
 }
 
 void LauncherApp::cancel_install(std::size_t app)
@@ -172,7 +176,7 @@ void LauncherApp::uninstall(std::size_t app)
     auto installed = state.installed.find(id);
     if (installed == state.installed.end()) return;
     entry.job.state = InstallJob::Uninstalling{};
-    std::thread(uninstall_job, jobs, ctx, id, installed->second.path, install_dir).detach();
+    util::start_job("uninstalling " + id, std::bind_front(uninstall_job, jobs, ctx, id, installed->second.path, install_dir));
 }
 
 bool LauncherApp::is_busy(const std::string& app) const { return busy->contains(app); }
@@ -203,7 +207,8 @@ void LauncherApp::check_launcher_update(const gitlab::GitlabClient& client, bool
         launcher_update.state = LauncherUpdate::Failed{std::move(*reason)};
         return;
     }
-    std::thread(launcher_update_check_job, jobs, ctx, client, config::launcher_app(*config), quiet).detach();
+    util::start_job("checking for a launcher update",
+                    std::bind_front(launcher_update_check_job, jobs, ctx, client, config::launcher_app(*config), quiet));
 }
 
 void LauncherApp::check_app_update(std::size_t app, bool quiet)
@@ -212,7 +217,8 @@ void LauncherApp::check_app_update(std::size_t app, bool quiet)
     LibraryEntry& entry = apps[app];
     if (entry.job.busy()) return;
     if (!quiet) entry.job.state = InstallJob::Checking{};
-    std::thread(app_update_check_job, jobs, ctx, *gitlab, entry.app, quiet).detach();
+    util::start_job("checking for an update of " + entry.app.id,
+                    std::bind_front(app_update_check_job, jobs, ctx, *gitlab, entry.app, quiet));
 }
 
 // ---- Sign-ins -----------------------------------------------------------------------------
@@ -228,7 +234,11 @@ void LauncherApp::start_gitlab_sign_in()
     }
     auto cancel = new_cancel_flag();
     library.state = ui::LibraryState::SigningIn{std::nullopt, cancel};
-    std::thread(gitlab_sign_in_job, jobs, ctx, std::move(*oauth), std::move(cancel), sign_in_env()).detach();
+    util::JobOptions options;
+    options.stop = util::StopToken(cancel);
+    util::start_job("signing in with GitLab",
+                    std::bind_front(gitlab_sign_in_job, jobs, ctx, std::move(*oauth), std::move(cancel), sign_in_env()),
+                    options);
 }
 
 void LauncherApp::start_server_sign_in()
@@ -240,7 +250,11 @@ void LauncherApp::start_server_sign_in()
     }
     auto cancel = new_cancel_flag();
     library.state = ui::LibraryState::SigningIn{std::nullopt, cancel};
-    std::thread(server_sign_in_thread, jobs, ctx, config->social_url, std::move(cancel), sign_in_env()).detach();
+    util::JobOptions options;
+    options.stop = util::StopToken(cancel);
+    util::start_job("signing in through the server",
+                    std::bind_front(server_sign_in_thread, jobs, ctx, config->social_url, std::move(cancel), sign_in_env()),
+                    options);
 }
 
 // ---- The launcher's own update ------------------------------------------------------------
@@ -251,7 +265,10 @@ void LauncherApp::start_self_update(const gitlab::Build& build)
     auto cancel = new_cancel_flag();
     self_update = SelfUpdate{cancel, build};
     launcher_update.state = LauncherUpdate::Downloading{0};
-    std::thread(self_update_job, jobs, ctx, *gitlab, build, *program, std::move(cancel)).detach();
+    util::JobOptions options;
+    options.stop = util::StopToken(cancel);
+    util::start_job("updating the launcher",
+                    std::bind_front(self_update_job, jobs, ctx, *gitlab, build, *program, std::move(cancel)), options);
 }
 
 void LauncherApp::cancel_self_update()
@@ -342,7 +359,11 @@ void LauncherApp::run_publish_job(PublishRequest request)
             return;
         }
         publish_sign_in = new_cancel_flag();
-        std::thread(publish_sign_in_job, jobs, ctx, std::move(*oauth), publish_sign_in, sign_in_env()).detach();
+        util::JobOptions options;
+        options.stop = util::StopToken(publish_sign_in);
+        util::start_job("signing in to publish",
+                        std::bind_front(publish_sign_in_job, jobs, ctx, std::move(*oauth), publish_sign_in, sign_in_env()),
+                        options);
         return;
     }
 
@@ -351,10 +372,11 @@ void LauncherApp::run_publish_job(PublishRequest request)
         entry.publish.state = PublishStatus::Uploading{};
         PublishOrder order{entry.app, std::move(upload->files), patchnotes::take_upload_notes(patch_notes, id),
                            patch_notes.upload_notes, {}};
-        std::thread(publish_job, jobs, ctx, *publish_client, std::move(order)).detach();
+        util::start_job("publishing " + id, std::bind_front(publish_job, jobs, ctx, *publish_client, std::move(order)));
     } else if (auto* category = std::get_if<PublishRequest::SetCategory>(&request.request)) {
         entry.publish.state = PublishStatus::Working{};
-        std::thread(topics_job, jobs, ctx, *publish_client, entry.app, id, category->kind).detach();
+        util::start_job("setting the category of " + id,
+                        std::bind_front(topics_job, jobs, ctx, *publish_client, entry.app, id, category->kind));
     } else {
         // The commit is made by the art code, which this build does not have.
         entry.publish.state = PublishStatus::Failed{std::string("Committing art isn't available in this build.")};

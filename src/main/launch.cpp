@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <system_error>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -11,6 +11,7 @@
 #include "main/state.hpp"
 #include "ui/controllers/prefs.hpp"
 #include "util/fs.hpp"
+#include "util/job.hpp"
 #include "util/text.hpp"
 
 namespace launcher {
@@ -211,7 +212,16 @@ bool start_launch(LaunchRequest request, const std::optional<std::string>& join,
         request.join = std::move(*target);
     }
     if (!launching->try_insert(request.app)) return false;
-    std::thread(launch_thread, std::move(request), presence, launching, gui).detach();
+    const std::string app = request.app;
+    util::JobOptions options;
+    // Only reached when no thread could start: the app must not stay "launching".
+    options.on_failure = [app, launching, gui](const std::string& sentence) {
+        fmt::print(stderr, "couldn't launch {}: {}\n", app, sentence);
+        launching->remove(app);
+        gui.request_repaint();
+    };
+    util::start_job("launching " + app, std::bind_front(launch_thread, std::move(request), presence, launching, gui),
+                    std::move(options));
     return true;
 }
 

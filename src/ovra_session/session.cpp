@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <exception>
 #include <system_error>
-#include <thread>
 
 #include <fmt/format.h>
 
 #include "social/url.hpp"
 #include "util/fs.hpp"
 #include "util/text.hpp"
+#include "util/job.hpp"
 
 namespace ovra_session {
 
@@ -292,18 +292,15 @@ void sign_out(const fs::path& data_dir)
     request.url = fmt::format("{}/v1/auth/logout", saved->server);
     request.bearer = saved->access_token;
     request.with_json(*text);
-    try {
-        std::thread([request = std::move(request)]() mutable {
-            try {
-                (void)http_client().send(std::move(request));
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "warning: signing out of Ovra Server: %s\n", e.what());
-            } catch (...) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: the file is gone, which is what signing out needs here.
-    }
+    // Without a thread the request is dropped: the file is gone, which is what signing out needs here.
+    util::start_job("signing out of Ovra Server", [request = std::move(request)]() mutable {
+        try {
+            (void)http_client().send(std::move(request));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "warning: signing out of Ovra Server: %s\n", e.what());
+        } catch (...) {
+        }
+    });
 }
 
 } // namespace ovra_session

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <exception>
-#include <thread>
 
 #include "util/text.hpp"
+#include "util/job.hpp"
 
 namespace patchnotes {
 
@@ -24,19 +24,15 @@ namespace {
 
 bool retry_due(Clock::time_point failed_at, Clock::time_point now) { return now - failed_at >= kRetryAfter; }
 
-// Runs a worker body on its own short-lived thread; whatever escapes it ends as one line.
+// Runs a worker body as a job; whatever escapes it ends as one line.
 template <class Body>
 void start_worker(const char* what, const std::string& app, Body body)
 {
-    std::thread([what, app, body = std::move(body)]() mutable {
-        try {
-            body();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "warning: %s for %s: %s\n", what, app.c_str(), e.what());
-        } catch (...) {
-            std::fprintf(stderr, "warning: %s for %s failed\n", what, app.c_str());
-        }
-    }).detach();
+    util::JobOptions options;
+    options.on_failure = [what, app](const std::string& sentence) {
+        std::fprintf(stderr, "warning: %s for %s: %s\n", what, app.c_str(), sentence.c_str());
+    };
+    util::start_job(std::string(what) + " for " + app, std::move(body), std::move(options));
 }
 
 } // namespace

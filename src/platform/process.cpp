@@ -1,11 +1,11 @@
 #include "platform/process.hpp"
+#include "util/job.hpp"
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -69,11 +69,15 @@ void Child::detach()
     if (pid_ < 0) return;
     pid_t pid = pid_;
     pid_ = -1;
-    std::thread([pid] {
-        int raw = 0;
-        while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    // Reaps the child whenever it ends; it may outlive the launcher, whose exit doesn't wait for it.
+    util::start_job(
+        "reaping process " + std::to_string(pid),
+        [pid] {
+            int raw = 0;
+            while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+            }
+        },
+        util::JobOptions{.joined_at_exit = false});
 }
 
 std::string Child::read_stdout()

@@ -7,11 +7,11 @@
 #include <exception>
 #include <limits>
 #include <sstream>
-#include <thread>
 
 #include <fmt/format.h>
 
 #include "util/text.hpp"
+#include "util/job.hpp"
 
 namespace launcher {
 
@@ -105,7 +105,13 @@ util::Status launch_game(const presence::PresenceState& presence, const std::str
         return number;
     });
     presence.wake_announcer();
-    std::thread(presence::watch_game, presence, app, session, std::move(*child)).detach();
+    // Waits for the game to end, however long it runs: the launcher's exit doesn't wait for it.
+    util::start_job(
+        "watching " + app,
+        [presence, app, session, child = std::make_shared<platform::Child>(std::move(*child))]() mutable {
+            presence::watch_game(presence, app, session, std::move(*child));
+        },
+        util::JobOptions{.joined_at_exit = false});
     return {};
 }
 

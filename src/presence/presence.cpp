@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <functional>
 #include <thread>
 
 #include <fmt/format.h>
@@ -13,6 +14,7 @@
 #include "presence/games.hpp"
 #include "presence/lan.hpp"
 #include "presence/names.hpp"
+#include "util/job.hpp"
 
 namespace presence {
 
@@ -97,8 +99,12 @@ PresenceState PresenceState::start(toolkit::Context gui, bool sharing, LanOption
     shared->options = options;
     WakeUp wake;
     PresenceState state(std::move(shared), wake, std::move(gui));
-    if (options.announce_to) std::thread(run_announcer, state, wake, *options.announce_to).detach();
-    if (options.listen_port) std::thread(run_listener, state, *options.listen_port).detach();
+    // Both loop for the process's whole life: the exit doesn't wait for them.
+    if (options.announce_to)
+        util::start_job("announcing on the LAN", std::bind_front(run_announcer, state, wake, *options.announce_to),
+                        util::JobOptions{.joined_at_exit = false});
+    if (options.listen_port)
+        util::start_job("listening on the LAN", std::bind_front(run_listener, state, *options.listen_port), util::JobOptions{.joined_at_exit = false});
     return state;
 }
 
@@ -139,7 +145,10 @@ void PresenceState::stop_app(const std::string& app) const
     if (collected.empty()) return;
     gui_.request_repaint();
     const auto grace = shared_->options.stop_grace;
-    for (const auto& s : collected) std::thread(stop_game, *this, s.session, s.pid, grace).detach();
+    // Each waits on a game's processes, which the launcher's exit doesn't wait for.
+    for (const auto& s : collected)
+        util::start_job("stopping game session " + std::to_string(s.session),
+                        std::bind_front(stop_game, *this, s.session, s.pid, grace), util::JobOptions{.joined_at_exit = false});
 }
 
 void PresenceState::set_sharing(bool on) const
@@ -155,7 +164,7 @@ bool PresenceState::is_sharing() const
 
 void PresenceState::fetch_user_name(const gitlab::GitlabClient& client) const
 {
-    std::thread(store_user_name, *this, client).detach();
+    util::start_job("fetching the user name", std::bind_front(store_user_name, *this, client));
 }
 
 bool PresenceState::any_running() const

@@ -237,6 +237,8 @@ private:
                        },
                        [&](UiAction::CancelLauncherUpdate&) { app_.cancel_self_update(); },
                        [&](UiAction::ShowWhatsNew&) { app_.show_whats_new(); },
+                       [&](UiAction::OpenLink& a) { app_.open_link(a.target); },
+                       [&](UiAction::LoadVersions& a) { app_.load_versions(a.app); },
                        [&](UiAction::WhatsNewSeen&) { whatsnew::mark_seen(app_.whats_new, app_.state); },
                        [&](UiAction::Storage& a) { append(storage::handle_action(app_, a.action)); },
                        [&](UiAction::PatchNotes& a) {

@@ -127,6 +127,14 @@ struct UiAction {
     struct ShowHelp {
         bool open = false;
     };
+    // Hands an address (a web page, a mail) or a folder to the desktop's opener, as one argument.
+    struct OpenLink {
+        std::string target;
+    };
+    // Lists the app's versions in the background, unless that already runs.
+    struct LoadVersions {
+        std::string app; // app id
+    };
 
     using Variant =
         std::variant<OpenApp, ShowPage, SetFavorite, SetFilters, ClearFilters, SetStoreSort, Install, UpdateAll, Launch,
@@ -135,7 +143,7 @@ struct UiAction {
                      CancelPublishSignIn, PublishDrafts, ClearDroppedBuilds, InstallVersion, UnpinVersion,
                      LaunchAndJoin, InstallAndJoin, SetSharePlaying, SetFriendPopups, SetDoNotDisturb, CancelInstall,
                      ShowUninstall, Uninstall, UpdateLauncher, CancelLauncherUpdate, ShowWhatsNew, WhatsNewSeen,
-                     Storage, PatchNotes, ShowHelp>;
+                     Storage, PatchNotes, ShowHelp, OpenLink, LoadVersions>;
     Variant action;
 
     template <class A>

@@ -67,6 +67,9 @@ void ui_frame(launcher::LauncherApp& app, const toolkit::Context& ctx)
 {
     Actions actions;
     const bool ready = app.library.is<LibraryState::Ready>();
+    // What the storage page shows is measured here, before anything is drawn.
+    if (app.page == Page::Storage) storage::prepare_page(app);
+    patch_notes::prepare_popup(app, ctx);
     // Panels first: every window drawn afterwards lies above them.
     if (ready) side_panel_window(app, ctx, actions);
     central_panel(app, ctx, actions, ready ? side_panel_width : 0.0f);

@@ -2,12 +2,13 @@
 
 #include <cstdio>
 #include <exception>
-#include <thread>
+#include <functional>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "whatsnew/dates.hpp"
+#include "util/job.hpp"
 
 namespace whatsnew {
 
@@ -98,9 +99,9 @@ void start_fetch(WhatsNewState& state, bool asked_by_user, std::optional<std::st
                  const gitlab::GitlabClient& client, const std::string& project, const toolkit::Context& context)
 {
     const std::uint64_t generation = ++state.generation;
-    std::thread(fetch_job, client, project, std::move(seen_version), state.launcher_version, generation, asked_by_user,
-                state.result_slot, context)
-        .detach();
+    util::start_job("fetching what's new", std::bind_front(fetch_job, client, project, std::move(seen_version),
+                                                           state.launcher_version, generation, asked_by_user,
+                                                           state.result_slot, context));
 }
 
 void fetch_job(gitlab::GitlabClient client, std::string project, std::optional<std::string> seen_version,

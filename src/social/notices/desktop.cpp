@@ -1,10 +1,10 @@
 #include "social/notices/desktop.hpp"
 
 #include <cstdio>
-#include <thread>
 #include <utility>
 
 #include "platform/process.hpp"
+#include "util/job.hpp"
 
 namespace notices {
 
@@ -25,13 +25,16 @@ void run_desktop_notice(const std::string& title, const std::string& body)
 
 void send_desktop_notice(std::string title, std::string body)
 {
-    std::thread([title = std::move(title), body = std::move(body)] {
-        try {
-            run_desktop_notice(title, body);
-        } catch (...) {
-            // A notice is a courtesy: nothing it does may end the launcher.
-        }
-    }).detach();
+    // A notice is a courtesy: nothing it does may end the launcher, nor hold up its exit.
+    util::start_job(
+        "showing a desktop notice",
+        [title = std::move(title), body = std::move(body)] {
+            try {
+                run_desktop_notice(title, body);
+            } catch (...) {
+            }
+        },
+        util::JobOptions{.joined_at_exit = false});
 }
 
 } // namespace notices

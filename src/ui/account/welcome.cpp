@@ -12,7 +12,6 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "platform/process.hpp"
 #include "social/url.hpp"
 #include "ui/card_page.hpp"
 #include "ui/fonts/fonts.hpp"
@@ -143,7 +142,7 @@ void welcome_page(const std::string& host_text, const std::optional<std::string>
         centered_label(ctx, ui::styled_text(*message, {toolkit::proportional, 13}, ui::style::danger));
         ui::vertical_space(6);
         ui::center_next(ui::text_size(ctx, "Contact support", ui::semibold_font(13)).x);
-        help::contact_support_button(app, ctx, std::string("Can't sign in"), *message);
+        help::contact_support_button(app, ctx, std::string("Can't sign in"), *message, actions);
     }
 }
 
@@ -166,7 +165,7 @@ void signing_in_buttons(const std::optional<std::string>& url, ui::Actions& acti
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ui::to_32nds(std::max(avail - 270, 0.f) / 2));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
     if (url) {
-        if (ui::secondary_button(ctx, "Open browser again").clicked) platform::open_external(*url);
+        if (ui::secondary_button(ctx, "Open browser again").clicked) actions.push_back(ui::UiAction::OpenLink{*url});
         ImGui::SameLine();
     }
     if (ui::secondary_button(ctx, "Cancel").clicked) actions.push_back(ui::UiAction::CancelSignIn{});

@@ -185,7 +185,7 @@ void app_page_body(launcher::LauncherApp& app, const toolkit::Context& ctx, std:
     rollback::draw_pinned_banner(app, ctx, index, installed_version, actions);
     space(28);
     if (const auto* failed = std::get_if<launcher::InstallJob::Failed>(&entry.job.state)) {
-        problem_card(ctx, failed->message, entry, app);
+        problem_card(ctx, failed->message, entry, app, actions);
         space(20);
     }
     if (update_available && installed_version && entry.newest)

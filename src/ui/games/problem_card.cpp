@@ -40,7 +40,7 @@ bool linux_only_elsewhere(const std::vector<gitlab::Build>& builds)
 } // namespace
 
 void problem_card(const toolkit::Context& ctx, std::string_view message, const launcher::LibraryEntry& entry,
-                  launcher::LauncherApp& app)
+                  launcher::LauncherApp& app, ui::Actions& actions)
 {
     constexpr float margin = 14;
     ImDrawList* list = ImGui::GetWindowDrawList();
@@ -54,7 +54,8 @@ void problem_card(const toolkit::Context& ctx, std::string_view message, const l
     ui::label(ctx, ui::styled_text(message, {toolkit::proportional, 14}, ui::style::danger));
     ImGui::PopTextWrapPos();
     ImGui::Dummy(ImVec2(0, 6 - ImGui::GetStyle().ItemSpacing.y));
-    help::contact_support_button(app, ctx, fmt::format("Problem with {}", entry.app.name), std::string(message));
+    help::contact_support_button(app, ctx, fmt::format("Problem with {}", entry.app.name), std::string(message),
+                                 actions);
     ImGui::EndGroup();
     const ImVec2 end(start.x + width, ImGui::GetItemRectMax().y + margin);
     list->ChannelsSetCurrent(0);

@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
+#include <functional>
 
 #include <fmt/format.h>
 #include <imgui_internal.h>
 
 #include "config/config.hpp"
-#include "platform/process.hpp"
 #include "social/url.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/help/mails.hpp"
@@ -20,6 +19,7 @@
 #include "ui/style/style.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "ui/toolkit/paint.hpp"
+#include "util/job.hpp"
 
 namespace help {
 namespace {
@@ -71,7 +71,7 @@ void set_open(launcher::LauncherApp& app, bool open)
     std::string url = social;
     while (!url.empty() && url.back() == '/') url.pop_back();
     url += "/v1/info";
-    std::thread(fetch_server_info, std::move(url), app.server_info.slot).detach();
+    util::start_job("fetching the server information", std::bind_front(fetch_server_info, std::move(url), app.server_info.slot));
 }
 
 std::string links_base_url(const launcher::LauncherApp& app)
@@ -119,7 +119,8 @@ void show_help_window(launcher::LauncherApp& app, const toolkit::Context& ctx, u
         toolkit::paint_window_shadow(toolkit::Shadow{{0, 16}, 40, 0, ui::style::window_shadow});
         std::size_t before = actions.size();
         help_page(width, actions, address, site, base, ctx);
-        bool asked = actions.size() > before; // the header's × pushed the close itself
+        bool asked = false; // the header's × pushed the close itself (an opened link keeps the dialog)
+        for (std::size_t i = before; i < actions.size(); ++i) asked = asked || actions[i].is<ui::UiAction::ShowHelp>();
         bool on_top = !popup_above_current();
         // The Escape that closes a menu above the dialog may close that menu before this frame's
         // drawing: the dialog waits for one frame without anything above it.
@@ -171,13 +172,13 @@ void help_page(float width, ui::Actions& actions, const std::string& address, co
 
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 6));
     if (support_row(ctx, "✉", "Contact support", "Account, billing, or anything else", false))
-        platform::open_external(support_mail(address, std::nullopt, std::nullopt));
+        actions.push_back(ui::UiAction::OpenLink{support_mail(address, std::nullopt, std::nullopt)});
     if (support_row(ctx, "⚠", "Report a bug", "Your launcher version and OS are filled in", false))
-        platform::open_external(bug_report_mail(address));
+        actions.push_back(ui::UiAction::OpenLink{bug_report_mail(address)});
     if (support_row(ctx, "§", "Terms of Service", fmt::format("{}/terms", site_text), true))
-        platform::open_external(join_url(base_url, "/terms"));
+        actions.push_back(ui::UiAction::OpenLink{join_url(base_url, "/terms")});
     if (support_row(ctx, "¶", "Privacy Policy", fmt::format("{}/privacy", site_text), true))
-        platform::open_external(join_url(base_url, "/privacy"));
+        actions.push_back(ui::UiAction::OpenLink{join_url(base_url, "/privacy")});
     ImGui::PopStyleVar();
 
     space(10);
@@ -246,7 +247,8 @@ bool support_row(const toolkit::Context& ctx, std::string_view icon, std::string
 }
 
 void contact_support_button(launcher::LauncherApp& app, const toolkit::Context& ctx,
-                            const std::optional<std::string>& subject, const std::optional<std::string>& detail)
+                            const std::optional<std::string>& subject, const std::optional<std::string>& detail,
+                            ui::Actions& actions)
 {
     toolkit::FontId font = ui::semibold_font(13);
     ImVec2 size = ui::text_size(ctx, "Contact support", font);
@@ -259,7 +261,7 @@ void contact_support_button(launcher::LauncherApp& app, const toolkit::Context& 
         std::string address = support_address(*app.server_info.slot);
         ImGui::SetTooltip("%s", address.c_str());
     }
-    if (clicked) platform::open_external(support_mail(support_address(*app.server_info.slot), subject, detail));
+    if (clicked) actions.push_back(ui::UiAction::OpenLink{support_mail(support_address(*app.server_info.slot), subject, detail)});
 }
 
 } // namespace help

@@ -29,9 +29,10 @@ void help_page(float width, ui::Actions& actions, const std::string& address, co
 bool support_row(const toolkit::Context& ctx, std::string_view icon, std::string_view title,
                  std::string_view subtitle, bool is_link);
 
-// "Contact support": opens a support mail to the current address.
+// "Contact support": pushes the opening of a support mail to the current address.
 void contact_support_button(launcher::LauncherApp& app, const toolkit::Context& ctx,
-                            const std::optional<std::string>& subject, const std::optional<std::string>& detail);
+                            const std::optional<std::string>& subject, const std::optional<std::string>& detail,
+                            ui::Actions& actions);
 
 // The links' base: the loaded configuration's social_url (even when empty), else the built-in
 // social server; the site text is that base without its leading "https://" and "http://".

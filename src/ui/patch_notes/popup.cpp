@@ -500,7 +500,7 @@ void draw_section(launcher::LauncherApp& app, const toolkit::Context& ctx, std::
 
 // ---- The update popup -----------------------------------------------------------------------
 
-void draw_popup(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void prepare_popup(launcher::LauncherApp& app, const toolkit::Context& ctx)
 {
     if (!app.library.is<ui::LibraryState::Ready>()) return;
     const CatalogApp* open_app = app.selected && *app.selected < app.apps.size() ? &app.apps[*app.selected].app : nullptr;
@@ -511,6 +511,12 @@ void draw_popup(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Act
         return index ? &app.apps[*index].app : nullptr;
     };
     if (patchnotes::advance_popups(app.patch_notes, ctx, client_of(app), app.state, open_app, apps)) app.state.save();
+}
+
+void draw_popup(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+{
+    if (!app.library.is<ui::LibraryState::Ready>()) return;
+    const CatalogApp* open_app = app.selected && *app.selected < app.apps.size() ? &app.apps[*app.selected].app : nullptr;
 
     toolkit::Memory& memory = ctx.memory();
     const std::string* last = memory.temp<std::string>(popup_name_slot());

@@ -36,7 +36,10 @@ void draw_card(const toolkit::Context& ctx, std::string_view key, const patchnot
 // A small round-ended tag ("Latest", "Update", "Installed") at the cursor.
 void draw_tag(const toolkit::Context& ctx, std::string_view text, ImU32 color);
 
-// The update popup, every frame.
+// Before the frame is drawn (never from drawing code): moves the update popup's queue on, which
+// may read or write the notes cache and saves the seen versions when they changed.
+void prepare_popup(launcher::LauncherApp& app, const toolkit::Context& ctx);
+// The update popup, every frame; reads what prepare_popup left.
 void draw_popup(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
 
 // The drain's handler: closes the popup and marks its version seen; with an app id, the

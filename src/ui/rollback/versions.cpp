@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <exception>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -27,24 +25,6 @@ constexpr std::size_t rows_in_place = 7; // from 8 rows on, the list scrolls
 constexpr float list_max_height = 345;
 
 toolkit::FontId regular(float size) { return {toolkit::proportional, size}; }
-
-// Starts the background listing unless one runs for the app. A thread that cannot start leaves
-// the entry loading forever, so its failure is stored as the load's error instead.
-void start_load(launcher::LauncherApp& app, const launcher::LibraryEntry& entry)
-{
-    if (!app.gitlab) return;
-    if (!app.versions->begin_load(entry.app.id)) return;
-    try {
-        std::thread(
-            [client = *app.gitlab, catalog = entry.app, store = app.versions, gui = app.ctx]() {
-                versions::load_worker(client, catalog, store, [gui] { gui.request_repaint(); });
-            })
-            .detach();
-    } catch (const std::exception& e) {
-        app.versions->finish_load(entry.app.id,
-                                  util::fail(fmt::format("couldn't start listing the versions: {}", e.what())));
-    }
-}
 
 void loading_line(const toolkit::Context& ctx)
 {
@@ -94,7 +74,7 @@ void draw_other_versions(launcher::LauncherApp& app, const toolkit::Context& ctx
     ui::Response button = ui::secondary_button(ctx, "Other versions…");
     ImGui::EndDisabled();
     if (button.clicked) {
-        start_load(app, entry);
+        actions.push_back(ui::UiAction::LoadVersions{entry.app.id});
         ImGui::OpenPopup(popup_id);
     }
     {

@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "platform/process.hpp"
 #include "ui/card_page.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/help/server_info.hpp"
@@ -114,7 +113,7 @@ void suspended_page(ui::Rect column, const std::optional<std::int64_t>& until, l
     ui::vertical_space(4);
     ui::centered_text(ctx, ui::styled_text(help::DEFAULT_SUPPORT_EMAIL, ui::semibold_font(15), text), width);
     ui::vertical_space(22);
-    suspended_buttons(ctx, width);
+    suspended_buttons(ctx, width, actions);
 
     if (app.signed_in_with_gitlab && app.gitlab) {
         ui::vertical_space(14);
@@ -130,14 +129,14 @@ void suspended_page(ui::Rect column, const std::optional<std::int64_t>& until, l
     ImGui::PopStyleVar();
 }
 
-void suspended_buttons(const toolkit::Context& ctx, float column_width)
+void suspended_buttons(const toolkit::Context& ctx, float column_width, ui::Actions& actions)
 {
     float x = ImGui::GetCursorPosX();
     ImGui::SetCursorPosX(x + ui::to_32nds(std::max(column_width - 278, 0.f) / 2));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
     // The mail program opens beside the launcher; the screen stays.
     if (ui::colored_button(ctx, "Email support", ui::style::accent, 150, 38, 14).clicked)
-        platform::open_external(suspension_mail());
+        actions.push_back(ui::UiAction::OpenLink{suspension_mail()});
     ImGui::SameLine();
     {
         toolkit::FontScope font(ctx, ui::semibold_font(14));

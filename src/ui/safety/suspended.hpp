@@ -29,7 +29,7 @@ bool draw_suspended_screen(launcher::LauncherApp& app, const toolkit::Context& c
 // The column's content, `column` being the column's rectangle.
 void suspended_page(ui::Rect column, const std::optional<std::int64_t>& until, launcher::LauncherApp& app,
                     const toolkit::Context& ctx, ui::Actions& actions);
-void suspended_buttons(const toolkit::Context& ctx, float column_width);
+void suspended_buttons(const toolkit::Context& ctx, float column_width, ui::Actions& actions);
 
 // "until Mar 5, 2027 at 3:07 PM" in local time; "until further notice" without an end (or one the
 // calendar cannot show).

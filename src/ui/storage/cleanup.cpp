@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <exception>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "install/busy.hpp"
+#include "util/job.hpp"
 
 namespace storage {
 
@@ -116,12 +116,13 @@ void start_cleanup(const ScanHandle& slot, bool job_in_flight, std::optional<fs:
 {
     auto leftovers = begin_cleanup(slot, job_in_flight);
     if (!leftovers) return;
-    std::thread([leftovers = std::move(*leftovers), install_dir = std::move(install_dir), slot, gui = std::move(gui)] {
-        try {
-            delete_leftovers(leftovers, install_dir, slot, &gui);
-        } catch (...) {
-        }
-    }).detach();
+    util::start_job("cleaning up leftovers",
+                    [leftovers = std::move(*leftovers), install_dir = std::move(install_dir), slot, gui = std::move(gui)] {
+                        try {
+                            delete_leftovers(leftovers, install_dir, slot, &gui);
+                        } catch (...) {
+                        }
+                    });
 }
 
 } // namespace storage

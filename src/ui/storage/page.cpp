@@ -12,7 +12,6 @@
 
 #include "disk/sizes.hpp"
 #include "main/app.hpp"
-#include "platform/process.hpp"
 #include "ui/storage/draw.hpp"
 
 namespace storage {
@@ -102,8 +101,7 @@ void disk_header(LauncherApp& app, const toolkit::Context& ctx, const std::vecto
 
 void draw_page(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    auto figures = app_disk_figures(app);
-    if (read_scan(app.storage.scan).phase == ScanPhase::NotScanned) start_app_scan(app);
+    const auto figures = shown_disk_figures(app);
     auto rows = page_rows(app);
     ctx.request_repaint_after(any_unmeasured(rows) ? std::chrono::milliseconds(33)
                                                    : std::chrono::milliseconds(5000));
@@ -140,7 +138,7 @@ void draw_body(LauncherApp& app, const toolkit::Context& ctx, const std::vector<
     d::text(ctx, ui::fit_text(ctx, location, location_font, std::max(width - 140, 120.f)), location_font, ui::style::text_dim);
     ImGui::SameLine(0, 10);
     if (text_link(ctx, "show-install-folder", fmt::format("Show in {}", "folder"), d::semibold(13))) {
-        platform::open_external(app.install_dir);
+        actions.push_back(ui::UiAction::OpenLink{app.install_dir.string()});
     }
 
     d::space(20);

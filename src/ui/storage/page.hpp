@@ -62,6 +62,11 @@ bool any_job_in_flight(const launcher::LauncherApp& app);
 std::vector<StorageRow> page_rows(const launcher::LauncherApp& app);
 // Of the install folder and the folder downloads are written to, cached for a few seconds.
 std::optional<DiskFigures> app_disk_figures(launcher::LauncherApp& app);
+// What the page draws: the figures prepare_page last measured (none before it ran); reads no disk.
+std::optional<DiskFigures> shown_disk_figures(const launcher::LauncherApp& app);
+// Before the page is drawn (never from drawing code): refreshes the disk figures when they are
+// stale and starts the first leftover scan.
+void prepare_page(launcher::LauncherApp& app);
 // Re-measures every installed app, forgets the disk figures and rescans for leftovers.
 void refresh_storage(launcher::LauncherApp& app);
 // Starts the leftover scan unless one runs (the install folder is left out while a job runs).

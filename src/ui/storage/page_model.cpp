@@ -66,6 +66,18 @@ std::optional<DiskFigures> app_disk_figures(launcher::LauncherApp& app)
     return disk_figures(app.storage.disk_cache, app.install_dir, system_temp_dir(), app.ctx.now());
 }
 
+std::optional<DiskFigures> shown_disk_figures(const launcher::LauncherApp& app)
+{
+    if (!app.storage.disk_cache.measured_at) return std::nullopt;
+    return app.storage.disk_cache.figures;
+}
+
+void prepare_page(launcher::LauncherApp& app)
+{
+    (void)app_disk_figures(app);
+    if (read_scan(app.storage.scan).phase == ScanPhase::NotScanned) start_app_scan(app);
+}
+
 void start_app_scan(launcher::LauncherApp& app)
 {
     std::set<std::string> ids;

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <charconv>
 #include <exception>
-#include <thread>
 #include <utility>
 
 #include <signal.h>
@@ -15,6 +14,7 @@
 
 #include "disk/sizes.hpp"
 #include "install/names.hpp"
+#include "util/job.hpp"
 
 namespace storage {
 
@@ -180,12 +180,12 @@ void start_scan(const ScanHandle& slot, std::optional<fs::path> install_dir, std
     if (!begin_scan(slot)) return;
     ScanInput input{system_temp_dir(), std::move(install_dir), static_cast<std::uint32_t>(::getpid()),
                     std::move(app_ids)};
-    std::thread([input = std::move(input), slot, gui = std::move(gui)] {
+    util::start_job("scanning storage", [input = std::move(input), slot, gui = std::move(gui)] {
         try {
             run_scan(input, slot, &gui);
         } catch (...) {
         }
-    }).detach();
+    });
 }
 
 } // namespace storage

@@ -149,8 +149,16 @@ TEST_F(Welcome, ContactSupportOpensAMailAboutTheFailure)
     message = "port 47613 is busy";
     frames(2, signed_out());
     click_text("Contact support", signed_out());
-    EXPECT_TRUE(actions.empty());
-    std::string want = "arg " + help::support_mail("desk@ovra.gg", std::string("Can't sign in"), *message) + "\n";
+    const std::string mail = help::support_mail("desk@ovra.gg", std::string("Can't sign in"), *message);
+    // Drawing only asks; the drain opens it.
+    ASSERT_EQ(actions.size(), 1u);
+    const auto* open = actions[0].get<ui::UiAction::OpenLink>();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->target, mail);
+    EXPECT_FALSE(std::filesystem::exists(fx.dir() / "opened"));
+    ui::apply_ui_actions(fx.app(), ui.ctx(), std::move(actions));
+    actions.clear();
+    std::string want = "arg " + mail + "\n";
     std::string record;
     for (int i = 0; i < 1000 && record.empty(); ++i) {
         if (std::filesystem::exists(fx.dir() / "opened"))

@@ -165,14 +165,25 @@ TEST_F(HelpWindow, RowsOpenMailsAndPagesAsOneArgument)
 {
     fx.app().config->social_url = "https://social.example/";
     open();
-    ui.click(center_of("Report a bug"), draw());
-    EXPECT_TRUE(actions.empty());
+    // Drawing only pushes the opening; the drain hands it to the opener.
+    auto click_and_apply = [&](const std::string& row, const std::string& target) {
+        ui.click(center_of(row), draw());
+        ASSERT_EQ(actions.size(), 1u) << row;
+        const auto* open = actions[0].get<ui::UiAction::OpenLink>();
+        ASSERT_NE(open, nullptr) << row << " pushed alternative " << actions[0].action.index();
+        EXPECT_EQ(open->target, target);
+        EXPECT_FALSE(fs::exists(fx.dir() / "opened")) << "opened while drawing";
+        ui::apply_ui_actions(fx.app(), ui.ctx(), std::move(actions));
+        actions.clear();
+    };
+    const std::string bug_mail = help::bug_report_mail(std::string(help::DEFAULT_SUPPORT_EMAIL));
+    click_and_apply("Report a bug", bug_mail);
     auto args = opened_arguments(fx.dir() / "opened");
     ASSERT_EQ(args.size(), 1u);
-    EXPECT_EQ(args[0], help::bug_report_mail(std::string(help::DEFAULT_SUPPORT_EMAIL)));
+    EXPECT_EQ(args[0], bug_mail);
 
     fs::remove_all(fx.dir() / "opened");
-    ui.click(center_of("Privacy Policy"), draw());
+    click_and_apply("Privacy Policy", "https://social.example/privacy");
     args = opened_arguments(fx.dir() / "opened");
     ASSERT_EQ(args.size(), 1u);
     EXPECT_EQ(args[0], "https://social.example/privacy");

@@ -323,6 +323,7 @@ TEST(RollbackPopup, SevenVersionsStayInsideTheDefaultWindow)
         EXPECT_LE(rect->max.y, 720) << i;
     }
     const auto oldest = ui.text_rect("0.1");
+    actions.clear(); // the opening click's listing request
     ui.click(oldest->center(), draw);
     ASSERT_EQ(actions.size(), 1u);
     const auto* install = actions[0].get<ui::UiAction::InstallVersion>();
@@ -417,6 +418,14 @@ TEST(RollbackLoad, ButtonListsTheVersionsFromGitLab)
     };
     ui.frame(draw);
     ui.click(ui.text_rect("Other versions…")->center(), draw);
+    // The click asks for the listing; the drain starts it.
+    EXPECT_FALSE(app.versions->entry("alpha")) << "a load started while drawing";
+    ASSERT_EQ(actions.size(), 1u);
+    const auto* load = actions[0].get<ui::UiAction::LoadVersions>();
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(load->app, "alpha");
+    ui::apply_ui_actions(app, ui.ctx(), std::move(actions));
+    actions.clear();
     ASSERT_TRUE(app.versions->entry("alpha")) << "no load started";
     ASSERT_TRUE(fx.pump_until([&] {
         auto entry = app.versions->entry("alpha");

@@ -17,6 +17,7 @@
 #include "ui/storage/draw.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"
+#include "util/job.hpp"
 
 namespace fs = std::filesystem;
 
@@ -165,6 +166,52 @@ TEST_F(StoragePage, DiskCardBarAndRowsShowSizesInPageOrder)
     click_text("0.3 · Never played", page);
     ASSERT_EQ(pushed<UiAction::OpenApp>().size(), 1u);
     EXPECT_EQ(pushed<UiAction::OpenApp>()[0].app, std::optional<std::size_t>(2));
+}
+
+TEST_F(StoragePage, DrawingReadsNoDiskAndStartsNoScanTheFrameDoes)
+{
+    ASSERT_EQ(storage::read_scan(app().storage.scan).phase, storage::ScanPhase::NotScanned);
+    ASSERT_FALSE(app().storage.disk_cache.measured_at);
+    draw_page();
+    EXPECT_EQ(storage::read_scan(app().storage.scan).phase, storage::ScanPhase::NotScanned) << "scan started while drawing";
+    EXPECT_FALSE(app().storage.disk_cache.measured_at) << "disk measured while drawing";
+
+    // The install folder is a real folder on a real disk.
+    storage::prepare_page(app());
+    EXPECT_TRUE(app().storage.disk_cache.measured_at);
+    ASSERT_TRUE(app().storage.disk_cache.figures);
+    EXPECT_GT(app().storage.disk_cache.figures->install_total, 0u);
+    EXPECT_NE(storage::read_scan(app().storage.scan).phase, storage::ScanPhase::NotScanned);
+    EXPECT_TRUE(util::process_jobs().wait_idle(std::chrono::seconds(10)));
+    draw_page();
+    EXPECT_TRUE(ui.find_text("Storage"));
+}
+
+TEST_F(StoragePage, ShowInFolderIsAnActionTheDrainOpens)
+{
+    const test::ScopedEnv path{"PATH", test::fake_bin_dir().string() + ":" + std::getenv("PATH")};
+    const test::ScopedEnv log{"OVRA_FAKE_LOG", (fx->dir() / "opened").string()};
+    set_figures(storage::DiskFigures{});
+    set_scan(storage::ScanPhase::Ready);
+    draw_page();
+    actions.clear();
+    click_text("Show in folder", page);
+    const auto opens = pushed<ui::UiAction::OpenLink>();
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(opens[0].target, app().install_dir.string());
+    EXPECT_FALSE(fs::exists(fx->dir() / "opened")) << "opened while drawing";
+    ui::apply_ui_actions(app(), ui.ctx(), std::move(actions));
+    actions.clear();
+    bool opened = false;
+    for (int i = 0; i < 1000 && !opened; ++i) {
+        if (fs::exists(fx->dir() / "opened"))
+            for (const auto& e : fs::directory_iterator(fx->dir() / "opened"))
+                if (e.path().extension() == ".rec")
+                    opened = test::read_text(e.path()).find("arg " + app().install_dir.string() + "\n") !=
+                             std::string::npos;
+        if (!opened) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(opened);
 }
 
 TEST_F(StoragePage, EmptyUnmeasuredAndUnreadableStates)

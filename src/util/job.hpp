@@ -1,0 +1,103 @@
+#pragma once
+// Background jobs. Every worker starts through start_job: its body runs on its own thread, an
+// exception that escapes it becomes one line on stderr (or the job's failure report) instead of
+// ending the process, it sees a stop flag, and the set that started it joins it when the
+// application goes. Finished jobs are reaped whenever another one starts.
+//
+// A job that waits for something outside the launcher's hands (a running game, a LAN socket
+// loop) starts with `joined_at_exit = false`: it is caught and named like every other, but the
+// exit never waits for it.
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace util {
+
+// A job's stop flag, shared by whoever may cancel the job and the worker that watches it.
+// Copies share one flag.
+class StopToken {
+public:
+    StopToken() : flag_(std::make_shared<std::atomic<bool>>(false)) {}
+    // Shares a flag that already exists (an install's cancel flag, a sign-in's).
+    explicit StopToken(std::shared_ptr<std::atomic<bool>> flag)
+        : flag_(flag ? std::move(flag) : std::make_shared<std::atomic<bool>>(false))
+    {
+    }
+
+    bool stop_requested() const { return flag_->load(); }
+    void request_stop() const { flag_->store(true); }
+    // For calls that watch a raw flag (a request's cancel pointer); lives as long as the token.
+    const std::atomic<bool>* raw() const { return flag_.get(); }
+    const std::shared_ptr<std::atomic<bool>>& flag() const { return flag_; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> flag_;
+};
+
+struct JobOptions {
+    StopToken stop;             // the flag the body sees; a new one unless given
+    bool joined_at_exit = true; // false: never waited for (see the header's note)
+    // Gets the sentence of an exception that escaped the body; unset: one line on stderr.
+    std::function<void(const std::string&)> on_failure;
+};
+
+class JobSet {
+public:
+    using Body = std::function<void(const StopToken&)>;
+
+    JobSet();
+    // Stops and joins (stop_and_join with the exit grace).
+    ~JobSet();
+    JobSet(const JobSet&) = delete;
+    JobSet& operator=(const JobSet&) = delete;
+
+    // Starts the body on its own thread and returns the job's stop flag. A body may take the
+    // StopToken or nothing. When no thread can be made, the body is not run and the failure is
+    // reported like an escaped exception.
+    template <class F>
+    StopToken start(std::string name, F&& body, JobOptions options = {})
+    {
+        if constexpr (std::is_invocable_v<F&, const StopToken&>)
+            return start_body(std::move(name), Body(std::forward<F>(body)), std::move(options));
+        else
+            return start_body(std::move(name), Body([f = std::forward<F>(body)](const StopToken&) mutable { f(); }),
+                              std::move(options));
+    }
+
+    // Asks every job to stop, waits up to `grace` for the joined ones to end, joins those that
+    // ended and lets the rest go on unjoined (one line on stderr names them). Returns how many
+    // were left running. Never waits longer than `grace`.
+    std::size_t stop_and_join(std::chrono::milliseconds grace);
+
+    // Jobs started and not yet ended (joined ones only).
+    std::size_t running() const;
+
+    // Waits up to `timeout` until no joined job runs; true when none does.
+    bool wait_idle(std::chrono::milliseconds timeout) const;
+
+    // What the application allows its workers at exit before it goes without them.
+    static constexpr std::chrono::milliseconds exit_grace{2000};
+
+private:
+    struct Shared;
+    StopToken start_body(std::string name, Body body, JobOptions options);
+    std::shared_ptr<Shared> shared_;
+};
+
+// The process's jobs: what start_job adds to and what the application joins when it goes. It is
+// never destroyed, so a job left running at exit never meets a torn-down set.
+JobSet& process_jobs();
+
+template <class F>
+StopToken start_job(std::string name, F&& body, JobOptions options = {})
+{
+    return process_jobs().start(std::move(name), std::forward<F>(body), std::move(options));
+}
+
+} // namespace util
