@@ -226,24 +226,24 @@ void draw_card_header(const toolkit::Context& ctx, float width, const patchnotes
 
 void draw_latest_card(launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
                       float width, const patchnotes::VersionRow& row, const std::optional<std::string>& newest,
-                      const std::optional<std::string>& installed)
+                      const std::optional<std::string>& installed, ui::Actions& actions)
 {
     const patchnotes::NotesState state = patchnotes::notes_for(app.patch_notes, ctx, client_of(app), entry.app, row.version);
     Frame frame(width, ImVec2(20, 18));
     draw_card_header(ctx, width - 40, row, state, newest, installed);
-    draw_card(ctx, fmt::format("{}/latest/{}", entry.app.id, row.version), state, 210);
+    draw_card(ctx, fmt::format("{}/latest/{}", entry.app.id, row.version), state, 210, actions);
     frame.end(style::panel, 10);
 }
 
 void draw_row_body(launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
-                   float width, const patchnotes::VersionRow& row)
+                   float width, const patchnotes::VersionRow& row, ui::Actions& actions)
 {
     const patchnotes::NotesState state = patchnotes::notes_for(app.patch_notes, ctx, client_of(app), entry.app, row.version);
     Frame frame(width, ImVec2(40, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 4));
     if (state.kind == patchnotes::NotesState::Kind::Ready && state.notes && state.notes->date && !row.date)
         text_line(ctx, *state.notes->date, regular(12.5f), style::text_dim);
-    draw_card(ctx, fmt::format("{}/row/{}", entry.app.id, row.version), state, 160);
+    draw_card(ctx, fmt::format("{}/row/{}", entry.app.id, row.version), state, 160, actions);
     ImGui::PopStyleVar();
     space(14);
     frame.end(ui::style::transparent, 0);
@@ -251,7 +251,7 @@ void draw_row_body(launcher::LauncherApp& app, const toolkit::Context& ctx, cons
 
 void draw_earlier_rows(launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
                        float width, const std::vector<patchnotes::VersionRow>& rows,
-                       const std::optional<std::string>& installed)
+                       const std::optional<std::string>& installed, ui::Actions& actions)
 {
     toolkit::Memory& memory = ctx.memory();
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -297,7 +297,7 @@ void draw_earlier_rows(launcher::LauncherApp& app, const toolkit::Context& ctx, 
         }
         ImGui::SetCursorScreenPos(ImVec2(top.x, top.y + 40));
         ImGui::Dummy(ImVec2(width, 0));
-        if (open) draw_row_body(app, ctx, entry, width, row);
+        if (open) draw_row_body(app, ctx, entry, width, row, actions);
         ImGui::PopID();
     }
 }
@@ -352,7 +352,7 @@ void draw_popup_body(const toolkit::Context& ctx, float width, const patchnotes:
     const auto parsed = parsed_blocks(ctx, popup.notes.text);
     ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, std::max(notes_height, 1.f)));
     if (ImGui::BeginChild("notes", ImVec2(width, 0), ImGuiChildFlags_AutoResizeY)) {
-        whats_new::patch_notes_section(ctx, *parsed);
+        whats_new::patch_notes_section(ctx, *parsed, actions);
         whats_new::scroll_fades(style::dialog, 32);
     }
     ImGui::EndChild();
@@ -381,7 +381,7 @@ void draw_tag(const toolkit::Context& ctx, std::string_view text, ImU32 color)
 }
 
 void draw_card(const toolkit::Context& ctx, std::string_view key, const patchnotes::NotesState& state,
-               float collapsed_height)
+               float collapsed_height, ui::Actions& actions)
 {
     using Kind = patchnotes::NotesState::Kind;
     if (state.kind == Kind::Loading) {
@@ -413,7 +413,7 @@ void draw_card(const toolkit::Context& ctx, std::string_view key, const patchnot
     const auto parsed = parsed_blocks(ctx, state.notes->text);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
     if (expanded) {
-        whats_new::blocks(ctx, std::nullopt, *parsed);
+        whats_new::blocks(ctx, std::nullopt, *parsed, actions);
     } else {
         ImGuiWindow* window = ImGui::GetCurrentWindow();
         const ImVec2 p = ImGui::GetCursorScreenPos();
@@ -421,7 +421,7 @@ void draw_card(const toolkit::Context& ctx, std::string_view key, const patchnot
         const ImVec2 saved_max = window->DC.CursorMaxPos;
         ImGui::PushClipRect(p, ImVec2(p.x + width, p.y + collapsed_height), true);
         ImGui::BeginGroup();
-        whats_new::blocks(ctx, std::nullopt, *parsed);
+        whats_new::blocks(ctx, std::nullopt, *parsed, actions);
         ImGui::EndGroup();
         ImGui::PopClipRect();
         const float content = ImGui::GetItemRectSize().y;
@@ -471,7 +471,7 @@ void draw_section(launcher::LauncherApp& app, const toolkit::Context& ctx, std::
     space(28);
     draw_section_header(ctx, rows.size());
     space(8);
-    draw_latest_card(app, ctx, entry, width, rows.front(), newest, installed);
+    draw_latest_card(app, ctx, entry, width, rows.front(), newest, installed, actions);
 
     if (rows.size() > 1) {
         const std::vector<patchnotes::VersionRow> older(rows.begin() + 1, rows.end());
@@ -481,7 +481,7 @@ void draw_section(launcher::LauncherApp& app, const toolkit::Context& ctx, std::
         space(6);
         const std::size_t shown = show_all || older.size() <= 4 ? older.size() : 4;
         Frame frame(width, ImVec2(0, 0));
-        draw_earlier_rows(app, ctx, entry, width, std::vector(older.begin(), older.begin() + shown), installed);
+        draw_earlier_rows(app, ctx, entry, width, std::vector(older.begin(), older.begin() + shown), installed, actions);
         frame.end(style::panel, 10);
         if (older.size() > 4) {
             space(8);
@@ -537,8 +537,11 @@ void draw_popup(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Act
     const std::size_t before = actions.size();
     const bool page_open = open_app && open_app->id == popup->app;
     draw_popup_body(ctx, width, *popup, whats_new::list_height_limit(screen.y), page_open, actions);
-    if (actions.size() == before && modal.dismissed()) actions.push_back(ui::UiAction::PatchNotes{});
-    if (actions.size() > before) modal.close();
+    // An opened link keeps the popup; anything else the body pushed answers it.
+    bool answered = false;
+    for (std::size_t i = before; i < actions.size(); ++i) answered = answered || !actions[i].is<ui::UiAction::OpenLink>();
+    if (!answered && modal.dismissed()) actions.push_back(ui::UiAction::PatchNotes{});
+    if (answered || modal.dismissed()) modal.close();
 }
 
 std::optional<ui::UiAction> handle_action(launcher::LauncherApp& app, const PatchNotesAction& action)

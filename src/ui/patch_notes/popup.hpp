@@ -31,7 +31,7 @@ void draw_section(launcher::LauncherApp& app, const toolkit::Context& ctx, std::
 
 // One notes card by the store's answer; `key` keeps its expanded state apart from other cards.
 void draw_card(const toolkit::Context& ctx, std::string_view key, const patchnotes::NotesState& state,
-               float collapsed_height);
+               float collapsed_height, ui::Actions& actions);
 
 // A small round-ended tag ("Latest", "Update", "Installed") at the cursor.
 void draw_tag(const toolkit::Context& ctx, std::string_view text, ImU32 color);

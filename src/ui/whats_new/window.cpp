@@ -14,7 +14,6 @@
 #include <imgui_internal.h>
 
 #include "main/app.hpp"
-#include "platform/process.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
@@ -264,7 +263,7 @@ void status_text(const toolkit::Context& ctx, std::string_view text, bool with_s
 // ---- Inline runs ----------------------------------------------------------------------------
 
 void block(const toolkit::Context& ctx, toolkit::Id id, const std::vector<markdown::Span>& runs,
-           toolkit::FontId base_font, ImU32 base_color)
+           toolkit::FontId base_font, ImU32 base_color, ui::Actions& actions)
 {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     if (window->SkipItems) return;
@@ -347,7 +346,7 @@ void block(const toolkit::Context& ctx, toolkit::Id id, const std::vector<markdo
     const std::string& address = *runs[*pointed].link;
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     ImGui::SetTooltip("%s", address.c_str());
-    if (pressed) open_link(address);
+    if (pressed) open_link(address, actions);
 }
 
 // ---- Blocks ---------------------------------------------------------------------------------
@@ -392,7 +391,8 @@ std::uint64_t fingerprint(const std::vector<markdown::Block>& list)
 
 } // namespace
 
-void blocks(const toolkit::Context& ctx, std::optional<std::size_t> release, const std::vector<markdown::Block>& list)
+void blocks(const toolkit::Context& ctx, std::optional<std::size_t> release, const std::vector<markdown::Block>& list,
+            ui::Actions& actions)
 {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
     ImGui::BeginGroup();
@@ -419,11 +419,11 @@ void blocks(const toolkit::Context& ctx, std::optional<std::size_t> release, con
             [&](const auto& b) {
                 using B = std::decay_t<decltype(b)>;
                 if constexpr (std::is_same_v<B, markdown::Heading>) {
-                    if (b.level <= 1) block(ctx, id, b.spans, ui::bold_font(17), style::text);
-                    else if (b.level == 2) block(ctx, id, b.spans, ui::semibold_font(15.5f), style::text);
-                    else block(ctx, id, b.spans, ui::semibold_font(14), style::text_secondary);
+                    if (b.level <= 1) block(ctx, id, b.spans, ui::bold_font(17), style::text, actions);
+                    else if (b.level == 2) block(ctx, id, b.spans, ui::semibold_font(15.5f), style::text, actions);
+                    else block(ctx, id, b.spans, ui::semibold_font(14), style::text_secondary, actions);
                 } else if constexpr (std::is_same_v<B, markdown::Paragraph>) {
-                    block(ctx, id, b.spans, regular(14), style::text_secondary);
+                    block(ctx, id, b.spans, regular(14), style::text_secondary, actions);
                 } else if constexpr (std::is_same_v<B, markdown::Bullet>) {
                     const int level = b.nested ? 1 : 0;
                     const ImVec2 p = ImGui::GetCursorScreenPos();
@@ -436,7 +436,7 @@ void blocks(const toolkit::Context& ctx, std::optional<std::size_t> release, con
                     }
                     ImGui::SetCursorScreenPos(ImVec2(cell_x + 16, p.y));
                     ImGui::BeginGroup();
-                    block(ctx, id, b.spans, regular(14), style::text_secondary);
+                    block(ctx, id, b.spans, regular(14), style::text_secondary, actions);
                     ImGui::EndGroup();
                     const float bottom = std::max(ImGui::GetItemRectMax().y, p.y + 21);
                     ImGui::SetCursorScreenPos(ImVec2(p.x, bottom));
@@ -469,7 +469,8 @@ void blocks(const toolkit::Context& ctx, std::optional<std::size_t> release, con
 
 // ---- Releases and the window ----------------------------------------------------------------
 
-void release(const toolkit::Context& ctx, std::size_t position, const whatsnew::WhatsNewEntry& entry)
+void release(const toolkit::Context& ctx, std::size_t position, const whatsnew::WhatsNewEntry& entry,
+             ui::Actions& actions)
 {
     ImGui::PushID(static_cast<int>(position));
     const float width = ImGui::GetContentRegionAvail().x;
@@ -485,7 +486,7 @@ void release(const toolkit::Context& ctx, std::size_t position, const whatsnew::
                        style::text_dim);
     }
     ImGui::Dummy(ImVec2(width, vs.y));
-    blocks(ctx, position, entry.notes);
+    blocks(ctx, position, entry.notes, actions);
     ImGui::PopID();
 }
 
@@ -519,7 +520,7 @@ void draw_body(const toolkit::Context& ctx, float width, const whatsnew::WhatsNe
                     rule(ImGui::GetContentRegionAvail().x);
                     space(18);
                 }
-                release(ctx, i, state.entries[i]);
+                release(ctx, i, state.entries[i], actions);
             }
             space(18);
             scroll_fades(style::dialog, 32);
@@ -559,9 +560,11 @@ void window(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions
     if (!modal.open()) return;
     const std::size_t before = actions.size();
     draw_body(ctx, width, app.whats_new, list_height_limit(screen.y), actions);
-    const bool seen = actions.size() > before;
+    // An opened link keeps the window; anything else the body pushed answers it.
+    bool seen = false;
+    for (std::size_t i = before; i < actions.size(); ++i) seen = seen || !actions[i].is<ui::UiAction::OpenLink>();
     if (!seen && modal.dismissed()) actions.push_back(ui::UiAction::WhatsNewSeen{});
-    if (actions.size() > before) modal.close();
+    if (seen || modal.dismissed()) modal.close();
 }
 
 // ---- Popup pieces ---------------------------------------------------------------------------
@@ -573,11 +576,11 @@ void patch_notes_header(const toolkit::Context& ctx, float width, std::string_vi
         actions.push_back(ui::UiAction::PatchNotes{});
 }
 
-void patch_notes_section(const toolkit::Context& ctx, const std::vector<markdown::Block>& list)
+void patch_notes_section(const toolkit::Context& ctx, const std::vector<markdown::Block>& list, ui::Actions& actions)
 {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
     space(8);
-    blocks(ctx, std::nullopt, list);
+    blocks(ctx, std::nullopt, list, actions);
     space(18);
     ImGui::PopStyleVar();
 }
@@ -588,12 +591,12 @@ float content_width(float screen_width) { return std::max(std::min(screen_width 
 
 float list_height_limit(float screen_height) { return std::max(screen_height - 330, 140.f); }
 
-bool open_link(std::string_view address)
+bool open_link(std::string_view address, ui::Actions& actions)
 {
     // Notes come from whoever can edit a release: only plain web and mail links reach the
     // browser, as one argument.
     if (!markdown::is_link_url(address)) return false;
-    platform::open_external(std::string(address));
+    actions.push_back(ui::UiAction::OpenLink{std::string(address)});
     return true;
 }
 

@@ -37,21 +37,23 @@ void draw_body(const toolkit::Context& ctx, float width, const whatsnew::WhatsNe
 
 // A list of notes blocks at the cursor across the available width. `release` is the release's
 // position in the What's new list; none elsewhere.
-void blocks(const toolkit::Context& ctx, std::optional<std::size_t> release, const std::vector<markdown::Block>& list);
+void blocks(const toolkit::Context& ctx, std::optional<std::size_t> release, const std::vector<markdown::Block>& list,
+            ui::Actions& actions);
 
 // One block's runs as one wrapped text at the cursor.
 void block(const toolkit::Context& ctx, toolkit::Id id, const std::vector<markdown::Span>& runs,
-           toolkit::FontId base_font, ImU32 base_color);
+           toolkit::FontId base_font, ImU32 base_color, ui::Actions& actions);
 
 // One release of the list: its version and date, then its blocks.
-void release(const toolkit::Context& ctx, std::size_t position, const whatsnew::WhatsNewEntry& entry);
+void release(const toolkit::Context& ctx, std::size_t position, const whatsnew::WhatsNewEntry& entry,
+             ui::Actions& actions);
 
 // The patch-notes popup's header row: "What's new in {name} {version}" and a close button that
 // pushes the popup's dismissal.
 void patch_notes_header(const toolkit::Context& ctx, float width, std::string_view app_name, std::string_view version,
                         ui::Actions& actions);
 // The patch-notes popup's notes: 8 px, the blocks, 18 px.
-void patch_notes_section(const toolkit::Context& ctx, const std::vector<markdown::Block>& list);
+void patch_notes_section(const toolkit::Context& ctx, const std::vector<markdown::Block>& list, ui::Actions& actions);
 
 // ---- pieces other pages reuse ---------------------------------------------------------------
 
@@ -62,9 +64,9 @@ float list_height_limit(float screen_height);
 // The vertical space before block `index` given the one before it.
 float space_before(const std::vector<markdown::Block>& list, std::size_t index);
 
-// Opens an address from notes in the browser when it is an absolute http(s) or mailto link;
-// anything else is refused. True when it was handed to the browser.
-bool open_link(std::string_view address);
+// Pushes the opening of an address from notes when it is an absolute http(s) or mailto link;
+// anything else is refused. True when it was pushed.
+bool open_link(std::string_view address, ui::Actions& actions);
 
 // The fades over a scrolled area (inside its child window, after its content): window fill to
 // transparent at the top once scrolled, transparent to fill at the bottom while more lies below.

@@ -136,7 +136,7 @@ TEST_F(PatchNotesPages, CardStatesWithoutNotesHaveOneLineEach)
         {NotesState::failed(), "Couldn't load the patch notes.", style::text_dim},
     };
     for (const Case& c : cases) {
-        auto draw = [&](const toolkit::Context& ctx) { patch_notes::draw_card(ctx, "k", c.state, 210); };
+        auto draw = [&](const toolkit::Context& ctx) { patch_notes::draw_card(ctx, "k", c.state, 210, actions); };
         ui.frame_in_window(draw);
         ui.frame_in_window(draw);
         const auto* t = ui.find_text(c.text);
@@ -154,13 +154,13 @@ TEST_F(PatchNotesPages, LongNotesCollapseBehindShowMoreAndShortOnesDoNot)
     for (int i = 0; i < 30; ++i) long_text += "Paragraph " + std::to_string(i) + " of the notes.\n\n";
     const NotesState long_notes = NotesState::ready(VersionNotes{"1.1", std::nullopt, NotesOrigin::Release, long_text});
 
-    auto short_draw = [&](const toolkit::Context& ctx) { patch_notes::draw_card(ctx, "short", short_notes, 210); };
+    auto short_draw = [&](const toolkit::Context& ctx) { patch_notes::draw_card(ctx, "short", short_notes, 210, actions); };
     ui.frame_in_window(short_draw);
     ui.frame_in_window(short_draw);
     EXPECT_TRUE(has("One line."));
     EXPECT_FALSE(has("Show more"));
 
-    auto long_draw = [&](const toolkit::Context& ctx) { patch_notes::draw_card(ctx, "long", long_notes, 210); };
+    auto long_draw = [&](const toolkit::Context& ctx) { patch_notes::draw_card(ctx, "long", long_notes, 210, actions); };
     ui.frame_in_window(long_draw);
     ui.frame_in_window(long_draw);
     ASSERT_TRUE(has("Show more"));
@@ -195,7 +195,7 @@ TEST_F(PatchNotesPages, LongNotesAreParsedOnceAndDrawnOnlyWhereSeen)
         return cache ? cache->parses() : 0u;
     };
 
-    auto card = [&](const toolkit::Context& ctx) { patch_notes::draw_card(ctx, "long", notes, 210); };
+    auto card = [&](const toolkit::Context& ctx) { patch_notes::draw_card(ctx, "long", notes, 210, actions); };
     for (int i = 0; i < 20; ++i) ui.frame_in_window(card);
     EXPECT_EQ(parses(), 1u);
     EXPECT_TRUE(has("Paragraph 0 of the notes, with "));

@@ -233,9 +233,10 @@ TEST(WhatsNewLinkRuns, ALinkIsAccentAndUnderlinedFromTheFrameAfterThePointerReac
     toolkit::Headless ui{display(800, 600)};
     test::AppFixture fx{ui.ctx()}; // the launcher's fonts
     const auto list = notes("Read the [docs](https://example.com/docs) first.");
+    ui::Actions actions;
     ImGuiMouseCursor cursor = ImGuiMouseCursor_Arrow;
     auto draw = [&](const toolkit::Context& ctx) {
-        whats_new::blocks(ctx, std::nullopt, list);
+        whats_new::blocks(ctx, std::nullopt, list, actions);
         cursor = ImGui::GetMouseCursor();
     };
     for (int i = 0; i < 3; ++i) ui.frame_in_window(draw);
@@ -281,6 +282,15 @@ TEST_F(WhatsNewWindow, ClickingALinkOpensItOnceAndKeepsTheWindow)
     EXPECT_TRUE(opener_starts(log).empty()); // hovering opens nothing
 
     ui.click(rect.center(), draw());
+    // The click asks for the opening; the drain performs it.
+    ASSERT_EQ(actions.size(), 1u);
+    const auto* open = actions[0].get<ui::UiAction::OpenLink>();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->target, "https://example.com/guide");
+    EXPECT_TRUE(opener_starts(log).empty()) << "opened while drawing";
+    ui::apply_ui_actions(fx.app(), ui.ctx(), std::move(actions));
+    actions.clear();
+    ui.frames(2, draw());
     auto starts = wait_for_starts(log, 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(100)); // a second start would have landed by now
     starts = opener_starts(log);
@@ -311,10 +321,17 @@ TEST(WhatsNewLinks, OnlyWebAndMailLinksReachTheBrowser)
         {"", false},
     };
     std::size_t opened = 0;
+    ui::Actions actions;
     for (const Case& c : cases) {
-        EXPECT_EQ(whats_new::open_link(c.address), c.opens) << c.address;
+        EXPECT_EQ(whats_new::open_link(c.address, actions), c.opens) << c.address;
         opened += c.opens;
+        ASSERT_EQ(actions.size(), opened) << c.address;
+        if (c.opens) EXPECT_EQ(actions.back().get<ui::UiAction::OpenLink>()->target, c.address);
     }
+    // What the drain gets is opened as it stands, one argument each.
+    toolkit::Headless ui;
+    test::AppFixture fx{ui.ctx()};
+    ui::apply_ui_actions(fx.app(), ui.ctx(), std::move(actions));
     const auto starts = wait_for_starts(log, opened);
     ASSERT_EQ(starts.size(), opened);
     for (const auto& args : starts) {
