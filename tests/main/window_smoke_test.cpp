@@ -4,6 +4,8 @@
 #include <csignal>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "fakes/fake_gitlab.hpp"
 #include "platform/process.hpp"
 #include "support/app_fixture.hpp"

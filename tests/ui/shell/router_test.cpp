@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
+
 #include "support/app_fixture.hpp"
 #include "ui/shell/central.hpp"
 #include "support/screenshot.hpp"
