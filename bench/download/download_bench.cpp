@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "fakes/fake_gitlab.hpp"
 #include "gitlab/builds.hpp"

@@ -993,6 +993,8 @@ FakeGitlab::~FakeGitlab()
 std::string FakeGitlab::url() const { return world_->base; }
 std::string FakeGitlab::storage_url() const { return world_->storage_base; }
 
+json FakeGitlab::make_project(const std::string& full_path) const { return make_project(full_path, json::object()); }
+
 json FakeGitlab::make_project(const std::string& full_path, const json& fields) const
 {
     World& w = *world_;

@@ -20,7 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+// Callers that build JSON values include <nlohmann/json.hpp> themselves.
+#include <nlohmann/json_fwd.hpp>
 
 #include "fakes/loopback_server.hpp"
 
@@ -64,7 +65,8 @@ public:
 
     // ---- the world ----
     // A project with every field GitLab sends; `fields` are merged over the defaults.
-    nlohmann::json make_project(const std::string& full_path, const nlohmann::json& fields = nlohmann::json::object()) const;
+    nlohmann::json make_project(const std::string& full_path) const;
+    nlohmann::json make_project(const std::string& full_path, const nlohmann::json& fields) const;
     // access_level: 10 guest, 20 reporter, 30 developer, 40 maintainer, 50 owner.
     void add_project(nlohmann::json project, int access_level = 30);
     struct FileIds {

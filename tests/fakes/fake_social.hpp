@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+// Callers that build JSON values include <nlohmann/json.hpp> themselves.
+#include <nlohmann/json_fwd.hpp>
 
 #include "fakes/fake_gitlab.hpp"
 #include "fakes/loopback_server.hpp"

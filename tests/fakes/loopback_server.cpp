@@ -2,13 +2,15 @@
 
 #include <stdexcept>
 
+#include <httplib.h>
+
 namespace fakes {
 
-LoopbackServer::LoopbackServer()
+LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>())
 {
     // A kept-alive connection would hold a worker thread until its time-out when the test ends.
-    server_.set_keep_alive_max_count(1);
-    server_.set_keep_alive_timeout(1);
+    server_->set_keep_alive_max_count(1);
+    server_->set_keep_alive_timeout(1);
 }
 
 LoopbackServer::~LoopbackServer() { stop(); }
@@ -16,15 +18,15 @@ LoopbackServer::~LoopbackServer() { stop(); }
 void LoopbackServer::start(int port)
 {
     if (port == 0) {
-        port_ = server_.bind_to_any_port("127.0.0.1");
+        port_ = server_->bind_to_any_port("127.0.0.1");
         if (port_ <= 0) throw std::runtime_error("cannot bind 127.0.0.1");
     } else {
-        if (!server_.bind_to_port("127.0.0.1", port)) throw std::runtime_error("cannot bind 127.0.0.1:" + std::to_string(port));
+        if (!server_->bind_to_port("127.0.0.1", port)) throw std::runtime_error("cannot bind 127.0.0.1:" + std::to_string(port));
         port_ = port;
     }
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
     // stop() only ends a server that is already listening.
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void LoopbackServer::stop()
@@ -35,7 +37,7 @@ void LoopbackServer::stop()
     }
     wake_.notify_all();
     if (thread_.joinable()) {
-        server_.stop();
+        server_->stop();
         thread_.join();
     }
 }

@@ -3,11 +3,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
-#include <httplib.h>
+namespace httplib {
+class Server;
+}
 
 namespace fakes {
 
@@ -18,8 +21,8 @@ public:
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-    // Register handlers on it before start().
-    httplib::Server& http() { return server_; }
+    // Register handlers on it before start() (include <httplib.h> to use it).
+    httplib::Server& http() { return *server_; }
     // Binds 127.0.0.1 (port 0: a free one) and serves until stop(); throws when it cannot bind.
     void start(int port = 0);
     void stop();
@@ -33,7 +36,7 @@ public:
     bool pause_for(std::chrono::milliseconds delay);
 
 private:
-    httplib::Server server_;
+    std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
     std::mutex mutex_;

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <vector>
 
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
 #include "fakes/fake_gitlab.hpp"
 #include "fakes/loopback_server.hpp"
 #include "gitlab/download.hpp"

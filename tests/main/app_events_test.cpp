@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "fakes/fake_gitlab.hpp"
 #include "main/app.hpp"
 #include "main/app_test_helpers.hpp"

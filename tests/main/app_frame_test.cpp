@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "fakes/fake_gitlab.hpp"
 #include "main/app.hpp"
 #include "playtime/playtime.hpp"

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "auth/loopback.hpp"
 #include "fakes/fake_gitlab.hpp"
 #include "gitlab/builds.hpp"

@@ -4,21 +4,24 @@
 #include <csignal>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "fakes/fake_gitlab.hpp"
 #include "platform/process.hpp"
 #include "support/app_fixture.hpp"
+#include "support/screenshot.hpp"
 #include "support/test_support.hpp"
 
 namespace {
 
 // The real program in a real window on the virtual display scripts/test starts.
-class WindowSmoke : public ::testing::Test {
+class WindowSmoke : public test::DisplayTest {
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("OVRA_TEST_DISPLAY");
-        if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
-        display_ = display;
+        test::DisplayTest::SetUp();
+        if (IsSkipped()) return;
+        display_ = test::virtual_display();
     }
 
     std::string xdotool(const std::vector<std::string>& args)

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "fakes/loopback_server.hpp"

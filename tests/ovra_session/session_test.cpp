@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "fakes/fake_social.hpp"
 #include "ovra_session/session.hpp"
 #include "platform/process.hpp"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "fakes/fake_gitlab.hpp"
 #include "gitlab/client.hpp"
 #include "helpers.hpp"

@@ -60,13 +60,10 @@ private:
     std::uint64_t builds_ = 0;
 };
 
-} // namespace
-
-namespace {
-
-util::Result<util::RgbaImage> take(const std::string& display, const std::string& title, const DrawSetup& setup,
-                                   bool in_window)
+util::Result<util::RgbaImage> take(const std::string& title, const DrawSetup& setup, bool in_window)
 {
+    const char* display = virtual_display();
+    if (!display) return util::failf("no virtual display (run through scripts/test)");
     TempDir dir;
     auto shot = dir / "screen.png";
     ScopedEnv env("DISPLAY", display);
@@ -85,35 +82,56 @@ util::Result<util::RgbaImage> take(const std::string& display, const std::string
 
 } // namespace
 
-util::Result<util::RgbaImage> screenshot(const std::string& display, const std::string& title, const DrawSetup& setup)
+const char* virtual_display()
 {
-    return take(display, title, setup, true);
+    const char* display = std::getenv("OVRA_TEST_DISPLAY");
+    return display && *display ? display : nullptr;
 }
 
-util::Result<util::RgbaImage> screenshot_frames(const std::string& display, const std::string& title,
-                                                const DrawSetup& setup)
+void DisplayTest::SetUp()
 {
-    return take(display, title, setup, false);
+    if (!virtual_display()) GTEST_SKIP() << "no virtual display (run through scripts/test)";
+}
+
+util::Result<util::RgbaImage> screenshot(const std::string& title, const DrawSetup& setup)
+{
+    return take(title, setup, true);
+}
+
+util::Result<util::RgbaImage> screenshot_frames(const std::string& title, const DrawSetup& setup)
+{
+    return take(title, setup, false);
+}
+
+std::uint32_t pixel_at(const util::RgbaImage& image, int x, int y)
+{
+    const std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4];
+    return IM_COL32(p[0], p[1], p[2], 255);
+}
+
+std::size_t count_pixels_if(const util::RgbaImage& image,
+                            const std::function<bool(std::uint8_t r, std::uint8_t g, std::uint8_t b)>& test)
+{
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+        const std::uint8_t* p = &image.pixels[i];
+        n += test(p[0], p[1], p[2]);
+    }
+    return n;
 }
 
 std::size_t count_pixels(const util::RgbaImage& image, std::uint32_t color)
 {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
-        const std::uint8_t* p = &image.pixels[i];
-        n += IM_COL32(p[0], p[1], p[2], 255) == color;
-    }
-    return n;
+    return count_pixels_if(image, [color](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        return IM_COL32(r, g, b, 255) == color;
+    });
 }
 
 std::size_t count_pixels_near(const util::RgbaImage& image, int r, int g, int b, int tolerance)
 {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
-        const std::uint8_t* p = &image.pixels[i];
-        n += std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
-    }
-    return n;
+    return count_pixels_if(image, [&](std::uint8_t pr, std::uint8_t pg, std::uint8_t pb) {
+        return std::abs(pr - r) <= tolerance && std::abs(pg - g) <= tolerance && std::abs(pb - b) <= tolerance;
+    });
 }
 
 } // namespace test

@@ -7,25 +7,40 @@
 #include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "ui/toolkit/context.hpp"
 #include "util/error.hpp"
 #include "util/image.hpp"
 
 namespace test {
 
+// The virtual display scripts/test starts (OVRA_TEST_DISPLAY); nullptr when there is none.
+const char* virtual_display();
+
+// A test that needs the virtual display: skipped when the tests run without one.
+class DisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+};
+
 // Called once with the window's context (install fonts, make textures); returns what to draw
 // each frame inside a full-window ImGui window.
 using DrawSetup = std::function<std::function<void(const toolkit::Context&)>(const toolkit::Context&)>;
 
-// The display's whole screen as RGBA. OVRA_KEEP_SCREENSHOT=path keeps a copy of the PNG.
-util::Result<util::RgbaImage> screenshot(const std::string& display, const std::string& title, const DrawSetup& setup);
+// The virtual display's whole screen as RGBA. OVRA_KEEP_SCREENSHOT=path keeps a copy of the PNG.
+util::Result<util::RgbaImage> screenshot(const std::string& title, const DrawSetup& setup);
+// The same for a draw that lays out its own windows (the whole launcher frame).
+util::Result<util::RgbaImage> screenshot_frames(const std::string& title, const DrawSetup& setup);
+
+// The opaque colour (IM_COL32 packing) of the pixel at x, y.
+std::uint32_t pixel_at(const util::RgbaImage& image, int x, int y);
 // How many pixels of the picture have exactly this opaque colour (IM_COL32 packing).
 std::size_t count_pixels(const util::RgbaImage& image, std::uint32_t color);
 // How many pixels lie within `tolerance` of (r, g, b) on every channel.
 std::size_t count_pixels_near(const util::RgbaImage& image, int r, int g, int b, int tolerance);
-
-// The same for a draw that lays out its own windows (the whole launcher frame).
-util::Result<util::RgbaImage> screenshot_frames(const std::string& display, const std::string& title,
-                                                const DrawSetup& setup);
+// How many pixels pass the test.
+std::size_t count_pixels_if(const util::RgbaImage& image,
+                            const std::function<bool(std::uint8_t r, std::uint8_t g, std::uint8_t b)>& test);
 
 } // namespace test

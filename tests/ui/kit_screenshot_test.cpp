@@ -18,6 +18,8 @@
 
 namespace {
 
+using KitScreenshot = test::DisplayTest;
+
 // The kit's pieces on one page.
 class KitDemo {
 public:
@@ -65,11 +67,9 @@ private:
     toolkit::Texture placeholder_;
 };
 
-TEST(KitScreenshot, ButtonsBarAndPlaceholderReachTheScreen)
+TEST_F(KitScreenshot, ButtonsBarAndPlaceholderReachTheScreen)
 {
-    const char* display = std::getenv("OVRA_TEST_DISPLAY");
-    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
-    auto image = test::screenshot(display, "Kit demo", [](const toolkit::Context& ctx) {
+    auto image = test::screenshot("Kit demo", [](const toolkit::Context& ctx) {
         auto demo = std::make_shared<KitDemo>(ctx);
         return [demo](const toolkit::Context& c) { demo->draw(c); };
     });

@@ -20,6 +20,8 @@
 
 namespace {
 
+using LibraryScreenshot = test::DisplayTest;
+
 CatalogApp app_of(std::string id, std::string name, std::vector<std::string> topics)
 {
     CatalogApp a = test::sample_app(std::move(id), std::move(name));
@@ -98,11 +100,9 @@ private:
     bool styled_ = false;
 };
 
-TEST(LibraryScreenshot, SidePanelBesideCoverCardSections)
+TEST_F(LibraryScreenshot, SidePanelBesideCoverCardSections)
 {
-    const char* display = std::getenv("OVRA_TEST_DISPLAY");
-    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
-    auto image = test::screenshot(display, "Library demo", [](const toolkit::Context& ctx) {
+    auto image = test::screenshot("Library demo", [](const toolkit::Context& ctx) {
         auto demo = std::make_shared<LibraryDemo>(ctx);
         return [demo](const toolkit::Context& c) { demo->draw(c); };
     });

@@ -46,13 +46,41 @@ TEST(DesktopNotice, SentOnAThreadOfItsOwn)
     EXPECT_EQ(starts[0].args.back(), "Ann wants to be friends.");
 }
 
-TEST(DesktopNotice, MissingNotifySendIsDropped)
+TEST(DesktopNotice, MissingOrFailingNotifySendDropsTheNotice)
 {
-    test::TempDir dir;
-    std::filesystem::create_directories(dir / "empty");
-    test::ScopedEnv path("PATH", (dir / "empty").string());
-    notices::run_desktop_notice("title", "body"); // returns, fails nothing
-    SUCCEED();
+    // A notify-send that is not there, cannot be run, or fails: the call returns without
+    // throwing and without retrying, and nothing else is started in its place.
+    struct Case {
+        const char* name;
+        const char* script; // nullptr: no notify-send on PATH
+        std::filesystem::perms perms;
+        int runs;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, std::filesystem::perms::none, 0},
+        {"not executable", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$NOTICE_LOG\"\n", std::filesystem::perms::owner_read, 0},
+        {"fails", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$NOTICE_LOG\"\nexit 3\n", std::filesystem::perms::owner_all, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        std::filesystem::create_directories(dir / "bin");
+        // The other fake programs stay reachable: a fallback to any of them would be recorded.
+        app_test::FakePrograms fakes(dir / "log");
+        for (const char* other : {"xdg-open", "fake-program"})
+            std::filesystem::copy_file(test::fake_bin_dir() / other, dir / "bin" / other);
+        if (c.script) {
+            test::write_text(dir / "bin" / "notify-send", c.script);
+            std::filesystem::permissions(dir / "bin" / "notify-send", c.perms);
+        }
+        test::ScopedEnv path("PATH", (dir / "bin").string());
+        test::ScopedEnv log("NOTICE_LOG", (dir / "notice.log").string());
+
+        EXPECT_NO_THROW(notices::run_desktop_notice("title", "body"));
+        std::string ran = std::filesystem::exists(dir / "notice.log") ? test::read_text(dir / "notice.log") : "";
+        EXPECT_EQ(ran, c.runs ? "--app-name=Ovra Launcher\n--\ntitle\nbody\n" : "") << "the one start, given title and body";
+        EXPECT_TRUE(fakes.starts().empty());
+    }
 }
 
 // ---- the do-not-disturb step ----------------------------------------------------------------

@@ -30,7 +30,7 @@ struct Scene {
 
 util::Result<util::RgbaImage> shoot(const std::string& title, std::function<void(Scene&)> prepare)
 {
-    return test::screenshot(std::getenv("OVRA_TEST_DISPLAY"), title, [prepare](const toolkit::Context& ctx) {
+    return test::screenshot(title, [prepare](const toolkit::Context& ctx) {
         ui::install_fonts(ctx);
         auto scene = std::make_shared<Scene>();
         scene->fx = std::make_unique<test::AppFixture>(ctx);
@@ -55,13 +55,7 @@ util::Result<util::RgbaImage> shoot(const std::string& title, std::function<void
     });
 }
 
-class EntryScreenshot : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!std::getenv("OVRA_TEST_DISPLAY")) GTEST_SKIP() << "no virtual display (run through scripts/test)";
-    }
-};
+using EntryScreenshot = test::DisplayTest;
 
 TEST_F(EntryScreenshot, WelcomePageWithAFailedSignIn)
 {

@@ -17,6 +17,8 @@ using dnd::Manual;
 
 namespace {
 
+using DndScreenshot = test::DisplayTest;
+
 constexpr ImU32 amber = IM_COL32(244, 172, 60, 255);
 constexpr ImU32 dim = IM_COL32(105, 105, 115, 255);
 const ImVec2 button_centre(100, 100);
@@ -224,16 +226,14 @@ TEST_F(DndTest, SelectedChipAndStatusFollowTheMode)
     }
 }
 
-TEST(DndScreenshot, SettingsBlockAndMenu)
+TEST_F(DndScreenshot, SettingsBlockAndMenu)
 {
-    const char* display = std::getenv("OVRA_TEST_DISPLAY");
-    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
     struct Scene {
         std::unique_ptr<test::AppFixture> fx;
         ui::Actions actions;
         bool opened = false;
     };
-    auto image = test::screenshot(display, "Do not disturb", [](const toolkit::Context& ctx) {
+    auto image = test::screenshot("Do not disturb", [](const toolkit::Context& ctx) {
         auto scene = std::make_shared<Scene>();
         scene->fx = std::make_unique<test::AppFixture>(ctx);
         scene->fx->app().state.dnd.manual = Manual::on(unix_now() + 1500);
@@ -261,12 +261,7 @@ TEST(DndScreenshot, SettingsBlockAndMenu)
         };
     });
     ASSERT_TRUE(image) << image.error().to_string();
-    int amber_pixels = 0;
-    for (std::size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
-        const std::uint8_t* p = &image->pixels[i];
-        amber_pixels += IM_COL32(p[0], p[1], p[2], 255) == amber;
-    }
-    EXPECT_GT(amber_pixels, 40) << "the moons and the status in amber";
+    EXPECT_GT(test::count_pixels(*image, amber), 40u) << "the moons and the status in amber";
 }
 
 } // namespace

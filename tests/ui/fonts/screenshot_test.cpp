@@ -18,6 +18,8 @@
 
 namespace {
 
+using Screenshot = test::DisplayTest;
+
 constexpr ImU32 marker = IM_COL32(0, 116, 228, 255); // a 100 × 40 block to find the window by
 constexpr ImU32 red = IM_COL32(255, 0, 0, 255);
 
@@ -98,19 +100,14 @@ struct Box {
     int h() const { return y1 - y0 + 1; }
 };
 
-TEST(Screenshot, TheDemoPageDrawsTextTexturesAndMeshes)
+TEST_F(Screenshot, TheDemoPageDrawsTextTexturesAndMeshes)
 {
-    const char* display = std::getenv("OVRA_TEST_DISPLAY");
-    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
-    auto image = test::screenshot(display, "Toolkit demo", [](const toolkit::Context& ctx) {
+    auto image = test::screenshot("Toolkit demo", [](const toolkit::Context& ctx) {
         auto demo = std::make_shared<Demo>(ctx);
         return [demo](const toolkit::Context& c) { demo->draw(c); };
     });
     ASSERT_TRUE(image) << image.error().to_string();
-    auto px = [&](int x, int y) {
-        const std::uint8_t* p = &image->pixels[(static_cast<std::size_t>(y) * image->width + x) * 4];
-        return IM_COL32(p[0], p[1], p[2], 255);
-    };
+    auto px = [&](int x, int y) { return test::pixel_at(*image, x, y); };
     Box blue, redbox;
     for (int y = 0; y < image->height; ++y)
         for (int x = 0; x < image->width; ++x)

@@ -11,6 +11,8 @@
 
 namespace {
 
+using GamePageScreenshot = test::DisplayTest;
+
 // An installed app with an update waiting, as a player sees its page.
 struct PageDemo {
     explicit PageDemo(const toolkit::Context& ctx) : fx(ctx)
@@ -49,11 +51,9 @@ struct PageDemo {
     ui::Actions actions;
 };
 
-TEST(GamePageScreenshot, InstalledAppWithAnUpdate)
+TEST_F(GamePageScreenshot, InstalledAppWithAnUpdate)
 {
-    const char* display = std::getenv("OVRA_TEST_DISPLAY");
-    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
-    auto image = test::screenshot(display, "Game page", [](const toolkit::Context& ctx) {
+    auto image = test::screenshot("Game page", [](const toolkit::Context& ctx) {
         auto demo = std::make_shared<PageDemo>(ctx);
         return [demo](const toolkit::Context& c) { demo->draw(c); };
     });
@@ -64,11 +64,9 @@ TEST(GamePageScreenshot, InstalledAppWithAnUpdate)
     EXPECT_GT(count(ui::style::success), 100 * 40);
 }
 
-TEST(GamePageScreenshot, PinnedAppWithItsUninstallConfirmation)
+TEST_F(GamePageScreenshot, PinnedAppWithItsUninstallConfirmation)
 {
-    const char* display = std::getenv("OVRA_TEST_DISPLAY");
-    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
-    auto image = test::screenshot(display, "Game page body", [](const toolkit::Context& ctx) {
+    auto image = test::screenshot("Game page body", [](const toolkit::Context& ctx) {
         auto demo = std::make_shared<PageDemo>(ctx);
         demo->fx.app().state.pinned["star-rally"] = "1.3.2";
         demo->fx.app().uninstall_prompt = "star-rally";

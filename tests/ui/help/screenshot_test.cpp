@@ -12,16 +12,16 @@
 
 namespace {
 
+using HelpScreenshot = test::DisplayTest;
+
 int pixels_of(const util::RgbaImage& image, int r, int g, int b)
 {
     return static_cast<int>(test::count_pixels_near(image, r, g, b, 2));
 }
 
-TEST(HelpScreenshot, WindowOverTheLauncher)
+TEST_F(HelpScreenshot, WindowOverTheLauncher)
 {
-    const char* display = std::getenv("OVRA_TEST_DISPLAY");
-    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
-    auto image = test::screenshot(display, "Help", [](const toolkit::Context& ctx) {
+    auto image = test::screenshot("Help", [](const toolkit::Context& ctx) {
         ui::install_fonts(ctx);
         auto fx = std::make_shared<test::AppFixture>(ctx);
         fx->app().config->social_url = "https://server.ovra.gg";

@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "fakes/fake_social.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/help/help.hpp"

@@ -11,6 +11,8 @@
 
 namespace {
 
+using LibraryScreenshot = test::DisplayTest;
+
 constexpr std::int64_t hour = 3600;
 constexpr std::int64_t day = 24 * hour;
 
@@ -116,40 +118,34 @@ std::size_t count(const util::RgbaImage& image, ImU32 want)
     return static_cast<std::size_t>(test::count_pixels(image, want));
 }
 
-util::Result<util::RgbaImage> shot(const char* display, bool store, bool played = true)
+util::Result<util::RgbaImage> shot(bool store, bool played = true)
 {
-    return test::screenshot(display, store ? "Store" : "Home", [store, played](const toolkit::Context& ctx) {
+    return test::screenshot(store ? "Store" : "Home", [store, played](const toolkit::Context& ctx) {
         auto shop = std::make_shared<Shop>(ctx);
         if (!played) shop->fx.app().state.playtime.clear();
         return [shop, store](const toolkit::Context& c) { shop->draw(c, store); };
     });
 }
 
-TEST(LibraryScreenshot, StorePage)
+TEST_F(LibraryScreenshot, StorePage)
 {
-    const char* display = std::getenv("OVRA_TEST_DISPLAY");
-    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
-    auto image = shot(display, true);
+    auto image = shot(true);
     ASSERT_TRUE(image) << image.error().to_string();
     // The carousel's "Install" and the toolbar's "Update all  (1)" buttons, and the sort pill.
     EXPECT_GT(count(*image, ui::style::accent), 110u * 30);
     EXPECT_GT(count(*image, ui::style::panel), 100u * 20);
 }
 
-TEST(LibraryScreenshot, HomePage)
+TEST_F(LibraryScreenshot, HomePage)
 {
-    const char* display = std::getenv("OVRA_TEST_DISPLAY");
-    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
-    auto image = shot(display, false);
+    auto image = shot(false);
     ASSERT_TRUE(image) << image.error().to_string();
     EXPECT_GT(count(*image, ui::style::text), 200u);
 }
 
-TEST(LibraryScreenshot, HomePageOfANewUser)
+TEST_F(LibraryScreenshot, HomePageOfANewUser)
 {
-    const char* display = std::getenv("OVRA_TEST_DISPLAY");
-    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
-    auto image = shot(display, false, false);
+    auto image = shot(false, false);
     ASSERT_TRUE(image) << image.error().to_string();
     // "Browse the Store".
     EXPECT_GT(count(*image, ui::style::accent), 100u * 30);

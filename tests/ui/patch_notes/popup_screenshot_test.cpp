@@ -13,6 +13,8 @@
 
 namespace {
 
+using PatchNotesScreenshot = test::DisplayTest;
+
 constexpr const char* kNotes = R"(## New
 - A coastal map with **night races**
 - Ghost laps for your best time
@@ -40,11 +42,9 @@ void page_behind(const toolkit::Context& ctx)
                             IM_COL32(120 - i * 10, 50 + i * 15, 90, 255), 10);
 }
 
-TEST(PatchNotesScreenshot, TheUpdatePopup)
+TEST_F(PatchNotesScreenshot, TheUpdatePopup)
 {
-    const char* display = std::getenv("OVRA_TEST_DISPLAY");
-    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
-    auto image = test::screenshot(display, "Patch notes popup", [](const toolkit::Context& ctx) {
+    auto image = test::screenshot("Patch notes popup", [](const toolkit::Context& ctx) {
         auto fx = std::make_shared<test::AppFixture>(ctx);
         fx->set_apps({test::sample_app("star-rally", "Star Rally")});
         fx->app().patch_notes.popup = patchnotes::NotesPopup{
@@ -62,11 +62,9 @@ TEST(PatchNotesScreenshot, TheUpdatePopup)
     EXPECT_GT(count(*image, ui::style::accent), 100 * 30);
 }
 
-TEST(PatchNotesScreenshot, TheGamePageSection)
+TEST_F(PatchNotesScreenshot, TheGamePageSection)
 {
-    const char* display = std::getenv("OVRA_TEST_DISPLAY");
-    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
-    auto image = test::screenshot(display, "Patch notes section", [](const toolkit::Context& ctx) {
+    auto image = test::screenshot("Patch notes section", [](const toolkit::Context& ctx) {
         auto fx = std::make_shared<test::AppFixture>(ctx);
         fx->set_apps({test::sample_app("star-rally", "Star Rally")});
         auto& app = fx->app();

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
+
 #include "fakes/fake_gitlab.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/rollback/date_text.hpp"

@@ -12,16 +12,16 @@
 
 namespace {
 
+using SuspendedScreenshot = test::DisplayTest;
+
 int pixels_of(const util::RgbaImage& image, int r, int g, int b)
 {
     return static_cast<int>(test::count_pixels_near(image, r, g, b, 2));
 }
 
-TEST(SuspendedScreenshot, CoversTheWindow)
+TEST_F(SuspendedScreenshot, CoversTheWindow)
 {
-    const char* display = std::getenv("OVRA_TEST_DISPLAY");
-    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
-    auto image = test::screenshot(display, "Suspended", [](const toolkit::Context& ctx) {
+    auto image = test::screenshot("Suspended", [](const toolkit::Context& ctx) {
         ui::install_fonts(ctx);
         auto fx = std::make_shared<test::AppFixture>(ctx);
         fx->app().signed_in_with_gitlab = true;

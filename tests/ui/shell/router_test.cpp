@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
+
 #include "support/app_fixture.hpp"
 #include "ui/shell/central.hpp"
 #include "support/screenshot.hpp"
@@ -14,6 +16,8 @@
 #include "ui/toolkit/headless.hpp"
 
 namespace {
+
+using RouterScreenshot = test::DisplayTest;
 
 class Router : public ::testing::Test {
 protected:
@@ -107,10 +111,8 @@ TEST(ReloadConfig, PicksUpAnEditedConfigFile)
 }
 
 // What the window shows in each state, on a real display.
-TEST(RouterScreenshot, LibraryStates)
+TEST_F(RouterScreenshot, LibraryStates)
 {
-    const char* display = std::getenv("OVRA_TEST_DISPLAY");
-    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
     const ui::LibraryState states[] = {
         {ui::LibraryState::Loading{}},
         {ui::LibraryState::Failed{"couldn't reach GitLab at https://gitlab.example.org: Connection refused"}},
@@ -126,7 +128,7 @@ TEST(RouterScreenshot, LibraryStates)
                                  keep_base.empty() ? std::nullopt
                                                    : std::optional<std::string>(fmt::format("{}-{}.png", keep_base, n++)));
         std::shared_ptr<test::AppFixture> fixture;
-        auto image = test::screenshot_frames(display, "Library state", [&](const toolkit::Context& ctx) {
+        auto image = test::screenshot_frames("Library state", [&](const toolkit::Context& ctx) {
             fixture = std::make_shared<test::AppFixture>(ctx);
             fixture->app().library = state;
             return [fixture](const toolkit::Context& c) { ui::ui_frame(fixture->app(), c); };

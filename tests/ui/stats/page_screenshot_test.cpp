@@ -14,6 +14,8 @@
 
 namespace {
 
+using StatsPageScreenshot = test::DisplayTest;
+
 constexpr std::int64_t day = 86'400;
 
 struct Demo {
@@ -63,11 +65,9 @@ struct Demo {
     test::AppFixture fx;
 };
 
-TEST(StatsPageScreenshot, MonthOfPlayReachesTheScreen)
+TEST_F(StatsPageScreenshot, MonthOfPlayReachesTheScreen)
 {
-    const char* display = std::getenv("OVRA_TEST_DISPLAY");
-    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
-    auto image = test::screenshot(display, "Stats", [](const toolkit::Context& ctx) {
+    auto image = test::screenshot("Stats", [](const toolkit::Context& ctx) {
         auto demo = std::make_shared<Demo>(ctx);
         return [demo](const toolkit::Context& c) { demo->draw(c); };
     });

@@ -15,6 +15,8 @@
 
 namespace {
 
+using StoragePageScreenshot = test::DisplayTest;
+
 constexpr std::int64_t day = 86'400;
 
 struct Demo {
@@ -63,13 +65,11 @@ struct Demo {
     test::AppFixture fx;
 };
 
-TEST(StoragePageScreenshot, DiskCardRowsAndFreeUpCardReachTheScreen)
+TEST_F(StoragePageScreenshot, DiskCardRowsAndFreeUpCardReachTheScreen)
 {
-    const char* display = std::getenv("OVRA_TEST_DISPLAY");
-    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
     test::TempDir scratch;
     test::ScopedEnv tmpdir("TMPDIR", scratch.path().string());
-    auto image = test::screenshot(display, "Storage", [](const toolkit::Context& ctx) {
+    auto image = test::screenshot("Storage", [](const toolkit::Context& ctx) {
         auto demo = std::make_shared<Demo>(ctx);
         return [demo](const toolkit::Context& c) { demo->draw(c); };
     });
@@ -80,26 +80,21 @@ TEST(StoragePageScreenshot, DiskCardRowsAndFreeUpCardReachTheScreen)
     EXPECT_GT(count(storage::slot_colour(0)), 400);
 }
 
-TEST(StoragePageScreenshot, LowDiskWindowOverThePage)
+TEST_F(StoragePageScreenshot, LowDiskWindowOverThePage)
 {
-    const char* display = std::getenv("OVRA_TEST_DISPLAY");
-    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
     test::TempDir scratch;
     test::ScopedEnv tmpdir("TMPDIR", scratch.path().string());
-    auto image = test::screenshot(display, "Storage", [](const toolkit::Context& ctx) {
+    auto image = test::screenshot("Storage", [](const toolkit::Context& ctx) {
         auto demo = std::make_shared<Demo>(ctx);
         demo->fx.app().storage.guard.parked_install = storage::ParkedInstall<ui::UiAction>{
             {"Tidewatch"}, ui::UiAction::Install{2}, 4'600'000'000, 3'900'000'000, 900'000'000};
         return [demo](const toolkit::Context& c) { demo->draw(c); };
     });
     ASSERT_TRUE(image) << image.error().to_string();
-    int red = 0;
-    for (std::size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
-        const std::uint8_t* p = &image->pixels[i];
-        red += p[0] > 200 && p[1] < 120 && p[2] < 110;
-    }
+    const std::size_t red = test::count_pixels_if(
+        *image, [](std::uint8_t r, std::uint8_t g, std::uint8_t b) { return r > 200 && g < 120 && b < 110; });
     // The badge's "!" in red.
-    EXPECT_GT(red, 10);
+    EXPECT_GT(red, 10u);
 }
 
 } // namespace

@@ -10,17 +10,17 @@
 
 namespace {
 
+using NoticeStackScreenshot = test::DisplayTest;
+
 using Kind = toasts::Notice::Kind;
 
-TEST(NoticeStackScreenshot, ThreeCardsAndThePill)
+TEST_F(NoticeStackScreenshot, ThreeCardsAndThePill)
 {
-    const char* display = std::getenv("OVRA_TEST_DISPLAY");
-    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
     struct Scene {
         std::unique_ptr<test::AppFixture> fx;
         ui::Actions actions;
     };
-    auto image = test::screenshot(display, "Notices", [](const toolkit::Context& ctx) {
+    auto image = test::screenshot("Notices", [](const toolkit::Context& ctx) {
         auto scene = std::make_shared<Scene>();
         scene->fx = std::make_unique<test::AppFixture>(ctx);
         scene->fx->set_apps({test::sample_app("star-rally", "Star Rally"), test::sample_app("moss", "Moss Garden")});

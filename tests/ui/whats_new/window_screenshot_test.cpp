@@ -14,6 +14,8 @@
 
 namespace {
 
+using WhatsNewScreenshot = test::DisplayTest;
+
 constexpr const char* kNotes = R"(## Highlights
 
 The library opens **twice as fast** on large groups, and covers load while you scroll.
@@ -43,11 +45,9 @@ void page_behind(const toolkit::Context& ctx)
                             IM_COL32(40 + i * 20, 60, 120 - i * 10, 255), 10);
 }
 
-TEST(WhatsNewScreenshot, TheWindowOverTheLibrary)
+TEST_F(WhatsNewScreenshot, TheWindowOverTheLibrary)
 {
-    const char* display = std::getenv("OVRA_TEST_DISPLAY");
-    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
-    auto image = test::screenshot(display, "What's new", [](const toolkit::Context& ctx) {
+    auto image = test::screenshot("What's new", [](const toolkit::Context& ctx) {
         auto fx = std::make_shared<test::AppFixture>(ctx);
         fx->set_apps({test::sample_app("alpha", "Alpha")});
         auto& state = fx->app().whats_new;
