@@ -120,30 +120,49 @@ public:
     // the last page. A next page outside the server (or the same page again) fails.
     util::Result<std::optional<std::string>> next_page(const net::Response& reply, const std::string& url) const;
 
-    // Every entry of a listing, page after page, each page capped at kMaxListEntries. 404 fails
-    // with "GET {}: 404 Not Found", or, with `missing_is_empty`, gives an empty list.
-    template <json::Reader R>
-    util::Result<std::vector<typename R::value_type>> list_all(std::string url, const R& element,
-                                                               bool missing_is_empty = false) const
+    // A listing read page after page, each page capped at kMaxListEntries and handed to `take`
+    // (called with the page's entries as an rvalue vector; it answers whether to read on).
+    // Answers true when the listing was read to its last page, false when `take` stopped it
+    // early. Past kMaxListPages pages the listing fails. 404 fails with "GET {}: 404 Not Found",
+    // or, with `missing_is_empty`, ends the listing as read to its end.
+    template <json::Reader R, class Take>
+    util::Result<bool> list_pages(std::string url, const R& element, Take&& take, bool missing_is_empty = false) const
     {
-        std::vector<typename R::value_type> all;
         for (int page = 1;; ++page) {
             auto reply = get(url);
             if (!reply) return std::unexpected(std::move(reply.error()));
             if (!*reply) {
-                if (missing_is_empty && page == 1) return all;
+                if (missing_is_empty && page == 1) return true;
                 return util::failf("GET {}: 404 Not Found", url);
             }
             auto next = next_page(**reply, url);
             if (!next) return std::unexpected(std::move(next.error()));
             auto items = read_json(**reply, capped_list(element));
             if (!items) return std::unexpected(std::move(items.error()));
-            for (auto& item : *items) all.push_back(std::move(item));
-            if (!*next) return all;
+            const bool go_on = take(std::move(*items));
+            if (!*next) return true;
+            if (!go_on) return false;
             if (page >= kMaxListPages)
                 return util::failf("GET {}: the listing runs past {} pages; stopped reading it", url, kMaxListPages);
             url = std::move(**next);
         }
+    }
+
+    // Every entry of a listing (list_pages read to its end).
+    template <json::Reader R>
+    util::Result<std::vector<typename R::value_type>> list_all(std::string url, const R& element,
+                                                               bool missing_is_empty = false) const
+    {
+        std::vector<typename R::value_type> all;
+        auto read = list_pages(
+            std::move(url), element,
+            [&all](std::vector<typename R::value_type>&& items) {
+                for (auto& item : items) all.push_back(std::move(item));
+                return true;
+            },
+            missing_is_empty);
+        if (!read) return std::unexpected(std::move(read.error()));
+        return all;
     }
 
     // A copy whose every request must be over by `deadline` (a command's whole run).

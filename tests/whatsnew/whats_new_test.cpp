@@ -273,15 +273,15 @@ TEST_F(WhatsNew, RequestsCarryTheToken)
 {
     fake.require_token("secret");
     gitlab::GitlabClient signed_in(fake.url(), gitlab::fixed_token("secret"));
-    auto releases = whatsnew::fetch_releases(signed_in, project);
+    auto releases = whatsnew::fetch_releases(signed_in, project, kBuild, std::nullopt);
     ASSERT_TRUE(releases) << releases.error().to_string();
     EXPECT_EQ(releases->size(), 3u);
     EXPECT_EQ(fake.requests().back().header("Authorization"), "Bearer secret");
-    EXPECT_FALSE(whatsnew::fetch_releases(client, project));
+    EXPECT_FALSE(whatsnew::fetch_releases(client, project, kBuild, std::nullopt));
 
     fake.require_token(std::nullopt);
     fake.script("GET", releases_path, fakes::Reply{200, R"({"tag_name":"not a list"})"});
-    EXPECT_FALSE(whatsnew::fetch_releases(client, project));
+    EXPECT_FALSE(whatsnew::fetch_releases(client, project, kBuild, std::nullopt));
 }
 
 // With no token to be had (an expired sign-in), the releases are asked for without one.
@@ -290,7 +290,7 @@ TEST_F(WhatsNew, NoTokenToBeHadAsksWithoutOne)
     gitlab::GitlabClient expired(fake.url(), gitlab::TokenSource([]() -> util::Result<std::string> {
                                      return util::fail("GitLab session expired, sign in again");
                                  }));
-    auto releases = whatsnew::fetch_releases(expired, project);
+    auto releases = whatsnew::fetch_releases(expired, project, kBuild, std::nullopt);
     ASSERT_TRUE(releases) << releases.error().to_string();
     EXPECT_EQ(releases->size(), 3u);
     EXPECT_EQ(fake.requests().back().header("Authorization"), std::nullopt);
@@ -310,7 +310,7 @@ TEST_F(WhatsNew, TheFetchHasItsOwnOverallTimeOut)
     net::ClientOptions quick = options;
     quick.timeout = 300ms;
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(whatsnew::fetch_releases(client, project, quick));
+    EXPECT_FALSE(whatsnew::fetch_releases(client, project, kBuild, std::nullopt, quick));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1200ms);
 }
 
