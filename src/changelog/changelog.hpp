@@ -33,6 +33,9 @@ using Clock = std::chrono::steady_clock;
 // A failed fetch is tried again when the panel is drawn this long after the failure.
 inline constexpr std::chrono::seconds kRetryAfter{300};
 
+// The most commits read between two builds, over as many pages as the server sends them in.
+inline constexpr std::size_t kMaxCommitsBetween = 100;
+
 // One cleaned commit.
 struct CommitLine {
     std::optional<std::int64_t> when; // committed_date as Unix seconds; none when unreadable
@@ -45,7 +48,7 @@ struct CommitLine {
 struct Changes {
     std::vector<CommitLine> commits; // newest first
     bool between_builds = false;     // false: the latest commits of the branch
-    bool cut_off = false;            // between builds: 100 or more came back, older ones may be missing
+    bool cut_off = false;            // between builds: kMaxCommitsBetween came back, older ones may be missing
     bool operator==(const Changes&) const = default;
 };
 

@@ -284,6 +284,34 @@ TEST_F(WhatsNew, RequestsCarryTheToken)
     EXPECT_FALSE(whatsnew::fetch_releases(client, project, kBuild, std::nullopt));
 }
 
+// A page of one release each: pages are read until the seen build's release, so an older seen
+// build shows every release since; a failure on a later page is a failed fetch.
+TEST_F(WhatsNew, ReadsPagesUntilTheSeenRelease)
+{
+    fake.set_max_per_page(1);
+    fake.add_release(project, {{"tag_name", "v2026.08.01-000000"},
+                               {"description", "- August"},
+                               {"released_at", "2026-08-01T00:00:00Z"}});
+    auto releases = whatsnew::fetch_releases(client, project, kBuild, std::string("2026.09.01-000000"));
+    ASSERT_TRUE(releases) << releases.error().to_string();
+    EXPECT_EQ(releases->size(), 3u);
+    EXPECT_EQ(fetches(), 3u); // not the fourth page, August's
+    EXPECT_EQ(versions_of(whatsnew::missed_releases(*releases, std::string("2026.09.01-000000"), kBuild)),
+              (std::vector<std::string>{kBuild, "2026.10.01-000000"}));
+
+    // Without a seen build, the running build's page is enough.
+    fake.clear_log();
+    ASSERT_TRUE(whatsnew::fetch_releases(client, project, kBuild, std::nullopt));
+    EXPECT_EQ(fetches(), 1u);
+
+    fake.clear_log();
+    fake.script("GET", releases_path, fakes::Reply{.times = 1, .passthrough = true});
+    fake.script("GET", releases_path, fakes::Reply{429, R"({"message":"Retry later"})"});
+    auto failed = whatsnew::fetch_releases(client, project, kBuild, std::string("2026.09.01-000000"));
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().to_string().find("page=2: 429"), std::string::npos) << failed.error().to_string();
+}
+
 // With no token to be had (an expired sign-in), the releases are asked for without one.
 TEST_F(WhatsNew, NoTokenToBeHadAsksWithoutOne)
 {
