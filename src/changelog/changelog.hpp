@@ -99,8 +99,9 @@ std::optional<Changes> panel_changes(ChangelogCache& cache, const toolkit::Conte
 void fetch_job(gitlab::GitlabClient client, CatalogApp app, std::string installed, std::string newest,
                ChangelogCache cache, toolkit::Context context);
 
-// The commits between the two builds (source package, both versions among the 100 newest
-// packages), else the latest commits of the branch; the first failed request fails it all.
+// The commits between the two builds (source package, both versions among the packages, read
+// page after page until both are found), else the latest commits of the branch (one page); the
+// first failed request fails it all.
 util::Result<Changes> fetch_commits(const gitlab::GitlabClient& client, const CatalogApp& app,
                                     const std::string& installed, const std::string& newest);
 

@@ -16,8 +16,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "gitlab/notes_records.hpp"
 #include "gitlab/records.hpp"
 #include "json/json.hpp"
 #include "net/http.hpp"
@@ -45,30 +47,9 @@ inline constexpr int kMaxListPages = 50;
 
 // A JSON array read like json::list, failing once it holds more than `max` elements.
 template <json::Reader R>
-struct CappedListReader {
-    using value_type = std::vector<typename R::value_type>;
-    R element;
-    std::size_t max = kMaxListEntries;
-    util::Result<value_type> read(json::Cursor& cursor) const
-    {
-        if (auto begun = cursor.begin_array("a sequence"); !begun) return std::unexpected(begun.error());
-        value_type items;
-        for (;;) {
-            auto more = cursor.next_element();
-            if (!more) return std::unexpected(more.error());
-            if (!*more) return items;
-            if (items.size() >= max)
-                return std::unexpected(cursor.error(fmt::format("the listing holds more than {} entries", max)));
-            auto item = element.read(cursor);
-            if (!item) return std::unexpected(item.error());
-            items.push_back(std::move(*item));
-        }
-    }
-};
-template <json::Reader R>
-CappedListReader<R> capped_list(R element, std::size_t max = kMaxListEntries)
+json::ListReader<R> capped_list(R element, std::size_t max = kMaxListEntries)
 {
-    return CappedListReader<R>{std::move(element), max};
+    return json::list(std::move(element), max);
 }
 
 // Told, after every read from the file being uploaded, the bytes read so far and the file's
@@ -163,6 +144,43 @@ public:
             missing_is_empty);
         if (!read) return std::unexpected(std::move(read.error()));
         return all;
+    }
+
+    // ---- the listings' addresses (each built here only) ----
+    // An app's generic packages named like `package` (GitLab matches a part of the name), newest
+    // first, `per_page` a page; with `page`, that page.
+    std::string packages_url(std::string_view project, std::string_view package, int per_page,
+                             std::optional<int> page = std::nullopt) const;
+    // The files of one package, 100 a page.
+    std::string package_files_url(std::string_view project, std::uint64_t package_id) const;
+    // A project's releases, latest released_at first, `per_page` a page.
+    std::string releases_url(std::string_view project, int per_page) const;
+    // The commits of branch `ref`, newest first, committed since and until the times given.
+    std::string commits_url(std::string_view project, std::string_view ref, const std::optional<std::string>& since,
+                            const std::optional<std::string>& until, int per_page) const;
+    // The download (and upload) address of one generic package file.
+    std::string generic_package_url(std::string_view project, std::string_view package, std::string_view version,
+                                    std::string_view file_name) const;
+
+    // ---- the listings, read page after page (list_pages, list_all) ----
+    // packages_url's listing, each entry read by `element` and each page handed to `take`.
+    template <json::Reader R, class Take>
+    util::Result<bool> packages(std::string_view project, std::string_view package, int per_page, const R& element,
+                                Take&& take) const
+    {
+        return list_pages(packages_url(project, package, per_page), element, std::forward<Take>(take));
+    }
+    // Every file of a package.
+    util::Result<std::vector<PackageFile>> package_files(std::string_view project, std::uint64_t package_id) const;
+    // Every release of a project, as the release notes read them.
+    util::Result<std::vector<ReleaseInfo>> releases(std::string_view project, int per_page) const;
+    // commits_url's listing, each page handed to `take`.
+    template <class Take>
+    util::Result<bool> commits(std::string_view project, std::string_view ref, const std::optional<std::string>& since,
+                               const std::optional<std::string>& until, int per_page, Take&& take) const
+    {
+        return list_pages(commits_url(project, ref, since, until, per_page), changelog::commit_reader(),
+                          std::forward<Take>(take));
     }
 
     // A copy whose every request must be over by `deadline` (a command's whole run).

@@ -15,7 +15,7 @@ using gitlab::PackageFile;
 
 namespace {
 
-constexpr std::size_t kPageSize = 100;
+constexpr int kPageSize = 100;
 
 // The first `count` characters (code points) of a UTF-8 text.
 std::string first_chars(std::string_view text, std::size_t count)
@@ -27,12 +27,7 @@ std::string first_chars(std::string_view text, std::size_t count)
 
 util::Result<std::vector<Package>> list_packages(const GitlabClient& client, const gitlab::BuildSource& app)
 {
-    auto page_url = [&](int page) {
-        return client.project_url(
-            app.project,
-            fmt::format("packages?package_type=generic&package_name={}&order_by=created_at&sort=desc&per_page={}&page={}",
-                        gitlab::percent_encode(app.package), kPageSize, page));
-    };
+    auto page_url = [&](int page) { return client.packages_url(app.project, app.package, kPageSize, page); };
     std::vector<Package> kept;
     std::string url = page_url(1);
     for (int page = 1; page <= kMaxPages; ++page) {
@@ -50,7 +45,7 @@ util::Result<std::vector<Package>> list_packages(const GitlabClient& client, con
         // a full page still leads to the next by number.
         if (*next)
             url = std::move(**next);
-        else if (count >= kPageSize)
+        else if (count >= static_cast<std::size_t>(kPageSize))
             url = page_url(page + 1);
         else
             break;
@@ -103,8 +98,7 @@ util::Result<std::vector<std::vector<PackageFile>>> package_files(const GitlabCl
 util::Result<std::vector<PackageFile>> list_package_files(const GitlabClient& client, const std::string& project,
                                                           std::uint64_t package_id)
 {
-    return client.list_all(client.project_url(project, fmt::format("packages/{}/package_files?per_page=100", package_id)),
-                           gitlab::package_file_reader());
+    return client.package_files(project, package_id);
 }
 
 util::Result<std::vector<AppVersion>> list_versions(const GitlabClient& client, const gitlab::BuildSource& app,

@@ -141,7 +141,7 @@ util::Result<std::vector<Release>> fetch_releases(const gitlab::GitlabClient& cl
     // The choice ends at the seen release (a newer seen one means nothing to show), or without
     // one at the running build's: later pages cannot change it.
     const std::string wanted_tag = "v" + (seen_version ? *seen_version : launcher_version);
-    std::string url = client.project_url(project, fmt::format("releases?order_by=released_at&sort=desc&per_page={}", 20));
+    std::string url = client.releases_url(project, 20);
     net::HttpClient http(options);
     std::vector<Release> all;
     for (int page = 1;; ++page) {
