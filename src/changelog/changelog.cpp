@@ -84,22 +84,21 @@ void fetch_job(gitlab::GitlabClient client, CatalogApp app, std::string installe
 util::Result<Changes> fetch_commits(const gitlab::GitlabClient& client, const CatalogApp& app,
                                     const std::string& installed, const std::string& newest)
 {
-    using gitlab::percent_encode;
-    std::optional<std::string> start, end;
+    std::optional<std::string> start, end; // end only with a start
     if (app.source == Source::Package) {
-        auto packages = client.project_json(
-            app.project,
-            fmt::format("packages?package_type=generic&package_name={}&order_by=created_at&sort=desc&per_page=100",
-                        percent_encode(app.package)),
-            json::list(package_reader()));
-        if (!packages) return std::unexpected(std::move(packages.error()));
-        auto created = [&](const std::string& version) -> std::optional<std::string> {
-            for (const auto& p : *packages)
-                if (p.name == app.package && p.version == version) return p.created_at;
-            return std::nullopt;
-        };
-        start = created(installed);
-        if (start) end = created(newest);
+        // Newest first: read on only until both builds' packages have been seen.
+        std::optional<std::string> installed_at, newest_at;
+        auto read = client.packages(app.project, app.package, 100, package_reader(), [&](std::vector<Package>&& packages) {
+            for (auto& p : packages) {
+                if (p.name != app.package) continue;
+                if (!installed_at && p.version == installed) installed_at = p.created_at;
+                if (!newest_at && p.version == newest) newest_at = p.created_at;
+            }
+            return !(installed_at && newest_at);
+        });
+        if (!read) return std::unexpected(std::move(read.error()));
+        start = std::move(installed_at);
+        if (start) end = std::move(newest_at);
     }
 
     if (start && end) {
@@ -108,23 +107,21 @@ util::Result<Changes> fetch_commits(const gitlab::GitlabClient& client, const Ca
         if (!to || (from && *from >= *to)) return Changes{{}, true, false};
     }
 
-    std::string suffix;
-    int per_page = 30;
-    if (start) {
-        suffix = "&since=" + percent_encode(*start);
-        if (end) suffix += "&until=" + percent_encode(*end);
-        per_page = 100;
-    }
-    auto commits = client.project_json(
-        app.project, fmt::format("repository/commits?ref_name={}{}&per_page={}", percent_encode(app.ref), suffix, per_page),
-        json::list(commit_reader()));
-    if (!commits) return std::unexpected(std::move(commits.error()));
+    const int per_page = start ? 100 : 30;
+    // Between builds, pages are read until kMaxCommitsBetween commits (merges included) have
+    // come; the latest commits of the branch are one page.
+    std::vector<Commit> commits;
+    auto read = client.commits(app.project, app.ref, start, end, per_page, [&](std::vector<Commit>&& page) {
+        for (auto& c : page) commits.push_back(std::move(c));
+        return start && commits.size() < kMaxCommitsBetween;
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
 
     Changes changes;
-    changes.commits = clean_commits(*commits);
+    changes.commits = clean_commits(commits);
     if (start) {
         changes.between_builds = true;
-        changes.cut_off = commits->size() >= 100;
+        changes.cut_off = commits.size() >= kMaxCommitsBetween;
     } else if (changes.commits.size() > 10) {
         changes.commits.resize(10);
     }

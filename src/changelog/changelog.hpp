@@ -33,6 +33,9 @@ using Clock = std::chrono::steady_clock;
 // A failed fetch is tried again when the panel is drawn this long after the failure.
 inline constexpr std::chrono::seconds kRetryAfter{300};
 
+// The most commits read between two builds, over as many pages as the server sends them in.
+inline constexpr std::size_t kMaxCommitsBetween = 100;
+
 // One cleaned commit.
 struct CommitLine {
     std::optional<std::int64_t> when; // committed_date as Unix seconds; none when unreadable
@@ -45,7 +48,7 @@ struct CommitLine {
 struct Changes {
     std::vector<CommitLine> commits; // newest first
     bool between_builds = false;     // false: the latest commits of the branch
-    bool cut_off = false;            // between builds: 100 or more came back, older ones may be missing
+    bool cut_off = false;            // between builds: kMaxCommitsBetween came back, older ones may be missing
     bool operator==(const Changes&) const = default;
 };
 
@@ -96,8 +99,9 @@ std::optional<Changes> panel_changes(ChangelogCache& cache, const toolkit::Conte
 void fetch_job(gitlab::GitlabClient client, CatalogApp app, std::string installed, std::string newest,
                ChangelogCache cache, toolkit::Context context);
 
-// The commits between the two builds (source package, both versions among the 100 newest
-// packages), else the latest commits of the branch; the first failed request fails it all.
+// The commits between the two builds (source package, both versions among the packages, read
+// page after page until both are found), else the latest commits of the branch (one page); the
+// first failed request fails it all.
 util::Result<Changes> fetch_commits(const gitlab::GitlabClient& client, const CatalogApp& app,
                                     const std::string& installed, const std::string& newest);
 

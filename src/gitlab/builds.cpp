@@ -49,9 +49,7 @@ constexpr int kPackagesPerPage = 20;
 util::Result<std::vector<Build>> package_builds(const GitlabClient& client, const BuildSource& app)
 {
     if (auto ok = check_address_id(app.package, "package name"); !ok) return std::unexpected(std::move(ok.error()));
-    std::string url = client.project_url(
-        app.project, fmt::format("packages?package_type=generic&package_name={}&order_by=created_at&sort=desc&per_page={}",
-                                 percent_encode(app.package), kPackagesPerPage));
+    std::string url = client.packages_url(app.project, app.package, kPackagesPerPage);
 
     std::vector<Build> result;
     std::optional<std::int64_t> earliest;
@@ -78,9 +76,7 @@ util::Result<std::vector<Build>> package_builds(const GitlabClient& client, cons
                 fmt::print(stderr, "warning: {}: skipping a package: {}\n", app.project, ok.error().to_string());
                 continue;
             }
-            auto files = client.list_all(
-                client.project_url(app.project, fmt::format("packages/{}/package_files?per_page=100", package.id)),
-                package_file_reader());
+            auto files = client.package_files(app.project, package.id);
             if (!files) return std::unexpected(std::move(files.error()));
             // The newest upload of a file name comes first.
             std::stable_sort(files->begin(), files->end(),
@@ -205,8 +201,7 @@ std::optional<Target> package_file_target(std::string_view file_name, const std:
 std::string package_file_url(const GitlabClient& client, std::string_view project, std::string_view package,
                              std::string_view version, std::string_view file_name)
 {
-    return client.project_url(project, fmt::format("packages/generic/{}/{}/{}", percent_encode(package),
-                                                   percent_encode(version), percent_encode(file_name)));
+    return client.generic_package_url(project, package, version, file_name);
 }
 
 void add_package_file_build(std::vector<Build>& builds, const GitlabClient& client, const BuildSource& app,

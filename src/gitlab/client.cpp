@@ -135,6 +135,53 @@ std::string GitlabClient::group_url(std::string_view group, std::string_view pat
 
 std::string GitlabClient::user_url() const { return api_base_ + "/api/v4/user"; }
 
+std::string GitlabClient::packages_url(std::string_view project, std::string_view package, int per_page,
+                                       std::optional<int> page) const
+{
+    std::string path = fmt::format("packages?package_type=generic&package_name={}&order_by=created_at&sort=desc&per_page={}",
+                                   percent_encode(package), per_page);
+    if (page) path += fmt::format("&page={}", *page);
+    return project_url(project, path);
+}
+
+std::string GitlabClient::package_files_url(std::string_view project, std::uint64_t package_id) const
+{
+    return project_url(project, fmt::format("packages/{}/package_files?per_page=100", package_id));
+}
+
+std::string GitlabClient::releases_url(std::string_view project, int per_page) const
+{
+    return project_url(project, fmt::format("releases?order_by=released_at&sort=desc&per_page={}", per_page));
+}
+
+std::string GitlabClient::commits_url(std::string_view project, std::string_view ref,
+                                      const std::optional<std::string>& since, const std::optional<std::string>& until,
+                                      int per_page) const
+{
+    std::string path = "repository/commits?ref_name=" + percent_encode(ref);
+    if (since) path += "&since=" + percent_encode(*since);
+    if (until) path += "&until=" + percent_encode(*until);
+    return project_url(project, path + fmt::format("&per_page={}", per_page));
+}
+
+std::string GitlabClient::generic_package_url(std::string_view project, std::string_view package,
+                                              std::string_view version, std::string_view file_name) const
+{
+    return project_url(project, fmt::format("packages/generic/{}/{}/{}", percent_encode(package),
+                                            percent_encode(version), percent_encode(file_name)));
+}
+
+util::Result<std::vector<PackageFile>> GitlabClient::package_files(std::string_view project,
+                                                                   std::uint64_t package_id) const
+{
+    return list_all(package_files_url(project, package_id), package_file_reader());
+}
+
+util::Result<std::vector<ReleaseInfo>> GitlabClient::releases(std::string_view project, int per_page) const
+{
+    return list_all(releases_url(project, per_page), release_info_reader());
+}
+
 std::optional<std::string> GitlabClient::token_if_any() const
 {
     if (!auth_) return std::nullopt;
@@ -398,8 +445,7 @@ util::Result<std::string> GitlabClient::commit(std::string_view project, std::st
 json::Value package_asset_link(const GitlabClient& client, std::string_view project, std::string_view package,
                                std::string_view version, std::string_view file_name)
 {
-    std::string url = client.project_url(project, fmt::format("packages/generic/{}/{}/{}", percent_encode(package),
-                                                              percent_encode(version), percent_encode(file_name)));
+    std::string url = client.generic_package_url(project, package, version, file_name);
     return json::Value(json::Value::Object{
         {"name", json::Value(file_name)},
         {"url", json::Value(std::move(url))},
@@ -484,8 +530,7 @@ util::Status GitlabClient::upload_package(std::string_view project, std::string_
                             std::pair{file_name, "file name"}})
         if (id.empty() || id == "." || id == "..")
             return util::failf("the {} \"{}\" can't be used in an address", what, id);
-    std::string url = project_url(project, fmt::format("packages/generic/{}/{}/{}", percent_encode(package),
-                                                       percent_encode(version), percent_encode(file_name)));
+    std::string url = generic_package_url(project, package, version, file_name);
     auto file = std::make_shared<UploadFile>();
     file->fd = ::open(local_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file->fd < 0) return std::unexpected(util::Error::from_errno(errno, fmt::format("opening {}", local_path.string())));

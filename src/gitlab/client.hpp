@@ -16,8 +16,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "gitlab/notes_records.hpp"
 #include "gitlab/records.hpp"
 #include "json/json.hpp"
 #include "net/http.hpp"
@@ -45,30 +47,9 @@ inline constexpr int kMaxListPages = 50;
 
 // A JSON array read like json::list, failing once it holds more than `max` elements.
 template <json::Reader R>
-struct CappedListReader {
-    using value_type = std::vector<typename R::value_type>;
-    R element;
-    std::size_t max = kMaxListEntries;
-    util::Result<value_type> read(json::Cursor& cursor) const
-    {
-        if (auto begun = cursor.begin_array("a sequence"); !begun) return std::unexpected(begun.error());
-        value_type items;
-        for (;;) {
-            auto more = cursor.next_element();
-            if (!more) return std::unexpected(more.error());
-            if (!*more) return items;
-            if (items.size() >= max)
-                return std::unexpected(cursor.error(fmt::format("the listing holds more than {} entries", max)));
-            auto item = element.read(cursor);
-            if (!item) return std::unexpected(item.error());
-            items.push_back(std::move(*item));
-        }
-    }
-};
-template <json::Reader R>
-CappedListReader<R> capped_list(R element, std::size_t max = kMaxListEntries)
+json::ListReader<R> capped_list(R element, std::size_t max = kMaxListEntries)
 {
-    return CappedListReader<R>{std::move(element), max};
+    return json::list(std::move(element), max);
 }
 
 // Told, after every read from the file being uploaded, the bytes read so far and the file's
@@ -120,30 +101,86 @@ public:
     // the last page. A next page outside the server (or the same page again) fails.
     util::Result<std::optional<std::string>> next_page(const net::Response& reply, const std::string& url) const;
 
-    // Every entry of a listing, page after page, each page capped at kMaxListEntries. 404 fails
-    // with "GET {}: 404 Not Found", or, with `missing_is_empty`, gives an empty list.
-    template <json::Reader R>
-    util::Result<std::vector<typename R::value_type>> list_all(std::string url, const R& element,
-                                                               bool missing_is_empty = false) const
+    // A listing read page after page, each page capped at kMaxListEntries and handed to `take`
+    // (called with the page's entries as an rvalue vector; it answers whether to read on).
+    // Answers true when the listing was read to its last page, false when `take` stopped it
+    // early. Past kMaxListPages pages the listing fails. 404 fails with "GET {}: 404 Not Found",
+    // or, with `missing_is_empty`, ends the listing as read to its end.
+    template <json::Reader R, class Take>
+    util::Result<bool> list_pages(std::string url, const R& element, Take&& take, bool missing_is_empty = false) const
     {
-        std::vector<typename R::value_type> all;
         for (int page = 1;; ++page) {
             auto reply = get(url);
             if (!reply) return std::unexpected(std::move(reply.error()));
             if (!*reply) {
-                if (missing_is_empty && page == 1) return all;
+                if (missing_is_empty && page == 1) return true;
                 return util::failf("GET {}: 404 Not Found", url);
             }
             auto next = next_page(**reply, url);
             if (!next) return std::unexpected(std::move(next.error()));
             auto items = read_json(**reply, capped_list(element));
             if (!items) return std::unexpected(std::move(items.error()));
-            for (auto& item : *items) all.push_back(std::move(item));
-            if (!*next) return all;
+            const bool go_on = take(std::move(*items));
+            if (!*next) return true;
+            if (!go_on) return false;
             if (page >= kMaxListPages)
                 return util::failf("GET {}: the listing runs past {} pages; stopped reading it", url, kMaxListPages);
             url = std::move(**next);
         }
+    }
+
+    // Every entry of a listing (list_pages read to its end).
+    template <json::Reader R>
+    util::Result<std::vector<typename R::value_type>> list_all(std::string url, const R& element,
+                                                               bool missing_is_empty = false) const
+    {
+        std::vector<typename R::value_type> all;
+        auto read = list_pages(
+            std::move(url), element,
+            [&all](std::vector<typename R::value_type>&& items) {
+                for (auto& item : items) all.push_back(std::move(item));
+                return true;
+            },
+            missing_is_empty);
+        if (!read) return std::unexpected(std::move(read.error()));
+        return all;
+    }
+
+    // ---- the listings' addresses (each built here only) ----
+    // An app's generic packages named like `package` (GitLab matches a part of the name), newest
+    // first, `per_page` a page; with `page`, that page.
+    std::string packages_url(std::string_view project, std::string_view package, int per_page,
+                             std::optional<int> page = std::nullopt) const;
+    // The files of one package, 100 a page.
+    std::string package_files_url(std::string_view project, std::uint64_t package_id) const;
+    // A project's releases, latest released_at first, `per_page` a page.
+    std::string releases_url(std::string_view project, int per_page) const;
+    // The commits of branch `ref`, newest first, committed since and until the times given.
+    std::string commits_url(std::string_view project, std::string_view ref, const std::optional<std::string>& since,
+                            const std::optional<std::string>& until, int per_page) const;
+    // The download (and upload) address of one generic package file.
+    std::string generic_package_url(std::string_view project, std::string_view package, std::string_view version,
+                                    std::string_view file_name) const;
+
+    // ---- the listings, read page after page (list_pages, list_all) ----
+    // packages_url's listing, each entry read by `element` and each page handed to `take`.
+    template <json::Reader R, class Take>
+    util::Result<bool> packages(std::string_view project, std::string_view package, int per_page, const R& element,
+                                Take&& take) const
+    {
+        return list_pages(packages_url(project, package, per_page), element, std::forward<Take>(take));
+    }
+    // Every file of a package.
+    util::Result<std::vector<PackageFile>> package_files(std::string_view project, std::uint64_t package_id) const;
+    // Every release of a project, as the release notes read them.
+    util::Result<std::vector<ReleaseInfo>> releases(std::string_view project, int per_page) const;
+    // commits_url's listing, each page handed to `take`.
+    template <class Take>
+    util::Result<bool> commits(std::string_view project, std::string_view ref, const std::optional<std::string>& since,
+                               const std::optional<std::string>& until, int per_page, Take&& take) const
+    {
+        return list_pages(commits_url(project, ref, since, until, per_page), changelog::commit_reader(),
+                          std::forward<Take>(take));
     }
 
     // A copy whose every request must be over by `deadline` (a command's whole run).

@@ -165,6 +165,8 @@ template <Reader R>
 struct ListReader {
     using value_type = std::vector<typename R::value_type>;
     R element;
+    // More elements than this fail the read with "the listing holds more than {} entries".
+    std::size_t max = std::numeric_limits<std::size_t>::max();
     util::Result<value_type> read(Cursor& cursor) const
     {
         if (auto begun = cursor.begin_array("a sequence"); !begun) return std::unexpected(begun.error());
@@ -173,6 +175,8 @@ struct ListReader {
             auto more = cursor.next_element();
             if (!more) return std::unexpected(more.error());
             if (!*more) return items;
+            if (items.size() >= max)
+                return std::unexpected(cursor.error(fmt::format("the listing holds more than {} entries", max)));
             auto item = element.read(cursor);
             if (!item) return std::unexpected(item.error());
             items.push_back(std::move(*item));
@@ -182,7 +186,13 @@ struct ListReader {
 template <Reader R>
 ListReader<R> list(R element)
 {
-    return ListReader<R>{std::move(element)};
+    return ListReader<R>{std::move(element), std::numeric_limits<std::size_t>::max()};
+}
+// A list of at most `max` elements.
+template <Reader R>
+ListReader<R> list(R element, std::size_t max)
+{
+    return ListReader<R>{std::move(element), max};
 }
 
 // A JSON array read as an ordered set: repeated elements collapse.
@@ -192,7 +202,7 @@ struct SetReader {
     R element;
     util::Result<value_type> read(Cursor& cursor) const
     {
-        auto items = ListReader<R>{element}.read(cursor);
+        auto items = list(element).read(cursor);
         if (!items) return std::unexpected(items.error());
         return value_type(std::make_move_iterator(items->begin()), std::make_move_iterator(items->end()));
     }

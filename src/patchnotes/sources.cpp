@@ -294,20 +294,19 @@ std::vector<VersionRow> build_version_rows(const std::vector<changelog::Package>
 
 util::Result<GitlabData> fetch_gitlab(const gitlab::GitlabClient& client, const CatalogApp& app)
 {
-    auto releases = client.project_json(app.project, fmt::format("releases?order_by=released_at&sort=desc&per_page={}", 50),
-                                        json::list(gitlab::release_info_reader()));
+    // Every page: an older version's notes may sit in a release far down the list.
+    auto releases = client.releases(app.project, 50);
     if (!releases) return std::unexpected(std::move(releases.error()));
     std::vector<changelog::Package> kept;
     if (app.source == Source::Package) {
-        auto packages = client.project_json(
-            app.project,
-            fmt::format("packages?package_type=generic&package_name={}&order_by=created_at&sort=desc&per_page={}",
-                        gitlab::percent_encode(app.package), 50),
-            json::list(changelog::package_reader()));
-        if (!packages) return std::unexpected(std::move(packages.error()));
-        // GitLab matches package_name as a part of the name.
-        for (auto& p : *packages)
-            if (p.name == app.package) kept.push_back(std::move(p));
+        // Every page; GitLab matches package_name as a part of the name.
+        auto read = client.packages(app.project, app.package, 50, changelog::package_reader(),
+                                    [&](std::vector<changelog::Package>&& page) {
+                                        for (auto& p : page)
+                                            if (p.name == app.package) kept.push_back(std::move(p));
+                                        return true;
+                                    });
+        if (!read) return std::unexpected(std::move(read.error()));
     }
     GitlabData data;
     data.versions = build_version_rows(kept, *releases);

@@ -62,8 +62,8 @@ std::string bullet_lines(const VersionNotes& notes, std::size_t limit);
 // without a readable date after the dated ones, in their order.
 std::vector<VersionRow> build_version_rows(const std::vector<changelog::Package>& packages,
                                            const std::vector<ReleaseInfo>& releases);
-// The 50 newest releases and, for source package, the 50 newest generic packages of the app's
-// package name; the first request error fails it.
+// Every release and, for source package, every generic package of the app's package name, 50
+// a page; the first request error (on any page) fails it.
 util::Result<GitlabData> fetch_gitlab(const gitlab::GitlabClient& client, const CatalogApp& app);
 
 } // namespace patchnotes

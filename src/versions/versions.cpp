@@ -15,7 +15,7 @@ using gitlab::PackageFile;
 
 namespace {
 
-constexpr std::size_t kPageSize = 100;
+constexpr int kPageSize = 100;
 
 // The first `count` characters (code points) of a UTF-8 text.
 std::string first_chars(std::string_view text, std::size_t count)
@@ -27,18 +27,28 @@ std::string first_chars(std::string_view text, std::size_t count)
 
 util::Result<std::vector<Package>> list_packages(const GitlabClient& client, const gitlab::BuildSource& app)
 {
+    auto page_url = [&](int page) { return client.packages_url(app.project, app.package, kPageSize, page); };
     std::vector<Package> kept;
+    std::string url = page_url(1);
     for (int page = 1; page <= kMaxPages; ++page) {
-        auto listed = client.project_json(
-            app.project,
-            fmt::format("packages?package_type=generic&package_name={}&order_by=created_at&sort=desc&per_page={}&page={}",
-                        gitlab::percent_encode(app.package), kPageSize, page),
-            json::list(package_reader()));
+        auto reply = client.get(url);
+        if (!reply) return std::unexpected(std::move(reply.error()));
+        if (!*reply) return util::failf("GET {}: 404 Not Found", url);
+        auto next = client.next_page(**reply, url);
+        if (!next) return std::unexpected(std::move(next.error()));
+        auto listed = GitlabClient::read_json(**reply, gitlab::capped_list(package_reader()));
         if (!listed) return std::unexpected(std::move(listed.error()));
         const std::size_t count = listed->size();
         for (auto& p : *listed)
             if (p.name == app.package) kept.push_back(std::move(p));
-        if (count < kPageSize) break;
+        // The next page the server names (it may send fewer than asked for a page); without one,
+        // a full page still leads to the next by number.
+        if (*next)
+            url = std::move(**next);
+        else if (count >= static_cast<std::size_t>(kPageSize))
+            url = page_url(page + 1);
+        else
+            break;
     }
     return kept;
 }
@@ -88,8 +98,7 @@ util::Result<std::vector<std::vector<PackageFile>>> package_files(const GitlabCl
 util::Result<std::vector<PackageFile>> list_package_files(const GitlabClient& client, const std::string& project,
                                                           std::uint64_t package_id)
 {
-    return client.project_json(project, fmt::format("packages/{}/package_files?per_page=100", package_id),
-                               json::list(gitlab::package_file_reader()));
+    return client.package_files(project, package_id);
 }
 
 util::Result<std::vector<AppVersion>> list_versions(const GitlabClient& client, const gitlab::BuildSource& app,

@@ -32,7 +32,8 @@ inline constexpr std::size_t kLookupsAtOnce = 8;
 inline constexpr int kMaxPages = 10;
 
 // Blocking. Source release or job: at most one entry, from the builds lookup. Source package:
-// up to 10 pages of 100 packages, then every package's files, 8 lookups at a time.
+// up to 10 pages of packages (100 asked a page; a full page, or the next page the server names,
+// leads on), then every package's files, 8 lookups at a time.
 util::Result<std::vector<AppVersion>> list_versions(const gitlab::GitlabClient& client, const gitlab::BuildSource& app,
                                                     platform::Os os, platform::Cpu cpu);
 template <class App>
@@ -42,7 +43,7 @@ util::Result<std::vector<AppVersion>> list_versions(const gitlab::GitlabClient& 
     return list_versions(client, gitlab::source_of(app), os, cpu);
 }
 
-// The files of one package (one page of 100); 404 fails with "GET {}: 404 Not Found".
+// The files of one package, every page; 404 fails with "GET {}: 404 Not Found".
 util::Result<std::vector<gitlab::PackageFile>> list_package_files(const gitlab::GitlabClient& client,
                                                                   const std::string& project, std::uint64_t package_id);
 

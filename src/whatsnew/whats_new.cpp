@@ -110,7 +110,7 @@ void fetch_job(gitlab::GitlabClient client, std::string project, std::optional<s
 {
     try {
         WhatsNewFetch fetched{generation, asked_by_user, std::nullopt};
-        if (auto releases = fetch_releases(client, project))
+        if (auto releases = fetch_releases(client, project, launcher_version, seen_version))
             fetched.entries = missed_releases(*releases, seen_version, launcher_version);
         {
             std::lock_guard lock(slot->mutex);
@@ -135,20 +135,41 @@ net::ClientOptions releases_http_options()
 }
 
 util::Result<std::vector<Release>> fetch_releases(const gitlab::GitlabClient& client, const std::string& project,
+                                                  const std::string& launcher_version,
+                                                  const std::optional<std::string>& seen_version,
                                                   const net::ClientOptions& options)
 {
-    const std::string url = client.project_url(project, fmt::format("releases?order_by=released_at&sort=desc&per_page={}", 20));
-    net::Request request = net::Request::get(url);
-    // Release notes are often public: without a token to be had, ask without one.
-    if (auto token = client.token_if_any()) {
-        request.bearer = std::move(*token);
-        request.token_scope = client.api_base();
+    // The choice ends at the seen release (a newer seen one means nothing to show), or without
+    // one at the running build's: later pages cannot change it.
+    const std::string wanted_tag = "v" + (seen_version ? *seen_version : launcher_version);
+    std::string url = client.releases_url(project, 20);
+    net::HttpClient http(options);
+    std::vector<Release> all;
+    for (int page = 1;; ++page) {
+        net::Request request = net::Request::get(url);
+        // Release notes are often public: without a token to be had, ask without one.
+        if (auto token = client.token_if_any()) {
+            request.bearer = std::move(*token);
+            request.token_scope = client.api_base();
+        }
+        auto reply = http.send(std::move(request));
+        if (!reply) return std::unexpected(std::move(reply.error()).context(fmt::format("GET {}", url)));
+        const int status = reply->status();
+        if (status < 200 || status > 299) return util::failf("GET {}: {}", url, net::status_text(status));
+        auto next = client.next_page(*reply, url);
+        if (!next) return std::unexpected(std::move(next.error()));
+        auto releases = gitlab::GitlabClient::read_json(*reply, gitlab::capped_list(release_reader()));
+        if (!releases) return std::unexpected(std::move(releases.error()));
+        bool found = false;
+        for (auto& r : *releases) {
+            found = found || r.tag_name == wanted_tag;
+            all.push_back(std::move(r));
+        }
+        if (found || !*next) return all;
+        if (page >= gitlab::kMaxListPages)
+            return util::failf("GET {}: the listing runs past {} pages; stopped reading it", url, gitlab::kMaxListPages);
+        url = std::move(**next);
     }
-    auto reply = net::HttpClient(options).send(std::move(request));
-    if (!reply) return std::unexpected(std::move(reply.error()).context(fmt::format("GET {}", url)));
-    const int status = reply->status();
-    if (status < 200 || status > 299) return util::failf("GET {}: {}", url, net::status_text(status));
-    return gitlab::GitlabClient::read_json(*reply, json::list(release_reader()));
 }
 
 // [SECTION] choosing the releases

@@ -88,9 +88,13 @@ void fetch_job(gitlab::GitlabClient client, std::string project, std::optional<s
 
 // The HTTP client of the releases fetch: 10 s for the whole exchange, the launcher's user agent.
 net::ClientOptions releases_http_options();
-// The launcher project's 20 newest releases, newest first, asked with a client of its own made
-// from `options`; with the client's token when one can be had, else without.
+// The launcher project's releases, newest first, 20 a page, asked with a client of its own made
+// from `options`; with the client's token when one can be had, else without. Pages are read on
+// only until the seen version's release (without a seen version, the running build's) is among
+// them, or to the last page.
 util::Result<std::vector<Release>> fetch_releases(const gitlab::GitlabClient& client, const std::string& project,
+                                                  const std::string& launcher_version,
+                                                  const std::optional<std::string>& seen_version,
                                                   const net::ClientOptions& options = releases_http_options());
 
 // The releases from the running build's back to the seen one (not included); the running

@@ -236,6 +236,57 @@ TEST_F(ChangelogFetch, HundredCommitsAreCutOffAndCountedBeforeCleaning)
     EXPECT_EQ(changelog::panel_view(*changes, "1.0", app.ref, 0)->more, "and 25+ more");
 }
 
+// A server that sends small pages: the packages are read on until both builds are placed, and
+// the commits between them over every page, up to the cap of 100.
+TEST_F(ChangelogFetch, PackagesAndCommitsAreReadOverPages)
+{
+    fake.set_max_per_page(10);
+    for (int i = 0; i < 15; ++i)
+        fake.add_package_file("ovra/starfall", "starfall", fmt::format("2.{}", i), "s.zip", "n",
+                              fmt::format("2026-11-11T{:02}:00:00Z", i));
+    for (int i = 0; i < 15; ++i)
+        fake.add_package_file("ovra/starfall", "starfall", fmt::format("0.{}", i), "s.zip", "o",
+                              fmt::format("2026-11-09T{:02}:00:00Z", i));
+    add_commits(25);
+    auto changes = changelog::fetch_commits(client, app, "1.0", "1.1");
+    ASSERT_TRUE(changes) << changes.error().to_string();
+    EXPECT_TRUE(changes->between_builds);
+    EXPECT_FALSE(changes->cut_off);
+    EXPECT_EQ(changes->commits.size(), 25u);
+    std::size_t package_pages = 0;
+    for (const auto& r : fake.requests()) package_pages += r.path == packages_path;
+    EXPECT_EQ(package_pages, 2u); // 1.1 and 1.0 are on the second of four pages
+    EXPECT_EQ(commit_queries().size(), 3u);
+
+    // 120 commits in pages of 50: reading ends with the page that reaches 100.
+    fake.set_max_per_page(50);
+    add_commits(95);
+    fake.clear_log();
+    auto capped = changelog::fetch_commits(client, app, "1.0", "1.1");
+    ASSERT_TRUE(capped) << capped.error().to_string();
+    EXPECT_TRUE(capped->cut_off);
+    EXPECT_EQ(capped->commits.size(), 100u);
+    EXPECT_EQ(commit_queries().size(), 2u);
+}
+
+TEST_F(ChangelogFetch, AFailedLaterPageFailsTheFetch)
+{
+    fake.set_max_per_page(1);
+    add_commits(3);
+    fake.script("GET", packages_path, fakes::Reply{.times = 1, .passthrough = true});
+    fake.script("GET", packages_path, fakes::Reply{503, R"({"message":"busy"})"});
+    auto packages = changelog::fetch_commits(client, app, "1.0", "1.1");
+    ASSERT_FALSE(packages);
+    EXPECT_NE(packages.error().to_string().find("503"), std::string::npos) << packages.error().to_string();
+    EXPECT_TRUE(commit_queries().empty());
+
+    fake.clear_scripts();
+    fake.script("GET", commits_path, fakes::Reply{.times = 2, .passthrough = true});
+    fake.script("GET", commits_path, fakes::Reply{200, "not json"});
+    EXPECT_FALSE(changelog::fetch_commits(client, app, "1.0", "1.1"));
+    EXPECT_EQ(commit_queries().size(), 3u);
+}
+
 TEST_F(ChangelogFetch, SameOrUnplaceableBuildsGiveNothingBetween)
 {
     add_commits(3);

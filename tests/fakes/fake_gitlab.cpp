@@ -151,9 +151,11 @@ Answer bytes_answer(std::string bytes, const std::string& file_name = "")
 }
 
 // GitLab's offset pagination: one page of `items` and the X-* headers and Link it sends.
-Answer paginate(const std::vector<json>& items, const Query& q, const std::string& page_url, long default_per_page = 20)
+// `max_per_page` is the most a page holds, whatever per_page asks (100 on GitLab).
+Answer paginate(const std::vector<json>& items, const Query& q, const std::string& page_url, long max_per_page,
+                long default_per_page = 20)
 {
-    long per_page = std::clamp(q.number("per_page", default_per_page), 1L, 100L);
+    long per_page = std::clamp(q.number("per_page", std::min(default_per_page, max_per_page)), 1L, max_per_page);
     long page = std::max(1L, q.number("page", 1));
     long total = static_cast<long>(items.size());
     long pages = std::max(1L, (total + per_page - 1) / per_page);
@@ -247,6 +249,7 @@ struct FakeGitlab::World {
     std::optional<std::string> token;
     bool storage_redirect = true; // as on servers with object storage
     bool kind = false;            // plain replies: no bodies on 3xx, absolute Location, no chunking
+    long max_per_page = 100;      // the largest page of any listing
     RequestBook book;
     std::vector<LoggedRequest> storage_log;
     struct Grant {
@@ -459,7 +462,7 @@ Answer group_projects(FakeGitlab::World& w, const std::string& group_id, const C
     });
     std::vector<json> items;
     for (auto* p : picked) items.push_back(simple ? simple_project(p->data) : p->data);
-    return paginate(items, c.query, w.base + c.path);
+    return paginate(items, c.query, w.base + c.path, w.max_per_page);
 }
 
 Answer packages_list(FakeGitlab::World& w, FakeGitlab::World::Project& p, const Call& c)
@@ -481,7 +484,7 @@ Answer packages_list(FakeGitlab::World& w, FakeGitlab::World::Project& p, const 
         return a[order].dump() < b[order].dump();
     });
     if (c.query.get("sort") == std::optional<std::string>("desc")) std::reverse(items.begin(), items.end());
-    return paginate(items, c.query, w.base + c.path);
+    return paginate(items, c.query, w.base + c.path, w.max_per_page);
 }
 
 // Seconds since 1970 of an ISO 8601 time as GitLab takes them ("…Z", "…+01:00", a fraction, or no
@@ -537,7 +540,7 @@ Answer list_commits(FakeGitlab::World& w, FakeGitlab::World::Project& p, const C
         shown.erase("branch");
         items.push_back(std::move(shown));
     }
-    Answer a = paginate(items, c.query, w.base + c.path);
+    Answer a = paginate(items, c.query, w.base + c.path, w.max_per_page);
     std::erase_if(a.headers, [](const auto& h) { return h.first == "X-Total" || h.first == "X-Total-Pages"; });
     for (auto& [name, value] : a.headers) {
         if (name != "Link") continue;
@@ -664,7 +667,7 @@ Answer project_route(FakeGitlab::World& w, const std::vector<std::string>& seg, 
         }
         bool exists = std::any_of(p->packages.begin(), p->packages.end(), [&](const json& pkg) { return pkg["id"] == id; });
         if (!exists) return not_found();
-        return paginate(p->files[id], c.query, w.base + c.path);
+        return paginate(p->files[id], c.query, w.base + c.path, w.max_per_page);
     }
     if (rest.size() == 5 && rest[0] == "packages" && rest[1] == "generic") {
         std::string name = pct_decode(rest[2]), version = pct_decode(rest[3]), file = pct_decode(rest[4]);
@@ -691,7 +694,7 @@ Answer project_route(FakeGitlab::World& w, const std::vector<std::string>& seg, 
             return bytes_answer(p->blobs[*found], file);
         }
     }
-    if (is({"releases"}) && m == "GET") return paginate(p->releases, c.query, w.base + c.path);
+    if (is({"releases"}) && m == "GET") return paginate(p->releases, c.query, w.base + c.path, w.max_per_page);
     if (is({"releases"}) && m == "POST") {
         if (p->access_level < 30) return message(403, "403 Forbidden");
         json body = json::parse(c.raw.body, nullptr, false);
@@ -727,7 +730,7 @@ Answer project_route(FakeGitlab::World& w, const std::vector<std::string>& seg, 
         for (auto it = p->jobs.rbegin(); it != p->jobs.rend(); ++it)
             if (scopes.empty() || std::find(scopes.begin(), scopes.end(), (*it)["status"]) != scopes.end())
                 items.push_back(*it);
-        return paginate(items, c.query, w.base + c.path);
+        return paginate(items, c.query, w.base + c.path, w.max_per_page);
     }
     if (is({"jobs", "*", "artifacts"}) && m == "GET") {
         for (const auto& [id, bytes] : p->artifacts)
@@ -756,7 +759,7 @@ Answer project_route(FakeGitlab::World& w, const std::vector<std::string>& seg, 
                              {"type", type},
                              {"path", prefix + name},
                              {"mode", type == "blob" ? "100644" : "040000"}});
-        return paginate(items, c.query, w.base + c.path);
+        return paginate(items, c.query, w.base + c.path, w.max_per_page);
     }
     if (rest.size() >= 3 && rest[0] == "repository" && rest[1] == "files" && m == "GET") {
         std::string path = pct_decode(rest[2]);
@@ -1256,6 +1259,12 @@ void FakeGitlab::set_kind_replies(bool on)
 {
     std::lock_guard lock(world_->mutex);
     world_->kind = on;
+}
+
+void FakeGitlab::set_max_per_page(long max)
+{
+    std::lock_guard lock(world_->mutex);
+    world_->max_per_page = std::max(1L, max);
 }
 
 void FakeGitlab::redirect_downloads_to_storage(bool on)

@@ -100,6 +100,9 @@ public:
     // chunked. On: redirects without bodies and with absolute Location, JSON with a length.
     void set_kind_replies(bool on);
     std::string storage_url() const;
+    // Listings then hold at most `max` entries a page whatever per_page asks, as behind a server
+    // or proxy with a lower page limit; 100 (GitLab's) at first.
+    void set_max_per_page(long max);
 
     // ---- OAuth sign-in ----
     // /oauth/authorize answers the registered client with a 302 to its loopback redirect_uri,

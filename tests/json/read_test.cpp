@@ -251,6 +251,16 @@ TEST(JsonList, OneBadElementFailsTheWholeList)
     EXPECT_EQ(failure("null", samples), "invalid type: null, expected a sequence at line 1 column 4");
 }
 
+TEST(JsonList, ACappedListFailsPastItsCap)
+{
+    const auto two = json::list(json::u64, 2);
+    EXPECT_EQ(json::read("[1,2]", two).value(), (std::vector<std::uint64_t>{1, 2}));
+    EXPECT_EQ(json::read("[]", two).value().size(), 0u);
+    const std::string third = failure("[1,2,3]", two);
+    EXPECT_TRUE(third.starts_with("the listing holds more than 2 entries at line 1")) << third;
+    EXPECT_EQ(json::read("[1,2,3]", json::list(json::u64)).value().size(), 3u);
+}
+
 TEST(JsonContainers, MapsSetsAndNullable)
 {
     auto scores = json::read(R"({"b":2,"a":1,"b":3})", json::map(json::u64)).value();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "fakes/fake_gitlab.hpp"
@@ -214,6 +215,37 @@ TEST_F(NotesFetchGitlab, FirstErrorEndsTheFetch)
     fake.script("GET", "/api/v4/projects/ovra%2Fstarfall/releases", fakes::Reply{200, R"([{"name":"no tag"}])"});
     EXPECT_FALSE(patchnotes::fetch_gitlab(client, app));
     EXPECT_EQ(fake.requests().size(), 3u); // the broken releases stopped it before the packages
+}
+
+// Releases and packages over several pages, as a server with small pages sends them: every
+// page is read, and a failure on a later page ends the fetch.
+TEST_F(NotesFetchGitlab, EveryPageOfReleasesAndPackages)
+{
+    fake.set_max_per_page(4);
+    for (int i = 0; i < 9; ++i)
+        fake.add_release("ovra/starfall", {{"tag_name", fmt::format("v3.{}", i)},
+                                           {"released_at", fmt::format("2026-03-{:02}T00:00:00Z", i + 1)}});
+    for (int i = 0; i < 9; ++i)
+        fake.add_package_file("ovra/starfall", "starfall", fmt::format("2.{}", i), "f.zip", "p",
+                              fmt::format("2026-02-{:02}T00:00:00Z", i + 2));
+    auto data = patchnotes::fetch_gitlab(client, app);
+    ASSERT_TRUE(data) << data.error().to_string();
+    EXPECT_EQ(data->releases.size(), 10u);
+    EXPECT_EQ(data->releases.back().tag_name, "v1.1");
+    ASSERT_EQ(data->versions.size(), 20u);
+    EXPECT_EQ(data->versions.front().version, "3.8");
+    EXPECT_EQ(data->versions.back().version, "1.0");
+    // 10 releases and 11 packages (the tools' one among them): three pages each.
+    EXPECT_EQ(fake.requests().size(), 6u);
+
+    for (const char* path : {"/api/v4/projects/ovra%2Fstarfall/releases", "/api/v4/projects/ovra%2Fstarfall/packages"}) {
+        fake.clear_scripts();
+        fake.script("GET", path, fakes::Reply{.times = 1, .passthrough = true});
+        fake.script("GET", path, fakes::Reply{500, R"({"message":"boom"})"});
+        auto failed = patchnotes::fetch_gitlab(client, app);
+        ASSERT_FALSE(failed) << path;
+        EXPECT_NE(failed.error().to_string().find("page=2: 500"), std::string::npos) << failed.error().to_string();
+    }
 }
 
 } // namespace

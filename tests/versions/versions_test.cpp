@@ -159,6 +159,41 @@ TEST_F(VersionsTest, PagesOfAHundredUpToTen)
     EXPECT_EQ(listing_pages(), (std::vector<std::string>{"1"}));
 }
 
+// A server that sends smaller pages than asked for names the next one: every page is read,
+// package files included, and a failure on a later page fails the listing.
+TEST_F(VersionsTest, FollowsTheServersPagesAndFailsOnALaterPage)
+{
+    fake.set_max_per_page(20);
+    for (int i = 0; i < 45; ++i) add(fmt::format("0.{}", i), "game-linux-x64.tar.gz", 1 + i % 28);
+    // A package whose Linux build is the last of three pages of files.
+    for (int i = 0; i < 44; ++i) add("9.0", fmt::format("game-{}-windows-x64.zip", i), 30);
+    add("9.0", "game-linux-x64.tar.gz", 30);
+
+    auto listed = list(app());
+    ASSERT_TRUE(listed) << error_of(listed);
+    ASSERT_EQ(listed->size(), 46u);
+    EXPECT_EQ(listed->front().build.version, "9.0");
+    EXPECT_EQ(listed->front().build.file_name, "game-linux-x64.tar.gz");
+    EXPECT_EQ(listing_pages(), (std::vector<std::string>{"1", "2", "3"}));
+
+    fake.clear_log();
+    fake.script("GET", listing_path, fakes::Reply{.times = 1, .passthrough = true});
+    fake.script("GET", listing_path, fakes::Reply{502, R"({"message":"bad gateway"})"});
+    EXPECT_TRUE(error_of(list(app())).ends_with("&page=2: 502 Bad Gateway")) << error_of(list(app()));
+    EXPECT_EQ(listing_pages(), (std::vector<std::string>{"1", "2"}));
+}
+
+// However short its entries, one reply may hold at most kMaxListEntries.
+TEST_F(VersionsTest, AnOversizedPageFailsTheListing)
+{
+    Json many = Json::array();
+    for (std::size_t i = 0; i <= gitlab::kMaxListEntries; ++i)
+        many.push_back({{"id", i + 1}, {"name", "x"}, {"version", "1"}, {"created_at", "2025-01-01T00:00:00Z"}});
+    fake.script("GET", listing_path, fakes::Reply{200, many.dump()});
+    EXPECT_TRUE(error_of(list(app())).starts_with("error decoding response body: the listing holds more than 1000 entries"))
+        << error_of(list(app()));
+}
+
 TEST_F(VersionsTest, FailuresEndTheWholeListing)
 {
     auto ids = add("1.0", "game-linux-x64.tar.gz", 1);

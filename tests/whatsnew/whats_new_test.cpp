@@ -273,15 +273,43 @@ TEST_F(WhatsNew, RequestsCarryTheToken)
 {
     fake.require_token("secret");
     gitlab::GitlabClient signed_in(fake.url(), gitlab::fixed_token("secret"));
-    auto releases = whatsnew::fetch_releases(signed_in, project);
+    auto releases = whatsnew::fetch_releases(signed_in, project, kBuild, std::nullopt);
     ASSERT_TRUE(releases) << releases.error().to_string();
     EXPECT_EQ(releases->size(), 3u);
     EXPECT_EQ(fake.requests().back().header("Authorization"), "Bearer secret");
-    EXPECT_FALSE(whatsnew::fetch_releases(client, project));
+    EXPECT_FALSE(whatsnew::fetch_releases(client, project, kBuild, std::nullopt));
 
     fake.require_token(std::nullopt);
     fake.script("GET", releases_path, fakes::Reply{200, R"({"tag_name":"not a list"})"});
-    EXPECT_FALSE(whatsnew::fetch_releases(client, project));
+    EXPECT_FALSE(whatsnew::fetch_releases(client, project, kBuild, std::nullopt));
+}
+
+// A page of one release each: pages are read until the seen build's release, so an older seen
+// build shows every release since; a failure on a later page is a failed fetch.
+TEST_F(WhatsNew, ReadsPagesUntilTheSeenRelease)
+{
+    fake.set_max_per_page(1);
+    fake.add_release(project, {{"tag_name", "v2026.08.01-000000"},
+                               {"description", "- August"},
+                               {"released_at", "2026-08-01T00:00:00Z"}});
+    auto releases = whatsnew::fetch_releases(client, project, kBuild, std::string("2026.09.01-000000"));
+    ASSERT_TRUE(releases) << releases.error().to_string();
+    EXPECT_EQ(releases->size(), 3u);
+    EXPECT_EQ(fetches(), 3u); // not the fourth page, August's
+    EXPECT_EQ(versions_of(whatsnew::missed_releases(*releases, std::string("2026.09.01-000000"), kBuild)),
+              (std::vector<std::string>{kBuild, "2026.10.01-000000"}));
+
+    // Without a seen build, the running build's page is enough.
+    fake.clear_log();
+    ASSERT_TRUE(whatsnew::fetch_releases(client, project, kBuild, std::nullopt));
+    EXPECT_EQ(fetches(), 1u);
+
+    fake.clear_log();
+    fake.script("GET", releases_path, fakes::Reply{.times = 1, .passthrough = true});
+    fake.script("GET", releases_path, fakes::Reply{429, R"({"message":"Retry later"})"});
+    auto failed = whatsnew::fetch_releases(client, project, kBuild, std::string("2026.09.01-000000"));
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().to_string().find("page=2: 429"), std::string::npos) << failed.error().to_string();
 }
 
 // With no token to be had (an expired sign-in), the releases are asked for without one.
@@ -290,7 +318,7 @@ TEST_F(WhatsNew, NoTokenToBeHadAsksWithoutOne)
     gitlab::GitlabClient expired(fake.url(), gitlab::TokenSource([]() -> util::Result<std::string> {
                                      return util::fail("GitLab session expired, sign in again");
                                  }));
-    auto releases = whatsnew::fetch_releases(expired, project);
+    auto releases = whatsnew::fetch_releases(expired, project, kBuild, std::nullopt);
     ASSERT_TRUE(releases) << releases.error().to_string();
     EXPECT_EQ(releases->size(), 3u);
     EXPECT_EQ(fake.requests().back().header("Authorization"), std::nullopt);
@@ -310,7 +338,7 @@ TEST_F(WhatsNew, TheFetchHasItsOwnOverallTimeOut)
     net::ClientOptions quick = options;
     quick.timeout = 300ms;
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(whatsnew::fetch_releases(client, project, quick));
+    EXPECT_FALSE(whatsnew::fetch_releases(client, project, kBuild, std::nullopt, quick));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1200ms);
 }
 
