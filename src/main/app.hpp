@@ -146,6 +146,14 @@ public:
     Clock::duration check_interval = std::chrono::seconds(900);
     Clock::time_point next_check;
     std::optional<std::filesystem::path> program; // launcher_exe() at start
+    // A failed state save: the user is told once per failing spell, and the save is tried again
+    // every save_retry_interval until one works (it writes the whole state of that moment).
+    struct SaveRetry {
+        bool shown = false;
+        Clock::time_point retry_at{};
+    };
+    SaveRetry save_retry;
+    Clock::duration save_retry_interval = std::chrono::seconds(10);
 
     // ---- start and configuration ----
     // Re-reads config.toml, rebuilds the clients and starts loading the catalogue.
@@ -157,7 +165,10 @@ public:
     // Everything of the frame before drawing: job events, periodic checks, finished games,
     // do-not-disturb; ends with the repaint request for the next deadline.
     void frame_step(Clock::time_point now);
-    // Finished sessions are recorded before the window goes.
+    // Tells of a failed state save once and saves again when the retry is due; the retry's
+    // deadline while one waits.
+    std::optional<Clock::time_point> retry_failed_save(Clock::time_point now);
+    // Finished sessions are recorded (and a failed save tried once more) before the window goes.
     void on_exit();
     std::array<float, 4> background_color() const;
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "main/app.hpp"
 #include "playtime/playtime.hpp"
 #include "social/notices/busy.hpp"
@@ -35,11 +37,47 @@ void LauncherApp::frame_step(Clock::time_point now)
         state.save();
     }
 
+    if (auto retry = retry_failed_save(now); retry && *retry < wake) wake = *retry;
     if (auto dnd_end = notices::update_busy(*this, now); dnd_end && *dnd_end < wake) wake = *dnd_end;
 
     ctx.request_repaint_after(std::max(wake - now, Clock::duration::zero()));
 }
 
-void LauncherApp::on_exit() { record_finished_sessions(); }
+std::optional<LauncherApp::Clock::time_point> LauncherApp::retry_failed_save(Clock::time_point now)
+{
+    if (save_retry.shown && now >= save_retry.retry_at && state.saved.failure) state.save();
+    if (!state.saved.failure) {
+        if (save_retry.shown) fmt::print(stderr, "the launcher state is saved again\n");
+        save_retry.shown = false;
+        return std::nullopt;
+    }
+    if (!save_retry.shown) {
+        const util::Error& failure = *state.saved.failure;
+        fmt::print(stderr, "couldn't save the launcher state: {}; trying again\n", failure.to_string());
+        toasts::Notice notice;
+        notice.kind = toasts::Notice::Kind::Problem;
+        notice.id = "state-save";
+        notice.label = "Couldn't save the launcher state";
+        notice.description = failure.root_cause();
+        notice.name = fmt::format("Couldn't save the launcher state: {}. Your changes are kept in this window "
+                                  "and saved as soon as writing works again.",
+                                  failure.to_string());
+        toasts::show(notices, std::move(notice));
+        save_retry.shown = true;
+        save_retry.retry_at = now + save_retry_interval;
+    } else if (now >= save_retry.retry_at) {
+        save_retry.retry_at = now + save_retry_interval;
+    }
+    return save_retry.retry_at;
+}
+
+void LauncherApp::on_exit()
+{
+    record_finished_sessions();
+    if (state.saved.failure) state.save();
+    if (state.saved.failure)
+        fmt::print(stderr, "couldn't save the launcher state: {}; the changes since the last save are lost\n",
+                   state.saved.failure->to_string());
+}
 
 } // namespace launcher

@@ -617,7 +617,8 @@ void State::save() const
 {
     std::error_code ec;
     fs::create_directories(data_folder(), ec);
-    (void)save_to(state_path());
+    if (auto written = save_to(state_path()); written) saved.failure.reset();
+    else saved.failure = std::move(written.error());
 }
 
 // ---- Queries and updates ------------------------------------------------------------------

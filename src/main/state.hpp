@@ -94,6 +94,13 @@ json::Value write_history(const History& history);
 
 // ---- State --------------------------------------------------------------------------------
 
+// How the latest State::save went. It travels with the State but is neither written nor compared:
+// two states with the same records are equal whatever their saves did.
+struct SaveOutcome {
+    std::optional<util::Error> failure; // set while the latest save failed; cleared by a save that works
+    bool operator==(const SaveOutcome&) const { return true; }
+};
+
 struct State {
     std::unordered_map<std::string, Installed> installed;        // always written; required
     bool hide_presence = false;                                  // sharing switched off
@@ -114,6 +121,7 @@ struct State {
     bool ui_muted = false;
     social::Seen hq;
     controllers::InputPrefs input;
+    mutable SaveOutcome saved; // never in the file
 
     // The state of state_path(), for the window. Never fails: a missing file gives the default
     // state; a file that cannot be read or parsed is moved aside to "state.json.bad-{unix
@@ -127,7 +135,8 @@ struct State {
     // removed; a bad one gives what still reads of it (else the defaults) and a warning.
     static State read_only();
     static State read_only_from(const std::filesystem::path& path);
-    // Writes state_path() (creating the data folder). Failures are dropped: the old file stays.
+    // Writes state_path() (creating the data folder). A failure leaves the old file in place and
+    // is kept in `saved` until a later save works; the records in memory stay as they are.
     void save() const;
     util::Status save_to(const std::filesystem::path& path) const;
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -103,6 +104,52 @@ void draw_ready(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions
     draw_chosen_page(app, ctx, actions);
 }
 
+// A line of the source excerpt a parse error quotes: "  |", "2 | x = [", "  |     ^".
+bool excerpt_line(std::string_view line)
+{
+    std::size_t bar = 0;
+    while (bar < line.size() && (line[bar] == ' ' || (line[bar] >= '0' && line[bar] <= '9'))) ++bar;
+    return bar > 0 && bar < line.size() && line[bar] == '|' && line[bar - 1] == ' ' &&
+           (bar + 1 == line.size() || line[bar + 1] == ' ');
+}
+
+// The card's message: its paragraphs centred, a quoted source excerpt as one block in the
+// monospace face with its lines left-aligned, so that the caret stays under its column.
+void message_text(const toolkit::Context& ctx, std::string_view message, toolkit::FontId font, ImU32 color)
+{
+    const toolkit::FontId code{toolkit::monospace, 12};
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at <= message.size();) {
+        std::size_t end = message.find('\n', at);
+        if (end == std::string_view::npos) end = message.size();
+        lines.push_back(message.substr(at, end - at));
+        at = end + 1;
+    }
+    for (std::size_t i = 0; i < lines.size();) {
+        std::size_t j = i;
+        const bool excerpt = excerpt_line(lines[i]);
+        while (j < lines.size() && excerpt_line(lines[j]) == excerpt) ++j;
+        if (!excerpt) {
+            const char* begin = lines[i].data();
+            const char* end = lines[j - 1].data() + lines[j - 1].size();
+            centred_text(ctx, std::string_view(begin, static_cast<std::size_t>(end - begin)), font, color, true);
+        } else {
+            float width = 0;
+            for (std::size_t k = i; k < j; ++k) width = std::max(width, text_size(ctx, lines[k], code).x);
+            toolkit::FontScope scope(ctx, code);
+            ImGui::PushStyleColor(ImGuiCol_Text, color);
+            const float x0 = ImGui::GetCursorPosX();
+            for (std::size_t k = i; k < j; ++k) {
+                ImGui::SetCursorPosX(x0 + std::max(0.0f, (card_width - width) / 2));
+                ImGui::TextUnformatted(lines[k].data(), lines[k].data() + lines[k].size());
+            }
+            ImGui::SetCursorPosX(x0);
+            ImGui::PopStyleColor();
+        }
+        i = j;
+    }
+}
+
 } // namespace
 
 void message_card(const toolkit::Context& ctx, std::string_view title, std::string_view message,
@@ -111,7 +158,7 @@ void message_card(const toolkit::Context& ctx, std::string_view title, std::stri
     card_page(ctx, [&] {
         centred_text(ctx, title, bold_font(22), ui::style::text, false);
         ImGui::Dummy(ImVec2(0, 10));
-        centred_text(ctx, message, toolkit::FontId{toolkit::proportional, 14}, ui::style::text_secondary, true);
+        message_text(ctx, message, toolkit::FontId{toolkit::proportional, 14}, ui::style::text_secondary);
         ImGui::Dummy(ImVec2(0, 10));
         centred_text(ctx, fmt::format("Config: {}", config::config_path().string()),
                      toolkit::FontId{toolkit::proportional, 12}, ui::style::text_dim, true);

@@ -9,6 +9,8 @@
 #include "main/app.hpp"
 #include "playtime/playtime.hpp"
 #include "support/app_fixture.hpp"
+#include "ui/actions.hpp"
+#include "ui/toasts/draw.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace {
@@ -93,6 +95,74 @@ TEST_F(Frame, TimedDoNotDisturbWakesTheWindowAndEnds)
     app().state.dnd.manual = dnd::Manual::on(playtime::now_secs() - 1);
     EXPECT_EQ(step(), ui.now() + 900s);
     EXPECT_EQ(saved().dnd.manual, dnd::Manual::unset());
+}
+
+// A folder where state.json.tmp must go makes every save fail for real, whoever runs the test.
+TEST_F(Frame, FailedSaveIsShownOnceRetriedAndLosesNothing)
+{
+    const fs::path blocker = fx->data_dir() / "state.json.tmp";
+    fs::create_directories(blocker);
+    app().next_check = ui.now() + 900s;
+    auto problem_cards = [&] {
+        std::vector<std::uint64_t> seqs;
+        for (const toasts::NoticeCard& card : app().notices.cards)
+            if (card.notice.kind == toasts::Notice::Kind::Problem) seqs.push_back(card.seq);
+        return seqs;
+    };
+
+    app().state.favorites.insert("alpha");
+    app().state.save();
+    EXPECT_FALSE(fs::exists(fx->data_dir() / "state.json"));
+    auto wake = step();
+    const auto shown = problem_cards();
+    ASSERT_EQ(shown.size(), 1u) << "the failure is told";
+    EXPECT_EQ(wake, ui.now() + app().save_retry_interval) << "the window wakes for the retry";
+
+    // The sentence is on screen, whole in the card's tooltip.
+    ui::Actions actions;
+    auto draw = [&](const toolkit::Context& ctx) { toasts::notice_stack(app(), ctx, actions); };
+    ui.frame(draw);
+    ui.advance(300ms);
+    ui.frame(draw);
+    const toolkit::DrawnText* title = ui.find_text("Couldn't save the launcher state");
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(ui.find_text_containing("Is a directory"));
+    ui.mouse_move(ImVec2(title->pos.x + 4, title->pos.y + 4));
+    ui.frames(3, draw);
+    EXPECT_TRUE(ui.find_text_containing("Your changes are kept in this window and saved as soon as writing works"));
+
+    // More changes and failing saves tell nothing new; the retry waits for its time.
+    const std::int64_t ended = playtime::now_secs() - 60;
+    app().presence.with_record([&](presence::PresenceRecord& r) { r.finished.push_back({"beta", ended - 100, ended}); });
+    step();
+    app().state.favorites.insert("gamma");
+    app().state.save();
+    step();
+    EXPECT_EQ(problem_cards(), shown) << "told once, not at every save";
+    EXPECT_TRUE(app().state.saved.failure);
+
+    // The cause goes; the retry writes everything held in memory, with no further change asked.
+    fs::remove(blocker);
+    ui.advance(app().save_retry_interval);
+    EXPECT_EQ(step(), app().next_check) << "no retry waits once a save worked";
+    EXPECT_FALSE(app().state.saved.failure);
+    const launcher::State s = saved();
+    EXPECT_EQ(s.favorites, (std::set<std::string>{"alpha", "gamma"}));
+    EXPECT_EQ(s.playtime.at("beta").total_secs, 100u);
+    EXPECT_EQ(s.pending_sessions.size(), 1u);
+
+    // A later failure is a new spell: told again.
+    fs::create_directories(blocker);
+    app().state.favorites.erase("alpha");
+    app().state.save();
+    step();
+    ASSERT_EQ(problem_cards().size(), 1u);
+    EXPECT_NE(problem_cards(), shown);
+
+    // Closing the window tries once more.
+    fs::remove(blocker);
+    app().on_exit();
+    EXPECT_EQ(saved().favorites, (std::set<std::string>{"gamma"}));
 }
 
 } // namespace

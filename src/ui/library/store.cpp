@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "discover/ordering.hpp"
 #include "main/app.hpp"
@@ -328,6 +329,13 @@ void apps_page(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Acti
 
 void update_toolbar(launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect strip, ui::Actions& actions)
 {
+    // The toolbar is part of the page's head: it scrolls with the page's scroll area (the first
+    // child of the window it is drawn in), so it never lies over the cards scrolled up under it.
+    if (const ImGuiWindow* window = ImGui::GetCurrentWindow(); !window->DC.ChildWindows.empty()) {
+        const float scroll = window->DC.ChildWindows.front()->Scroll.y;
+        strip.min.y -= scroll;
+        strip.max.y -= scroll;
+    }
     // A child window of its own, so the toolbar lies above the page's scroll area (an earlier
     // child of the same window) instead of under it.
     ImGui::SetCursorScreenPos(strip.min);

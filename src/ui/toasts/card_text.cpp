@@ -151,6 +151,11 @@ CardText card_text(const Notice& notice, const AppFacts& app, std::int64_t now)
         else if (app.installed) t.third = "Party · joining their game…";
         else t.third = "Party · installing it, then joining";
         break;
+    case Kind::Problem:
+        t.title = notice.label;
+        t.body = "Your changes are kept; retrying";
+        if (!notice.description.empty()) t.third = notice.description;
+        break;
     }
     return t;
 }

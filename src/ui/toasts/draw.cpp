@@ -187,6 +187,13 @@ void paint_emblem(const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect r
         paint_glint(ctx, list, rect, card, now);
         break;
     }
+    case Notice::Kind::Problem: {
+        list->AddCircleFilled(c, 24, scaled(accent, 0.12, 31), 48);
+        toolkit::FontId font{ui::bold, 22};
+        ImVec2 size = ui::text_size(ctx, "!", font);
+        ui::paint_text(ctx, list, ImVec2(c.x - size.x / 2, c.y - size.y / 2), "!", font, opaque(accent));
+        break;
+    }
     default: break;
     }
 }
@@ -415,6 +422,8 @@ bool notice_card(launcher::LauncherApp& app, const toolkit::Context& ctx, toolki
     if (inside && !card.leaving()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     if (body_hovered && !over_control && notice.kind == Notice::Kind::Busy)
         ImGui::SetTooltip("%s\nClick to see them", summary_line(notice.held).c_str());
+    if (body_hovered && !over_control && notice.kind == Notice::Kind::Problem && !notice.name.empty())
+        ImGui::SetTooltip("%s", notice.name.c_str());
     if (x_clicked) {
         dismissed.push_back(card.seq);
     } else if (body_clicked && !acted) {

@@ -19,6 +19,7 @@ std::string Notice::key() const
     case Kind::Achievement: return fmt::format("achievement:{}:{}", app, id);
     case Kind::PartyInvite: return fmt::format("party-invite:{}", id);
     case Kind::PartyJoining: return "party-joining";
+    case Kind::Problem: return fmt::format("problem:{}", id);
     }
     return {};
 }
@@ -33,6 +34,7 @@ Duration lifetime(Notice::Kind kind)
     case Notice::Kind::Achievement: return seconds(8);
     case Notice::Kind::PartyInvite: return seconds(20);
     case Notice::Kind::PartyJoining: return seconds(10);
+    case Notice::Kind::Problem: return seconds(20);
     case Notice::Kind::FriendAccepted:
     case Notice::Kind::Badge:
     case Notice::Kind::FriendPlaying:
@@ -71,6 +73,7 @@ Rgb accent(const Notice& notice)
     case Notice::Kind::Achievement: return {244, 194, 78};
     case Notice::Kind::PartyInvite:
     case Notice::Kind::PartyJoining: return {64, 200, 184};
+    case Notice::Kind::Problem: return {232, 84, 84};
     }
     return {176, 182, 198};
 }

@@ -31,6 +31,7 @@ struct Notice {
         Achievement,
         PartyInvite,
         PartyJoining,
+        Problem, // something of the launcher's own went wrong (a failed save)
     };
     Kind kind = Kind::FriendOnline;
     std::uint64_t user_id = 0; // the friend, the sender or the party leader
@@ -40,9 +41,9 @@ struct Notice {
     std::string tier;          // Badge: "bronze", "silver", "gold" or empty
     std::string icon;          // Badge: its icon name
     // What the cards tell, in the notice's own copy.
-    std::string name;                // the person's display name
-    std::string label;               // Badge: its display name; Achievement: its name
-    std::string description;         // Badge, Achievement
+    std::string name;                // the person's display name; Problem: the whole sentence
+    std::string label;               // Badge: its display name; Achievement, Problem: its name
+    std::string description;         // Badge, Achievement; Problem: the cause, shortly
     std::optional<std::string> join; // Invite: the join string it carries
     std::int64_t sent_at = 0;        // Invite: Unix seconds
     double percent = 0;              // Achievement: share of players who have it

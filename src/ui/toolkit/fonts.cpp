@@ -411,6 +411,7 @@ void Fonts::absorb_missing()
                 if (extra.size() < limits_.max_extra_code_points) {
                     extra.insert(c);
                     dirty_ = true;
+                    glyphs_due_ = true;
                 }
             } else {
                 waiting_[c].insert(family);
@@ -433,7 +434,11 @@ Fonts::Prepared Fonts::prepare(ImFontAtlas& atlas, Clock::time_point now)
     if (sizes_.empty()) add_size(default_);
     if (&atlas != impl_->atlas || !atlas.IsBuilt()) dirty_ = true;
     if (!dirty_) return {};
-    if (last_build_ && &atlas == impl_->atlas && atlas.IsBuilt() && now - *last_build_ < limits_.min_rebuild_interval)
+    // Text already on screen lacks these glyphs: they never wait for the interval, which spaces the
+    // rebuilds of sizes (an animated size asks for a new one every frame). Each code point is
+    // baked once, so these rebuilds stay bounded all the same.
+    if (!glyphs_due_ && last_build_ && &atlas == impl_->atlas && atlas.IsBuilt() &&
+        now - *last_build_ < limits_.min_rebuild_interval)
         return {false, limits_.min_rebuild_interval - (now - *last_build_)};
     build(atlas);
     last_build_ = now;
@@ -523,6 +528,7 @@ void Fonts::build(ImFontAtlas& atlas)
     malloc_trim(0); // hand those copies back to the system rather than keep them in the heap
     ++builds_;
     dirty_ = false;
+    glyphs_due_ = false;
 }
 
 //-----------------------------------------------------------------------------
@@ -640,6 +646,7 @@ void Fonts::absorb_lookup()
             }
         }
         dirty_ = true;
+        glyphs_due_ = true;
     }
     for (char32_t c : lookup.none) uncoverable_.insert(c);
     for (const auto& found : lookup.found)

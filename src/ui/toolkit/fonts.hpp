@@ -171,6 +171,7 @@ private:
     std::set<char32_t> looking_up_;
     std::map<char32_t, std::set<std::string>> waiting_; // code point → families that lacked it
     bool dirty_ = true;
+    bool glyphs_due_ = false; // glyphs drawn text lacked wait to be baked
     std::uint64_t builds_ = 0;
     std::optional<Clock::time_point> last_build_;
     std::vector<DrawnText>* log_ = nullptr;

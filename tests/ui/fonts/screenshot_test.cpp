@@ -86,6 +86,11 @@ public:
                            icon == &icons_.linux ? ui::style::text : ui::style::text_secondary);
             x += 48;
         }
+        // The Windows icon at the sizes the cards and lists draw it.
+        list->AddImage(icons_.windows, ImVec2(o.x + 950, o.y + 70), ImVec2(o.x + 962, o.y + 82), ImVec2(0, 0),
+                       ImVec2(1, 1), ui::style::text_secondary);
+        list->AddImage(icons_.windows, ImVec2(o.x + 980, o.y + 70), ImVec2(o.x + 996, o.y + 86), ImVec2(0, 0),
+                       ImVec2(1, 1), ui::style::text_secondary);
     }
 
 private:
@@ -137,6 +142,45 @@ TEST_F(Screenshot, TheDemoPageDrawsTextTexturesAndMeshes)
         for (int x = ox + 20; x < ox + 600; ++x)
             if ((px(x, y) & 0xff) > 200) ++light;
     EXPECT_GT(light, 3000);
+}
+
+// Drawn at 12 and 16 px, the Windows icon keeps the cross between its four panes: samples of the
+// 64-texel picture, taken without mipmaps every 4 to 5.3 texels, must land in its gaps.
+TEST(Screenshot, WindowsIconShowsItsFourPanesAtCardSizes)
+{
+    const char* display = std::getenv("OVRA_TEST_DISPLAY");
+    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
+    auto image = test::screenshot(display, "Toolkit demo", [](const toolkit::Context& ctx) {
+        auto demo = std::make_shared<Demo>(ctx);
+        return [demo](const toolkit::Context& c) { demo->draw(c); };
+    });
+    ASSERT_TRUE(image) << image.error().to_string();
+    auto grey = [&](int x, int y) {
+        const std::uint8_t* p = &image->pixels[(static_cast<std::size_t>(y) * image->width + x) * 4];
+        return (p[0] + p[1] + p[2]) / 3;
+    };
+    Box blue;
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) {
+            const std::uint8_t* p = &image->pixels[(static_cast<std::size_t>(y) * image->width + x) * 4];
+            if (IM_COL32(p[0], p[1], p[2], 255) == marker) blue.add(x, y);
+        }
+    ASSERT_EQ(blue.w(), 100);
+    const int ox = blue.x0 - 20, oy = blue.y0 - 20;
+    struct Case {
+        int x, size, pane, gap_a, gap_b; // the icon's left edge, its size, a pane's column, the gap's two columns
+    };
+    for (const Case& c : {Case{950, 12, 2, 5, 6}, Case{980, 16, 3, 7, 8}}) {
+        SCOPED_TRACE(c.size);
+        const int x0 = ox + c.x, y0 = oy + 70;
+        const int pane = grey(x0 + c.pane, y0 + c.pane);
+        const int ground = grey(x0 + c.size + 6, y0 + c.pane);
+        ASSERT_GT(pane, ground + 80) << "the pane is drawn";
+        for (int gap : {c.gap_a, c.gap_b}) {
+            EXPECT_LT(grey(x0 + gap, y0 + c.pane), (pane + ground) / 2) << "column " << gap;
+            EXPECT_LT(grey(x0 + c.pane, y0 + gap), (pane + ground) / 2) << "row " << gap;
+        }
+    }
 }
 
 } // namespace

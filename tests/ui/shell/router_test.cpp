@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include <fmt/format.h>
+#include <imgui_internal.h>
 
 #include <nlohmann/json.hpp>
 
@@ -86,6 +92,89 @@ TEST_F(Router, NoSidePanelOrNoticesBeforeTheLibraryIsReady)
     EXPECT_TRUE(ui_.find_text("Home"));
 }
 
+// The caret under a parse error's source line points at the column the parser named.
+TEST_F(Router, ConfigErrorCaretStandsUnderItsColumn)
+{
+    for (const char* text : {"gitlab_url = [\n", "group = \"ovra\"\ninstall_dir = \"/tmp\" x\n"}) {
+        SCOPED_TRACE(text);
+        test::write_text(fx_.config_path(), text);
+        ui::apply_ui_actions(fx_.app(), ui_.ctx(), {ui::UiAction::ReloadConfig{}});
+        ASSERT_TRUE(fx_.app().library.is<ui::LibraryState::ConfigError>());
+        route();
+        route();
+        const toolkit::DrawnText* caret = nullptr;
+        const toolkit::DrawnText* source = nullptr;
+        for (const toolkit::DrawnText& t : ui_.texts()) {
+            const std::size_t bar = t.text.find(" | ");
+            if (t.text.find('^') != std::string::npos && t.text.find(" |") != std::string::npos) caret = &t;
+            else if (bar != std::string::npos && bar > 0 && std::isdigit(static_cast<unsigned char>(t.text[bar - 1])))
+                source = &t;
+        }
+        ASSERT_TRUE(caret && source);
+        // The x at which the character after `bytes` bytes of the line would stand; past its end the
+        // line goes on in spaces, as the caret line does.
+        auto x_of = [](const toolkit::DrawnText& t, std::size_t bytes) {
+            std::string padded = t.text;
+            if (padded.size() < bytes) padded.append(bytes - padded.size(), ' ');
+            return t.pos.x + t.font->CalcTextSizeA(t.size, FLT_MAX, 0, padded.data(), padded.data() + bytes).x;
+        };
+        // As many characters after the gutter's bar in both lines.
+        const std::size_t after_bar = caret->text.find('^') - caret->text.find('|');
+        const std::size_t column_byte = source->text.find('|') + after_bar;
+        EXPECT_NEAR(x_of(*caret, caret->text.find('^')), x_of(*source, column_byte), 0.5f);
+        EXPECT_NEAR(x_of(*caret, caret->text.find('|')), x_of(*source, source->text.find('|')), 0.5f);
+    }
+}
+
+// Scrolled up, the page's cards pass where the toolbar stood: the toolbar scrolls with the page.
+TEST_F(Router, UpdateToolbarScrollsWithThePage)
+{
+    fx_.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    auto& state = fx_.app().state;
+    for (int back = 1; back < 30; ++back) {
+        const std::int64_t start = now - back * 86'400;
+        state.history["alpha"].push_back({start, start + 3600});
+        if (back % 2) state.history["beta"].push_back({start - 7200, start - 5400});
+    }
+    for (auto& [id, intervals] : state.history) {
+        std::sort(intervals.begin(), intervals.end());
+        state.playtime[id] = {static_cast<std::uint64_t>(intervals.size()) * 3600, intervals.back().second};
+    }
+    fx_.app().page = ui::Page::Stats;
+    route();
+    route();
+    const auto before = ui_.text_rect("⟳");
+    ASSERT_TRUE(before);
+    EXPECT_NEAR(before->center().y, 24 + 20, 1.0f) << "at rest the strip is 24 px under the top";
+
+    ui_.mouse_move(ImVec2(400, 400));
+    ui::Actions pushed;
+    ui_.frame(router(pushed));
+    for (int i = 0; i < 6; ++i) {
+        ui_.mouse_wheel(0, -3);
+        ui_.frame(router(pushed));
+    }
+    ui_.frames(2, router(pushed));
+    const ImGuiWindow* page = ImGui::FindWindowByName("central")->DC.ChildWindows.front();
+    ASSERT_GT(page->Scroll.y, 40.0f) << "the page scrolled";
+    const auto after = ui_.text_rect("⟳");
+    if (after) EXPECT_NEAR(after->center().y, before->center().y - page->Scroll.y, 1.0f);
+    // Nothing of the page is drawn under whatever is left of the button.
+    if (after) {
+        for (const toolkit::DrawnText& t : ui_.texts()) {
+            if (t.text == "⟳") continue;
+            const auto r = ui_.text_rect(t.text);
+            if (!r) continue;
+            const bool apart = r->max.x <= after->min.x - 4 || r->min.x >= after->max.x + 4 ||
+                               r->max.y <= after->min.y - 4 || r->min.y >= after->max.y + 4;
+            EXPECT_TRUE(apart) << t.text;
+        }
+    }
+}
+
 TEST(ReloadConfig, PicksUpAnEditedConfigFile)
 {
     fakes::FakeGitlab gitlab;
@@ -108,6 +197,33 @@ TEST(ReloadConfig, PicksUpAnEditedConfigFile)
     EXPECT_TRUE(fx.app().apps.empty());
     ASSERT_TRUE(fx.app().config); // the last good configuration stays
     EXPECT_EQ(fx.app().config->gitlab_url, gitlab.url());
+}
+
+// Names in a script the interface font lacks get their glyphs in the frame after the one that
+// first shows them after a reload, not a rebuild interval later.
+TEST(ReloadConfig, NamesInOtherScriptsHaveTheirGlyphsOnTheirFirstFrame)
+{
+    fakes::FakeGitlab gitlab;
+    gitlab.add_project(gitlab.make_project("ovra/zhuk", {{"name", "Жук Ωμέγα"}, {"topics", {"game"}}}));
+    toolkit::Headless ui;
+    test::AppFixture fx(ui.ctx(), test::token_config(gitlab.url()));
+    auto& fonts = ui.ctx().fonts();
+    ui.frames(2, [&](const toolkit::Context& ctx) { fx.app().update(ctx); });
+    ui::apply_ui_actions(fx.app(), ui.ctx(), {ui::UiAction::ReloadConfig{}});
+    fx.app().page = ui::Page::Store;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int frame = 0, shown_at = -1, glyphs_at = -1;
+    while (std::chrono::steady_clock::now() < deadline && glyphs_at < 0) {
+        ui.frame([&](const toolkit::Context& ctx) { fx.app().update(ctx); });
+        const toolkit::DrawnText* name = ui.find_text_containing("Жук");
+        if (name && shown_at < 0) shown_at = frame;
+        if (name && fonts.has_glyph(*fonts.font_id(name->font), U'Ж') && fonts.has_glyph(*fonts.font_id(name->font), U'Ω'))
+            glyphs_at = frame;
+        ++frame;
+        if (shown_at < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(shown_at, 0) << "the library loaded";
+    EXPECT_LE(glyphs_at, shown_at + 1) << "frames between the name's first showing and its glyphs";
 }
 
 // What the window shows in each state, on a real display.

@@ -336,6 +336,9 @@ TEST(NoticeTexts, CardTextsByKind)
     joining.name = "Kit";
     Notice host = playing(1, "Ada", "rally");
     host.hosting = true;
+    Notice problem{.kind = Kind::Problem, .id = "state-save"};
+    problem.label = "Couldn't save the launcher state";
+    problem.description = "No space left on device";
 
     struct Case {
         const char* name;
@@ -360,6 +363,8 @@ TEST(NoticeTexts, CardTextsByKind)
         {"joining to install", joining, {"Star Rally", true, false},
          {"Kit", "launched ", "Star Rally", "Party · installing it, then joining"}},
         {"joining elsewhere", joining, stranger, {"Kit", "launched ", "gamma", "Party · not in your library"}},
+        {"problem", problem, {},
+         {"Couldn't save the launcher state", "Your changes are kept; retrying", {}, "No space left on device"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -65,6 +65,7 @@ TEST(NoticeStack, KeysLifetimesHeightsAndAccents)
         {{.kind = Kind::Achievement, .id = "a1", .app = "g"}, "achievement:g:a1", 8s, 70, {244, 194, 78}},
         {party("p1"), "party-invite:p1", 20s, 112, {64, 200, 184}},
         {{.kind = Kind::PartyJoining, .user_id = 3, .app = "g"}, "party-joining", 10s, 70, {64, 200, 184}},
+        {{.kind = Kind::Problem, .id = "state-save"}, "problem:state-save", 20s, 70, {232, 84, 84}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
