@@ -40,7 +40,7 @@
 #include "ui/storage/state.hpp"
 #include "ui/style/platform_icons.hpp"
 #include "ui/toasts/draw_state.hpp"
-#include "ui/toasts/stack.hpp"
+#include "toasts/stack.hpp"
 #include "ui/toolkit/context.hpp"
 #include "versions/versions.hpp"
 #include "whatsnew/whats_new.hpp"

@@ -17,7 +17,7 @@
 #include "discover/store_sort.hpp"
 #include "gitlab/records.hpp"
 #include "main/catalogue.hpp"
-#include "ui/dnd/mode.hpp"
+#include "dnd/mode.hpp"
 #include "ui/library_state.hpp"
 #include "ui/patch_notes/actions.hpp"
 #include "ui/storage/actions.hpp"

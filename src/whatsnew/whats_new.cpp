@@ -25,7 +25,7 @@ Seen seen_now(const WhatsNewState& state) { return Seen{state.launcher_version, 
 // [SECTION] the window's life
 
 void check_at_start(WhatsNewState& state, launcher::State& stored, const gitlab::GitlabClient& client,
-                    const std::string& project, const toolkit::Context& context)
+                    const std::string& project, const util::Repaint& context)
 {
     if (state.checked_at_start) return;
     state.checked_at_start = true;
@@ -39,7 +39,7 @@ void check_at_start(WhatsNewState& state, launcher::State& stored, const gitlab:
 }
 
 void show(WhatsNewState& state, const gitlab::GitlabClient* client, const std::optional<std::string>& project,
-          const toolkit::Context& context)
+          const util::Repaint& context)
 {
     state.entries.clear();
     if (client && project) {
@@ -95,7 +95,7 @@ void mark_seen(WhatsNewState& state, launcher::State& stored)
 // [SECTION] fetching
 
 void start_fetch(WhatsNewState& state, bool asked_by_user, std::optional<std::string> seen_version,
-                 const gitlab::GitlabClient& client, const std::string& project, const toolkit::Context& context)
+                 const gitlab::GitlabClient& client, const std::string& project, const util::Repaint& context)
 {
     const std::uint64_t generation = ++state.generation;
     std::thread(fetch_job, client, project, std::move(seen_version), state.launcher_version, generation, asked_by_user,
@@ -105,7 +105,7 @@ void start_fetch(WhatsNewState& state, bool asked_by_user, std::optional<std::st
 
 void fetch_job(gitlab::GitlabClient client, std::string project, std::optional<std::string> seen_version,
                std::string launcher_version, std::uint64_t generation, bool asked_by_user,
-               std::shared_ptr<ResultSlot> slot, toolkit::Context context)
+               std::shared_ptr<ResultSlot> slot, util::Repaint context)
 {
     try {
         WhatsNewFetch fetched{generation, asked_by_user, std::nullopt};

@@ -18,7 +18,7 @@
 #include "gitlab/notes_records.hpp"
 #include "main/state.hpp"
 #include "markdown/markdown.hpp"
-#include "ui/toolkit/context.hpp"
+#include "util/repaint.hpp"
 #include "util/error.hpp"
 
 namespace whatsnew {
@@ -66,11 +66,11 @@ struct WhatsNewState {
 // After each catalogue load, with a client and a project at hand; acts once per process. A
 // first run records the running build as seen and shows nothing.
 void check_at_start(WhatsNewState& state, launcher::State& stored, const gitlab::GitlabClient& client,
-                    const std::string& project, const toolkit::Context& context);
+                    const std::string& project, const util::Repaint& context);
 
 // Opens the window on the running build's own release.
 void show(WhatsNewState& state, const gitlab::GitlabClient* client, const std::optional<std::string>& project,
-          const toolkit::Context& context);
+          const util::Repaint& context);
 
 // At the start of every frame of the window: takes a finished fetch's result.
 void poll(WhatsNewState& state, launcher::State& stored);
@@ -79,12 +79,12 @@ void poll(WhatsNewState& state, launcher::State& stored);
 void mark_seen(WhatsNewState& state, launcher::State& stored);
 
 void start_fetch(WhatsNewState& state, bool asked_by_user, std::optional<std::string> seen_version,
-                 const gitlab::GitlabClient& client, const std::string& project, const toolkit::Context& context);
+                 const gitlab::GitlabClient& client, const std::string& project, const util::Repaint& context);
 
 // The body of one fetch thread.
 void fetch_job(gitlab::GitlabClient client, std::string project, std::optional<std::string> seen_version,
                std::string launcher_version, std::uint64_t generation, bool asked_by_user,
-               std::shared_ptr<ResultSlot> slot, toolkit::Context context);
+               std::shared_ptr<ResultSlot> slot, util::Repaint context);
 
 // The HTTP client of the releases fetch: 10 s for the whole exchange, the launcher's user agent.
 net::ClientOptions releases_http_options();

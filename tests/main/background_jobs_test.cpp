@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "support/counting_repaint.hpp"
 #include "auth/loopback.hpp"
 #include "fakes/fake_gitlab.hpp"
 #include "gitlab/builds.hpp"
@@ -88,7 +89,7 @@ struct Road {
     fakes::FakeGitlab gitlab;
     gitlab::GitlabClient client{gitlab.url()};
     launcher::JobChannel channel;
-    toolkit::Context gui;
+    test::CountingRepaint gui;
     fs::path apps = dir / "apps";
     Config config;
 

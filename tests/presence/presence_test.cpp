@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/counting_repaint.hpp"
 #include "fakes/fake_gitlab.hpp"
 #include "gitlab/client.hpp"
 #include "helpers.hpp"
@@ -19,7 +20,7 @@ Endpoint at(const char* ip, std::uint16_t port = 51234) { return *Endpoint::pars
 // A handle without LAN threads: nothing is sent or heard.
 presence::PresenceState quiet_state(bool sharing = true)
 {
-    return presence::PresenceState::start(toolkit::Context(), sharing, presence::LanOptions::off());
+    return presence::PresenceState::start(util::Repaint(), sharing, presence::LanOptions::off());
 }
 
 TEST(Presence, Freshness)

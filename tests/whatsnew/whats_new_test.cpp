@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/counting_repaint.hpp"
 #include "fakes/fake_gitlab.hpp"
 #include "support/test_support.hpp"
 #include "whatsnew/dates.hpp"
@@ -105,7 +106,7 @@ protected:
     test::ScopedEnv env{"OVRA_LAUNCHER_DATA", data.path().string()};
     fakes::FakeGitlab fake;
     gitlab::GitlabClient client{fake.url()};
-    toolkit::Context context;
+    test::CountingRepaint context;
     launcher::State stored;
     const std::string project = "ovra/ovra-launcher";
     const std::string releases_path = "/api/v4/projects/ovra%2Fovra-launcher/releases";

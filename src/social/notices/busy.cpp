@@ -5,8 +5,8 @@
 
 #include "main/app.hpp"
 #include "playtime/playtime.hpp"
-#include "ui/dnd/mode.hpp"
-#include "ui/toasts/stack.hpp"
+#include "dnd/mode.hpp"
+#include "toasts/stack.hpp"
 
 namespace notices {
 
