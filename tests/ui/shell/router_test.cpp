@@ -18,7 +18,7 @@ namespace {
 class Router : public ::testing::Test {
 protected:
     // One frame of the whole window; the actions it pushed are applied by the frame itself.
-    void frame() { ui_.frame([&](const toolkit::Context& ctx) { ui::ui_frame(fx_.app(), ctx); }); }
+    void frame() { ui_.frame([&, own = ui::FrameUi{}](const toolkit::Context& ctx) mutable { ui::ui_frame(fx_.app(), own, ctx); }); }
     std::function<void(const toolkit::Context&)> router(ui::Actions& actions)
     {
         return [this, &actions](const toolkit::Context& ctx) { test::central_panel(fx_.app(), ctx, actions); };
@@ -129,7 +129,7 @@ TEST(RouterScreenshot, LibraryStates)
         auto image = test::screenshot_frames(display, "Library state", [&](const toolkit::Context& ctx) {
             fixture = std::make_shared<test::AppFixture>(ctx);
             fixture->app().library = state;
-            return [fixture](const toolkit::Context& c) { ui::ui_frame(fixture->app(), c); };
+            return [fixture, own = ui::FrameUi{}](const toolkit::Context& c) mutable { ui::ui_frame(fixture->app(), own, c); };
         });
         ASSERT_TRUE(image) << image.error().to_string();
     }

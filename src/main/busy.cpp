@@ -1,4 +1,4 @@
-#include "social/notices/busy.hpp"
+#include "main/busy.hpp"
 
 #include <utility>
 #include <vector>
