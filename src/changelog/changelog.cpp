@@ -34,7 +34,7 @@ void invalidate(ChangelogCache& cache, const std::string& app)
 
 // [SECTION] the panel
 
-std::optional<Changes> panel_changes(ChangelogCache& cache, const toolkit::Context& context,
+std::optional<Changes> panel_changes(ChangelogCache& cache, const util::Repaint& context,
                                      const gitlab::GitlabClient& client, const CatalogApp& app,
                                      const std::string& installed, const std::string& newest)
 {
@@ -57,7 +57,7 @@ std::optional<Changes> panel_changes(ChangelogCache& cache, const toolkit::Conte
 }
 
 void fetch_job(gitlab::GitlabClient client, CatalogApp app, std::string installed, std::string newest,
-               ChangelogCache cache, toolkit::Context context)
+               ChangelogCache cache, util::Repaint context)
 {
     try {
         auto fetched = fetch_commits(client, app, installed, newest);

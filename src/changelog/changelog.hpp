@@ -23,7 +23,7 @@
 #include "gitlab/client.hpp"
 #include "gitlab/notes_records.hpp"
 #include "main/catalogue.hpp"
-#include "ui/toolkit/context.hpp"
+#include "util/repaint.hpp"
 #include "util/error.hpp"
 
 namespace changelog {
@@ -90,14 +90,14 @@ void invalidate(ChangelogCache& cache, const std::string& app);
 // Every frame the panel is shown: the changes to draw, or none (loading, failed, or nothing
 // fetched yet). Starts a fetch thread when there is no entry for these versions or its failure
 // is kRetryAfter old.
-std::optional<Changes> panel_changes(ChangelogCache& cache, const toolkit::Context& context,
+std::optional<Changes> panel_changes(ChangelogCache& cache, const util::Repaint& context,
                                      const gitlab::GitlabClient& client, const CatalogApp& app,
                                      const std::string& installed, const std::string& newest);
 
 // The body of one fetch thread: fetches, then stores the result unless the entry has moved on
 // to other versions meanwhile, and asks for a repaint.
 void fetch_job(gitlab::GitlabClient client, CatalogApp app, std::string installed, std::string newest,
-               ChangelogCache cache, toolkit::Context context);
+               ChangelogCache cache, util::Repaint context);
 
 // The commits between the two builds (source package, both versions among the packages, read
 // page after page until both are found), else the latest commits of the branch (one page); the

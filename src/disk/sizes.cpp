@@ -190,7 +190,7 @@ bool SizeCache::is_measuring(const std::string& app) const
     return shared_->measuring.contains(app);
 }
 
-void SizeCache::ensure_measured(const std::string& app, const fs::path& root, const toolkit::Context& gui) const
+void SizeCache::ensure_measured(const std::string& app, const fs::path& root, const util::Repaint& gui) const
 {
     std::optional<Measured> stored = measured(app);
     if (stored && same_folder(stored->root, root)) {
@@ -200,7 +200,7 @@ void SizeCache::ensure_measured(const std::string& app, const fs::path& root, co
     measure(app, root, gui);
 }
 
-void SizeCache::measure(const std::string& app, const fs::path& root, const toolkit::Context& gui) const
+void SizeCache::measure(const std::string& app, const fs::path& root, const util::Repaint& gui) const
 {
     {
         std::lock_guard lock(shared_->mutex);
@@ -217,7 +217,7 @@ void SizeCache::measure(const std::string& app, const fs::path& root, const tool
     util::start_job("measuring " + app, std::bind_front(measure_job, *this, app, root, gui), std::move(options));
 }
 
-void SizeCache::measure_job(SizeCache cache, std::string app, fs::path root, toolkit::Context gui)
+void SizeCache::measure_job(SizeCache cache, std::string app, fs::path root, util::Repaint gui)
 {
     try {
         Measured record;

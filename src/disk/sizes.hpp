@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "json/read.hpp"
-#include "ui/toolkit/context.hpp"
+#include "util/repaint.hpp"
 #include "util/error.hpp"
 
 namespace disk {
@@ -49,9 +49,9 @@ public:
     bool is_measuring(const std::string& app) const;
 
     // Measures unless the stored record has the same root and an unchanged, readable folder time.
-    void ensure_measured(const std::string& app, const std::filesystem::path& root, const toolkit::Context& gui) const;
+    void ensure_measured(const std::string& app, const std::filesystem::path& root, const util::Repaint& gui) const;
     // Starts a measuring thread unless one already runs for the app.
-    void measure(const std::string& app, const std::filesystem::path& root, const toolkit::Context& gui) const;
+    void measure(const std::string& app, const std::filesystem::path& root, const util::Repaint& gui) const;
     // Removes the app's record, saving when there was one.
     void forget(const std::string& app) const;
     // Writes sizes.json through sizes.json.tmp; failures leave the old file.
@@ -66,7 +66,7 @@ public:
 private:
     struct Shared;
     explicit SizeCache(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
-    static void measure_job(SizeCache cache, std::string app, std::filesystem::path root, toolkit::Context gui);
+    static void measure_job(SizeCache cache, std::string app, std::filesystem::path root, util::Repaint gui);
     std::shared_ptr<Shared> shared_;
 };
 

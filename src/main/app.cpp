@@ -14,7 +14,6 @@
 #include "main/self_update.hpp"
 #include "playtime/playtime.hpp"
 #include "social/url.hpp"
-#include "ui/fonts/fonts.hpp"
 #include "util/job.hpp"
 
 namespace launcher {
@@ -96,12 +95,10 @@ LauncherApp::LauncherApp(const toolkit::Context& gui, StartOptions options)
       program(options.program ? *options.program : launcher_exe())
 {
     back_fill_history(state);
-    platform_icons = ui::load_platform_icons(ctx);
 }
 
 std::unique_ptr<LauncherApp> LauncherApp::create(const toolkit::Context& ctx, bool big_picture, StartOptions options)
 {
-    ui::install_fonts(ctx);
     std::unique_ptr<LauncherApp> app(new LauncherApp(ctx, std::move(options)));
     app->reload_config();
     if (app->config) recover_swaps(app->state, *app->config, app->install_dir);

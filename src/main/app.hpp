@@ -30,17 +30,11 @@
 #include "ovra_session/session.hpp"
 #include "patchnotes/store.hpp"
 #include "presence/presence.hpp"
-#include "ui/account/pages_state.hpp"
-#include "ui/actions.hpp"
-#include "ui/games/page_state.hpp"
-#include "ui/library/pages_state.hpp"
-#include "ui/library_state.hpp"
-#include "ui/side_panel_state.hpp"
-#include "ui/stats/page_state.hpp"
-#include "ui/storage/state.hpp"
+#include "main/actions.hpp"
+#include "main/library_state.hpp"
+#include "storage/state.hpp"
 #include "ui/style/platform_icons.hpp"
-#include "ui/toasts/draw_state.hpp"
-#include "ui/toasts/stack.hpp"
+#include "toasts/stack.hpp"
 #include "ui/toolkit/context.hpp"
 #include "versions/versions.hpp"
 #include "whatsnew/whats_new.hpp"
@@ -124,14 +118,6 @@ public:
     std::map<std::string, std::string> pending_joins; // app id → join text to launch with
     ui::PlatformIcons platform_icons;
 
-    // ---- what the pages keep between frames (each page's own record) ----
-    ui::SidePanelState side_panel;
-    library::PagesState library_pages;
-    account::PagesState account_pages;
-    toasts::DrawState notice_drawing;
-    games::PageState game_page;
-    stats::PageState stats_page;
-
     // ---- workers, timers and shared stores ----
     JobChannel jobs; // many senders, one receiver (the frame)
     toolkit::Context ctx;
@@ -159,9 +145,7 @@ public:
     // Re-reads config.toml, rebuilds the clients and starts loading the catalogue.
     void reload_config();
 
-    // ---- per frame (the window's callbacks) ----
-    // The frame: frame_step, then the interface (ui::ui_frame) and its actions.
-    void update(const toolkit::Context& ctx);
+    // ---- per frame (the window's callbacks; the window draws the interface after frame_step) ----
     // Everything of the frame before drawing: job events, periodic checks, finished games,
     // do-not-disturb; ends with the repaint request for the next deadline.
     void frame_step(Clock::time_point now);

@@ -81,7 +81,7 @@ EffectiveInput effective_input(const controllers::InputPrefs& prefs, const std::
 }
 
 // The social server's Discord sign-in, reporting through the job channel.
-void server_sign_in_thread(JobChannel channel, toolkit::Context gui, std::string server_url, account::CancelFlag cancel,
+void server_sign_in_thread(JobChannel channel, util::Repaint gui, std::string server_url, account::CancelFlag cancel,
                            auth::Env env)
 {
     account::SignInReports reports{

@@ -24,10 +24,9 @@
 #include "patchnotes/popups.hpp"
 #include "patchnotes/store.hpp"
 #include "playtime/playtime.hpp"
-#include "social/notices/busy.hpp"
+#include "main/busy.hpp"
 #include "social/notices/desktop.hpp"
-#include "ui/kit.hpp"
-#include "ui/placeholder.hpp"
+#include "ui/style/placeholder.hpp"
 #include "whatsnew/whats_new.hpp"
 
 namespace launcher {
@@ -102,7 +101,7 @@ void apply(LauncherApp& app, JobEvent::Catalogue event)
 
     app.check_for_updates();
     if (app.gitlab && app.config)
-        whatsnew::check_at_start(app.whats_new, app.state, *app.gitlab, config::launcher_app(*app.config).project,
+        whatsnew::check_at_start(app.whats_new, {app.state.whats_new, [&app] { app.state.save(); }}, *app.gitlab, config::launcher_app(*app.config).project,
                                  app.ctx);
 }
 

@@ -9,7 +9,7 @@
 
 #include "main/app.hpp"
 #include "playtime/playtime.hpp"
-#include "social/notices/busy.hpp"
+#include "main/busy.hpp"
 
 namespace launcher {
 

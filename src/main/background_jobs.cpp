@@ -35,7 +35,7 @@ std::atomic<bool> self_update_running{false};
 
 } // namespace
 
-void load_catalogue_job(JobChannel channel, toolkit::Context gui, gitlab::GitlabClient client, std::string group,
+void load_catalogue_job(JobChannel channel, util::Repaint gui, gitlab::GitlabClient client, std::string group,
                         Config config)
 {
     JobResult<JobEvent::CatalogueLoaded> result;
@@ -58,7 +58,7 @@ void load_catalogue_job(JobChannel channel, toolkit::Context gui, gitlab::Gitlab
     send_job_event(channel, gui, JobEvent::Catalogue{std::move(result)});
 }
 
-void app_update_check_job(JobChannel channel, toolkit::Context gui, gitlab::GitlabClient client, CatalogApp app,
+void app_update_check_job(JobChannel channel, util::Repaint gui, gitlab::GitlabClient client, CatalogApp app,
                           bool quiet)
 {
     JobResult<std::vector<gitlab::Build>> result;
@@ -72,7 +72,7 @@ void app_update_check_job(JobChannel channel, toolkit::Context gui, gitlab::Gitl
     send_job_event(channel, gui, JobEvent::Builds{std::move(result), app.id, quiet});
 }
 
-void launcher_update_check_job(JobChannel channel, toolkit::Context gui, gitlab::GitlabClient client,
+void launcher_update_check_job(JobChannel channel, util::Repaint gui, gitlab::GitlabClient client,
                                CatalogApp launcher, bool quiet)
 {
     util::Result<std::optional<gitlab::Build>> found = std::nullopt;
@@ -89,7 +89,7 @@ void launcher_update_check_job(JobChannel channel, toolkit::Context gui, gitlab:
     send_job_event(channel, gui, JobEvent::LauncherUpdateFound{std::move(**found), quiet});
 }
 
-void install_job(JobChannel channel, toolkit::Context gui, gitlab::GitlabClient client, InstallOrder order,
+void install_job(JobChannel channel, util::Repaint gui, gitlab::GitlabClient client, InstallOrder order,
                  InstallHandle cancel)
 {
     if (!cancel) cancel = new_install_handle();
@@ -123,7 +123,7 @@ void install_job(JobChannel channel, toolkit::Context gui, gitlab::GitlabClient 
     }
 }
 
-void uninstall_job(JobChannel channel, toolkit::Context gui, std::string app, fs::path installed, fs::path install_dir)
+void uninstall_job(JobChannel channel, util::Repaint gui, std::string app, fs::path installed, fs::path install_dir)
 {
     bool sent = false;
     try {
@@ -138,7 +138,7 @@ void uninstall_job(JobChannel channel, toolkit::Context gui, std::string app, fs
     }
 }
 
-void self_update_job(JobChannel channel, toolkit::Context gui, gitlab::GitlabClient client, gitlab::Build build,
+void self_update_job(JobChannel channel, util::Repaint gui, gitlab::GitlabClient client, gitlab::Build build,
                      fs::path program, std::shared_ptr<std::atomic<bool>> cancel)
 {
     if (!cancel) cancel = std::make_shared<std::atomic<bool>>(false);
@@ -167,7 +167,7 @@ void self_update_job(JobChannel channel, toolkit::Context gui, gitlab::GitlabCli
     send_job_event(channel, gui, JobEvent::LauncherUpdateResult{std::unexpected(job_error(status.error()))});
 }
 
-void topics_job(JobChannel channel, toolkit::Context gui, gitlab::GitlabClient client, CatalogApp app,
+void topics_job(JobChannel channel, util::Repaint gui, gitlab::GitlabClient client, CatalogApp app,
                 std::string app_id, AppKind kind)
 {
     JobResult<std::vector<std::string>> result;

@@ -5,16 +5,12 @@
 
 #include <fmt/format.h>
 
-#include "assets/embedded.hpp"
-#include "main/app.hpp"
 #include "main/check.hpp"
 #include "main/dev_user.hpp"
 #include "main/self_update.hpp"
 #include "main/versions_command.hpp"
 #include "presence/commands.hpp"
-#include "ui/toolkit/native.hpp"
 #include "util/error.hpp"
-#include "util/image.hpp"
 
 namespace launcher {
 
@@ -34,35 +30,6 @@ int pad_probe()
     return 0;
 }
 
-// The window's callbacks, answered by the application object.
-class Window : public toolkit::App {
-public:
-    explicit Window(std::unique_ptr<LauncherApp> app) : app_(std::move(app)) {}
-    void update(const toolkit::Context& ctx) override { app_->update(ctx); }
-    void on_exit() override { app_->on_exit(); }
-    std::array<float, 4> background_color() const override { return app_->background_color(); }
-
-private:
-    std::unique_ptr<LauncherApp> app_;
-};
-
-int start_window(bool big_picture)
-{
-    toolkit::NativeOptions options;
-    options.title = window_title(dev_user());
-    if (auto icon = util::decode_image(assets::window_icon_png()))
-        options.icon = std::move(*icon);
-    options.fullscreen = big_picture;
-    auto result = toolkit::run_native("Ovra Launcher", options, [big_picture](const toolkit::Context& ctx) {
-        return std::make_unique<Window>(LauncherApp::create(ctx, big_picture));
-    });
-    if (!result) {
-        fmt::print(stderr, "Error: {}\n", result.error().to_string());
-        return 1;
-    }
-    return 0;
-}
-
 } // namespace
 
 bool is_command(const std::string& word)
@@ -71,7 +38,7 @@ bool is_command(const std::string& word)
     return std::any_of(std::begin(commands), std::end(commands), [&](const char* c) { return word == c; });
 }
 
-int run(const std::vector<std::string>& args)
+int run(const std::vector<std::string>& args, StartWindow start_window)
 {
     remove_old_copy();
     if (!args.empty() && is_command(args[0])) {

@@ -2,7 +2,7 @@
 
 namespace launcher {
 
-void send_job_event(const JobChannel& channel, const toolkit::Context& gui, JobEvent event)
+void send_job_event(const JobChannel& channel, const util::Repaint& gui, JobEvent event)
 {
     // A failed send only means the window has closed; nobody is left to tell.
     (void)channel.send(std::move(event));

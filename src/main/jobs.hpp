@@ -23,7 +23,7 @@
 #include "main/catalogue.hpp"
 #include "main/state.hpp"
 #include "platform/platform.hpp"
-#include "ui/toolkit/context.hpp"
+#include "util/repaint.hpp"
 #include "ui/toolkit/texture.hpp"
 #include "util/channel.hpp"
 #include "util/error.hpp"
@@ -166,7 +166,7 @@ using JobChannel = util::Channel<JobEvent>;
 
 // Moves the event into the channel and asks for a repaint, so it is applied on the next frame
 // even while the window idles. A closed channel (the window has gone) drops the event.
-void send_job_event(const JobChannel& channel, const toolkit::Context& gui, JobEvent event);
+void send_job_event(const JobChannel& channel, const util::Repaint& gui, JobEvent event);
 
 // ---- Per-app job states -------------------------------------------------------------------
 

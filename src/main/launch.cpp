@@ -9,7 +9,7 @@
 
 #include "json/write.hpp"
 #include "main/state.hpp"
-#include "ui/controllers/prefs.hpp"
+#include "controllers/prefs.hpp"
 #include "util/fs.hpp"
 #include "util/job.hpp"
 #include "util/text.hpp"
@@ -185,7 +185,7 @@ LaunchSpec game_environment(const LaunchRequest& request)
 }
 
 void launch_thread(LaunchRequest request, presence::PresenceState presence, std::shared_ptr<Launching> launching,
-                   toolkit::Context gui)
+                   util::Repaint gui)
 {
     try {
         const LaunchSpec spec = game_environment(request);
@@ -201,7 +201,7 @@ void launch_thread(LaunchRequest request, presence::PresenceState presence, std:
 }
 
 bool start_launch(LaunchRequest request, const std::optional<std::string>& join, const presence::PresenceState& presence,
-                  const std::shared_ptr<Launching>& launching, const toolkit::Context& gui)
+                  const std::shared_ptr<Launching>& launching, const util::Repaint& gui)
 {
     if (join) {
         auto target = parse_join_string(*join);

@@ -20,7 +20,7 @@
 #include "presence/games.hpp"
 #include "presence/join.hpp"
 #include "presence/presence.hpp"
-#include "ui/toolkit/context.hpp"
+#include "util/repaint.hpp"
 
 namespace launcher {
 
@@ -94,12 +94,12 @@ LaunchSpec game_environment(const LaunchRequest& request);
 // The launch thread's body: builds the command, starts the game ("couldn't launch {}: {}" on
 // failure), then takes the app out of `launching` and asks for a repaint, in every case.
 void launch_thread(LaunchRequest request, presence::PresenceState presence, std::shared_ptr<Launching> launching,
-                   toolkit::Context gui);
+                   util::Repaint gui);
 
 // What LauncherApp::launch does with a filled request: an unusable join string is refused
 // ("not launching {}: unusable join string {}" on stderr); an app whose launch runs is left
 // alone; otherwise the app joins `launching` and the launch thread starts. True when it did.
 bool start_launch(LaunchRequest request, const std::optional<std::string>& join, const presence::PresenceState& presence,
-                  const std::shared_ptr<Launching>& launching, const toolkit::Context& gui);
+                  const std::shared_ptr<Launching>& launching, const util::Repaint& gui);
 
 } // namespace launcher

@@ -12,7 +12,7 @@ std::filesystem::path measure_root(const std::filesystem::path& program, const s
 }
 
 void measure_app(const disk::SizeCache& sizes, const State& state, const std::filesystem::path& install_dir,
-                 const std::string& app, bool force, const toolkit::Context& gui)
+                 const std::string& app, bool force, const util::Repaint& gui)
 {
     auto entry = state.installed.find(app);
     if (entry == state.installed.end()) return;

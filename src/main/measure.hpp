@@ -6,7 +6,7 @@
 
 #include "disk/sizes.hpp"
 #include "main/state.hpp"
-#include "ui/toolkit/context.hpp"
+#include "util/repaint.hpp"
 
 namespace launcher {
 
@@ -18,6 +18,6 @@ std::filesystem::path measure_root(const std::filesystem::path& program, const s
 // Measures an installed app: always when forced, else only when its record is stale. Apps that
 // are not installed are left alone.
 void measure_app(const disk::SizeCache& sizes, const State& state, const std::filesystem::path& install_dir,
-                 const std::string& app, bool force, const toolkit::Context& gui);
+                 const std::string& app, bool force, const util::Repaint& gui);
 
 } // namespace launcher

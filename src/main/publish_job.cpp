@@ -77,7 +77,7 @@ util::Result<JobEvent::PublishedFiles> publish_files(const gitlab::GitlabClient&
     return result;
 }
 
-void publish_job(JobChannel channel, toolkit::Context gui, gitlab::GitlabClient client, PublishOrder order)
+void publish_job(JobChannel channel, util::Repaint gui, gitlab::GitlabClient client, PublishOrder order)
 {
     JobResult<JobEvent::PublishedFiles> result = std::unexpected(std::string());
     try {

@@ -14,7 +14,7 @@
 #include "main/catalogue.hpp"
 #include "main/jobs.hpp"
 #include "patchnotes/store.hpp"
-#include "ui/toolkit/context.hpp"
+#include "util/repaint.hpp"
 #include "util/error.hpp"
 
 namespace launcher {
@@ -41,6 +41,6 @@ util::Result<JobEvent::PublishedFiles> publish_files(const gitlab::GitlabClient&
                                                      const PublishProgress& progress);
 
 // The worker: UploadProgress (0 or more), then one Published.
-void publish_job(JobChannel channel, toolkit::Context gui, gitlab::GitlabClient client, PublishOrder order);
+void publish_job(JobChannel channel, util::Repaint gui, gitlab::GitlabClient client, PublishOrder order);
 
 } // namespace launcher

@@ -22,7 +22,7 @@ void run_sign_in(const account::SignInReports& reports, OAuthApp app, bool publi
 
 } // namespace
 
-void gitlab_sign_in_job(JobChannel channel, toolkit::Context gui, OAuthApp app, account::CancelFlag cancel,
+void gitlab_sign_in_job(JobChannel channel, util::Repaint gui, OAuthApp app, account::CancelFlag cancel,
                         auth::Env env)
 {
     account::SignInReports reports{
@@ -34,7 +34,7 @@ void gitlab_sign_in_job(JobChannel channel, toolkit::Context gui, OAuthApp app, 
     run_sign_in(reports, std::move(app), false, std::move(cancel), env);
 }
 
-void publish_sign_in_job(JobChannel channel, toolkit::Context gui, OAuthApp app, account::CancelFlag cancel,
+void publish_sign_in_job(JobChannel channel, util::Repaint gui, OAuthApp app, account::CancelFlag cancel,
                          auth::Env env)
 {
     account::SignInReports reports{

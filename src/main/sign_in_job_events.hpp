@@ -5,17 +5,17 @@
 #include "auth/files.hpp"
 #include "config/config.hpp"
 #include "main/jobs.hpp"
-#include "ui/toolkit/context.hpp"
+#include "util/repaint.hpp"
 
 namespace launcher {
 
 // The launcher's own GitLab sign-in (read access, auth.json): SignInBrowser once the browser was
 // sent to the authorize page, then SignInFinished.
-void gitlab_sign_in_job(JobChannel channel, toolkit::Context gui, OAuthApp app, account::CancelFlag cancel,
+void gitlab_sign_in_job(JobChannel channel, util::Repaint gui, OAuthApp app, account::CancelFlag cancel,
                         auth::Env env);
 
 // The publishing sign-in (api access, publish-auth.json): PublishSignInFinished only.
-void publish_sign_in_job(JobChannel channel, toolkit::Context gui, OAuthApp app, account::CancelFlag cancel,
+void publish_sign_in_job(JobChannel channel, util::Repaint gui, OAuthApp app, account::CancelFlag cancel,
                          auth::Env env);
 
 } // namespace launcher

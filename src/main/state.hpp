@@ -20,8 +20,8 @@
 #include "gitlab/records.hpp"
 #include "json/value.hpp"
 #include "social/seen_marks.hpp"
-#include "ui/controllers/prefs.hpp"
-#include "ui/dnd/settings.hpp"
+#include "controllers/prefs.hpp"
+#include "dnd/settings.hpp"
 #include "util/error.hpp"
 #include "whatsnew/seen.hpp"
 

@@ -40,7 +40,7 @@ LibraryApps library_apps(std::span<const CatalogApp> apps)
                        }};
 }
 
-bool advance_popups(PatchNotes& store, const toolkit::Context& context, const gitlab::GitlabClient* client,
+bool advance_popups(PatchNotes& store, const util::Repaint& context, const gitlab::GitlabClient* client,
                     launcher::State& state, const CatalogApp* open_app, const LibraryApps& apps)
 {
     bool changed = false;

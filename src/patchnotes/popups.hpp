@@ -14,7 +14,7 @@
 #include "main/catalogue.hpp"
 #include "main/state.hpp"
 #include "patchnotes/store.hpp"
-#include "ui/toolkit/context.hpp"
+#include "util/repaint.hpp"
 
 namespace patchnotes {
 
@@ -43,7 +43,7 @@ LibraryApps library_apps(std::span<const CatalogApp> apps);
 // Every frame, from the popup window: queues the open page's installed version when it is
 // unseen, then takes the next queued popup whose notes are ready. True when State changed (the
 // caller saves it).
-bool advance_popups(PatchNotes& store, const toolkit::Context& context, const gitlab::GitlabClient* client,
+bool advance_popups(PatchNotes& store, const util::Repaint& context, const gitlab::GitlabClient* client,
                     launcher::State& state, const CatalogApp* open_app, const LibraryApps& apps);
 
 // Records `version` as the app's seen version.

@@ -39,7 +39,7 @@ void start_worker(const char* what, const std::string& app, Body body)
 
 // [SECTION] the GitLab data
 
-std::optional<GitlabData> fetch(PatchNotes& store, const toolkit::Context& context, const gitlab::GitlabClient* client,
+std::optional<GitlabData> fetch(PatchNotes& store, const util::Repaint& context, const gitlab::GitlabClient* client,
                                 const CatalogApp& app)
 {
     auto& shared = *store.shared;
@@ -63,7 +63,7 @@ std::optional<GitlabData> fetch(PatchNotes& store, const toolkit::Context& conte
 }
 
 void fetch_job(gitlab::GitlabClient client, CatalogApp app, std::shared_ptr<PatchNotesShared> shared,
-               toolkit::Context context)
+               util::Repaint context)
 {
     auto data = fetch_gitlab(client, app);
     {
@@ -75,7 +75,7 @@ void fetch_job(gitlab::GitlabClient client, CatalogApp app, std::shared_ptr<Patc
 }
 
 void changelog_job(gitlab::GitlabClient client, CatalogApp app, std::shared_ptr<PatchNotesShared> shared,
-                   toolkit::Context context)
+                   util::Repaint context)
 {
     auto file = client.raw_file(app.project, app.ref, "CHANGELOG.md");
     ChangelogFile result = ChangelogFailed{shared->now()};
@@ -90,7 +90,7 @@ void changelog_job(gitlab::GitlabClient client, CatalogApp app, std::shared_ptr<
 
 // [SECTION] notes of one version
 
-NotesState notes_for(PatchNotes& store, const toolkit::Context& context, const gitlab::GitlabClient* client,
+NotesState notes_for(PatchNotes& store, const util::Repaint& context, const gitlab::GitlabClient* client,
                      const CatalogApp& app, std::string_view version)
 {
     auto data = fetch(store, context, client, app);

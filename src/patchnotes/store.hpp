@@ -30,7 +30,7 @@
 #include "main/catalogue.hpp"
 #include "patchnotes/notes.hpp"
 #include "patchnotes/sources.hpp"
-#include "ui/toolkit/context.hpp"
+#include "util/repaint.hpp"
 
 namespace patchnotes {
 
@@ -122,12 +122,12 @@ std::optional<std::filesystem::path> cache_path(const PatchNotes& store, std::st
 
 // The app's ready GitLab data, or none; starts the GitLab worker when a fetch is due (no entry,
 // or a failure kRetryAfter old). Without a client nothing starts.
-std::optional<GitlabData> fetch(PatchNotes& store, const toolkit::Context& context, const gitlab::GitlabClient* client,
+std::optional<GitlabData> fetch(PatchNotes& store, const util::Repaint& context, const gitlab::GitlabClient* client,
                                 const CatalogApp& app);
 
 // The notes of one version as far as known. Never waits for the network; may start workers and
 // read or write one cache file.
-NotesState notes_for(PatchNotes& store, const toolkit::Context& context, const gitlab::GitlabClient* client,
+NotesState notes_for(PatchNotes& store, const util::Repaint& context, const gitlab::GitlabClient* client,
                      const CatalogApp& app, std::string_view version);
 
 // Forgets the app's GitLab data, its CHANGELOG.md and its computed notes (not what is on disk).
@@ -146,9 +146,9 @@ std::optional<std::string> take_upload_notes(PatchNotes& store, const std::strin
 
 // Fetches the app's GitLab data and stores Ready or Failed.
 void fetch_job(gitlab::GitlabClient client, CatalogApp app, std::shared_ptr<PatchNotesShared> shared,
-               toolkit::Context context);
+               util::Repaint context);
 // Reads CHANGELOG.md at the app's branch and stores its text, Missing (404) or Failed.
 void changelog_job(gitlab::GitlabClient client, CatalogApp app, std::shared_ptr<PatchNotesShared> shared,
-                   toolkit::Context context);
+                   util::Repaint context);
 
 } // namespace patchnotes

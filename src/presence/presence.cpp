@@ -89,9 +89,9 @@ bool expire_peers(PresenceRecord& record, Clock::time_point now)
 
 // ---- PresenceState ------------------------------------------------------------------------
 
-PresenceState PresenceState::start(toolkit::Context gui, bool sharing) { return start(std::move(gui), sharing, {}); }
+PresenceState PresenceState::start(util::Repaint gui, bool sharing) { return start(std::move(gui), sharing, {}); }
 
-PresenceState PresenceState::start(toolkit::Context gui, bool sharing, LanOptions options)
+PresenceState PresenceState::start(util::Repaint gui, bool sharing, LanOptions options)
 {
     auto shared = std::make_shared<Shared>();
     shared->record.instance_id = instance_id();

@@ -22,7 +22,7 @@
 
 #include "presence/beacon.hpp"
 #include "presence/udp.hpp"
-#include "ui/toolkit/context.hpp"
+#include "util/repaint.hpp"
 #include "util/channel.hpp"
 
 namespace gitlab {
@@ -144,8 +144,8 @@ using WakeUp = util::Channel<std::monostate>;
 class PresenceState {
 public:
     // Makes the record and starts the announcer and the listener.
-    static PresenceState start(toolkit::Context gui, bool sharing);
-    static PresenceState start(toolkit::Context gui, bool sharing, LanOptions options);
+    static PresenceState start(util::Repaint gui, bool sharing);
+    static PresenceState start(util::Repaint gui, bool sharing, LanOptions options);
 
     // ---- games ----
     // Moves the finished sessions out.
@@ -187,7 +187,7 @@ public:
     }
     // Ends the announcer's wait at once; ignored when the announcer is gone.
     void wake_announcer() const { wake_.send(std::monostate{}); }
-    const toolkit::Context& gui() const { return gui_; }
+    const util::Repaint& gui() const { return gui_; }
     const LanOptions& options() const { return shared_->options; }
 
 private:
@@ -196,13 +196,13 @@ private:
         PresenceRecord record;
         LanOptions options;
     };
-    PresenceState(std::shared_ptr<Shared> shared, WakeUp wake, toolkit::Context gui)
+    PresenceState(std::shared_ptr<Shared> shared, WakeUp wake, util::Repaint gui)
         : shared_(std::move(shared)), wake_(std::move(wake)), gui_(std::move(gui))
     {}
 
     std::shared_ptr<Shared> shared_;
     WakeUp wake_;
-    toolkit::Context gui_;
+    util::Repaint gui_;
 };
 
 // The stopper of one process: SIGTERM to its group, then SIGKILL to what is left of the group

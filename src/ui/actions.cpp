@@ -9,7 +9,7 @@
 #include "main/self_update.hpp"
 #include "ovra_session/session.hpp"
 #include "platform/process.hpp"
-#include "social/notices/busy.hpp"
+#include "main/busy.hpp"
 #include "ui/help/help.hpp"
 #include "ui/patch_notes/popup.hpp"
 #include "ui/storage/page.hpp"
@@ -239,7 +239,7 @@ private:
                        [&](UiAction::ShowWhatsNew&) { app_.show_whats_new(); },
                        [&](UiAction::OpenLink& a) { app_.open_link(a.target); },
                        [&](UiAction::LoadVersions& a) { app_.load_versions(a.app); },
-                       [&](UiAction::WhatsNewSeen&) { whatsnew::mark_seen(app_.whats_new, app_.state); },
+                       [&](UiAction::WhatsNewSeen&) { whatsnew::mark_seen(app_.whats_new, {app_.state.whats_new, [this] { app_.state.save(); }}); },
                        [&](UiAction::Storage& a) { append(storage::handle_action(app_, a.action)); },
                        [&](UiAction::PatchNotes& a) {
                            if (auto follow = patch_notes::handle_action(app_, a.action)) append({std::move(*follow)});

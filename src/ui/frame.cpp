@@ -63,7 +63,7 @@ void central_panel(launcher::LauncherApp& app, const toolkit::Context& ctx, Acti
 
 } // namespace
 
-void ui_frame(launcher::LauncherApp& app, const toolkit::Context& ctx)
+void ui_frame(launcher::LauncherApp& app, FrameUi&, const toolkit::Context& ctx)
 {
     Actions actions;
     const bool ready = app.library.is<LibraryState::Ready>();

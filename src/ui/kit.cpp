@@ -348,27 +348,6 @@ void paint_image_fill(ImDrawList* list, Rect rect, const toolkit::Texture& textu
                           static_cast<float>(std::clamp(corner_radius, 0, 255)));
 }
 
-util::RgbaImage placeholder_image(ImU32 top, ImU32 bottom)
-{
-    util::RgbaImage img{1, 64, {}};
-    img.pixels.reserve(64 * 4);
-    for (int i = 0; i < 64; ++i) {
-        double t = i / 63.0;
-        for (int shift : {IM_COL32_R_SHIFT, IM_COL32_G_SHIFT, IM_COL32_B_SHIFT, IM_COL32_A_SHIFT}) {
-            double a = (top >> shift) & 0xFF;
-            double b = (bottom >> shift) & 0xFF;
-            img.pixels.push_back(static_cast<std::uint8_t>(channel(a + (b - a) * t)));
-        }
-    }
-    return img;
-}
-
-util::Result<toolkit::Texture> art_placeholder(const toolkit::Context& ctx, std::string_view app_id, ImU32 top,
-                                               ImU32 bottom)
-{
-    return ctx.create_texture(fmt::format("{}-placeholder", app_id), placeholder_image(top, bottom));
-}
-
 std::string percent_text(float fraction)
 {
     // A fraction that is not a number (a broken progress report) reads as nothing done yet.

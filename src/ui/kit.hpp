@@ -14,6 +14,7 @@
 
 #include <imgui.h>
 
+#include "ui/style/placeholder.hpp"
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/rect.hpp"
@@ -99,12 +100,6 @@ struct UvWindow {
 UvWindow image_fill_uv(ImVec2 image, ImVec2 rect);
 // Paints nothing for a texture whose size is unknown.
 void paint_image_fill(ImDrawList* list, Rect rect, const toolkit::Texture& texture, int corner_radius);
-
-// 1 × 64 pixels: top at the first row moving to bottom at the last. Colours are opaque RGBA.
-util::RgbaImage placeholder_image(ImU32 top, ImU32 bottom);
-// The app's placeholder texture "<app id>-placeholder" from its two placeholder colours.
-util::Result<toolkit::Texture> art_placeholder(const toolkit::Context& ctx, std::string_view app_id, ImU32 top,
-                                               ImU32 bottom);
 
 // A 300 px wide group: label and rounded percentage, then the 300 × 6 bar.
 void progress_bar(const toolkit::Context& ctx, std::string_view label, float fraction);

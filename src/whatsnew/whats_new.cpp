@@ -25,22 +25,22 @@ Seen seen_now(const WhatsNewState& state) { return Seen{state.launcher_version, 
 
 // [SECTION] the window's life
 
-void check_at_start(WhatsNewState& state, launcher::State& stored, const gitlab::GitlabClient& client,
-                    const std::string& project, const toolkit::Context& context)
+void check_at_start(WhatsNewState& state, const SeenStore& stored, const gitlab::GitlabClient& client,
+                    const std::string& project, const util::Repaint& context)
 {
     if (state.checked_at_start) return;
     state.checked_at_start = true;
-    if (!stored.whats_new) {
-        stored.whats_new = seen_now(state);
+    if (!stored.seen) {
+        stored.seen = seen_now(state);
         stored.save();
         return;
     }
-    if (stored.whats_new->version == state.launcher_version) return;
-    start_fetch(state, false, stored.whats_new->version, client, project, context);
+    if (stored.seen->version == state.launcher_version) return;
+    start_fetch(state, false, stored.seen->version, client, project, context);
 }
 
 void show(WhatsNewState& state, const gitlab::GitlabClient* client, const std::optional<std::string>& project,
-          const toolkit::Context& context)
+          const util::Repaint& context)
 {
     state.entries.clear();
     if (client && project) {
@@ -51,7 +51,7 @@ void show(WhatsNewState& state, const gitlab::GitlabClient* client, const std::o
     }
 }
 
-void poll(WhatsNewState& state, launcher::State& stored)
+void poll(WhatsNewState& state, const SeenStore& stored)
 {
     std::optional<WhatsNewFetch> result;
     {
@@ -72,31 +72,31 @@ void poll(WhatsNewState& state, launcher::State& stored)
     // A start-up check that found nothing: after the third miss in a row the running build
     // counts as seen, so a build without notes does not fetch on every start for ever.
     const std::string& version = state.launcher_version;
-    if (!stored.whats_new) {
-        stored.whats_new = seen_now(state);
+    if (!stored.seen) {
+        stored.seen = seen_now(state);
     } else {
-        auto& missed = stored.whats_new->missed;
+        auto& missed = stored.seen->missed;
         const std::uint32_t count = missed && missed->first == version ? missed->second : 0;
-        if (missed && missed->first == version && count + 1ull > 2) stored.whats_new = seen_now(state);
+        if (missed && missed->first == version && count + 1ull > 2) stored.seen = seen_now(state);
         else missed = std::pair<std::string, std::uint32_t>{version, count + 1};
     }
     stored.save();
 }
 
-void mark_seen(WhatsNewState& state, launcher::State& stored)
+void mark_seen(WhatsNewState& state, const SeenStore& stored)
 {
     ++state.generation;
     state.status = WhatsNewStatus::Closed;
     state.entries.clear();
-    if (stored.whats_new == seen_now(state)) return;
-    stored.whats_new = seen_now(state);
+    if (stored.seen == seen_now(state)) return;
+    stored.seen = seen_now(state);
     stored.save();
 }
 
 // [SECTION] fetching
 
 void start_fetch(WhatsNewState& state, bool asked_by_user, std::optional<std::string> seen_version,
-                 const gitlab::GitlabClient& client, const std::string& project, const toolkit::Context& context)
+                 const gitlab::GitlabClient& client, const std::string& project, const util::Repaint& context)
 {
     const std::uint64_t generation = ++state.generation;
     util::start_job("fetching what's new", std::bind_front(fetch_job, client, project, std::move(seen_version),
@@ -106,7 +106,7 @@ void start_fetch(WhatsNewState& state, bool asked_by_user, std::optional<std::st
 
 void fetch_job(gitlab::GitlabClient client, std::string project, std::optional<std::string> seen_version,
                std::string launcher_version, std::uint64_t generation, bool asked_by_user,
-               std::shared_ptr<ResultSlot> slot, toolkit::Context context)
+               std::shared_ptr<ResultSlot> slot, util::Repaint context)
 {
     try {
         WhatsNewFetch fetched{generation, asked_by_user, std::nullopt};

@@ -8,6 +8,7 @@
 // the window's poll to take it out. Only the result of the latest fetch counts.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,10 +17,10 @@
 
 #include "gitlab/client.hpp"
 #include "gitlab/notes_records.hpp"
-#include "main/state.hpp"
 #include "markdown/markdown.hpp"
-#include "ui/toolkit/context.hpp"
+#include "util/repaint.hpp"
 #include "util/error.hpp"
+#include "whatsnew/seen.hpp"
 
 namespace whatsnew {
 
@@ -63,28 +64,35 @@ struct WhatsNewState {
     std::string launcher_version;
 };
 
+// The saved mark of the last build the user saw, and how to save it (the launcher state holds the
+// mark and is saved whole).
+struct SeenStore {
+    std::optional<Seen>& seen;
+    std::function<void()> save;
+};
+
 // After each catalogue load, with a client and a project at hand; acts once per process. A
 // first run records the running build as seen and shows nothing.
-void check_at_start(WhatsNewState& state, launcher::State& stored, const gitlab::GitlabClient& client,
-                    const std::string& project, const toolkit::Context& context);
+void check_at_start(WhatsNewState& state, const SeenStore& stored, const gitlab::GitlabClient& client,
+                    const std::string& project, const util::Repaint& context);
 
 // Opens the window on the running build's own release.
 void show(WhatsNewState& state, const gitlab::GitlabClient* client, const std::optional<std::string>& project,
-          const toolkit::Context& context);
+          const util::Repaint& context);
 
 // At the start of every frame of the window: takes a finished fetch's result.
-void poll(WhatsNewState& state, launcher::State& stored);
+void poll(WhatsNewState& state, const SeenStore& stored);
 
 // The user dismissed the window: the running build counts as seen.
-void mark_seen(WhatsNewState& state, launcher::State& stored);
+void mark_seen(WhatsNewState& state, const SeenStore& stored);
 
 void start_fetch(WhatsNewState& state, bool asked_by_user, std::optional<std::string> seen_version,
-                 const gitlab::GitlabClient& client, const std::string& project, const toolkit::Context& context);
+                 const gitlab::GitlabClient& client, const std::string& project, const util::Repaint& context);
 
 // The body of one fetch thread.
 void fetch_job(gitlab::GitlabClient client, std::string project, std::optional<std::string> seen_version,
                std::string launcher_version, std::uint64_t generation, bool asked_by_user,
-               std::shared_ptr<ResultSlot> slot, toolkit::Context context);
+               std::shared_ptr<ResultSlot> slot, util::Repaint context);
 
 // The HTTP client of the releases fetch: 10 s for the whole exchange, the launcher's user agent.
 net::ClientOptions releases_http_options();

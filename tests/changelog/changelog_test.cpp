@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "support/counting_repaint.hpp"
 #include "changelog/changelog.hpp"
 #include "util/time.hpp"
 #include "fakes/fake_gitlab.hpp"
@@ -365,7 +366,7 @@ TEST_F(ChangelogFetch, PanelFetchesOncePerVersionsAndRetriesAfterFiveMinutes)
     add_commits(2);
     FakeClock clock;
     changelog::ChangelogCache cache(clock.now());
-    toolkit::Context context;
+    test::CountingRepaint context;
 
     EXPECT_FALSE(changelog::panel_changes(cache, context, client, app, "1.0", "1.1"));
     EXPECT_FALSE(changelog::panel_changes(cache, context, client, app, "1.0", "1.1")); // loading: no second fetch
@@ -405,7 +406,7 @@ TEST_F(ChangelogFetch, AResultForOtherVersionsIsDropped)
 {
     add_commits(1);
     changelog::ChangelogCache cache;
-    toolkit::Context context;
+    test::CountingRepaint context;
     cache.shared()->entries["starfall"] = changelog::ChangelogEntry{"1.0", "1.2", changelog::StateLoading{}};
     changelog::fetch_job(client, app, "1.0", "1.1", cache, context);
     auto kept = cache.entry("starfall");

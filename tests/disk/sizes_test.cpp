@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/counting_repaint.hpp"
 #include "disk/sizes.hpp"
 #include "support/test_support.hpp"
 
@@ -17,7 +18,7 @@ using disk::SizeCache;
 using namespace std::chrono_literals;
 
 // The measuring thread asks for its repaint just after it leaves the measuring set.
-bool repainted(const toolkit::Context& gui, std::uint64_t count)
+bool repainted(const test::CountingRepaint& gui, std::uint64_t count)
 {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (gui.repaint_requests() < count) {
@@ -120,7 +121,7 @@ TEST(SizeCache, MeasuresOnAThreadAndSaves)
     const fs::path root = dir / "install" / "game";
     fs::create_directories(root);
     test::write_text(root / "game", std::string(1234, 'g'));
-    toolkit::Context gui;
+    test::CountingRepaint gui;
     const auto repaints = gui.repaint_requests();
 
     SizeCache cache = SizeCache::load(file);
@@ -166,7 +167,7 @@ TEST(SizeCache, OneMeasurementPerAppAtATime)
     const fs::path root = dir / "app";
     fs::create_directories(root);
     for (int i = 0; i < 2000; ++i) test::write_text(root / std::to_string(i), "x");
-    toolkit::Context gui;
+    test::CountingRepaint gui;
     SizeCache cache = SizeCache::load(std::nullopt);
     const auto before = gui.repaint_requests();
     cache.measure("app", root, gui);

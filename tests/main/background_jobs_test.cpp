@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/counting_repaint.hpp"
 #include "auth/loopback.hpp"
 #include "fakes/fake_gitlab.hpp"
 #include "gitlab/builds.hpp"
@@ -90,7 +91,7 @@ struct Road {
     fakes::FakeGitlab gitlab;
     gitlab::GitlabClient client{gitlab.url()};
     launcher::JobChannel channel;
-    toolkit::Context gui;
+    test::CountingRepaint gui;
     fs::path apps = dir / "apps";
     Config config;
 

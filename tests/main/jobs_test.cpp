@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/counting_repaint.hpp"
 #include "main/jobs.hpp"
 
 namespace {
@@ -17,7 +18,7 @@ TEST(JobChannel, InstallEventsMatchTheirInstallByIdentity)
     EXPECT_FALSE(launcher::same_install(nullptr, nullptr));
 
     launcher::JobChannel channel;
-    toolkit::Context gui;
+    test::CountingRepaint gui;
     const auto repaints = gui.repaint_requests();
     launcher::send_job_event(channel, gui, JobEvent::DownloadProgress{"g", first, 0.5f});
     launcher::send_job_event(channel, gui, JobEvent::Installing{"g", second});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/counting_repaint.hpp"
 #include "patchnotes/popups.hpp"
 #include "support/test_support.hpp"
 
@@ -13,7 +14,7 @@ class Popups : public ::testing::Test {
 protected:
     test::TempDir data;
     patchnotes::PatchNotes store{data.path()};
-    toolkit::Context context;
+    test::CountingRepaint context;
     launcher::State state;
     std::vector<CatalogApp> apps;
 

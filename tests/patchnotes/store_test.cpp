@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/counting_repaint.hpp"
 #include "fakes/fake_gitlab.hpp"
 #include "patchnotes/store.hpp"
 #include "support/test_support.hpp"
@@ -34,7 +35,7 @@ protected:
     test::TempDir data;
     std::shared_ptr<patchnotes::Clock::time_point> clock = std::make_shared<patchnotes::Clock::time_point>();
     patchnotes::PatchNotes store{data.path(), [c = clock] { return *c; }};
-    toolkit::Context context;
+    test::CountingRepaint context;
     fakes::FakeGitlab fake;
     gitlab::GitlabClient client{fake.url()};
     CatalogApp app;

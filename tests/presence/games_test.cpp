@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "support/counting_repaint.hpp"
 #include "helpers.hpp"
 #include "presence/games.hpp"
 
@@ -18,7 +19,7 @@ presence::PresenceState quiet_state(std::chrono::milliseconds grace = 5000ms)
 {
     auto options = presence::LanOptions::off();
     options.stop_grace = grace;
-    return presence::PresenceState::start(toolkit::Context(), true, options);
+    return presence::PresenceState::start(util::Repaint(), true, options);
 }
 
 // A game that records where it runs, its arguments and environment, waits for `go` to appear

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "support/counting_repaint.hpp"
 #include "helpers.hpp"
 #include "presence/games.hpp"
 #include "presence/lan.hpp"
@@ -73,7 +74,7 @@ TEST(Lan, ListenerKeepsLocalHostingAndDropsItsOwnBeacons)
     auto options = presence::LanOptions::off();
     options.listen_port = port;
     options.receive_timeout = 50ms;
-    toolkit::Context gui;
+    test::CountingRepaint gui;
     auto state = presence::PresenceState::start(gui, true, options);
     const std::string own = state.with_record([](const PresenceRecord& r) { return r.instance_id; });
 
@@ -116,7 +117,7 @@ TEST(Lan, AnnouncerSendsOnLaunchAndStopsWhenSharingIsOff)
     auto options = presence::LanOptions::off();
     options.announce_to = catcher.address;
     options.announce_period = 100ms;
-    auto state = presence::PresenceState::start(toolkit::Context(), true, options);
+    auto state = presence::PresenceState::start(util::Repaint(), true, options);
     const std::string own = state.with_record([](const PresenceRecord& r) { return r.instance_id; });
     ASSERT_TRUE(wait_until([&] { return state.with_record([](const PresenceRecord& r) { return !r.host_name.empty(); }); }));
 
@@ -148,7 +149,7 @@ TEST(Lan, AnnouncerKeepsTheGitlabName)
     test::ScopedEnv user{"USER", "machine"};
     Catcher catcher;
     auto options = presence::LanOptions::off();
-    auto state = presence::PresenceState::start(toolkit::Context(), true, options);
+    auto state = presence::PresenceState::start(util::Repaint(), true, options);
     state.with_record([](PresenceRecord& r) {
         r.user_name = "GitLab Name";
         r.running["sky"] = 1;
@@ -166,7 +167,7 @@ TEST(Lan, NothingIsSentWithoutAGame)
     auto options = presence::LanOptions::off();
     options.announce_to = catcher.address;
     options.announce_period = 50ms;
-    auto state = presence::PresenceState::start(toolkit::Context(), true, options);
+    auto state = presence::PresenceState::start(util::Repaint(), true, options);
     EXPECT_FALSE(catcher.next(300ms));
 }
 
@@ -242,7 +243,7 @@ TEST(Lan, PeersFromTheNetwork)
     auto options = presence::LanOptions::off();
     options.listen_port = port;
     options.receive_timeout = 50ms;
-    auto state = presence::PresenceState::start(toolkit::Context(), true, options);
+    auto state = presence::PresenceState::start(util::Repaint(), true, options);
 
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(fd, 0);

@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "support/counting_repaint.hpp"
 #include "config/config.hpp"
 #include "helpers.hpp"
 #include "install/archive_fixtures.hpp"
@@ -249,9 +250,9 @@ TEST_F(Launch, RelativeDataFolderGivesAnAbsolutePath)
 class LaunchedGame : public Launch {
 protected:
     presence::PresenceState presence =
-        presence::PresenceState::start(toolkit::Context(), true, presence::LanOptions::off());
+        presence::PresenceState::start(util::Repaint(), true, presence::LanOptions::off());
     std::shared_ptr<launcher::Launching> launching = std::make_shared<launcher::Launching>();
-    toolkit::Context gui;
+    test::CountingRepaint gui;
     std::filesystem::path record = dir / "record";
 
     void SetUp() override

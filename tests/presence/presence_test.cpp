@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/counting_repaint.hpp"
 #include "fakes/fake_gitlab.hpp"
 #include "gitlab/client.hpp"
 #include "helpers.hpp"
@@ -21,7 +22,7 @@ Endpoint at(const char* ip, std::uint16_t port = 51234) { return *Endpoint::pars
 // A handle without LAN threads: nothing is sent or heard.
 presence::PresenceState quiet_state(bool sharing = true)
 {
-    return presence::PresenceState::start(toolkit::Context(), sharing, presence::LanOptions::off());
+    return presence::PresenceState::start(util::Repaint(), sharing, presence::LanOptions::off());
 }
 
 TEST(Presence, Freshness)

@@ -5,7 +5,8 @@
 #include <fmt/format.h>
 
 #include "ui/kit.hpp"
-#include "ui/placeholder.hpp"
+#include "ui/style/placeholder.hpp"
+#include "ui/window.hpp"
 
 namespace test {
 
@@ -56,7 +57,7 @@ AppFixture::AppFixture(const toolkit::Context& ctx, const std::string& config_te
     launcher::LauncherApp::StartOptions options;
     options.lan = presence::LanOptions::off();
     options.program = std::optional<std::filesystem::path>();
-    app_ = launcher::LauncherApp::create(ctx, false, std::move(options));
+    app_ = ui::make_app(ctx, false, std::move(options));
 }
 
 AppFixture::~AppFixture() = default;

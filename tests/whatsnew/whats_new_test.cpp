@@ -5,9 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/counting_repaint.hpp"
 #include "fakes/fake_gitlab.hpp"
 #include "support/test_support.hpp"
 #include "whatsnew/dates.hpp"
+#include "main/state.hpp"
 #include "whatsnew/whats_new.hpp"
 
 namespace {
@@ -105,8 +107,9 @@ protected:
     test::ScopedEnv env{"OVRA_LAUNCHER_DATA", data.path().string()};
     fakes::FakeGitlab fake;
     gitlab::GitlabClient client{fake.url()};
-    toolkit::Context context;
+    test::CountingRepaint context;
     launcher::State stored;
+    whatsnew::SeenStore seen() { return {stored.whats_new, [this] { stored.save(); }}; }
     const std::string project = "ovra/ovra-launcher";
     const std::string releases_path = "/api/v4/projects/ovra%2Fovra-launcher/releases";
 
@@ -134,7 +137,7 @@ protected:
                 has = state.result_slot->result.has_value();
             }
             if (has) {
-                whatsnew::poll(state, stored);
+                whatsnew::poll(state, seen());
                 return;
             }
             std::this_thread::sleep_for(5ms);
@@ -153,16 +156,16 @@ protected:
 TEST_F(WhatsNew, FirstRunRecordsTheBuildAndShowsNothing)
 {
     whatsnew::WhatsNewState state(kBuild);
-    whatsnew::check_at_start(state, stored, client, project, context);
+    whatsnew::check_at_start(state, seen(), client, project, context);
     EXPECT_EQ(stored.whats_new, (Seen{kBuild, std::nullopt}));
     EXPECT_EQ(saved(), (Seen{kBuild, std::nullopt}));
     EXPECT_EQ(state.status, WhatsNewStatus::Closed);
 
     // Same build next time: nothing fetched, also not by a second catalogue load.
     whatsnew::WhatsNewState next(kBuild);
-    whatsnew::check_at_start(next, stored, client, project, context);
+    whatsnew::check_at_start(next, seen(), client, project, context);
     stored.whats_new = Seen{"2026.01.01-000000", std::nullopt};
-    whatsnew::check_at_start(next, stored, client, project, context);
+    whatsnew::check_at_start(next, seen(), client, project, context);
     EXPECT_EQ(fetches(), 0u);
 }
 
@@ -170,7 +173,7 @@ TEST_F(WhatsNew, AnUpdateOpensTheWindowWithTheMissedReleases)
 {
     stored.whats_new = Seen{"2026.09.01-000000", std::nullopt};
     whatsnew::WhatsNewState state(kBuild);
-    whatsnew::check_at_start(state, stored, client, project, context);
+    whatsnew::check_at_start(state, seen(), client, project, context);
     poll_until_result(state);
     EXPECT_EQ(state.status, WhatsNewStatus::Ready);
     EXPECT_EQ(versions_of(state.entries), (std::vector<std::string>{kBuild, "2026.10.01-000000"}));
@@ -180,7 +183,7 @@ TEST_F(WhatsNew, AnUpdateOpensTheWindowWithTheMissedReleases)
     EXPECT_EQ(log[0].target(), releases_path + "?order_by=released_at&sort=desc&per_page=20");
     EXPECT_GE(context.repaint_requests(), 1u);
 
-    whatsnew::mark_seen(state, stored);
+    whatsnew::mark_seen(state, seen());
     EXPECT_EQ(state.status, WhatsNewStatus::Closed);
     EXPECT_TRUE(state.entries.empty());
     EXPECT_EQ(saved(), (Seen{kBuild, std::nullopt}));
@@ -195,13 +198,13 @@ TEST_F(WhatsNew, ThreeStartsWithoutNotesCountAsSeen)
         std::pair<std::string, std::uint32_t>{running, 1}, std::pair<std::string, std::uint32_t>{running, 2}};
     for (const auto& expected : missed) {
         whatsnew::WhatsNewState start(running);
-        whatsnew::check_at_start(start, stored, client, project, context);
+        whatsnew::check_at_start(start, seen(), client, project, context);
         poll_until_result(start);
         EXPECT_EQ(start.status, WhatsNewStatus::Closed);
         EXPECT_EQ(saved(), (Seen{"2026.09.01-000000", expected}));
     }
     whatsnew::WhatsNewState third(running);
-    whatsnew::check_at_start(third, stored, client, project, context);
+    whatsnew::check_at_start(third, seen(), client, project, context);
     poll_until_result(third);
     EXPECT_EQ(saved(), (Seen{running, std::nullopt}));
 
@@ -209,7 +212,7 @@ TEST_F(WhatsNew, ThreeStartsWithoutNotesCountAsSeen)
     stored.whats_new = Seen{"2026.09.01-000000", std::pair<std::string, std::uint32_t>{"older", 2}};
     fake.script("GET", releases_path, fakes::Reply{500, "{}"});
     whatsnew::WhatsNewState failing(running);
-    whatsnew::check_at_start(failing, stored, client, project, context);
+    whatsnew::check_at_start(failing, seen(), client, project, context);
     poll_until_result(failing);
     EXPECT_EQ(saved(), (Seen{"2026.09.01-000000", std::pair<std::string, std::uint32_t>{running, 1}}));
 }
@@ -243,7 +246,7 @@ TEST_F(WhatsNew, DismissingWhileLoadingIgnoresTheResult)
     whatsnew::WhatsNewState state(kBuild);
     stored.whats_new = Seen{kBuild, std::nullopt};
     whatsnew::show(state, &client, project, context);
-    whatsnew::mark_seen(state, stored);
+    whatsnew::mark_seen(state, seen());
     EXPECT_FALSE(std::filesystem::exists(data / "state.json")); // already exactly that: not saved
     poll_until_result(state);
     EXPECT_EQ(state.status, WhatsNewStatus::Closed);
@@ -259,13 +262,13 @@ TEST_F(WhatsNew, AnOlderFetchNeverReplacesANewerResult)
     whatsnew::fetch_job(client, project, std::nullopt, kBuild, 2, true, state.result_slot, context);
     fake.script("GET", releases_path, fakes::Reply{500, "{}"});
     whatsnew::fetch_job(client, project, std::nullopt, kBuild, 1, true, state.result_slot, context);
-    whatsnew::poll(state, stored);
+    whatsnew::poll(state, seen());
     EXPECT_EQ(state.status, WhatsNewStatus::Ready);
     EXPECT_EQ(versions_of(state.entries), (std::vector<std::string>{kBuild}));
 
     // Once the newer result was taken, a late older one is thrown away by the poll.
     whatsnew::fetch_job(client, project, std::nullopt, kBuild, 1, true, state.result_slot, context);
-    whatsnew::poll(state, stored);
+    whatsnew::poll(state, seen());
     EXPECT_EQ(state.status, WhatsNewStatus::Ready);
 }
 

@@ -11,7 +11,7 @@
 #include <imgui_internal.h>
 
 #include "main/app.hpp"
-#include "ui/dnd/mode.hpp"
+#include "dnd/mode.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/fonts.hpp"

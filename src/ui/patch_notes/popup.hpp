@@ -15,7 +15,7 @@
 #include "patchnotes/store.hpp"
 #include "ui/actions.hpp"
 #include "ui/kit.hpp"
-#include "ui/patch_notes/actions.hpp"
+#include "main/patch_notes_action.hpp"
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/rect.hpp"
 

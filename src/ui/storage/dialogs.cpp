@@ -9,7 +9,7 @@
 #include "main/app.hpp"
 #include "ui/app_icon.hpp"
 #include "ui/storage/draw.hpp"
-#include "ui/storage/guard.hpp"
+#include "storage/guard.hpp"
 #include "ui/storage/page.hpp"
 
 namespace storage {

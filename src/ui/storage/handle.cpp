@@ -5,8 +5,8 @@
 
 #include "main/app.hpp"
 #include "ui/kit.hpp"
-#include "ui/storage/cleanup.hpp"
-#include "ui/storage/guard.hpp"
+#include "storage/cleanup.hpp"
+#include "storage/guard.hpp"
 #include "ui/storage/page.hpp"
 #include "ui/update_controls.hpp"
 

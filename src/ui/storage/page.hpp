@@ -13,10 +13,10 @@
 #include <imgui.h>
 
 #include "ui/actions.hpp"
-#include "ui/storage/actions.hpp"
-#include "ui/storage/disk.hpp"
+#include "storage/actions.hpp"
+#include "storage/disk.hpp"
 #include "ui/storage/rows.hpp"
-#include "ui/storage/scan.hpp"
+#include "storage/scan.hpp"
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {

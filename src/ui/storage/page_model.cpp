@@ -6,7 +6,7 @@
 
 #include "main/app.hpp"
 #include "ui/kit.hpp"
-#include "ui/storage/scan.hpp"
+#include "storage/scan.hpp"
 #include "ui/style/style.hpp"
 
 namespace storage {

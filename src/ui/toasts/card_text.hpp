@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/toasts/stack.hpp"
+#include "toasts/stack.hpp"
 
 namespace toasts {
 

@@ -11,7 +11,7 @@
 #include <imgui.h>
 
 #include "ui/actions.hpp"
-#include "ui/toasts/stack.hpp"
+#include "toasts/stack.hpp"
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/rect.hpp"

@@ -88,6 +88,17 @@ void Context::request_repaint_after(Clock::duration delay) const
     if (!shared_->deadline || when < *shared_->deadline) shared_->deadline = when;
 }
 
+util::Repaint Context::repaint() const
+{
+    struct Target : util::Repaint::Target {
+        explicit Target(Context context) : context(std::move(context)) {}
+        void repaint() const override { context.request_repaint(); }
+        void repaint_after(util::Repaint::Clock::duration delay) const override { context.request_repaint_after(delay); }
+        Context context;
+    };
+    return util::Repaint(std::make_shared<const Target>(*this));
+}
+
 void Context::set_title(std::string title) const
 {
     std::lock_guard lock(shared_->mutex);

@@ -15,6 +15,7 @@
 
 #include "util/error.hpp"
 #include "util/image.hpp"
+#include "util/repaint.hpp"
 
 namespace toolkit {
 
@@ -39,6 +40,9 @@ public:
     void request_repaint() const;
     // Thread-safe: asks for a frame no later than `delay` from now.
     void request_repaint_after(Clock::duration delay) const;
+    // The thread-safe part alone, for workers and the application core.
+    util::Repaint repaint() const;
+    operator util::Repaint() const { return repaint(); }
 
     // UI thread only: commands applied to the window before the next frame.
     void set_title(std::string title) const;

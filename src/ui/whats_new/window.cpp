@@ -548,7 +548,7 @@ void draw_body(const toolkit::Context& ctx, float width, const whatsnew::WhatsNe
 
 void window(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    whatsnew::poll(app.whats_new, app.state);
+    whatsnew::poll(app.whats_new, {app.state.whats_new, [&app] { app.state.save(); }});
     const std::string name = "##whats-new";
     if (app.whats_new.status == whatsnew::WhatsNewStatus::Closed) {
         forget_modal(name);

@@ -7,7 +7,7 @@
 
 #include "main/app_test_helpers.hpp"
 #include "main/state.hpp"
-#include "social/notices/busy.hpp"
+#include "main/busy.hpp"
 #include "social/notices/desktop.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/toolkit/headless.hpp"

@@ -8,7 +8,7 @@
 #include "support/app_fixture.hpp"
 #include "support/screenshot.hpp"
 #include "ui/dnd/menu.hpp"
-#include "ui/dnd/mode.hpp"
+#include "dnd/mode.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"
 

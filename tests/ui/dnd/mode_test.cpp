@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "support/test_support.hpp"
-#include "ui/dnd/mode.hpp"
+#include "dnd/mode.hpp"
 
 using dnd::DndChange;
 using dnd::DndMode;

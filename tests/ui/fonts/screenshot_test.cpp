@@ -146,25 +146,21 @@ TEST_F(Screenshot, TheDemoPageDrawsTextTexturesAndMeshes)
 
 // Drawn at 12 and 16 px, the Windows icon keeps the cross between its four panes: samples of the
 // 64-texel picture, taken without mipmaps every 4 to 5.3 texels, must land in its gaps.
-TEST(Screenshot, WindowsIconShowsItsFourPanesAtCardSizes)
+TEST_F(Screenshot, WindowsIconShowsItsFourPanesAtCardSizes)
 {
-    const char* display = std::getenv("OVRA_TEST_DISPLAY");
-    if (!display) GTEST_SKIP() << "no virtual display (run through scripts/test)";
-    auto image = test::screenshot(display, "Toolkit demo", [](const toolkit::Context& ctx) {
+    auto image = test::screenshot("Toolkit demo", [](const toolkit::Context& ctx) {
         auto demo = std::make_shared<Demo>(ctx);
         return [demo](const toolkit::Context& c) { demo->draw(c); };
     });
     ASSERT_TRUE(image) << image.error().to_string();
     auto grey = [&](int x, int y) {
-        const std::uint8_t* p = &image->pixels[(static_cast<std::size_t>(y) * image->width + x) * 4];
-        return (p[0] + p[1] + p[2]) / 3;
+        const std::uint32_t c = test::pixel_at(*image, x, y);
+        return static_cast<int>((c & 0xff) + ((c >> 8) & 0xff) + ((c >> 16) & 0xff)) / 3;
     };
     Box blue;
     for (int y = 0; y < image->height; ++y)
-        for (int x = 0; x < image->width; ++x) {
-            const std::uint8_t* p = &image->pixels[(static_cast<std::size_t>(y) * image->width + x) * 4];
-            if (IM_COL32(p[0], p[1], p[2], 255) == marker) blue.add(x, y);
-        }
+        for (int x = 0; x < image->width; ++x)
+            if (test::pixel_at(*image, x, y) == marker) blue.add(x, y);
     ASSERT_EQ(blue.w(), 100);
     const int ox = blue.x0 - 20, oy = blue.y0 - 20;
     struct Case {

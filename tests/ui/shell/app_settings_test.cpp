@@ -179,7 +179,7 @@ TEST(AppSettingsDrop, DroppedBuildOpensTheDraftDialogAndTheWindowStaysUsable)
     app.app_settings = "alpha";
     const auto build = fx.dir() / "game.zip";
     test::write_text(build, "not really a zip");
-    auto frame = [&](const toolkit::Context& ctx) { ui::ui_frame(app, ctx); };
+    auto frame = [&, own = ui::FrameUi{}](const toolkit::Context& ctx) mutable { ui::ui_frame(app, own, ctx); };
     ui.frames(4, frame);
     ASSERT_TRUE(ui.find_text("Alpha settings"));
 

@@ -12,7 +12,7 @@ TEST(FrameClicks, FirstClickAfterAPageChangeCounts)
     toolkit::Headless ui;
     test::AppFixture fx(ui.ctx());
     fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
-    auto frame = [&](const toolkit::Context& ctx) { ui::ui_frame(fx.app(), ctx); };
+    auto frame = [&, own = ui::FrameUi{}](const toolkit::Context& ctx) mutable { ui::ui_frame(fx.app(), own, ctx); };
     ui.frames(3, frame);
     auto store = ui.text_rect("Store");
     ASSERT_TRUE(store);
@@ -34,7 +34,7 @@ TEST(FrameClicks, AppliedActionsAskForAFollowingFrame)
     toolkit::Headless ui;
     test::AppFixture fx(ui.ctx());
     fx.set_apps({test::sample_app("alpha", "Alpha")});
-    auto frame = [&](const toolkit::Context& ctx) { ui::ui_frame(fx.app(), ctx); };
+    auto frame = [&, own = ui::FrameUi{}](const toolkit::Context& ctx) mutable { ui::ui_frame(fx.app(), own, ctx); };
     ui.frames(3, frame);
     const auto before = ui.ctx().repaint_requests();
     ui.frame(frame); // nothing pushed

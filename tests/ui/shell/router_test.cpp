@@ -28,7 +28,7 @@ using RouterScreenshot = test::DisplayTest;
 class Router : public ::testing::Test {
 protected:
     // One frame of the whole window; the actions it pushed are applied by the frame itself.
-    void frame() { ui_.frame([&](const toolkit::Context& ctx) { ui::ui_frame(fx_.app(), ctx); }); }
+    void frame() { ui_.frame([&, own = ui::FrameUi{}](const toolkit::Context& ctx) mutable { ui::ui_frame(fx_.app(), own, ctx); }); }
     std::function<void(const toolkit::Context&)> router(ui::Actions& actions)
     {
         return [this, &actions](const toolkit::Context& ctx) { test::central_panel(fx_.app(), ctx, actions); };
@@ -208,13 +208,14 @@ TEST(ReloadConfig, NamesInOtherScriptsHaveTheirGlyphsOnTheirFirstFrame)
     toolkit::Headless ui;
     test::AppFixture fx(ui.ctx(), test::token_config(gitlab.url()));
     auto& fonts = ui.ctx().fonts();
-    ui.frames(2, [&](const toolkit::Context& ctx) { fx.app().update(ctx); });
+    ui::FrameUi own;
+    ui.frames(2, [&](const toolkit::Context& ctx) { ui::ui_frame(fx.app(), own, ctx); });
     ui::apply_ui_actions(fx.app(), ui.ctx(), {ui::UiAction::ReloadConfig{}});
     fx.app().page = ui::Page::Store;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int frame = 0, shown_at = -1, glyphs_at = -1;
     while (std::chrono::steady_clock::now() < deadline && glyphs_at < 0) {
-        ui.frame([&](const toolkit::Context& ctx) { fx.app().update(ctx); });
+        ui.frame([&](const toolkit::Context& ctx) { ui::ui_frame(fx.app(), own, ctx); });
         const toolkit::DrawnText* name = ui.find_text_containing("Жук");
         if (name && shown_at < 0) shown_at = frame;
         if (name && fonts.has_glyph(*fonts.font_id(name->font), U'Ж') && fonts.has_glyph(*fonts.font_id(name->font), U'Ω'))
@@ -247,7 +248,7 @@ TEST_F(RouterScreenshot, LibraryStates)
         auto image = test::screenshot_frames("Library state", [&](const toolkit::Context& ctx) {
             fixture = std::make_shared<test::AppFixture>(ctx);
             fixture->app().library = state;
-            return [fixture](const toolkit::Context& c) { ui::ui_frame(fixture->app(), c); };
+            return [fixture, own = ui::FrameUi{}](const toolkit::Context& c) mutable { ui::ui_frame(fixture->app(), own, c); };
         });
         ASSERT_TRUE(image) << image.error().to_string();
     }

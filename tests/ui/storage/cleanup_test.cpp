@@ -1,4 +1,4 @@
-#include "ui/storage/cleanup.hpp"
+#include "storage/cleanup.hpp"
 
 #include <chrono>
 #include <string>

@@ -1,5 +1,5 @@
-#include "ui/storage/guard.hpp"
-#include "ui/storage/state.hpp"
+#include "storage/guard.hpp"
+#include "storage/state.hpp"
 
 #include <string>
 

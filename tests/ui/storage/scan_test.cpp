@@ -1,4 +1,4 @@
-#include "ui/storage/scan.hpp"
+#include "storage/scan.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -184,8 +184,8 @@ TEST_F(LeftoverFixture, StartScanRunsOnItsOwnThreadInTheSystemTempFolder)
     make_dir(games / ".a-old", "old");
 
     auto slot = storage::make_scan_slot();
-    storage::start_scan(slot, std::nullopt, {"a"}, toolkit::Context());
-    storage::start_scan(slot, games, {"a"}, toolkit::Context()); // refused: one scan at a time
+    storage::start_scan(slot, std::nullopt, {"a"}, util::Repaint());
+    storage::start_scan(slot, games, {"a"}, util::Repaint()); // refused: one scan at a time
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (storage::read_scan(slot).phase == storage::ScanPhase::Scanning &&
            std::chrono::steady_clock::now() < deadline) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/toasts/stack.hpp"
+#include "toasts/stack.hpp"
 
 using namespace std::chrono_literals;
 using toasts::Answers;

@@ -217,7 +217,7 @@ TEST_F(WhatsNewWindow, GotItCloseEscapeAndTheBackdropEachMarkTheVersionSeenOnce)
         EXPECT_EQ(actions.size(), 1u) << c.name;
 
         // What the drain does with it: closed, and the running build recorded as seen.
-        whatsnew::mark_seen(state(), fx.app().state);
+        whatsnew::mark_seen(state(), {fx.app().state.whats_new, [&] { fx.app().state.save(); }});
         EXPECT_EQ(state().status, WhatsNewStatus::Closed);
         ASSERT_TRUE(fx.app().state.whats_new) << c.name;
         EXPECT_EQ(fx.app().state.whats_new->version, state().launcher_version);

@@ -1,4 +1,4 @@
-#include "ui/storage/scan.hpp"
+#include "storage/scan.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -145,7 +145,7 @@ fs::path system_temp_dir()
     return ec ? fs::path("/tmp") : dir;
 }
 
-void run_scan(const ScanInput& input, const ScanHandle& slot, const toolkit::Context* gui, const ProcessProbe& alive)
+void run_scan(const ScanInput& input, const ScanHandle& slot, const util::Repaint* gui, const ProcessProbe& alive)
 {
     std::vector<Leftover> found;
     try {
@@ -175,7 +175,7 @@ bool begin_scan(const ScanHandle& slot)
 }
 
 void start_scan(const ScanHandle& slot, std::optional<fs::path> install_dir, std::set<std::string> app_ids,
-                toolkit::Context gui)
+                util::Repaint gui)
 {
     if (!begin_scan(slot)) return;
     ScanInput input{system_temp_dir(), std::move(install_dir), static_cast<std::uint32_t>(::getpid()),

@@ -1,4 +1,4 @@
-#include "ui/storage/disk.hpp"
+#include "storage/disk.hpp"
 
 #include <limits>
 

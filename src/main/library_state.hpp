@@ -9,7 +9,7 @@
 #include <string>
 #include <variant>
 
-namespace ui {
+namespace launcher {
 
 enum class Page : std::uint8_t { Home, Store, Stats, Storage, Hq };
 
@@ -49,4 +49,9 @@ struct LibraryState {
     }
 };
 
+} // namespace launcher
+
+namespace ui {
+using launcher::LibraryState;
+using launcher::Page;
 } // namespace ui

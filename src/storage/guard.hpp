@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/storage/disk.hpp"
+#include "storage/disk.hpp"
 
 namespace storage {
 

@@ -1,4 +1,4 @@
-#include "ui/storage/cleanup.hpp"
+#include "storage/cleanup.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -87,7 +87,7 @@ std::optional<std::string> delete_one(const fs::path& path)
 } // namespace
 
 void delete_leftovers(const std::vector<Leftover>& leftovers, const std::optional<fs::path>& install_dir,
-                      const ScanHandle& slot, const toolkit::Context* gui, const ErrorLine& error)
+                      const ScanHandle& slot, const util::Repaint* gui, const ErrorLine& error)
 {
     try {
         std::vector<install::AppLock> locks;
@@ -112,7 +112,7 @@ void delete_leftovers(const std::vector<Leftover>& leftovers, const std::optiona
 }
 
 void start_cleanup(const ScanHandle& slot, bool job_in_flight, std::optional<fs::path> install_dir,
-                   toolkit::Context gui)
+                   util::Repaint gui)
 {
     auto leftovers = begin_cleanup(slot, job_in_flight);
     if (!leftovers) return;

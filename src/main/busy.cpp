@@ -1,12 +1,12 @@
-#include "social/notices/busy.hpp"
+#include "main/busy.hpp"
 
 #include <utility>
 #include <vector>
 
 #include "main/app.hpp"
 #include "playtime/playtime.hpp"
-#include "ui/dnd/mode.hpp"
-#include "ui/toasts/stack.hpp"
+#include "dnd/mode.hpp"
+#include "toasts/stack.hpp"
 
 namespace notices {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/storage/disk.hpp"
-#include "ui/storage/guard.hpp"
-#include "ui/storage/scan.hpp"
+#include "storage/disk.hpp"
+#include "storage/guard.hpp"
+#include "storage/scan.hpp"
 
 namespace storage {
 

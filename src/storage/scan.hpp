@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/toolkit/context.hpp"
+#include "util/repaint.hpp"
 
 namespace storage {
 
@@ -68,7 +68,7 @@ std::vector<std::filesystem::path> find_leftovers(const ScanInput& input, const 
 std::filesystem::path system_temp_dir();
 
 // Body of the scan thread: finds, measures and stores Ready, then asks for a repaint.
-void run_scan(const ScanInput& input, const ScanHandle& slot, const toolkit::Context* gui,
+void run_scan(const ScanInput& input, const ScanHandle& slot, const util::Repaint* gui,
               const ProcessProbe& alive = process_alive);
 
 // NotScanned or Ready → Scanning and true; Scanning or Deleting → false (nothing changes).
@@ -77,6 +77,6 @@ bool begin_scan(const ScanHandle& slot);
 // On the UI thread. `install_dir` is none while any app has a download, install or uninstall in
 // flight. Starts the scan thread unless a scan or clean-up runs.
 void start_scan(const ScanHandle& slot, std::optional<std::filesystem::path> install_dir,
-                std::set<std::string> app_ids, toolkit::Context gui);
+                std::set<std::string> app_ids, util::Repaint gui);
 
 } // namespace storage

@@ -1,4 +1,4 @@
-#include "ui/controllers/prefs.hpp"
+#include "controllers/prefs.hpp"
 
 namespace controllers {
 

@@ -1,4 +1,4 @@
-#include "ui/toasts/stack.hpp"
+#include "toasts/stack.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ui/dnd/settings.hpp"
+#include "dnd/settings.hpp"
 
 #include <fmt/format.h>
 

@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "ui/storage/actions.hpp"
-#include "ui/storage/scan.hpp"
-#include "ui/toolkit/context.hpp"
+#include "storage/actions.hpp"
+#include "storage/scan.hpp"
+#include "util/repaint.hpp"
 
 namespace storage {
 
@@ -37,10 +37,10 @@ void print_error_line(const std::string& line);
 // link and deletes only what the current user owns; every failure is one
 // "couldn't delete {}: {}" line. Ends with the slot NotScanned and a repaint.
 void delete_leftovers(const std::vector<Leftover>& leftovers, const std::optional<std::filesystem::path>& install_dir,
-                      const ScanHandle& slot, const toolkit::Context* gui, const ErrorLine& error = print_error_line);
+                      const ScanHandle& slot, const util::Repaint* gui, const ErrorLine& error = print_error_line);
 
 // On the UI thread: begin_cleanup, then delete_leftovers on a thread of its own.
 void start_cleanup(const ScanHandle& slot, bool job_in_flight, std::optional<std::filesystem::path> install_dir,
-                   toolkit::Context gui);
+                   util::Repaint gui);
 
 } // namespace storage

@@ -1,4 +1,4 @@
-#include "ui/dnd/mode.hpp"
+#include "dnd/mode.hpp"
 
 #include <cmath>
 #include <ctime>

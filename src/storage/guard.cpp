@@ -1,4 +1,4 @@
-#include "ui/storage/guard.hpp"
+#include "storage/guard.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/dnd/settings.hpp"
+#include "dnd/settings.hpp"
 
 namespace dnd {
 

@@ -1,8 +1,10 @@
-#include "ui/placeholder.hpp"
+#include "ui/style/placeholder.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+#include <fmt/format.h>
 
 namespace ui {
 
@@ -45,6 +47,28 @@ std::pair<ImU32, ImU32> placeholder_colors(std::string_view app_id)
     const float hue = app_id.empty() ? 341.0f / 360.0f : static_cast<float>(h % 360) / 360.0f;
     const float second = std::fmod(hue + 0.07f, 1.0f);
     return {hsv_color(hue, 0.55f, 0.62f), hsv_color(second, 0.7f, 0.2f)};
+}
+
+util::RgbaImage placeholder_image(ImU32 top, ImU32 bottom)
+{
+    auto channel = [](double v) { return std::clamp(static_cast<int>(std::floor(v + 0.5)), 0, 255); };
+    util::RgbaImage img{1, 64, {}};
+    img.pixels.reserve(64 * 4);
+    for (int i = 0; i < 64; ++i) {
+        double t = i / 63.0;
+        for (int shift : {IM_COL32_R_SHIFT, IM_COL32_G_SHIFT, IM_COL32_B_SHIFT, IM_COL32_A_SHIFT}) {
+            double a = (top >> shift) & 0xFF;
+            double b = (bottom >> shift) & 0xFF;
+            img.pixels.push_back(static_cast<std::uint8_t>(channel(a + (b - a) * t)));
+        }
+    }
+    return img;
+}
+
+util::Result<toolkit::Texture> art_placeholder(const toolkit::Context& ctx, std::string_view app_id, ImU32 top,
+                                               ImU32 bottom)
+{
+    return ctx.create_texture(fmt::format("{}-placeholder", app_id), placeholder_image(top, bottom));
 }
 
 } // namespace ui

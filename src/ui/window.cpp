@@ -1,0 +1,65 @@
+#include "ui/window.hpp"
+
+#include <cstdio>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "assets/embedded.hpp"
+#include "main/app.hpp"
+#include "main/dev_user.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/frame.hpp"
+#include "ui/style/platform_icons.hpp"
+#include "ui/toolkit/native.hpp"
+#include "util/image.hpp"
+
+namespace ui {
+
+namespace {
+
+// The window's callbacks: the core's frame step, then the interface drawn from the application.
+class Window : public toolkit::App {
+public:
+    explicit Window(std::unique_ptr<launcher::LauncherApp> app) : app_(std::move(app)) {}
+    void update(const toolkit::Context& ctx) override
+    {
+        app_->frame_step(ctx.now());
+        ui_frame(*app_, frame_, ctx);
+    }
+    void on_exit() override { app_->on_exit(); }
+    std::array<float, 4> background_color() const override { return app_->background_color(); }
+
+private:
+    std::unique_ptr<launcher::LauncherApp> app_;
+    FrameUi frame_;
+};
+
+} // namespace
+
+std::unique_ptr<launcher::LauncherApp> make_app(const toolkit::Context& ctx, bool big_picture,
+                                                launcher::LauncherApp::StartOptions options)
+{
+    install_fonts(ctx);
+    auto app = launcher::LauncherApp::create(ctx, big_picture, std::move(options));
+    app->platform_icons = load_platform_icons(ctx);
+    return app;
+}
+
+int run_window(bool big_picture)
+{
+    toolkit::NativeOptions options;
+    options.title = launcher::window_title(launcher::dev_user());
+    if (auto icon = util::decode_image(assets::window_icon_png())) options.icon = std::move(*icon);
+    options.fullscreen = big_picture;
+    auto result = toolkit::run_native("Ovra Launcher", options, [big_picture](const toolkit::Context& ctx) {
+        return std::make_unique<Window>(make_app(ctx, big_picture, {}));
+    });
+    if (!result) {
+        fmt::print(stderr, "Error: {}\n", result.error().to_string());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace ui
