@@ -164,7 +164,7 @@ Response colored_button(const toolkit::Context& ctx, std::string_view text, ImU3
     float h = hover_fade(ctx, r.hovered, 0.1f);
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->AddRectFilled(r.rect.min, r.rect.max, colored_button_fill(fill, h, r.held), 8);
-    paint_text(ctx, list, centered(r.rect, ts), text, font, IM_COL32_WHITE);
+    paint_text(ctx, list, centered(r.rect, ts), text, font, ui::style::white);
     return r;
 }
 
@@ -174,7 +174,7 @@ Response icon_button(const toolkit::Context& ctx, std::string_view icon, std::st
     Response r = allocate(id, ImVec2(36, 36));
     float h = hover_fade(ctx, r.hovered, 0.1f);
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddCircleFilled(r.rect.center(), 18, lerp_color(IM_COL32(0, 0, 0, 0), style::hover, h));
+    list->AddCircleFilled(r.rect.center(), 18, lerp_color(ui::style::transparent, style::hover, h));
     toolkit::FontId font{toolkit::proportional, 17};
     paint_text(ctx, list, centered(r.rect, text_size(ctx, icon, font)), icon, font,
                lerp_color(style::text_secondary, style::text, h));
@@ -192,9 +192,9 @@ Response back_to_library_button(const toolkit::Context& ctx, ImDrawList* list, I
     ImGuiID id = ImGui::GetID("back");
     ImRect bb(r.rect.min, r.rect.max);
     if (ImGui::ItemAdd(bb, id)) r.clicked = ImGui::ButtonBehavior(bb, id, &r.hovered, &r.held);
-    list->AddCircleFilled(r.rect.center(), 18, r.hovered ? IM_COL32(0, 0, 0, 200) : IM_COL32(0, 0, 0, 130));
+    list->AddCircleFilled(r.rect.center(), 18, r.hovered ? ui::style::scrim(200) : ui::style::scrim(130));
     toolkit::FontId font = semibold_font(18);
-    paint_text(ctx, list, centered(r.rect, text_size(ctx, "←", font)), "←", font, IM_COL32_WHITE);
+    paint_text(ctx, list, centered(r.rect, text_size(ctx, "←", font)), "←", font, ui::style::white);
     if (r.hovered) ImGui::SetTooltip("Back to library");
     return r;
 }
@@ -203,7 +203,7 @@ bool menu_item(const toolkit::Context& ctx, std::string_view text)
 {
     toolkit::FontScope scope(ctx, toolkit::FontId{toolkit::proportional, 14});
     ImGui::PushStyleColor(ImGuiCol_Text, style::text);
-    ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_Button, ui::style::transparent);
     ImGui::PushStyleVar(ImGuiStyleVar_ButtonTextAlign, ImVec2(0, 0.5f));
     std::string label_text(text);
     // At least the label's own width: a fresh menu has no width of its own to span yet.
@@ -271,9 +271,9 @@ bool search_field(const toolkit::Context& ctx, std::string& text, std::string_vi
         toolkit::FontScope scope(ctx, toolkit::FontId{toolkit::proportional, 14});
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 2));
         ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.f);
-        ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
-        ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, IM_COL32(0, 0, 0, 0));
-        ImGui::PushStyleColor(ImGuiCol_FrameBgActive, IM_COL32(0, 0, 0, 0));
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, ui::style::transparent);
+        ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, ui::style::transparent);
+        ImGui::PushStyleColor(ImGuiCol_FrameBgActive, ui::style::transparent);
         ImGui::PushStyleColor(ImGuiCol_Text, style::text);
         ImGui::PushStyleColor(ImGuiCol_TextDisabled, style::text_dim);
         float field_height = ImGui::GetFrameHeight();
@@ -344,7 +344,7 @@ void paint_image_fill(ImDrawList* list, Rect rect, const toolkit::Texture& textu
     // A freed texture has no size: a crop of it would be NaN, so nothing is painted.
     if (texture.width() <= 0 || texture.height() <= 0 || rect.width() <= 0 || rect.height() <= 0) return;
     UvWindow uv = image_fill_uv(texture.size(), ImVec2(rect.width(), rect.height()));
-    list->AddImageRounded(texture.id(), rect.min, rect.max, uv.min, uv.max, IM_COL32_WHITE,
+    list->AddImageRounded(texture.id(), rect.min, rect.max, uv.min, uv.max, ui::style::white,
                           static_cast<float>(std::clamp(corner_radius, 0, 255)));
 }
 
@@ -388,7 +388,7 @@ void players_pill(const toolkit::Context& ctx, ImDrawList* list, int count, bool
     if (with_label) {
         ImVec2 min(right_x - l - 16, center_y - ts.y / 2 - 4);
         ImVec2 max(right_x, center_y + ts.y / 2 + 4);
-        list->AddRectFilled(min, max, IM_COL32(0, 0, 0, 170), std::round((max.y - min.y) / 2));
+        list->AddRectFilled(min, max, ui::style::scrim(170), std::round((max.y - min.y) / 2));
         start = right_x - l - 8;
     }
     list->AddCircleFilled(ImVec2(start + 4, center_y), 4, style::players_dot);

@@ -210,7 +210,7 @@ ui::Response text_link(const toolkit::Context& ctx, std::string_view label_text,
     ImDrawList* list = ImGui::GetWindowDrawList();
     ui::paint_text(ctx, list, tp, label_text, font, d);
     if (t > 0) {
-        ImU32 line = mix(IM_COL32(0, 0, 0, 0), d, t);
+        ImU32 line = mix(ui::style::transparent, d, t);
         list->AddLine(ImVec2(tp.x, tp.y + ts.y + 1), ImVec2(tp.x + ts.x, tp.y + ts.y + 1), line, 1);
     }
     if (r.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);

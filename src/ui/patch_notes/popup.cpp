@@ -437,7 +437,7 @@ void draw_card(const toolkit::Context& ctx, std::string_view key, const patchnot
             return;
         }
         ui::vertical_gradient(ImGui::GetWindowDrawList(), {ImVec2(p.x, p.y + area - 48), ImVec2(p.x + width, p.y + area)},
-                              style::panel & ~IM_COL32_A_MASK, style::panel);
+                              ui::style::with_alpha(style::panel, 0), style::panel);
     }
     space(6);
     if (text_link(ctx, expanded ? "Show less" : "Show more", "toggle", ui::semibold_font(12.5f),

@@ -89,7 +89,7 @@ void fade_vertices(ImDrawList* list, int from, float opacity)
         ImU32& c = list->VtxBuffer[i].col;
         ImU32 a = (c >> IM_COL32_A_SHIFT) & 0xFF;
         a = static_cast<ImU32>(channel(a * std::clamp(opacity, 0.f, 1.f)));
-        c = (c & ~IM_COL32_A_MASK) | (a << IM_COL32_A_SHIFT);
+        c = ui::style::with_alpha(c, a);
     }
 }
 
@@ -134,7 +134,7 @@ void paint_glint(const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect re
     ctx.request_repaint();
     float x0 = rect.min.x - 98 + ease(static_cast<float>(t)) * (rect.width() + 168);
     const ImU32 band = ui::style::from_premultiplied(34, 31, 24, 34);
-    const ImU32 clear = band & ~IM_COL32_A_MASK;
+    const ImU32 clear = ui::style::with_alpha(band, 0);
     const float top = rect.min.y, bottom = rect.max.y;
     const toolkit::Vertex vertices[] = {
         {ImVec2(x0 + 28, top), {}, clear}, {ImVec2(x0, bottom), {}, clear},

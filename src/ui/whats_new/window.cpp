@@ -604,7 +604,7 @@ void scroll_fades(ImU32 fill, float band)
 {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImRect area = window->InnerRect;
-    const ImU32 clear = fill & ~IM_COL32_A_MASK;
+    const ImU32 clear = ui::style::with_alpha(fill, 0);
     ImDrawList* draw = window->DrawList;
     draw->PushClipRect(area.Min, area.Max, false);
     if (ImGui::GetScrollY() > 0.5f)
