@@ -209,13 +209,19 @@ TEST(ReloadConfig, NamesInOtherScriptsHaveTheirGlyphsOnTheirFirstFrame)
     test::AppFixture fx(ui.ctx(), test::token_config(gitlab.url()));
     auto& fonts = ui.ctx().fonts();
     ui::FrameUi own;
-    ui.frames(2, [&](const toolkit::Context& ctx) { ui::ui_frame(fx.app(), own, ctx); });
+    ui.frames(2, [&](const toolkit::Context& ctx) {
+        fx.app().frame_step(ctx.now());
+        ui::ui_frame(fx.app(), own, ctx);
+    });
     ui::apply_ui_actions(fx.app(), ui.ctx(), {ui::UiAction::ReloadConfig{}});
     fx.app().page = ui::Page::Store;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int frame = 0, shown_at = -1, glyphs_at = -1;
     while (std::chrono::steady_clock::now() < deadline && glyphs_at < 0) {
-        ui.frame([&](const toolkit::Context& ctx) { ui::ui_frame(fx.app(), own, ctx); });
+        ui.frame([&](const toolkit::Context& ctx) {
+        fx.app().frame_step(ctx.now());
+        ui::ui_frame(fx.app(), own, ctx);
+    });
         const toolkit::DrawnText* name = ui.find_text_containing("Жук");
         if (name && shown_at < 0) shown_at = frame;
         if (name && fonts.has_glyph(*fonts.font_id(name->font), U'Ж') && fonts.has_glyph(*fonts.font_id(name->font), U'Ω'))
