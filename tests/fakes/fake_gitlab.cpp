@@ -7,6 +7,7 @@
 #include "fakes/request_book.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -150,17 +151,17 @@ Answer bytes_answer(std::string bytes, const std::string& file_name = "")
     return a;
 }
 
-// GitLab's offset pagination: one page of `items` and the X-* headers and Link it sends.
+// GitLab's offset pagination: one page of the items and the X-* headers and Link it sends.
 // `max_per_page` is the most a page holds, whatever per_page asks (100 on GitLab).
-Answer paginate(const std::vector<json>& items, const Query& q, const std::string& page_url, long max_per_page,
-                long default_per_page = 20)
+// `item(i)` gives the i-th of `total` items; only the page's own items are built.
+Answer paginate(long total, const std::function<json(long)>& item, const Query& q, const std::string& page_url,
+                long max_per_page, long default_per_page = 20)
 {
     long per_page = std::clamp(q.number("per_page", std::min(default_per_page, max_per_page)), 1L, max_per_page);
     long page = std::max(1L, q.number("page", 1));
-    long total = static_cast<long>(items.size());
     long pages = std::max(1L, (total + per_page - 1) / per_page);
     json out = json::array();
-    for (long i = (page - 1) * per_page; i < std::min(total, page * per_page); ++i) out.push_back(items[i]);
+    for (long i = (page - 1) * per_page; i < std::min(total, page * per_page); ++i) out.push_back(item(i));
     Answer a = json_answer(200, out);
     auto link_to = [&](long p) {
         std::string query;
@@ -190,6 +191,13 @@ Answer paginate(const std::vector<json>& items, const Query& q, const std::strin
         {"Link", link},
     };
     return a;
+}
+
+Answer paginate(const std::vector<json>& items, const Query& q, const std::string& page_url, long max_per_page,
+                long default_per_page = 20)
+{
+    return paginate(static_cast<long>(items.size()), [&](long i) { return items[static_cast<std::size_t>(i)]; }, q,
+                    page_url, max_per_page, default_per_page);
 }
 
 } // namespace
@@ -457,12 +465,14 @@ Answer group_projects(FakeGitlab::World& w, const std::string& group_id, const C
         picked.push_back(&p);
     }
     // GitLab's default order: newest project first.
-    std::stable_sort(picked.begin(), picked.end(), [](auto* a, auto* b) {
-        return a->data.value("id", 0) > b->data.value("id", 0);
-    });
-    std::vector<json> items;
-    for (auto* p : picked) items.push_back(simple ? simple_project(p->data) : p->data);
-    return paginate(items, c.query, w.base + c.path, w.max_per_page);
+    std::vector<std::pair<long, const FakeGitlab::World::Project*>> by_id;
+    for (auto* p : picked) by_id.emplace_back(p->data.value("id", 0L), p);
+    std::stable_sort(by_id.begin(), by_id.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    auto item = [&](long i) {
+        const json& data = by_id[static_cast<std::size_t>(i)].second->data;
+        return simple ? simple_project(data) : data;
+    };
+    return paginate(static_cast<long>(by_id.size()), item, c.query, w.base + c.path, w.max_per_page);
 }
 
 Answer packages_list(FakeGitlab::World& w, FakeGitlab::World::Project& p, const Call& c)
