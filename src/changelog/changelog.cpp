@@ -34,26 +34,53 @@ void invalidate(ChangelogCache& cache, const std::string& app)
 
 // [SECTION] the panel
 
-std::optional<Changes> panel_changes(ChangelogCache& cache, const util::Repaint& context,
-                                     const gitlab::GitlabClient& client, const CatalogApp& app,
-                                     const std::string& installed, const std::string& newest)
+namespace {
+
+// Whether the entry is for these versions and still stands (loading, ready, or a recent failure).
+bool entry_stands(const ChangelogEntry& entry, const std::string& installed, const std::string& newest,
+                  Clock::time_point now)
+{
+    if (entry.installed != installed || entry.newest != newest) return false;
+    if (const auto* failed = std::get_if<StateFailed>(&entry.state)) return now - failed->at < kRetryAfter;
+    return true;
+}
+
+} // namespace
+
+CachedChanges cached_changes(const ChangelogCache& cache, const std::string& app, const std::string& installed,
+                             const std::string& newest)
+{
+    auto& shared = *cache.shared();
+    const auto now = shared.now();
+    std::lock_guard lock(shared.mutex);
+    auto found = shared.entries.find(app);
+    if (found == shared.entries.end() || !entry_stands(found->second, installed, newest, now)) return {{}, true};
+    if (const auto* ready = std::get_if<Changes>(&found->second.state)) return {*ready, false};
+    return {};
+}
+
+void fetch_changes(ChangelogCache& cache, const util::Repaint& context, const gitlab::GitlabClient& client,
+                   const CatalogApp& app, const std::string& installed, const std::string& newest)
 {
     auto& shared = *cache.shared();
     const auto now = shared.now();
     {
         std::lock_guard lock(shared.mutex);
         auto found = shared.entries.find(app.id);
-        if (found != shared.entries.end() && found->second.installed == installed && found->second.newest == newest) {
-            const auto& state = found->second.state;
-            if (std::holds_alternative<StateLoading>(state)) return std::nullopt;
-            if (auto* ready = std::get_if<Changes>(&state)) return *ready;
-            if (now - std::get<StateFailed>(state).at < kRetryAfter) return std::nullopt;
-        }
+        if (found != shared.entries.end() && entry_stands(found->second, installed, newest, now)) return;
         shared.entries.insert_or_assign(app.id, ChangelogEntry{installed, newest, StateLoading{}});
     }
     util::start_job("fetching the changes of " + app.id,
                     std::bind_front(fetch_job, client, app, installed, newest, cache, context));
-    return std::nullopt;
+}
+
+std::optional<Changes> panel_changes(ChangelogCache& cache, const util::Repaint& context,
+                                     const gitlab::GitlabClient& client, const CatalogApp& app,
+                                     const std::string& installed, const std::string& newest)
+{
+    auto cached = cached_changes(cache, app.id, installed, newest);
+    if (cached.fetch_due) fetch_changes(cache, context, client, app, installed, newest);
+    return std::move(cached.changes);
 }
 
 void fetch_job(gitlab::GitlabClient client, CatalogApp app, std::string installed, std::string newest,

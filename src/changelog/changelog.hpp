@@ -4,9 +4,9 @@
 // placed in time, the latest commits of the branch.
 //
 // The cache is shared between the UI thread and the fetch threads and locked only to read or
-// replace one entry. The game page asks `panel_changes` every frame it shows the panel: that
-// starts a fetch when one is due and hands back what there is to draw; `panel_view` turns it
-// into the panel's texts. Drawing them is the game page's business.
+// replace one entry. The game page looks up `cached_changes` every frame it shows the panel and,
+// when a fetch is due, asks for one with an action that `fetch_changes` carries out; `panel_view`
+// turns what there is into the panel's texts. Drawing them is the game page's business.
 
 #include <chrono>
 #include <cstdint>
@@ -87,9 +87,22 @@ private:
 // Forgets the app's entry, so that the next drawing fetches again.
 void invalidate(ChangelogCache& cache, const std::string& app);
 
-// Every frame the panel is shown: the changes to draw, or none (loading, failed, or nothing
-// fetched yet). Starts a fetch thread when there is no entry for these versions or its failure
-// is kRetryAfter old.
+// What the panel can show for these versions: the changes (none while loading, after a failure
+// or before a fetch), and whether a fetch is due: no entry for these versions, or a failure
+// kRetryAfter old. Reads the cache only.
+struct CachedChanges {
+    std::optional<Changes> changes;
+    bool fetch_due = false;
+};
+CachedChanges cached_changes(const ChangelogCache& cache, const std::string& app, const std::string& installed,
+                             const std::string& newest);
+
+// Starts a fetch thread for these versions when one is due (see cached_changes); otherwise does
+// nothing, so asking twice fetches once.
+void fetch_changes(ChangelogCache& cache, const util::Repaint& context, const gitlab::GitlabClient& client,
+                   const CatalogApp& app, const std::string& installed, const std::string& newest);
+
+// Both at once: the changes to draw, and a fetch started when one is due.
 std::optional<Changes> panel_changes(ChangelogCache& cache, const util::Repaint& context,
                                      const gitlab::GitlabClient& client, const CatalogApp& app,
                                      const std::string& installed, const std::string& newest);

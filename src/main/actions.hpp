@@ -133,6 +133,12 @@ struct UiAction {
     struct LoadVersions {
         std::string app; // app id
     };
+    // Fetches the commits between the installed and the newest build, unless that is under way.
+    struct FetchChanges {
+        std::string app; // app id
+        std::string installed;
+        std::string newest;
+    };
 
     using Variant =
         std::variant<OpenApp, ShowPage, SetFavorite, SetFilters, ClearFilters, SetStoreSort, Install, UpdateAll, Launch,
@@ -141,7 +147,7 @@ struct UiAction {
                      CancelPublishSignIn, PublishDrafts, ClearDroppedBuilds, InstallVersion, UnpinVersion,
                      LaunchAndJoin, InstallAndJoin, SetSharePlaying, SetFriendPopups, SetDoNotDisturb, CancelInstall,
                      ShowUninstall, Uninstall, UpdateLauncher, CancelLauncherUpdate, ShowWhatsNew, WhatsNewSeen,
-                     Storage, PatchNotes, ShowHelp, OpenLink, LoadVersions>;
+                     Storage, PatchNotes, ShowHelp, OpenLink, LoadVersions, FetchChanges>;
     Variant action;
 
     template <class A>

@@ -184,6 +184,8 @@ public:
     void open_link(const std::string& target);
     // Starts listing the app's versions unless a listing of it runs (or the app is unknown).
     void load_versions(const std::string& app);
+    // Starts fetching the commits between these two builds of the app unless that is under way.
+    void fetch_changes(const std::string& app, const std::string& installed, const std::string& newest);
     // The index of the app with this id in the current list.
     std::optional<std::size_t> index_of(const std::string& app) const;
 

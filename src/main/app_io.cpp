@@ -1,5 +1,5 @@
-// What drawing code asks for and must not do itself: opening a link, starting a listing. The
-// pages push an action; the drain calls these.
+// What drawing code asks for and must not do itself: opening a link, starting a listing or a
+// fetch. The pages push an action; the drain calls these.
 
 #include <exception>
 #include <functional>
@@ -36,6 +36,14 @@ void LauncherApp::load_versions(const std::string& app)
             versions::load_worker(client, catalog, store, [gui] { gui.request_repaint(); });
         },
         std::move(options));
+}
+
+void LauncherApp::fetch_changes(const std::string& app, const std::string& installed, const std::string& newest)
+{
+    if (!gitlab) return;
+    auto index = index_of(app);
+    if (!index) return;
+    changelog::fetch_changes(changelog, ctx, *gitlab, apps[*index].app, installed, newest);
 }
 
 } // namespace launcher

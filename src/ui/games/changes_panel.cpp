@@ -52,13 +52,14 @@ void commit_row(const toolkit::Context& ctx, const changelog::PanelRow& row)
 
 } // namespace
 
-void changes_panel(launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
-                   const std::string& installed, const std::string& newest)
+void changes_panel(const launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
+                   const std::string& installed, const std::string& newest, ui::Actions& actions)
 {
     if (!app.gitlab) return;
-    auto changes = changelog::panel_changes(app.changelog, ctx, *app.gitlab, entry.app, installed, newest);
-    if (!changes) return;
-    auto view = changelog::panel_view(*changes, installed, entry.app.ref, unix_now());
+    auto cached = changelog::cached_changes(app.changelog, entry.app.id, installed, newest);
+    if (cached.fetch_due) actions.push_back(ui::UiAction::FetchChanges{entry.app.id, installed, newest});
+    if (!cached.changes) return;
+    auto view = changelog::panel_view(*cached.changes, installed, entry.app.ref, unix_now());
     if (!view) return;
     ImGui::PushID("changes");
     ui::label(ctx, ui::styled_text_owned(view->heading, ui::bold_font(18), ui::style::text));

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ui/actions.hpp"
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
@@ -14,8 +15,8 @@ struct LibraryEntry;
 namespace games {
 
 // Every frame the page shows the panel. Draws nothing while the commits are loading, after a
-// failure, or when there are none; a fetch is started (never waited for) when one is due.
-void changes_panel(launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
-                   const std::string& installed, const std::string& newest);
+// failure, or when there are none; pushes a fetch (never waited for) when one is due.
+void changes_panel(const launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
+                   const std::string& installed, const std::string& newest, ui::Actions& actions);
 
 } // namespace games

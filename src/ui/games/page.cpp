@@ -189,7 +189,7 @@ void app_page_body(launcher::LauncherApp& app, const toolkit::Context& ctx, std:
         space(20);
     }
     if (update_available && installed_version && entry.newest)
-        changes_panel(app, ctx, entry, *installed_version, entry.newest->version);
+        changes_panel(app, ctx, entry, *installed_version, entry.newest->version, actions);
     about(ctx, entry);
     patch_notes::draw_section(app, ctx, index, actions);
     ui::lan_lobbies(app, ctx, index, actions);

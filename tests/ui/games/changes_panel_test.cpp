@@ -10,6 +10,7 @@
 
 #include "fakes/fake_gitlab.hpp"
 #include "support/app_fixture.hpp"
+#include "ui/actions.hpp"
 #include "ui/games/page.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"
@@ -63,6 +64,10 @@ protected:
             ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
             games::app_page(fx.app(), ctx, 0, installed, update, actions);
             ImGui::End();
+            // The frame's drain: the panel only asks for its fetch.
+            for (const auto& a : actions)
+                if (const auto* fetch = a.get<ui::UiAction::FetchChanges>())
+                    ui::apply_ui_actions(fx.app(), ctx, {*fetch});
         };
     }
 
