@@ -25,6 +25,7 @@
 
 namespace launcher {
 class LauncherApp;
+std::optional<std::string> installed_version(const LauncherApp& app, std::size_t index); // main/app.hpp
 } // namespace launcher
 
 namespace ui {
@@ -111,8 +112,8 @@ void players_pill(const toolkit::Context& ctx, ImDrawList* list, int count, bool
 // ---- App facts ----------------------------------------------------------------------------
 
 // The installed version of the app at `index` while its program is still on disk; none for an
-// index outside the list.
-std::optional<std::string> installed_version(const launcher::LauncherApp& app, std::size_t index);
+// index outside the list (the core's answer).
+using launcher::installed_version;
 
 // 16 × 16 icons of the systems the app has builds for (macOS, Windows, Linux), each with its
 // builds as hover text; "—" when the app has no build at all.
