@@ -50,6 +50,9 @@ struct Reply {
     std::optional<std::uint64_t> declared_length; // announce this length but send only `body`
     bool passthrough = false;                     // after the delay, answer as the fake would
     std::chrono::milliseconds byte_interval{0};   // a slow server: one byte of the body per interval
+    bool chunked = false;                         // the body in chunks (Transfer-Encoding: chunked)
+    bool no_length = false;                       // no Content-Length: the body ends when the connection closes
+    std::optional<std::size_t> cut_after;         // chunked or no_length: only this many body bytes, then drop
 };
 
 class FakeGitlab {
