@@ -401,6 +401,23 @@ TEST_F(SocialClientTest, SlowServerFailsTheQuickClientOnly)
     EXPECT_EQ(main->id, "late");
 }
 
+TEST(SocialHttpClient, TimeOutsAndRedirectRule)
+{
+    struct Case {
+        std::chrono::seconds timeout;
+        int redirects;
+        std::chrono::milliseconds connect;
+    };
+    for (const Case& c : {Case{8s, 0, 3s}, Case{2s, 0, 2s}, Case{8s, 10, 3s}}) {
+        auto client = social::http_client(c.timeout, c.redirects);
+        ASSERT_TRUE(client);
+        EXPECT_EQ(client->options().timeout, c.timeout);
+        EXPECT_EQ(client->options().connect_timeout, c.connect);
+        EXPECT_EQ(client->options().max_redirects, c.redirects);
+        EXPECT_EQ(client->options().user_agent, "ovra-launcher");
+    }
+}
+
 // ---- the no-reply form ----
 
 TEST_F(SocialClientTest, RemovalsCountAMissingThingAsDone)
