@@ -45,7 +45,7 @@ struct Reply {
     std::string body;
     std::string content_type = "application/json";
     std::vector<std::pair<std::string, std::string>> headers;
-    std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds delay{0};           // before answering; a long one never answers (ends when the fake stops)
     int times = -1;                               // how many requests it answers; -1: every one
     std::optional<std::uint64_t> declared_length; // announce this length but send only `body`
     bool passthrough = false;                     // after the delay, answer as the fake would
