@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-#include <filesystem>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -400,12 +399,7 @@ void players_pill(const toolkit::Context& ctx, ImDrawList* list, int count, bool
 std::optional<std::string> installed_version(const launcher::LauncherApp& app, std::size_t index)
 {
     if (index >= app.apps.size()) return std::nullopt;
-    auto it = app.state.installed.find(app.apps[index].app.id);
-    if (it == app.state.installed.end()) return std::nullopt;
-    // Any failure of the query (missing, no permission) counts as not installed.
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::status(it->second.path, ec)) || ec) return std::nullopt;
-    return it->second.version;
+    return app.installed_version(app.apps[index].app.id);
 }
 
 namespace {

@@ -66,8 +66,11 @@ void set_open(launcher::LauncherApp& app, bool open)
     if (!open || !app.config) return;
     const std::string& social = app.config->social_url;
     if (social.empty() || !social::is_secure_url(social)) return;
-    if (app.server_info.requested) return;
-    app.server_info.requested = true;
+    {
+        std::lock_guard lock(app.server_info.slot->mutex);
+        if (!app.server_info.slot->support_email.idle()) return;
+        app.server_info.slot->support_email.begin();
+    }
     std::string url = social;
     while (!url.empty() && url.back() == '/') url.pop_back();
     url += "/v1/info";

@@ -41,16 +41,18 @@ std::optional<std::string> announced_address(const std::string& url)
 std::string support_address(launcher::ServerInfoSlot& slot)
 {
     std::lock_guard lock(slot.mutex);
-    return slot.support_email ? *slot.support_email : std::string(DEFAULT_SUPPORT_EMAIL);
+    const std::string* announced = slot.support_email.value();
+    return announced ? *announced : std::string(DEFAULT_SUPPORT_EMAIL);
 }
 
 void fetch_server_info(const std::string& url, std::shared_ptr<launcher::ServerInfoSlot> slot)
 {
     try {
         std::optional<std::string> address = announced_address(url);
-        if (!address || !slot) return;
+        if (!slot) return;
         std::lock_guard lock(slot->mutex);
-        slot->support_email = std::move(*address);
+        if (address) slot->support_email.succeed(std::move(*address));
+        else slot->support_email.fail("the server announced no usable support address");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "warning: server information: %s\n", e.what());
     } catch (...) {
