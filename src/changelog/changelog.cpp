@@ -41,7 +41,7 @@ bool entry_stands(const ChangelogEntry& entry, const std::string& installed, con
                   Clock::time_point now)
 {
     if (entry.installed != installed || entry.newest != newest) return false;
-    if (const auto* failed = std::get_if<StateFailed>(&entry.state)) return now - failed->at < kRetryAfter;
+    if (entry.fetch.failed()) return now - entry.failed_at < kRetryAfter;
     return true;
 }
 
@@ -55,7 +55,7 @@ CachedChanges cached_changes(const ChangelogCache& cache, const std::string& app
     std::lock_guard lock(shared.mutex);
     auto found = shared.entries.find(app);
     if (found == shared.entries.end() || !entry_stands(found->second, installed, newest, now)) return {{}, true};
-    if (const auto* ready = std::get_if<Changes>(&found->second.state)) return {*ready, false};
+    if (const Changes* ready = found->second.fetch.value(); ready && found->second.fetch.ready()) return {*ready, false};
     return {};
 }
 
@@ -68,7 +68,9 @@ void fetch_changes(ChangelogCache& cache, const util::Repaint& context, const gi
         std::lock_guard lock(shared.mutex);
         auto found = shared.entries.find(app.id);
         if (found != shared.entries.end() && entry_stands(found->second, installed, newest, now)) return;
-        shared.entries.insert_or_assign(app.id, ChangelogEntry{installed, newest, StateLoading{}});
+        ChangelogEntry entry{installed, newest};
+        entry.fetch.begin();
+        shared.entries.insert_or_assign(app.id, std::move(entry));
     }
     util::start_job("fetching the changes of " + app.id,
                     std::bind_front(fetch_job, client, app, installed, newest, cache, context));
@@ -89,14 +91,20 @@ void fetch_job(gitlab::GitlabClient client, CatalogApp app, std::string installe
     try {
         auto fetched = fetch_commits(client, app, installed, newest);
         auto& shared = *cache.shared();
-        ChangelogState state = fetched ? ChangelogState(std::move(*fetched)) : ChangelogState(StateFailed{shared.now()});
+        ChangelogEntry entry{installed, newest};
+        if (fetched) {
+            entry.fetch.succeed(std::move(*fetched));
+        } else {
+            entry.fetch.fail(fetched.error().to_string());
+            entry.failed_at = shared.now();
+        }
         {
             std::lock_guard lock(shared.mutex);
             auto found = shared.entries.find(app.id);
             // A fetch for versions the page no longer shows leaves nothing behind.
             bool stale = found != shared.entries.end() &&
                          (found->second.installed != installed || found->second.newest != newest);
-            if (!stale) shared.entries.insert_or_assign(app.id, ChangelogEntry{installed, newest, std::move(state)});
+            if (!stale) shared.entries.insert_or_assign(app.id, std::move(entry));
         }
         context.request_repaint();
     } catch (const std::exception& e) {

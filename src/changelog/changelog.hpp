@@ -25,6 +25,7 @@
 #include "main/catalogue.hpp"
 #include "util/repaint.hpp"
 #include "util/error.hpp"
+#include "util/fetch.hpp"
 
 namespace changelog {
 
@@ -52,16 +53,11 @@ struct Changes {
     bool operator==(const Changes&) const = default;
 };
 
-struct StateLoading {};
-struct StateFailed {
-    Clock::time_point at;
-};
-using ChangelogState = std::variant<StateLoading, Changes, StateFailed>;
-
 struct ChangelogEntry {
     std::string installed; // the versions the entry was fetched for
     std::string newest;
-    ChangelogState state;
+    util::Fetch<Changes> fetch;    // loading, failed with its sentence, or the changes
+    Clock::time_point failed_at{}; // when it failed (while failed)
 };
 
 // The per-app entries behind one mutex. Copies share the entries (a handle for fetch threads).

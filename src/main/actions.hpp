@@ -139,6 +139,12 @@ struct UiAction {
         std::string installed;
         std::string newest;
     };
+    // Does what the patch-notes store said is due for the app's notes of this version (or for
+    // its release list alone): a fetch, a cache file read or write.
+    struct LoadPatchNotes {
+        std::string app; // app id
+        std::optional<std::string> version;
+    };
 
     using Variant =
         std::variant<OpenApp, ShowPage, SetFavorite, SetFilters, ClearFilters, SetStoreSort, Install, UpdateAll, Launch,
@@ -147,7 +153,8 @@ struct UiAction {
                      CancelPublishSignIn, PublishDrafts, ClearDroppedBuilds, InstallVersion, UnpinVersion,
                      LaunchAndJoin, InstallAndJoin, SetSharePlaying, SetFriendPopups, SetDoNotDisturb, CancelInstall,
                      ShowUninstall, Uninstall, UpdateLauncher, CancelLauncherUpdate, ShowWhatsNew, WhatsNewSeen,
-                     Storage, PatchNotes, ShowHelp, OpenLink, LoadVersions, FetchChanges>;
+                     Storage, PatchNotes, ShowHelp, OpenLink, LoadVersions, FetchChanges,
+                     LoadPatchNotes>;
     Variant action;
 
     template <class A>

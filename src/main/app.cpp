@@ -102,6 +102,7 @@ std::unique_ptr<LauncherApp> LauncherApp::create(const toolkit::Context& ctx, bo
     std::unique_ptr<LauncherApp> app(new LauncherApp(ctx, std::move(options)));
     app->reload_config();
     if (app->config) recover_swaps(app->state, *app->config, app->install_dir);
+    app->check_installed_programs();
     if (big_picture) ctx.set_fullscreen(true);
     return app;
 }

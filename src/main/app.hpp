@@ -35,6 +35,7 @@
 #include "storage/state.hpp"
 #include "ui/style/platform_icons.hpp"
 #include "toasts/stack.hpp"
+#include "util/fetch.hpp"
 #include "ui/toolkit/context.hpp"
 #include "versions/versions.hpp"
 #include "whatsnew/whats_new.hpp"
@@ -47,16 +48,22 @@ namespace launcher {
 // launch thread can take its app out when it ends).
 using BusySet = Launching;
 
-// The help window's one-time server-information request writes the support address here.
+// The help window's one-time server-information request: the support address the server
+// announced. Idle until the first opening with a usable social server; never asked again.
 struct ServerInfoSlot {
     std::mutex mutex;
-    std::optional<std::string> support_email;
+    util::Fetch<std::string> support_email;
 };
 
 struct ServerInfo {
     std::shared_ptr<ServerInfoSlot> slot = std::make_shared<ServerInfoSlot>();
     bool help_open = false;
-    bool requested = false; // set by the first opening with a usable social server; never cleared
+    // Whether the request was made in this run.
+    bool requested() const
+    {
+        std::lock_guard lock(slot->mutex);
+        return !slot->support_email.idle();
+    }
 };
 
 // Notices held back while do-not-disturb is on, shown together once it ends.
@@ -116,6 +123,10 @@ public:
     toasts::NoticeStack notices;
     std::set<std::string> unseen_updates;
     std::map<std::string, std::string> pending_joins; // app id → join text to launch with
+    // Recorded installs whose program was gone at the last look (start, list load, a launch that
+    // found it missing); an install or uninstall of the app takes it out. Drawing reads this,
+    // never the disk.
+    std::set<std::string> missing_programs;
     ui::PlatformIcons platform_icons;
 
     // ---- workers, timers and shared stores ----
@@ -186,8 +197,15 @@ public:
     void load_versions(const std::string& app);
     // Starts fetching the commits between these two builds of the app unless that is under way.
     void fetch_changes(const std::string& app, const std::string& installed, const std::string& newest);
+    // Does what the patch-notes store has due for the app's notes of this version, or for its
+    // release list without a version.
+    void load_patch_notes(const std::string& app, const std::optional<std::string>& version);
     // The index of the app with this id in the current list.
     std::optional<std::size_t> index_of(const std::string& app) const;
+    // Looks at every recorded install's program on disk again (refreshes missing_programs).
+    void check_installed_programs();
+    // The recorded version of the app while its program was there at the last look.
+    std::optional<std::string> installed_version(const std::string& app) const;
 
     // ---- maintainer jobs ----
     void publish_dropped_files(std::size_t app, const std::vector<std::filesystem::path>& paths);
@@ -201,9 +219,9 @@ private:
 };
 
 // The entry has a newest build and no usable install: not installed, or its program is gone.
-bool needs_install(const State& state, const LibraryEntry& entry);
-// The installed version of the app at `index` while its folder is there (any failure of the
-// query counts as not installed).
+bool needs_install(const LauncherApp& app, const LibraryEntry& entry);
+// The installed version of the app at `index` while its program was on disk at the core's last
+// look (never looked up while drawing); none for an index outside the list.
 std::optional<std::string> installed_version(const LauncherApp& app, std::size_t index);
 // Ascending indices of the apps whose update is due (State::update_available with the newest
 // build for this machine): installed, folder still there, another version, not pinned.

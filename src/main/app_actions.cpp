@@ -142,7 +142,12 @@ void LauncherApp::launch(std::size_t app, const std::optional<std::string>& join
     if (app >= apps.size()) return;
     const std::string id = apps[app].app.id;
     auto installed = state.installed.find(id);
-    if (installed == state.installed.end() || !program_present(installed->second.path)) return;
+    if (installed == state.installed.end()) return;
+    if (!program_present(installed->second.path)) {
+        missing_programs.insert(id); // the pages stop offering to play it
+        return;
+    }
+    missing_programs.erase(id);
 
     // No pad reader runs in this build, so no pad family is known.
     const std::optional<std::string> pad_family;
@@ -181,23 +186,29 @@ void LauncherApp::uninstall(std::size_t app)
 
 bool LauncherApp::is_busy(const std::string& app) const { return busy->contains(app); }
 
-bool needs_install(const State& state, const LibraryEntry& entry)
+bool needs_install(const LauncherApp& app, const LibraryEntry& entry)
 {
-    if (!entry.newest) return false;
-    auto installed = state.installed.find(entry.app.id);
-    if (installed == state.installed.end()) return true;
-    return !program_present(installed->second.path);
+    return entry.newest && !app.installed_version(entry.app.id);
+}
+
+void LauncherApp::check_installed_programs()
+{
+    missing_programs.clear();
+    for (const auto& [id, installed] : state.installed)
+        if (!program_present(installed.path)) missing_programs.insert(id);
+}
+
+std::optional<std::string> LauncherApp::installed_version(const std::string& app) const
+{
+    auto installed = state.installed.find(app);
+    if (installed == state.installed.end() || missing_programs.contains(app)) return std::nullopt;
+    return installed->second.version;
 }
 
 std::optional<std::string> installed_version(const LauncherApp& app, std::size_t index)
 {
     if (index >= app.apps.size()) return std::nullopt;
-    auto it = app.state.installed.find(app.apps[index].app.id);
-    if (it == app.state.installed.end()) return std::nullopt;
-    // Any failure of the query (missing, no permission) counts as not installed.
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::status(it->second.path, ec)) || ec) return std::nullopt;
-    return it->second.version;
+    return app.installed_version(app.apps[index].app.id);
 }
 
 std::vector<std::size_t> apps_with_updates(const LauncherApp& app)

@@ -94,6 +94,7 @@ void apply(LauncherApp& app, JobEvent::Catalogue event)
     app.apps = std::move(entries);
     app.selected = open ? app.index_of(*open) : std::nullopt;
     app.library.state = ui::LibraryState::Ready{};
+    app.check_installed_programs();
 
     std::vector<std::string> installed;
     for (const auto& [id, record] : app.state.installed) installed.push_back(id);
@@ -207,6 +208,7 @@ void apply(LauncherApp& app, JobEvent::InstallFinished event)
         const bool latest = !event.newest || event.newest->version == installed.version;
         patchnotes::on_updated(app.patch_notes, app.state, event.app, installed.version, latest);
         app.state.installed[event.app] = installed;
+        app.missing_programs.erase(event.app); // the job has just put the program there
         app.state.save();
         install::forget_swap_record(app.install_dir, event.app); // the record now says what is on disk
         app.unseen_updates.erase(event.app);
@@ -240,6 +242,7 @@ void apply(LauncherApp& app, JobEvent::Uninstalled event)
 {
     if (event.result) {
         app.state.installed.erase(event.app);
+        app.missing_programs.erase(event.app);
         app.state.pinned.erase(event.app);
         app.state.announced.erase(event.app);
         app.state.patch_notes_seen.erase(event.app);

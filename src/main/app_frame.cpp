@@ -16,6 +16,8 @@ namespace launcher {
 void LauncherApp::frame_step(Clock::time_point now)
 {
     handle_job_events();
+    // A finished what's-new fetch is taken here, where saving the seen mark may happen.
+    whatsnew::poll(whats_new, {state.whats_new, [this] { state.save(); }});
 
     Clock::time_point wake = next_check;
     if (now >= next_check) {

@@ -1,5 +1,5 @@
 // What drawing code asks for and must not do itself: opening a link, starting a listing or a
-// fetch. The pages push an action; the drain calls these.
+// fetch, reading or writing a cache. The pages push an action; the drain calls these.
 
 #include <exception>
 #include <functional>
@@ -44,6 +44,15 @@ void LauncherApp::fetch_changes(const std::string& app, const std::string& insta
     auto index = index_of(app);
     if (!index) return;
     changelog::fetch_changes(changelog, ctx, *gitlab, apps[*index].app, installed, newest);
+}
+
+void LauncherApp::load_patch_notes(const std::string& app, const std::optional<std::string>& version)
+{
+    auto index = index_of(app);
+    if (!index) return;
+    const gitlab::GitlabClient* client = gitlab ? &*gitlab : nullptr;
+    if (version) (void)patchnotes::notes_for(patch_notes, ctx, client, apps[*index].app, *version);
+    else (void)patchnotes::fetch(patch_notes, ctx, client, apps[*index].app);
 }
 
 } // namespace launcher

@@ -240,6 +240,7 @@ private:
                        [&](UiAction::OpenLink& a) { app_.open_link(a.target); },
                        [&](UiAction::LoadVersions& a) { app_.load_versions(a.app); },
                        [&](UiAction::FetchChanges& a) { app_.fetch_changes(a.app, a.installed, a.newest); },
+                       [&](UiAction::LoadPatchNotes& a) { app_.load_patch_notes(a.app, a.version); },
                        [&](UiAction::WhatsNewSeen&) { whatsnew::mark_seen(app_.whats_new, {app_.state.whats_new, [this] { app_.state.save(); }}); },
                        [&](UiAction::Storage& a) { append(storage::handle_action(app_, a.action)); },
                        [&](UiAction::PatchNotes& a) {

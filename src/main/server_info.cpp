@@ -47,8 +47,11 @@ void set_open(launcher::LauncherApp& app, bool open)
     if (!open || !app.config) return;
     const std::string& social = app.config->social_url;
     if (social.empty() || !social::is_secure_url(social)) return;
-    if (app.server_info.requested) return;
-    app.server_info.requested = true;
+    {
+        std::lock_guard lock(app.server_info.slot->mutex);
+        if (!app.server_info.slot->support_email.idle()) return;
+        app.server_info.slot->support_email.begin();
+    }
     std::string url = social;
     while (!url.empty() && url.back() == '/') url.pop_back();
     url += "/v1/info";
@@ -58,16 +61,18 @@ void set_open(launcher::LauncherApp& app, bool open)
 std::string support_address(launcher::ServerInfoSlot& slot)
 {
     std::lock_guard lock(slot.mutex);
-    return slot.support_email ? *slot.support_email : std::string(DEFAULT_SUPPORT_EMAIL);
+    const std::string* announced = slot.support_email.value();
+    return announced ? *announced : std::string(DEFAULT_SUPPORT_EMAIL);
 }
 
 void fetch_server_info(const std::string& url, std::shared_ptr<launcher::ServerInfoSlot> slot)
 {
     try {
         std::optional<std::string> address = announced_address(url);
-        if (!address || !slot) return;
+        if (!slot) return;
         std::lock_guard lock(slot->mutex);
-        slot->support_email = std::move(*address);
+        if (address) slot->support_email.succeed(std::move(*address));
+        else slot->support_email.fail("the server announced no usable support address");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "warning: server information: %s\n", e.what());
     } catch (...) {

@@ -26,7 +26,8 @@ void set_open(launcher::LauncherApp& app, bool open);
 std::string support_address(launcher::ServerInfoSlot& slot);
 
 // The fetch thread's body: a 5 s client that follows no redirect and sends no token; any failure
-// (network, status, body, a missing or implausible "support_email") leaves the slot as it is.
+// (network, status, body, a missing or implausible "support_email") fails the fetch, and the
+// default address stays in use.
 void fetch_server_info(const std::string& url, std::shared_ptr<launcher::ServerInfoSlot> slot);
 
 bool is_plausible_email(std::string_view text);

@@ -22,8 +22,6 @@ std::optional<std::filesystem::path> cache_path(const PatchNotes& store, std::st
 
 namespace {
 
-bool retry_due(Clock::time_point failed_at, Clock::time_point now) { return now - failed_at >= kRetryAfter; }
-
 // Runs a worker body as a job; whatever escapes it ends as one line.
 template <class Body>
 void start_worker(const char* what, const std::string& app, Body body)
@@ -35,7 +33,74 @@ void start_worker(const char* what, const std::string& app, Body body)
     util::start_job(std::string(what) + " for " + app, std::move(body), std::move(options));
 }
 
+// The fetch to start for an entry: none yet, or a failure whose wait is over.
+template <class T>
+bool start_due(const std::map<std::string, StoreFetch<T>>& fetches, const std::string& app, Clock::time_point now)
+{
+    auto found = fetches.find(app);
+    return found == fetches.end() || found->second.retry_due(now);
+}
+
 } // namespace
+
+// [SECTION] what is known without the disk
+
+KnownData known_data(const PatchNotes& store, bool with_client, const std::string& app)
+{
+    auto& shared = *store.shared;
+    std::lock_guard lock(shared.mutex);
+    auto found = shared.fetches.find(app);
+    if (found != shared.fetches.end() && found->second.fetch.ready()) return {*found->second.fetch.value(), false};
+    return {std::nullopt, with_client && start_due(shared.fetches, app, shared.now())};
+}
+
+KnownNotes known_notes(const PatchNotes& store, bool with_client, const std::string& app, std::string_view version)
+{
+    auto& shared = *store.shared;
+    const NotesKey key{app, std::string(version)};
+    std::optional<VersionNotes> disk;
+    bool read_due = true;
+    std::optional<GitlabData> data;
+    bool fetch_due = false;
+    bool fetch_loading = false;
+    std::optional<ChangelogFile> changelog;
+    Clock::time_point now;
+    {
+        std::lock_guard lock(shared.mutex);
+        if (auto found = shared.notes.find(key); found != shared.notes.end()) return {NotesState::ready(found->second)};
+        if (auto found = shared.on_disk.find(key); found != shared.on_disk.end()) {
+            disk = found->second;
+            read_due = false;
+        }
+        now = shared.now();
+        if (auto fetch = shared.fetches.find(app); fetch != shared.fetches.end() && fetch->second.fetch.ready())
+            data = *fetch->second.fetch.value();
+        else if (fetch != shared.fetches.end() && fetch->second.fetch.loading())
+            fetch_loading = true;
+        else
+            fetch_due = with_client && start_due(shared.fetches, app, now);
+        if (auto found = shared.changelogs.find(app); found != shared.changelogs.end()) changelog = found->second;
+    }
+    auto cached_or = [&](NotesState otherwise) { return disk ? NotesState::ready(disk) : otherwise; };
+
+    // The same answers as notes_for, which is what the handler of the due work runs.
+    if (!data)
+        return {cached_or(fetch_due || fetch_loading ? NotesState::loading() : NotesState::failed()),
+                read_due || fetch_due};
+    std::optional<VersionNotes> fresh = notes_for_version(version, data->releases, std::nullopt);
+    if (fresh) return {NotesState::ready(std::move(fresh)), true};
+    if (!changelog || changelog->retry_due(now)) {
+        if (with_client) return {cached_or(NotesState::loading()), true};
+        return {cached_or(NotesState::ready(std::nullopt)), read_due};
+    }
+    if (changelog->fetch.loading()) return {cached_or(NotesState::loading()), read_due};
+    if (changelog->fetch.failed()) return {cached_or(NotesState::ready(std::nullopt)), read_due};
+    if (const auto& text = *changelog->fetch.value()) {
+        fresh = notes_for_version(version, {}, *text);
+        if (fresh) fresh = release_date(std::move(*fresh), version, data->releases);
+    }
+    return {NotesState::ready(std::move(fresh)), true}; // remembered (and written) by notes_for
+}
 
 // [SECTION] the GitLab data
 
@@ -46,15 +111,9 @@ std::optional<GitlabData> fetch(PatchNotes& store, const util::Repaint& context,
     {
         std::lock_guard lock(shared.mutex);
         auto found = shared.fetches.find(app.id);
-        if (found != shared.fetches.end()) {
-            if (auto* ready = std::get_if<GitlabData>(&found->second)) return *ready;
-        }
-        if (!client) return std::nullopt;
-        if (found != shared.fetches.end()) {
-            if (std::holds_alternative<FetchLoading>(found->second)) return std::nullopt;
-            if (!retry_due(std::get<FetchFailed>(found->second).at, shared.now())) return std::nullopt;
-        }
-        shared.fetches.insert_or_assign(app.id, FetchLoading{});
+        if (found != shared.fetches.end() && found->second.fetch.ready()) return *found->second.fetch.value();
+        if (!client || !start_due(shared.fetches, app.id, shared.now())) return std::nullopt;
+        shared.fetches.insert_or_assign(app.id, NotesFetch::loading());
     }
     start_worker("notes fetch", app.id, [client = *client, app, shared = store.shared, context] {
         fetch_job(client, app, shared, context);
@@ -68,8 +127,8 @@ void fetch_job(gitlab::GitlabClient client, CatalogApp app, std::shared_ptr<Patc
     auto data = fetch_gitlab(client, app);
     {
         std::lock_guard lock(shared->mutex);
-        if (data) shared->fetches.insert_or_assign(app.id, std::move(*data));
-        else shared->fetches.insert_or_assign(app.id, FetchFailed{shared->now()});
+        if (data) shared->fetches.insert_or_assign(app.id, NotesFetch::ready(std::move(*data)));
+        else shared->fetches.insert_or_assign(app.id, NotesFetch::failed(data.error().to_string(), shared->now()));
     }
     context.request_repaint();
 }
@@ -78,9 +137,10 @@ void changelog_job(gitlab::GitlabClient client, CatalogApp app, std::shared_ptr<
                    util::Repaint context)
 {
     auto file = client.raw_file(app.project, app.ref, "CHANGELOG.md");
-    ChangelogFile result = ChangelogFailed{shared->now()};
-    if (file && *file) result = ChangelogText{util::to_valid_utf8(**file)};
-    else if (file) result = ChangelogMissing{};
+    ChangelogFile result;
+    if (file && *file) result = ChangelogFile::ready(util::to_valid_utf8(**file));
+    else if (file) result = ChangelogFile::ready(std::nullopt);
+    else result = ChangelogFile::failed(file.error().to_string(), shared->now());
     {
         std::lock_guard lock(shared->mutex);
         shared->changelogs.insert_or_assign(app.id, std::move(result));
@@ -120,8 +180,7 @@ NotesState notes_for(PatchNotes& store, const util::Repaint& context, const gitl
         std::lock_guard lock(shared.mutex);
         if (disk) return NotesState::ready(disk);
         auto found = shared.fetches.find(app.id);
-        if (found == shared.fetches.end() || std::holds_alternative<FetchFailed>(found->second))
-            return NotesState::failed();
+        if (found == shared.fetches.end() || found->second.fetch.failed()) return NotesState::failed();
         return NotesState::loading();
     }
 
@@ -132,18 +191,17 @@ NotesState notes_for(PatchNotes& store, const util::Repaint& context, const gitl
         {
             std::lock_guard lock(shared.mutex);
             auto found = shared.changelogs.find(app.id);
-            if (found == shared.changelogs.end()) {
+            if (found == shared.changelogs.end() || found->second.retry_due(shared.now())) {
                 if (!client) return cached_or(NotesState::ready(std::nullopt));
                 start_changelog = true;
-            } else if (std::holds_alternative<ChangelogLoading>(found->second)) {
+            } else if (found->second.fetch.loading()) {
                 return cached_or(NotesState::loading());
-            } else if (auto* failed = std::get_if<ChangelogFailed>(&found->second)) {
-                if (!client || !retry_due(failed->at, shared.now())) return cached_or(NotesState::ready(std::nullopt));
-                start_changelog = true;
-            } else if (auto* ready = std::get_if<ChangelogText>(&found->second)) {
-                text = ready->text;
+            } else if (found->second.fetch.failed()) {
+                return cached_or(NotesState::ready(std::nullopt));
+            } else {
+                text = *found->second.fetch.value();
             }
-            if (start_changelog) shared.changelogs.insert_or_assign(app.id, ChangelogLoading{});
+            if (start_changelog) shared.changelogs.insert_or_assign(app.id, ChangelogFile::loading());
         }
         if (start_changelog) {
             start_worker("CHANGELOG.md fetch", app.id, [client = *client, app, shared = store.shared, context] {

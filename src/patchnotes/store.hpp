@@ -1,13 +1,14 @@
 #pragma once
 // PatchNotes: the launcher's one store of release notes.
 //
-// The pages ask it every frame for the notes of an app version and get an answer at once:
-// notes, no notes, loading or failed. Behind that answer worker threads fetch the app's GitLab
+// The pages read it every frame (known_notes, known_data: memory only) and get an answer at
+// once: notes, no notes, loading or failed; when the answer says work is due they ask for it
+// with an action, and the action's handler calls notes_for or fetch. Behind that answer worker threads fetch the app's GitLab
 // releases and packages and, only when a version's release has no notes, its CHANGELOG.md; the
 // results live in memory and in the cache files. One fetch of each kind per app at a time, and
 // a failure is retried 300 s later at the earliest.
 //
-// Threads: the UI thread calls every function here; workers lock `shared` only to store one
+// Threads: the UI thread calls every function here (drawing code only the known_ ones); workers lock `shared` only to store one
 // result, then ask for a repaint. Cache files are read and written by the UI thread outside the
 // lock, so that a worker storing its result never waits for the disk.
 
@@ -30,6 +31,7 @@
 #include "main/catalogue.hpp"
 #include "patchnotes/notes.hpp"
 #include "patchnotes/sources.hpp"
+#include "util/fetch.hpp"
 #include "util/repaint.hpp"
 
 namespace patchnotes {
@@ -39,32 +41,40 @@ using Now = std::function<Clock::time_point()>;
 
 inline constexpr std::chrono::seconds kRetryAfter{300};
 
-// An app's GitLab data: loading, failed at a time, or ready.
-struct FetchLoading {
-    bool operator==(const FetchLoading&) const = default;
-};
-struct FetchFailed {
-    Clock::time_point at;
-    bool operator==(const FetchFailed&) const = default;
-};
-using NotesFetch = std::variant<FetchLoading, FetchFailed, GitlabData>;
+// One of the store's fetches: loading, failed with its sentence at a time (asked again
+// kRetryAfter later at the earliest), or ready.
+template <class T>
+struct StoreFetch {
+    util::Fetch<T> fetch;
+    Clock::time_point failed_at{};
 
-// An app's CHANGELOG.md: the project has none, loading, failed at a time, or its text.
-struct ChangelogMissing {
-    bool operator==(const ChangelogMissing&) const = default;
+    static StoreFetch loading()
+    {
+        StoreFetch f;
+        f.fetch.begin();
+        return f;
+    }
+    static StoreFetch ready(T value)
+    {
+        StoreFetch f;
+        f.fetch.succeed(std::move(value));
+        return f;
+    }
+    static StoreFetch failed(std::string sentence, Clock::time_point at)
+    {
+        StoreFetch f;
+        f.fetch.fail(std::move(sentence));
+        f.failed_at = at;
+        return f;
+    }
+    bool retry_due(Clock::time_point now) const { return fetch.failed() && now - failed_at >= kRetryAfter; }
+    bool operator==(const StoreFetch&) const = default;
 };
-struct ChangelogLoading {
-    bool operator==(const ChangelogLoading&) const = default;
-};
-struct ChangelogFailed {
-    Clock::time_point at;
-    bool operator==(const ChangelogFailed&) const = default;
-};
-struct ChangelogText {
-    std::string text;
-    bool operator==(const ChangelogText&) const = default;
-};
-using ChangelogFile = std::variant<ChangelogMissing, ChangelogLoading, ChangelogFailed, ChangelogText>;
+
+// An app's GitLab data.
+using NotesFetch = StoreFetch<GitlabData>;
+// An app's CHANGELOG.md: its text, or none when the project has none.
+using ChangelogFile = StoreFetch<std::optional<std::string>>;
 
 // (app id, version)
 using NotesKey = std::pair<std::string, std::string>;
@@ -119,6 +129,22 @@ struct PatchNotes {
 
 // The cache file of (app, version) in the store's folder.
 std::optional<std::filesystem::path> cache_path(const PatchNotes& store, std::string_view app, std::string_view version);
+
+// What drawing code may show, read from memory only: no file, no worker. `due` says that
+// asking fetch (or notes_for) would do something now: start a worker, read or write the cache,
+// or remember an answer. Once that ran, the same question is no longer due.
+struct KnownData {
+    std::optional<GitlabData> data;
+    bool due = false;
+    bool operator==(const KnownData&) const = default;
+};
+KnownData known_data(const PatchNotes& store, bool with_client, const std::string& app);
+struct KnownNotes {
+    NotesState state;
+    bool due = false;
+    bool operator==(const KnownNotes&) const = default;
+};
+KnownNotes known_notes(const PatchNotes& store, bool with_client, const std::string& app, std::string_view version);
 
 // The app's ready GitLab data, or none; starts the GitLab worker when a fetch is due (no entry,
 // or a failure kRetryAfter old). Without a client nothing starts.

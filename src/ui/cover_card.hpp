@@ -82,6 +82,7 @@ struct CardResult {
     Response response;
     bool star_shown = false;
     Rect star_rect;
+    Actions requests; // what the card asks of the core for itself (its hover notes' load)
 };
 
 // A badge of the text ("bold" 10.5 px, white) on a rounded fill; returns its rectangle.

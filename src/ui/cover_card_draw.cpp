@@ -181,7 +181,7 @@ CardResult library_cover_card(launcher::LauncherApp& app, const toolkit::Context
     if (job_idle && app.state.update_available(id, entry.newest)) {
         ImVec2 at = project(tilt, ImVec2(tilt.rect.min.x + 10, tilt.rect.min.y + 10), 0);
         Rect badge = card_caption(ctx, list, at, "UPDATE", style::accent);
-        patch_notes::show_hover_notes(app, ctx, entry, r, tilt.rect); // the notes follow the whole card
+        patch_notes::show_hover_notes(app, ctx, entry, r, tilt.rect, result.requests); // the notes follow the whole card
         if (app.unseen_updates.contains(id))
             card_caption(ctx, list, ImVec2(badge.max.x + 6, badge.min.y), "NEW", style::success);
     }
@@ -255,6 +255,7 @@ void cover_card_with_menu(launcher::LauncherApp& app, const toolkit::Context& ct
     const std::string& id = app.apps[index].app.id;
     bool starred = app.state.favorites.contains(id);
     CardResult card = library_cover_card(app, ctx, index, starred);
+    for (UiAction& request : card.requests) actions.push_back(std::move(request));
     ImVec2 pointer = ImGui::GetIO().MousePos;
     bool on_star = card.star_shown && ImGui::IsMousePosValid(&pointer) && card.star_rect.contains(pointer);
     if (card.response.clicked) {

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-#include <filesystem>
 #include <system_error>
 
 #include <fmt/format.h>

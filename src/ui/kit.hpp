@@ -111,8 +111,8 @@ void players_pill(const toolkit::Context& ctx, ImDrawList* list, int count, bool
 
 // ---- App facts ----------------------------------------------------------------------------
 
-// The installed version of the app at `index` while its program is still on disk; none for an
-// index outside the list (the core's answer).
+// The installed version of the app at `index` while its program was on disk at the core's
+// last look (never looked up while drawing); none for an index outside the list.
 using launcher::installed_version;
 
 // 16 × 16 icons of the systems the app has builds for (macOS, Windows, Linux), each with its

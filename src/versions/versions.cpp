@@ -139,22 +139,17 @@ util::Result<std::vector<AppVersion>> list_versions(const GitlabClient& client, 
 bool VersionsState::begin_load(const std::string& app_id)
 {
     std::lock_guard lock(mutex_);
-    VersionsEntry& e = entries_[app_id];
-    if (e.loading) return false;
-    e.loading = true;
-    e.error.reset();
-    return true;
+    return entries_[app_id].refresh();
 }
 
 void VersionsState::finish_load(const std::string& app_id, util::Result<std::vector<AppVersion>> result)
 {
     std::lock_guard lock(mutex_);
     VersionsEntry& e = entries_[app_id];
-    e.loading = false;
     if (result)
-        e.versions = std::move(*result);
+        e.succeed(std::move(*result));
     else
-        e.error = result.error().to_string();
+        e.fail(result.error().to_string());
 }
 
 void VersionsState::read(const std::string& app_id, const std::function<void(const VersionsEntry*)>& read) const

@@ -17,6 +17,7 @@
 #include "gitlab/records.hpp"
 #include "platform/platform.hpp"
 #include "util/error.hpp"
+#include "util/fetch.hpp"
 
 namespace versions {
 
@@ -47,19 +48,16 @@ util::Result<std::vector<AppVersion>> list_versions(const gitlab::GitlabClient& 
 util::Result<std::vector<gitlab::PackageFile>> list_package_files(const gitlab::GitlabClient& client,
                                                                   const std::string& project, std::uint64_t package_id);
 
-struct VersionsEntry {
-    std::optional<std::vector<AppVersion>> versions; // absent until a load has succeeded once
-    std::optional<std::string> error;                // the failure of the last load
-    bool loading = false;
-    bool operator==(const VersionsEntry&) const = default;
-};
+// One app's list: its value is there once a load has succeeded, and stays through later loads
+// and failures; the failure's sentence is the last load's error.
+using VersionsEntry = util::Fetch<std::vector<AppVersion>>;
 
 // The per-app version lists, shared between the UI thread and the load workers. The lock is
 // held only to get an entry or copy a result in, and while a reader looks at an entry.
 class VersionsState {
 public:
     // UI thread: false when a load of the app already runs; otherwise marks it loading (keeping
-    // the previous list, clearing the error) and the caller starts load_worker.
+    // the previous list, clearing the error: Fetch::refresh) and the caller starts load_worker.
     bool begin_load(const std::string& app_id);
     // Stores a load's outcome: a list replaces the old one, an error keeps it.
     void finish_load(const std::string& app_id, util::Result<std::vector<AppVersion>> result);

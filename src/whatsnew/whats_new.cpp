@@ -42,12 +42,12 @@ void check_at_start(WhatsNewState& state, const SeenStore& stored, const gitlab:
 void show(WhatsNewState& state, const gitlab::GitlabClient* client, const std::optional<std::string>& project,
           const util::Repaint& context)
 {
-    state.entries.clear();
+    state.shown.reset();
     if (client && project) {
-        state.status = WhatsNewStatus::Loading;
+        state.shown.begin();
         start_fetch(state, true, std::nullopt, *client, *project, context);
     } else {
-        state.status = WhatsNewStatus::Unavailable;
+        state.shown.fail("no GitLab access or launcher project");
     }
 }
 
@@ -60,13 +60,12 @@ void poll(WhatsNewState& state, const SeenStore& stored)
     }
     if (!result || result->generation != state.generation) return;
     if (result->entries && !result->entries->empty()) {
-        state.status = WhatsNewStatus::Ready;
-        state.entries = std::move(*result->entries);
+        state.shown.succeed(std::move(*result->entries));
         return;
     }
     if (result->asked_by_user) {
-        state.status = WhatsNewStatus::Unavailable;
-        state.entries.clear();
+        state.shown.reset();
+        state.shown.fail(result->entries ? "no release notes for this version" : "the release notes couldn't be fetched");
         return;
     }
     // A start-up check that found nothing: after the third miss in a row the running build
@@ -86,8 +85,7 @@ void poll(WhatsNewState& state, const SeenStore& stored)
 void mark_seen(WhatsNewState& state, const SeenStore& stored)
 {
     ++state.generation;
-    state.status = WhatsNewStatus::Closed;
-    state.entries.clear();
+    state.shown.reset();
     if (stored.seen == seen_now(state)) return;
     stored.seen = seen_now(state);
     stored.save();

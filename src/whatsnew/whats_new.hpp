@@ -20,16 +20,10 @@
 #include "markdown/markdown.hpp"
 #include "util/repaint.hpp"
 #include "util/error.hpp"
+#include "util/fetch.hpp"
 #include "whatsnew/seen.hpp"
 
 namespace whatsnew {
-
-enum class WhatsNewStatus {
-    Closed,      // no window
-    Loading,     // a fetch the user asked for is running
-    Unavailable, // no client or project, or the asked fetch failed or found nothing
-    Ready,       // `entries` holds at least one release, newest first
-};
 
 // One release as the window shows it.
 struct WhatsNewEntry {
@@ -56,8 +50,10 @@ struct WhatsNewState {
     // `launcher_version` is the running build's built-in version.
     explicit WhatsNewState(std::string launcher_version);
 
-    WhatsNewStatus status = WhatsNewStatus::Closed;
-    std::vector<WhatsNewEntry> entries; // what Ready shows
+    // The window: idle while it is closed; loading while a fetch the user asked for runs; failed
+    // when there is nothing to show (no client or project, or the asked fetch failed or found
+    // nothing); ready with at least one release, newest first.
+    util::Fetch<std::vector<WhatsNewEntry>> shown;
     std::shared_ptr<ResultSlot> result_slot;
     std::uint64_t generation = 0; // the latest fetch started; other results are thrown away
     bool checked_at_start = false;

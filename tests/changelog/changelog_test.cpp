@@ -382,8 +382,9 @@ TEST_F(ChangelogFetch, PanelFetchesOncePerVersionsAndRetriesAfterFiveMinutes)
     EXPECT_FALSE(changelog::panel_changes(cache, context, client, app, "1.0", "1.1"));
     ASSERT_TRUE(eventually([&] {
         auto e = cache.entry(app.id);
-        return e && std::holds_alternative<changelog::StateFailed>(e->state);
+        return e && e->fetch.failed();
     }));
+    EXPECT_NE(cache.entry(app.id)->fetch.error().value_or("").find("503 Service Unavailable"), std::string::npos);
     const auto failures = commit_queries().size();
     *clock.at += 299s;
     EXPECT_FALSE(changelog::panel_changes(cache, context, client, app, "1.0", "1.1"));
@@ -398,7 +399,7 @@ TEST_F(ChangelogFetch, PanelFetchesOncePerVersionsAndRetriesAfterFiveMinutes)
     EXPECT_FALSE(changelog::panel_changes(cache, context, client, app, "1.1", "1.1"));
     ASSERT_TRUE(eventually([&] {
         auto e = cache.entry(app.id);
-        return e && e->installed == "1.1" && std::holds_alternative<Changes>(e->state);
+        return e && e->installed == "1.1" && e->fetch.ready();
     }));
 }
 
@@ -407,12 +408,14 @@ TEST_F(ChangelogFetch, AResultForOtherVersionsIsDropped)
     add_commits(1);
     changelog::ChangelogCache cache;
     test::CountingRepaint context;
-    cache.shared()->entries["starfall"] = changelog::ChangelogEntry{"1.0", "1.2", changelog::StateLoading{}};
+    changelog::ChangelogEntry loading{"1.0", "1.2"};
+    loading.fetch.begin();
+    cache.shared()->entries["starfall"] = loading;
     changelog::fetch_job(client, app, "1.0", "1.1", cache, context);
     auto kept = cache.entry("starfall");
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->newest, "1.2");
-    EXPECT_TRUE(std::holds_alternative<changelog::StateLoading>(kept->state));
+    EXPECT_TRUE(kept->fetch.loading());
 
     // An entry removed meanwhile is stored again under the fetch's versions.
     changelog::invalidate(cache, "starfall");
@@ -420,7 +423,7 @@ TEST_F(ChangelogFetch, AResultForOtherVersionsIsDropped)
     auto stored = cache.entry("starfall");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->newest, "1.1");
-    EXPECT_TRUE(std::holds_alternative<Changes>(stored->state));
+    EXPECT_TRUE(stored->fetch.ready());
 }
 
 } // namespace

@@ -53,7 +53,7 @@ TEST(InstallAction, DownloadsInstallsAndRecords)
     Road road;
     auto& app = road.app();
     ASSERT_TRUE(road.alpha().newest);
-    EXPECT_TRUE(launcher::needs_install(app.state, road.alpha()));
+    EXPECT_TRUE(launcher::needs_install(app, road.alpha()));
 
     app.install(0, *road.alpha().newest);
     EXPECT_TRUE(road.alpha().job.is<InstallJob::Downloading>()) << "shown in the same frame";
@@ -73,7 +73,7 @@ TEST(InstallAction, DownloadsInstallsAndRecords)
     ASSERT_TRUE(saved.installed.contains("alpha"));
     EXPECT_EQ(saved.installed.at("alpha").version, "1.0");
     EXPECT_EQ(test::read_text(saved.installed.at("alpha").path), "game 1.0");
-    EXPECT_FALSE(launcher::needs_install(app.state, road.alpha()));
+    EXPECT_FALSE(launcher::needs_install(app, road.alpha()));
 }
 
 TEST(InstallAction, CancelledInstallLeavesNoTraceWhenAnotherTakesOver)
@@ -265,7 +265,7 @@ TEST_F(Actions, LaunchGuards)
     app().apps[0].newest = test::sample_build("alpha", "1.0");
     app().launch(0, std::nullopt); // the program is gone
     EXPECT_FALSE(app().is_busy("alpha"));
-    EXPECT_TRUE(launcher::needs_install(app().state, app().apps[0]));
+    EXPECT_TRUE(launcher::needs_install(app(), app().apps[0]));
     EXPECT_TRUE(fakes.starts().empty());
 }
 

@@ -75,6 +75,37 @@ TEST(CatalogueEvent, FailureAndWholesaleReplacement)
     EXPECT_TRUE(app.library.is<ui::LibraryState::Ready>());
 }
 
+// The pages read whether an app is installed from the core, which looks at the disk when the list
+// loads and learns the rest from the install and uninstall events.
+TEST(CatalogueEvent, ListLoadLooksAgainAtEveryInstalledProgram)
+{
+    toolkit::Headless ui;
+    test::AppFixture fx(ui.ctx());
+    auto& app = fx.app();
+    fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
+    fx.install("alpha", "1.0");
+    fx.install("beta", "2.0");
+    fs::remove_all(fx.install_dir() / "alpha");
+    EXPECT_EQ(app.installed_version("alpha"), "1.0") << "nothing looked yet";
+
+    app.apply_job_event(JobEvent::Catalogue{JobEvent::CatalogueLoaded{
+        {test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")}, {}}});
+    EXPECT_EQ(app.installed_version("alpha"), std::nullopt);
+    EXPECT_EQ(app.installed_version("beta"), "2.0");
+    EXPECT_TRUE(app.state.installed.contains("alpha")) << "the record stays for a reinstall";
+    app.apps[0].newest = test::sample_build("alpha", "1.0");
+    EXPECT_TRUE(launcher::needs_install(app, app.apps[0]));
+
+    // A finished install puts the program back; an uninstall forgets the app.
+    const launcher::Installed again{"1.1", fx.install_dir() / "alpha" / "game"};
+    app.apply_job_event(JobEvent::InstallFinished{std::nullopt, "alpha", again, nullptr});
+    EXPECT_EQ(app.installed_version("alpha"), "1.1");
+    EXPECT_FALSE(launcher::needs_install(app, app.apps[0]));
+    app.apply_job_event(JobEvent::Uninstalled{"alpha", {}});
+    EXPECT_EQ(app.installed_version("alpha"), std::nullopt);
+    EXPECT_TRUE(app.missing_programs.empty());
+}
+
 // ---- installs: superseded events ------------------------------------------------------------
 
 struct Events : ::testing::Test {

@@ -36,12 +36,12 @@ protected:
         patchnotes::GitlabData fetched;
         for (auto& tag : tags) fetched.releases.push_back({tag, std::nullopt, "- notes of " + tag, std::nullopt});
         std::lock_guard lock(store.shared->mutex);
-        store.shared->fetches.insert_or_assign(app, std::move(fetched));
+        store.shared->fetches.insert_or_assign(app, patchnotes::NotesFetch::ready(std::move(fetched)));
     }
     void loading(const std::string& app)
     {
         std::lock_guard lock(store.shared->mutex);
-        store.shared->fetches.insert_or_assign(app, patchnotes::FetchLoading{});
+        store.shared->fetches.insert_or_assign(app, patchnotes::NotesFetch::loading());
     }
     bool advance(const CatalogApp* open = nullptr, bool library = true)
     {

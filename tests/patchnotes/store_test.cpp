@@ -73,6 +73,27 @@ protected:
         EXPECT_TRUE(eventually([&] { return patchnotes::fetch(store, context, &client, app).has_value(); }));
         return settle(version);
     }
+    // What a page does: it reads the known answer and, when work is due, asks for it; the drain's
+    // handler runs notes_for. Until the answer stops loading; at most a few asks in a row, so a
+    // page never asks every frame for ever.
+    NotesState through_the_page(const std::string& version, bool with_client = true)
+    {
+        int asks_in_a_row = 0;
+        for (int i = 0; i < 1000; ++i) {
+            patchnotes::KnownNotes known = patchnotes::known_notes(store, with_client, app.id, version);
+            if (known.due) {
+                EXPECT_LT(++asks_in_a_row, 4) << version << ": still due after its work ran";
+                if (asks_in_a_row >= 4) return known.state;
+                (void)ask(version, with_client);
+                continue;
+            }
+            asks_in_a_row = 0;
+            if (known.state.kind != Kind::Loading) return known.state;
+            std::this_thread::sleep_for(5ms);
+        }
+        ADD_FAILURE() << version << " kept loading";
+        return NotesState::loading();
+    }
     std::size_t count(const std::string& path) const
     {
         std::size_t n = 0;
@@ -223,6 +244,49 @@ TEST_F(NotesStore, FetchHandsOutTheRows)
               (std::vector<patchnotes::VersionRow>{{"1.1", "1 Feb 2026"}, {"1.0", "5 Jan 2026"}}));
     // Ready data is handed out also without a client.
     EXPECT_TRUE(patchnotes::fetch(store, context, nullptr, app));
+}
+
+// Drawing code reads known_notes and known_data only: they read no file and start nothing, and say
+// when there is work for notes_for or fetch, which the page asks for with an action.
+TEST_F(NotesStore, KnownAnswersReadMemoryOnlyAndSayWhatIsDue)
+{
+    VersionNotes cached{"0.8", std::nullopt, NotesOrigin::Release, "- cached"};
+    cache(cached);
+    EXPECT_EQ(patchnotes::known_notes(store, true, app.id, "1.1"), (patchnotes::KnownNotes{NotesState::loading(), true}));
+    EXPECT_EQ(patchnotes::known_notes(store, false, app.id, "0.8"), (patchnotes::KnownNotes{NotesState::failed(), true}))
+        << "the cache file is not read by the look";
+    EXPECT_EQ(patchnotes::known_data(store, true, app.id), (patchnotes::KnownData{std::nullopt, true}));
+    EXPECT_EQ(patchnotes::known_data(store, false, app.id), (patchnotes::KnownData{std::nullopt, false}));
+    EXPECT_TRUE(fake.requests().empty());
+
+    // Without a client only the cache answers, read once by the asked work.
+    EXPECT_EQ(through_the_page("0.8", false), NotesState::ready(cached));
+    EXPECT_EQ(through_the_page("0.7", false), NotesState::failed());
+
+    // With one: the release's notes, written to the cache; the CHANGELOG.md for a release without.
+    fake.set_file("ovra/starfall", "main", "CHANGELOG.md", "## 1.0\n- from the log");
+    const auto notes = through_the_page("1.1");
+    EXPECT_EQ(notes, NotesState::ready(VersionNotes{"1.1", "1 Feb 2026", NotesOrigin::Release, "- faster"}));
+    EXPECT_EQ(patchnotes::read_cache_file(file("1.1")), notes.notes);
+    ASSERT_TRUE(through_the_page("1.0").notes);
+    EXPECT_EQ(through_the_page("1.0").notes->text, "- from the log");
+    EXPECT_EQ(through_the_page("0.5"), NotesState::ready(std::nullopt));
+    EXPECT_EQ(count(releases_path), 1u);
+    EXPECT_EQ(count(changelog_path), 1u);
+    const auto data = patchnotes::known_data(store, true, app.id);
+    EXPECT_FALSE(data.due);
+    ASSERT_TRUE(data.data);
+    EXPECT_EQ(data.data->versions.size(), 2u);
+
+    // A failed fetch is due again only after the wait.
+    fake.script("GET", releases_path, fakes::Reply{503, "{}"});
+    patchnotes::invalidate(store, app.id);
+    EXPECT_EQ(through_the_page("1.2"), NotesState::failed());
+    EXPECT_FALSE(patchnotes::known_data(store, true, app.id).due);
+    *clock += 300s;
+    EXPECT_TRUE(patchnotes::known_data(store, true, app.id).due);
+    EXPECT_EQ(patchnotes::known_notes(store, true, app.id, "1.2"), (patchnotes::KnownNotes{NotesState::loading(), true}));
+    EXPECT_FALSE(patchnotes::known_data(store, false, app.id).due);
 }
 
 TEST(NotesRowsForTheSection, NewestAndInstalledAreAdded)

@@ -81,6 +81,7 @@ void AppFixture::install(const std::string& id, const std::string& version)
     write_text(program, "#!/bin/sh\n");
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     app_->state.installed[id] = launcher::Installed{version, program};
+    app_->missing_programs.erase(id);
 }
 
 } // namespace test

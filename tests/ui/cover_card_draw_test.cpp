@@ -78,6 +78,7 @@ TEST(AppStatusLine, ReadsTheEntryTheStateAndTheGames)
          [](test::AppFixture& fx) {
              fx.install("a", "1.0");
              std::filesystem::remove_all(fx.install_dir() / "a");
+             fx.app().check_installed_programs();
          },
          {"Not installed", ui::style::text_secondary}},
         {"downloading",

@@ -25,8 +25,12 @@ TEST(InstalledVersion, OnlyWhileTheProgramIsOnDisk)
     EXPECT_EQ(ui::installed_version(fx.app(), 0), "1.2");
     EXPECT_EQ(ui::installed_version(fx.app(), 7), std::nullopt);
     std::filesystem::remove_all(fx.install_dir() / "a");
+    EXPECT_EQ(ui::installed_version(fx.app(), 0), "1.2") << "drawing never looks at the disk";
+    fx.app().check_installed_programs(); // as at the next list load
     EXPECT_TRUE(fx.app().state.installed.contains("a"));
     EXPECT_EQ(ui::installed_version(fx.app(), 0), std::nullopt);
+    fx.install("a", "1.3");
+    EXPECT_EQ(ui::installed_version(fx.app(), 0), "1.3");
 }
 
 TEST(PlatformIcons, SystemsInOrderWithTheirBuildsAsHoverText)

@@ -275,6 +275,7 @@ TEST(SidePanel, RowMarkers)
 
     // Not installed any more: the muted colour.
     std::filesystem::remove_all(p.fx.install_dir() / "a");
+    p.fx.app().check_installed_programs();
     p.frames();
     EXPECT_EQ(p.ui.find_text("Alpha")->color, ui::style::text_secondary);
 }

@@ -106,6 +106,7 @@ TEST_F(UpdateControls, AppsWithUpdates)
     fx.app().state.pinned["gamma"] = "1.0";
     fx.install("delta", "1.0");                      // folder gone
     std::filesystem::remove_all(fx.install_dir() / "delta");
+    fx.app().check_installed_programs();
     fx.install("eps", "1.0");
     apps[4].newest.reset();                          // no build for this machine
     EXPECT_EQ(ui::apps_with_updates(fx.app()), (std::vector<std::size_t>{0}));

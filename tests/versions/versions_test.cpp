@@ -257,28 +257,28 @@ TEST_F(VersionsTest, StateKeepsTheOldListOnAFailedReload)
     EXPECT_TRUE(store->begin_load("other"));
     std::thread([&] { versions::load_worker(client, "game", app(), store, repaint); }).join();
     auto loaded = store->entry("game");
-    ASSERT_TRUE(loaded && loaded->versions);
-    EXPECT_EQ(loaded->versions->size(), 1u);
-    EXPECT_FALSE(loaded->loading);
-    EXPECT_FALSE(loaded->error);
+    ASSERT_TRUE(loaded && loaded->value());
+    EXPECT_EQ(loaded->value()->size(), 1u);
+    EXPECT_FALSE(loaded->loading());
+    EXPECT_FALSE(loaded->error());
     EXPECT_EQ(repaints, 1);
 
     fake.script("GET", listing_path, fakes::Reply{503, "{}"});
     ASSERT_TRUE(store->begin_load("game"));
-    EXPECT_EQ(store->entry("game")->versions->size(), 1u); // shown while reloading
+    EXPECT_EQ(store->entry("game")->value()->size(), 1u); // shown while reloading
     std::thread([&] { versions::load_worker(client, "game", app(), store, repaint); }).join();
     auto failed = store->entry("game");
-    ASSERT_TRUE(failed && failed->versions && failed->error);
-    EXPECT_EQ(failed->versions->size(), 1u);
-    EXPECT_EQ(*failed->error, fmt::format("GET {}{}?package_type=generic&package_name=game&order_by=created_at"
+    ASSERT_TRUE(failed && failed->value() && failed->error());
+    EXPECT_EQ(failed->value()->size(), 1u);
+    EXPECT_EQ(*failed->error(), fmt::format("GET {}{}?package_type=generic&package_name=game&order_by=created_at"
                                           "&sort=desc&per_page=100&page=1: 503 Service Unavailable",
                                           fake.url(), listing_path));
     EXPECT_EQ(repaints, 2);
 
     ASSERT_TRUE(store->begin_load("game"));
-    EXPECT_FALSE(store->entry("game")->error);
+    EXPECT_FALSE(store->entry("game")->error());
     bool seen = false;
-    store->read("game", [&](const versions::VersionsEntry* e) { seen = e && e->loading; });
+    store->read("game", [&](const versions::VersionsEntry* e) { seen = e && e->loading(); });
     EXPECT_TRUE(seen);
 }
 

@@ -17,7 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using whatsnew::Release;
 using whatsnew::Seen;
-using whatsnew::WhatsNewStatus;
 using Json = nlohmann::json;
 
 const std::string kBuild = "2026.11.10-224110";
@@ -159,7 +158,7 @@ TEST_F(WhatsNew, FirstRunRecordsTheBuildAndShowsNothing)
     whatsnew::check_at_start(state, seen(), client, project, context);
     EXPECT_EQ(stored.whats_new, (Seen{kBuild, std::nullopt}));
     EXPECT_EQ(saved(), (Seen{kBuild, std::nullopt}));
-    EXPECT_EQ(state.status, WhatsNewStatus::Closed);
+    EXPECT_TRUE(state.shown.idle());
 
     // Same build next time: nothing fetched, also not by a second catalogue load.
     whatsnew::WhatsNewState next(kBuild);
@@ -175,17 +174,17 @@ TEST_F(WhatsNew, AnUpdateOpensTheWindowWithTheMissedReleases)
     whatsnew::WhatsNewState state(kBuild);
     whatsnew::check_at_start(state, seen(), client, project, context);
     poll_until_result(state);
-    EXPECT_EQ(state.status, WhatsNewStatus::Ready);
-    EXPECT_EQ(versions_of(state.entries), (std::vector<std::string>{kBuild, "2026.10.01-000000"}));
-    EXPECT_EQ(state.entries[0].date, "10 Nov 2026");
+    EXPECT_TRUE(state.shown.ready());
+    EXPECT_EQ(versions_of(*state.shown.value()), (std::vector<std::string>{kBuild, "2026.10.01-000000"}));
+    EXPECT_EQ((*state.shown.value())[0].date, "10 Nov 2026");
     auto log = fake.requests();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].target(), releases_path + "?order_by=released_at&sort=desc&per_page=20");
     EXPECT_GE(context.repaint_requests(), 1u);
 
     whatsnew::mark_seen(state, seen());
-    EXPECT_EQ(state.status, WhatsNewStatus::Closed);
-    EXPECT_TRUE(state.entries.empty());
+    EXPECT_TRUE(state.shown.idle());
+    EXPECT_FALSE(state.shown.value());
     EXPECT_EQ(saved(), (Seen{kBuild, std::nullopt}));
 }
 
@@ -200,7 +199,7 @@ TEST_F(WhatsNew, ThreeStartsWithoutNotesCountAsSeen)
         whatsnew::WhatsNewState start(running);
         whatsnew::check_at_start(start, seen(), client, project, context);
         poll_until_result(start);
-        EXPECT_EQ(start.status, WhatsNewStatus::Closed);
+        EXPECT_TRUE(start.shown.idle());
         EXPECT_EQ(saved(), (Seen{"2026.09.01-000000", expected}));
     }
     whatsnew::WhatsNewState third(running);
@@ -221,22 +220,22 @@ TEST_F(WhatsNew, OpeningByHandShowsTheRunningBuildOnly)
 {
     whatsnew::WhatsNewState state(kBuild);
     whatsnew::show(state, nullptr, project, context);
-    EXPECT_EQ(state.status, WhatsNewStatus::Unavailable);
+    EXPECT_TRUE(state.shown.failed());
     whatsnew::show(state, &client, std::nullopt, context);
-    EXPECT_EQ(state.status, WhatsNewStatus::Unavailable);
+    EXPECT_TRUE(state.shown.failed());
 
     whatsnew::show(state, &client, project, context);
-    EXPECT_EQ(state.status, WhatsNewStatus::Loading);
+    EXPECT_TRUE(state.shown.loading());
     poll_until_result(state);
-    EXPECT_EQ(state.status, WhatsNewStatus::Ready);
-    EXPECT_EQ(versions_of(state.entries), (std::vector<std::string>{kBuild}));
+    EXPECT_TRUE(state.shown.ready());
+    EXPECT_EQ(versions_of(*state.shown.value()), (std::vector<std::string>{kBuild}));
 
     // A running build whose release has no notes.
     fake.add_release(project, {{"tag_name", "v2026.12.01-000000"}, {"description", ""}});
     whatsnew::WhatsNewState empty("2026.12.01-000000");
     whatsnew::show(empty, &client, project, context);
     poll_until_result(empty);
-    EXPECT_EQ(empty.status, WhatsNewStatus::Unavailable);
+    EXPECT_TRUE(empty.shown.failed());
     EXPECT_FALSE(stored.whats_new); // the user's own look counts no miss
 }
 
@@ -249,8 +248,8 @@ TEST_F(WhatsNew, DismissingWhileLoadingIgnoresTheResult)
     whatsnew::mark_seen(state, seen());
     EXPECT_FALSE(std::filesystem::exists(data / "state.json")); // already exactly that: not saved
     poll_until_result(state);
-    EXPECT_EQ(state.status, WhatsNewStatus::Closed);
-    EXPECT_TRUE(state.entries.empty());
+    EXPECT_TRUE(state.shown.idle());
+    EXPECT_FALSE(state.shown.value());
 }
 
 TEST_F(WhatsNew, AnOlderFetchNeverReplacesANewerResult)
@@ -258,18 +257,19 @@ TEST_F(WhatsNew, AnOlderFetchNeverReplacesANewerResult)
     whatsnew::WhatsNewState state(kBuild);
     // The user opened the window twice; the second fetch ends first.
     state.generation = 2;
-    state.status = WhatsNewStatus::Loading;
+    state.shown.reset();
+    state.shown.begin();
     whatsnew::fetch_job(client, project, std::nullopt, kBuild, 2, true, state.result_slot, context);
     fake.script("GET", releases_path, fakes::Reply{500, "{}"});
     whatsnew::fetch_job(client, project, std::nullopt, kBuild, 1, true, state.result_slot, context);
     whatsnew::poll(state, seen());
-    EXPECT_EQ(state.status, WhatsNewStatus::Ready);
-    EXPECT_EQ(versions_of(state.entries), (std::vector<std::string>{kBuild}));
+    EXPECT_TRUE(state.shown.ready());
+    EXPECT_EQ(versions_of(*state.shown.value()), (std::vector<std::string>{kBuild}));
 
     // Once the newer result was taken, a late older one is thrown away by the poll.
     whatsnew::fetch_job(client, project, std::nullopt, kBuild, 1, true, state.result_slot, context);
     whatsnew::poll(state, seen());
-    EXPECT_EQ(state.status, WhatsNewStatus::Ready);
+    EXPECT_TRUE(state.shown.ready());
 }
 
 TEST_F(WhatsNew, RequestsCarryTheToken)

@@ -192,7 +192,7 @@ CallToAction slide_action(const launcher::LauncherApp& app, std::size_t index)
     const auto& entry = app.apps[index];
     if (app.state.update_available(entry.app.id, entry.newest))
         return {"Update", ui::style::accent, ui::UiAction::Install{index}};
-    bool wants = launcher::needs_install(app.state, entry);
+    bool wants = launcher::needs_install(app, entry);
     if (ui::installed_version(app, index) && !wants)
         return {"▶  Play", ui::style::success, ui::UiAction::Launch{index}};
     if (wants) return {"Install", ui::style::accent, ui::UiAction::Install{index}};

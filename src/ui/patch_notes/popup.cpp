@@ -166,6 +166,16 @@ const gitlab::GitlabClient* client_of(const launcher::LauncherApp& app)
     return app.gitlab ? &*app.gitlab : nullptr;
 }
 
+// The store's answer from memory; what it has due (a fetch, a cache file) is asked for with an
+// action, which the drain carries out after the frame.
+patchnotes::NotesState known_notes(const launcher::LauncherApp& app, const std::string& id, const std::string& version,
+                                   ui::Actions& actions)
+{
+    patchnotes::KnownNotes known = patchnotes::known_notes(app.patch_notes, app.gitlab.has_value(), id, version);
+    if (known.due) actions.push_back(ui::UiAction::LoadPatchNotes{id, version});
+    return std::move(known.state);
+}
+
 // ---- The section's pieces -------------------------------------------------------------------
 
 // The parts of the source line: the date, then where the notes came from.
@@ -224,21 +234,21 @@ void draw_card_header(const toolkit::Context& ctx, float width, const patchnotes
     ImGui::Dummy(ImVec2(width, vs.y));
 }
 
-void draw_latest_card(launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
+void draw_latest_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
                       float width, const patchnotes::VersionRow& row, const std::optional<std::string>& newest,
                       const std::optional<std::string>& installed, ui::Actions& actions)
 {
-    const patchnotes::NotesState state = patchnotes::notes_for(app.patch_notes, ctx, client_of(app), entry.app, row.version);
+    const patchnotes::NotesState state = known_notes(app, entry.app.id, row.version, actions);
     Frame frame(width, ImVec2(20, 18));
     draw_card_header(ctx, width - 40, row, state, newest, installed);
     draw_card(ctx, fmt::format("{}/latest/{}", entry.app.id, row.version), state, 210, actions);
     frame.end(style::panel, 10);
 }
 
-void draw_row_body(launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
+void draw_row_body(const launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
                    float width, const patchnotes::VersionRow& row, ui::Actions& actions)
 {
-    const patchnotes::NotesState state = patchnotes::notes_for(app.patch_notes, ctx, client_of(app), entry.app, row.version);
+    const patchnotes::NotesState state = known_notes(app, entry.app.id, row.version, actions);
     Frame frame(width, ImVec2(40, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 4));
     if (state.kind == patchnotes::NotesState::Kind::Ready && state.notes && state.notes->date && !row.date)
@@ -249,7 +259,7 @@ void draw_row_body(launcher::LauncherApp& app, const toolkit::Context& ctx, cons
     frame.end(ui::style::transparent, 0);
 }
 
-void draw_earlier_rows(launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
+void draw_earlier_rows(const launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
                        float width, const std::vector<patchnotes::VersionRow>& rows,
                        const std::optional<std::string>& installed, ui::Actions& actions)
 {
@@ -450,14 +460,15 @@ void draw_card(const toolkit::Context& ctx, std::string_view key, const patchnot
 
 // ---- The game page's section ----------------------------------------------------------------
 
-void draw_section(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
+void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
 {
     if (index >= app.apps.size()) return;
     const launcher::LibraryEntry& entry = app.apps[index];
-    const gitlab::GitlabClient* client = client_of(app);
     std::vector<patchnotes::VersionRow> fetched;
-    if (auto data = patchnotes::fetch(app.patch_notes, ctx, client, entry.app)) fetched = data->versions;
-    else if (!client) return;
+    patchnotes::KnownData known = patchnotes::known_data(app.patch_notes, app.gitlab.has_value(), entry.app.id);
+    if (known.due) actions.push_back(ui::UiAction::LoadPatchNotes{entry.app.id, std::nullopt});
+    if (known.data) fetched = std::move(known.data->versions);
+    else if (!app.gitlab) return;
     const std::optional<std::string> newest = entry.newest ? std::optional(entry.newest->version) : std::nullopt;
     const std::optional<std::string> installed = installed_version(app, entry.app.id);
     const std::vector<patchnotes::VersionRow> rows = patchnotes::version_rows(std::move(fetched), newest, installed);
@@ -513,7 +524,7 @@ void prepare_popup(launcher::LauncherApp& app, const toolkit::Context& ctx)
     if (patchnotes::advance_popups(app.patch_notes, ctx, client_of(app), app.state, open_app, apps)) app.state.save();
 }
 
-void draw_popup(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void draw_popup(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
     if (!app.library.is<ui::LibraryState::Ready>()) return;
     const CatalogApp* open_app = app.selected && *app.selected < app.apps.size() ? &app.apps[*app.selected].app : nullptr;
@@ -521,7 +532,7 @@ void draw_popup(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Act
     toolkit::Memory& memory = ctx.memory();
     const std::string* last = memory.temp<std::string>(popup_name_slot());
     const std::optional<patchnotes::NotesPopup>& popup = app.patch_notes.popup;
-    const bool shown = app.whats_new.status == whatsnew::WhatsNewStatus::Closed && popup;
+    const bool shown = app.whats_new.shown.idle() && popup;
     const std::string name = shown ? "##patch-notes-popup/" + popup->app : std::string();
     if (last && *last != name) {
         whats_new::forget_modal(*last);
@@ -546,8 +557,8 @@ void draw_popup(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Act
 
 // ---- Hover notes ----------------------------------------------------------------------------
 
-void show_hover_notes(launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
-                      const ui::Response& card, toolkit::Rect rect)
+void show_hover_notes(const launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
+                      const ui::Response& card, toolkit::Rect rect, ui::Actions& actions)
 {
     if (!card.hovered || !entry.newest) return;
     const ImVec2 mouse = ImGui::GetIO().MousePos;
@@ -555,7 +566,7 @@ void show_hover_notes(launcher::LauncherApp& app, const toolkit::Context& ctx, c
     const toolkit::Rect grown{ImVec2(rect.min.x - 3, rect.min.y - 3), ImVec2(rect.max.x + 3, rect.max.y + 3)};
     if (!grown.contains(mouse)) return;
     const std::string& version = entry.newest->version;
-    const patchnotes::NotesState state = patchnotes::notes_for(app.patch_notes, ctx, client_of(app), entry.app, version);
+    const patchnotes::NotesState state = known_notes(app, entry.app.id, version, actions);
 
     const float padding = ImGui::GetStyle().WindowPadding.x;
     ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(340, FLT_MAX));

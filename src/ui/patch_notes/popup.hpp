@@ -3,8 +3,8 @@
 // version's card and the earlier versions that open row by row), the popup shown once after an
 // app was updated, and the notes tooltip over a library card's UPDATE badge.
 //
-// Everything asks the patch-notes store each frame; the store answers from memory, so drawing
-// never waits. Open cards, open rows and show-all flags live in the toolkit's per-id memory.
+// Everything reads the patch-notes store's memory each frame, so drawing never waits, reads a
+// file or starts a fetch: what the store has due is pushed as a LoadPatchNotes action. Open cards, open rows and show-all flags live in the toolkit's per-id memory.
 
 #include <cstddef>
 #include <optional>
@@ -27,7 +27,7 @@ struct LibraryEntry;
 namespace patch_notes {
 
 // The game page's section for the app at `index`; draws nothing when there are no rows to show.
-void draw_section(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions);
+void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions);
 
 // One notes card by the store's answer; `key` keeps its expanded state apart from other cards.
 void draw_card(const toolkit::Context& ctx, std::string_view key, const patchnotes::NotesState& state,
@@ -40,11 +40,11 @@ void draw_tag(const toolkit::Context& ctx, std::string_view text, ImU32 color);
 // may read or write the notes cache and saves the seen versions when they changed.
 void prepare_popup(launcher::LauncherApp& app, const toolkit::Context& ctx);
 // The update popup, every frame; reads what prepare_popup left.
-void draw_popup(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+void draw_popup(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
 
 // Right after a library card drew its UPDATE badge: the newest build's notes as a tooltip while
-// the card is hovered.
-void show_hover_notes(launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
-                      const ui::Response& card, toolkit::Rect rect);
+// the card is hovered (a load the store has due is pushed as an action).
+void show_hover_notes(const launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
+                      const ui::Response& card, toolkit::Rect rect, ui::Actions& actions);
 
 } // namespace patch_notes

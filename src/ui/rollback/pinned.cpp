@@ -10,7 +10,7 @@
 
 namespace rollback {
 
-void draw_pinned_banner(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void draw_pinned_banner(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                         const std::optional<std::string>& installed_version, ui::Actions& actions)
 {
     if (index >= app.apps.size() || !installed_version) return;

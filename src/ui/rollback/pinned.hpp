@@ -16,7 +16,7 @@ class LauncherApp;
 namespace rollback {
 
 // Nothing unless the app is pinned and still installed (its folder there).
-void draw_pinned_banner(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void draw_pinned_banner(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                         const std::optional<std::string>& installed_version, ui::Actions& actions);
 
 } // namespace rollback

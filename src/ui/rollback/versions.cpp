@@ -48,7 +48,7 @@ void draw_rows(const toolkit::Context& ctx, const std::vector<versions::AppVersi
 
 } // namespace
 
-void draw_other_versions(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void draw_other_versions(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                          const std::optional<std::string>& installed_version, ui::Actions& actions)
 {
     if (index >= app.apps.size()) return;
@@ -132,17 +132,18 @@ void draw_versions(const versions::VersionsState& store, const std::string& app_
     // The worker takes this lock only to store its result, so holding it while drawing never
     // waits on the network.
     store.read(app_id, [&](const versions::VersionsEntry* entry) {
-        if (!entry || (!entry->versions && !entry->error)) {
+        const auto error = entry ? entry->error() : std::nullopt;
+        if (!entry || (!entry->value() && !error)) {
             loading_line(ctx);
             return;
         }
-        if (entry->error) {
+        if (error) {
             ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + popup_width);
-            ui::label(ctx, ui::styled_text_string(*entry->error, regular(13), ui::style::danger));
+            ui::label(ctx, ui::styled_text_string(*error, regular(13), ui::style::danger));
             ImGui::PopTextWrapPos();
         }
-        if (!entry->versions) return;
-        const auto& list = *entry->versions;
+        if (!entry->value()) return;
+        const auto& list = *entry->value();
         if (list.empty()) {
             ui::label(ctx, ui::styled_text("No versions for this machine.", regular(13), ui::style::text_secondary));
             return;

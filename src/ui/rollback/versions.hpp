@@ -23,7 +23,7 @@ namespace rollback {
 
 // The installed version (or "—"), then the button that opens the popup and starts a load of the
 // app's versions. No button for an app without a build for this machine.
-void draw_other_versions(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void draw_other_versions(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                          const std::optional<std::string>& installed_version, ui::Actions& actions);
 
 // The popup's content: "VERSIONS", then the list.

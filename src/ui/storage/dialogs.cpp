@@ -22,7 +22,7 @@ namespace d = draw;
 
 UiAction storage_action(StorageAction::Value value) { return UiAction::Storage{StorageAction{std::move(value)}}; }
 
-void low_disk(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void low_disk(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
     const auto& parked = *app.storage.guard.parked_install;
     bool dismissed = false;
@@ -67,7 +67,7 @@ void low_disk(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& action
     if (dismissed) actions.push_back(storage_action(StorageAction::LowDiskCancel{}));
 }
 
-void free_up(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void free_up(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
     const auto& listed = *app.storage.confirm_uninstall;
     std::vector<std::size_t> shown;
@@ -145,7 +145,7 @@ void free_up(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions
 
 } // namespace
 
-void draw_dialogs(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void draw_dialogs(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, d::item_spacing);
     if (app.storage.guard.parked_install) {

@@ -82,7 +82,7 @@ std::string unused_names(const LauncherApp& app, const std::vector<std::size_t>&
     return fmt::format("{}, +{} more", name(0) + ", " + name(1), unused.size() - 2);
 }
 
-void unused_section(const std::vector<std::size_t>& unused, LauncherApp& app, const toolkit::Context& ctx,
+void unused_section(const std::vector<std::size_t>& unused, const LauncherApp& app, const toolkit::Context& ctx,
                     std::uint32_t days, ui::Actions& actions)
 {
     std::vector<std::string> ids;
@@ -116,7 +116,7 @@ void unused_section(const std::vector<std::size_t>& unused, LauncherApp& app, co
     if (picked) actions.push_back(UiAction::Storage{StorageAction{StorageAction::SetUnusedDays{*picked}}});
 }
 
-void cache_section(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions, const ScanState& scan)
+void cache_section(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions, const ScanState& scan)
 {
     std::uint64_t total = 0;
     for (const auto& leftover : scan.leftovers) total += leftover.bytes;
@@ -155,7 +155,7 @@ void cache_section(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& a
 
 } // namespace
 
-void draw_free_up(const std::vector<std::size_t>& unused, LauncherApp& app, const toolkit::Context& ctx,
+void draw_free_up(const std::vector<std::size_t>& unused, const LauncherApp& app, const toolkit::Context& ctx,
                   std::uint32_t days, ui::Actions& actions, const ScanState& scan)
 {
     d::begin_card("free-up-card", ui::style::with_alpha(ui::style::card, 220), 14, ImVec2(24, 22));

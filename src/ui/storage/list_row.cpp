@@ -24,7 +24,7 @@ namespace d = draw;
 constexpr float row_height = 64;
 
 // The row's end holds the uninstall controls, right-aligned and centred on the row.
-void draw_controls(LauncherApp& app, const toolkit::Context& ctx, const StorageRow& row, bool compact, float right,
+void draw_controls(const LauncherApp& app, const toolkit::Context& ctx, const StorageRow& row, bool compact, float right,
                    float top, ui::Actions& actions)
 {
     const auto& entry = app.apps[row.app];
@@ -54,7 +54,7 @@ std::string sub_line(const LauncherApp& app, const StorageRow& row)
 
 } // namespace
 
-void draw_list_row(LauncherApp& app, const toolkit::Context& ctx, const StorageRow& row, std::uint64_t largest,
+void draw_list_row(const LauncherApp& app, const toolkit::Context& ctx, const StorageRow& row, std::uint64_t largest,
                    ui::Actions& actions)
 {
     const auto& entry = app.apps[row.app];

@@ -51,7 +51,7 @@ bool text_link(const toolkit::Context& ctx, const char* id, std::string_view tex
 
 // ---- Disk card ----------------------------------------------------------------------------
 
-void disk_header(LauncherApp& app, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
+void disk_header(const LauncherApp& app, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
                  const std::optional<DiskFigures>& figures)
 {
     ImVec2 top = ImGui::GetCursorScreenPos();
@@ -99,7 +99,7 @@ void disk_header(LauncherApp& app, const toolkit::Context& ctx, const std::vecto
 
 // ---- Entry and body -----------------------------------------------------------------------
 
-void draw_page(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void draw_page(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
     const auto figures = shown_disk_figures(app);
     auto rows = page_rows(app);
@@ -126,7 +126,7 @@ void draw_page(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actio
     ImGui::PopStyleVar();
 }
 
-void draw_body(LauncherApp& app, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
+void draw_body(const LauncherApp& app, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
                const std::optional<DiskFigures>& figures, ui::Actions& actions)
 {
     d::text(ctx, "Storage", d::bold(30), ui::style::text);
@@ -166,7 +166,7 @@ void draw_body(LauncherApp& app, const toolkit::Context& ctx, const std::vector<
     for (const auto& row : rows) draw_list_row(app, ctx, row, largest, actions);
 }
 
-void draw_disk_card(LauncherApp& app, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
+void draw_disk_card(const LauncherApp& app, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
                     const std::optional<DiskFigures>& figures)
 {
     disk_header(app, ctx, rows, figures);

@@ -29,23 +29,23 @@ namespace storage {
 // ---- Page entry points --------------------------------------------------------------------
 
 // The central area while the storage page is selected.
-void draw_page(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+void draw_page(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
 // Once per frame: the low-disk window while an install is parked, else the free-up window while
 // an uninstall of several apps waits for its answer.
-void draw_dialogs(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+void draw_dialogs(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
 
 // The parts of the page, for the entry above and for tests.
-void draw_body(launcher::LauncherApp& app, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
+void draw_body(const launcher::LauncherApp& app, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
                const std::optional<DiskFigures>& figures, ui::Actions& actions);
-void draw_disk_card(launcher::LauncherApp& app, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
+void draw_disk_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
                     const std::optional<DiskFigures>& figures);
 // One 64-point row of the installed list, with its uninstall controls and confirmation;
 // `largest` scales the size bar.
-void draw_list_row(launcher::LauncherApp& app, const toolkit::Context& ctx, const StorageRow& row,
+void draw_list_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, const StorageRow& row,
                    std::uint64_t largest, ui::Actions& actions);
 // The "Free up space" card: `unused` are app indices in display order, `scan` the leftover slot's
 // state as this frame read it.
-void draw_free_up(const std::vector<std::size_t>& unused, launcher::LauncherApp& app, const toolkit::Context& ctx,
+void draw_free_up(const std::vector<std::size_t>& unused, const launcher::LauncherApp& app, const toolkit::Context& ctx,
                   std::uint32_t days, ui::Actions& actions, const ScanState& scan);
 
 // ---- What the page reads of the application -----------------------------------------------

@@ -44,7 +44,7 @@ bool can_uninstall(const launcher::LauncherApp& app, std::size_t index)
     return installed(app, entry) && !entry.job.busy() && !app.presence.is_running(entry.app.id);
 }
 
-void draw_button(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
+void draw_button(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
 {
     if (index >= app.apps.size()) return;
     const launcher::LibraryEntry& entry = app.apps[index];
@@ -59,7 +59,7 @@ void draw_button(launcher::LauncherApp& app, const toolkit::Context& ctx, std::s
     ImGui::PopID();
 }
 
-void draw_confirm(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
+void draw_confirm(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
 {
     if (index >= app.apps.size()) return;
     const launcher::LibraryEntry& entry = app.apps[index];
@@ -76,7 +76,7 @@ void draw_confirm(launcher::LauncherApp& app, const toolkit::Context& ctx, std::
     ImGui::PopID();
 }
 
-void draw_storage_actions(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, bool compact,
+void draw_storage_actions(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, bool compact,
                           bool busy, std::string_view show_in, ui::Actions& actions)
 {
     if (index >= app.apps.size()) return;

@@ -23,13 +23,13 @@ bool can_uninstall(const launcher::LauncherApp& app, std::size_t index);
 
 // The game page's "Uninstall" button: nothing for an app that is not installed or while its
 // confirmation shows; disabled while it runs or a job runs.
-void draw_button(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions);
+void draw_button(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions);
 // "Delete {} from this computer?" with the red "Uninstall" and "Cancel".
-void draw_confirm(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions);
+void draw_confirm(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions);
 
 // The end of a storage row. `busy`: the row's own mark (running, or a download, install or
 // uninstall in flight); `compact`: the row is narrower than 620; `show_in`: "Show in folder".
-void draw_storage_actions(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, bool compact,
+void draw_storage_actions(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, bool compact,
                           bool busy, std::string_view show_in, ui::Actions& actions);
 // The compact row's "⋯" menu (inside an open popup).
 void draw_more_menu(const toolkit::Context& ctx, std::size_t index, bool busy, std::string_view show_in,

@@ -500,19 +500,16 @@ void draw_body(const toolkit::Context& ctx, float width, const whatsnew::WhatsNe
     space(14);
     rule(width);
 
-    switch (state.status) {
-    case whatsnew::WhatsNewStatus::Loading:
+    if (state.shown.loading()) {
         status_text(ctx, "Loading release notes…", true);
-        break;
-    case whatsnew::WhatsNewStatus::Unavailable:
+    } else if (state.shown.failed()) {
         status_text(ctx, "There are no release notes for this version.", false);
-        break;
-    case whatsnew::WhatsNewStatus::Ready: {
+    } else if (const auto* entries = state.shown.value()) {
         ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, std::max(body_height, 1.f)));
         if (ImGui::BeginChild("releases", ImVec2(width, 0), ImGuiChildFlags_AutoResizeY)) {
             // Each opening starts at the newest release, not where the last one was left.
             if (ImGui::IsWindowAppearing()) ImGui::SetScrollY(0);
-            for (std::size_t i = 0; i < state.entries.size(); ++i) {
+            for (std::size_t i = 0; i < entries->size(); ++i) {
                 if (i == 0) {
                     space(18);
                 } else {
@@ -520,16 +517,12 @@ void draw_body(const toolkit::Context& ctx, float width, const whatsnew::WhatsNe
                     rule(ImGui::GetContentRegionAvail().x);
                     space(18);
                 }
-                release(ctx, i, state.entries[i], actions);
+                release(ctx, i, (*entries)[i], actions);
             }
             space(18);
             scroll_fades(style::dialog, 32);
         }
         ImGui::EndChild();
-        break;
-    }
-    case whatsnew::WhatsNewStatus::Closed:
-        break;
     }
 
     rule(width);
@@ -546,11 +539,10 @@ void draw_body(const toolkit::Context& ctx, float width, const whatsnew::WhatsNe
     if (seen) actions.push_back(ui::UiAction::WhatsNewSeen{});
 }
 
-void window(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void window(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    whatsnew::poll(app.whats_new, {app.state.whats_new, [&app] { app.state.save(); }});
     const std::string name = "##whats-new";
-    if (app.whats_new.status == whatsnew::WhatsNewStatus::Closed) {
+    if (app.whats_new.shown.idle()) {
         forget_modal(name);
         return;
     }

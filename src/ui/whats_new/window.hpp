@@ -26,9 +26,9 @@ class LauncherApp;
 
 namespace whats_new {
 
-// Every frame after the central page: takes a finished fetch, then draws the window unless
-// the state is closed.
-void window(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+// Every frame after the central page: draws the window unless the state is closed (the core
+// takes a finished fetch before drawing).
+void window(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
 
 // The window's content, `width` wide: header, version line, the state's body (the release list
 // at most `body_height` tall) and the footer.

@@ -146,7 +146,7 @@ TEST_F(Welcome, ContactSupportOpensAMailAboutTheFailure)
 {
     test::ScopedEnv path("PATH", test::fake_bin_dir().string() + ":" + std::getenv("PATH"));
     test::ScopedEnv log("OVRA_FAKE_LOG", (fx.dir() / "opened").string());
-    fx.app().server_info.slot->support_email = "desk@ovra.gg";
+    fx.app().server_info.slot->support_email.succeed("desk@ovra.gg");
     message = "port 47613 is busy";
     frames(2, signed_out());
     click_text("Contact support", signed_out());

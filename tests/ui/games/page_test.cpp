@@ -295,6 +295,7 @@ TEST_F(GamePage, InstallWhoseFolderWasDeleted)
     fx.install("alpha", "1.0");
     const auto recorded = app().state.installed.at("alpha").path;
     std::filesystem::remove_all(fx.install_dir() / "alpha");
+    app().check_installed_programs();
     // The router passes no installed version once the folder is gone.
     draw(std::nullopt, false);
     EXPECT_TRUE(ui.find_text("Location"));

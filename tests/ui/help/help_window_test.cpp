@@ -99,7 +99,7 @@ TEST_F(HelpWindow, ShowsRowsAddressAndVersion)
     EXPECT_NE(ui.find_text(help::version_line()), nullptr);
 
     // An address announced by the server replaces the default from the next frame on.
-    fx.app().server_info.slot->support_email = "desk@ovra.gg";
+    fx.app().server_info.slot->support_email.succeed("desk@ovra.gg");
     ui.frame(draw());
     EXPECT_NE(ui.find_text("desk@ovra.gg"), nullptr);
 }

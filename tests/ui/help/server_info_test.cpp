@@ -52,11 +52,14 @@ TEST(SupportAddress, SlotOrDefault)
 {
     launcher::ServerInfoSlot slot;
     EXPECT_EQ(help::support_address(slot), help::DEFAULT_SUPPORT_EMAIL);
-    slot.support_email = "desk@ovra.gg";
+    slot.support_email.begin();
+    slot.support_email.fail("no answer");
+    EXPECT_EQ(help::support_address(slot), help::DEFAULT_SUPPORT_EMAIL);
+    slot.support_email.succeed("desk@ovra.gg");
     EXPECT_EQ(help::support_address(slot), "desk@ovra.gg");
 }
 
-// Every answer but a plausible text address leaves the slot as it was.
+// Every answer but a plausible text address fails the fetch: the default stays.
 TEST(SupportAddress, FetchKeepsTheDefaultOnAnyFailure)
 {
     fakes::FakeSocial social;
@@ -89,11 +92,14 @@ TEST(SupportAddress, FetchKeepsTheDefaultOnAnyFailure)
         social.script("GET", "/v1/info", c.reply);
         auto slot = std::make_shared<launcher::ServerInfoSlot>();
         help::fetch_server_info(social.url() + "/v1/info", slot);
-        EXPECT_EQ(slot->support_email, c.want) << c.what;
+        EXPECT_EQ(slot->support_email.value() ? std::optional(*slot->support_email.value()) : std::nullopt, c.want)
+            << c.what;
+        EXPECT_EQ(slot->support_email.failed(), !c.want) << c.what;
     }
     auto slot = std::make_shared<launcher::ServerInfoSlot>();
     help::fetch_server_info("http://127.0.0.1:9/v1/info", slot);
-    EXPECT_EQ(slot->support_email, std::nullopt) << "unreachable";
+    EXPECT_TRUE(slot->support_email.failed()) << "unreachable";
+    EXPECT_EQ(help::support_address(*slot), help::DEFAULT_SUPPORT_EMAIL);
 
     // The request carries neither a token nor a user agent of ours.
     auto requests = social.requests();
@@ -109,7 +115,7 @@ bool wait_for_address(launcher::ServerInfoSlot& slot)
     for (int i = 0; i < 1000; ++i) {
         {
             std::lock_guard lock(slot.mutex);
-            if (slot.support_email) return true;
+            if (slot.support_email.ready()) return true;
         }
         std::this_thread::sleep_for(5ms);
     }
@@ -127,7 +133,7 @@ TEST(HelpOpening, AsksTheServerOncePerRun)
 
     help::set_open(app, true);
     EXPECT_TRUE(app.server_info.help_open);
-    EXPECT_TRUE(app.server_info.requested);
+    EXPECT_TRUE(app.server_info.requested());
     ASSERT_TRUE(wait_for_address(*app.server_info.slot));
     EXPECT_EQ(help::support_address(*app.server_info.slot), "desk@ovra.gg");
 
@@ -148,12 +154,12 @@ TEST(HelpOpening, NoRequestWithoutAUsableServer)
         app.config->social_url = url;
         help::set_open(app, true);
         EXPECT_TRUE(app.server_info.help_open);
-        EXPECT_FALSE(app.server_info.requested) << url;
+        EXPECT_FALSE(app.server_info.requested()) << url;
         help::set_open(app, false);
     }
     app.config.reset();
     help::set_open(app, true);
-    EXPECT_FALSE(app.server_info.requested);
+    EXPECT_FALSE(app.server_info.requested());
 }
 
 } // namespace

@@ -74,7 +74,7 @@ TEST_F(PatchNotesScreenshot, TheGamePageSection)
         for (const char* v : {"2.4.0", "2.3.1", "2.3.0", "2.2.0", "2.1.0", "2.0.0", "1.9.0"})
             data.versions.push_back({v, "12 Nov 2026"});
         auto& shared = *app.patch_notes.shared;
-        shared.fetches.insert_or_assign("star-rally", data);
+        shared.fetches.insert_or_assign("star-rally", patchnotes::NotesFetch::ready(data));
         shared.notes.insert_or_assign(patchnotes::NotesKey{"star-rally", "2.4.0"},
                                       patchnotes::VersionNotes{"2.4.0", "12 Nov 2026", patchnotes::NotesOrigin::Release, kNotes});
         shared.notes.insert_or_assign(patchnotes::NotesKey{"star-rally", "2.3.1"},

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ public:
     {
         patchnotes::GitlabData data;
         for (const auto& v : versions) data.versions.push_back({v, "1 Mar 2024"});
-        shared().fetches.insert_or_assign(id, data);
+        shared().fetches.insert_or_assign(id, patchnotes::NotesFetch::ready(data));
     }
     void notes(const std::string& id, const std::string& version, std::string text,
                std::optional<std::string> date = "5 Mar 2024", NotesOrigin origin = NotesOrigin::Release)
@@ -63,16 +64,28 @@ public:
     void fetch_under_way(const std::string& id)
     {
         app().gitlab.emplace("http://127.0.0.1:9");
-        shared().fetches.insert_or_assign(id, patchnotes::FetchLoading{});
+        shared().fetches.insert_or_assign(id, patchnotes::NotesFetch::loading());
     }
 
     toolkit::Headless::Draw section(std::size_t index = 0)
     {
         return [this, index](const toolkit::Context& ctx) { patch_notes::draw_section(app(), ctx, index, actions); };
     }
+    // Carries out the loads the pages asked for, as the drain does after each frame.
+    void carry_out_loads()
+    {
+        std::erase_if(actions, [&](const ui::UiAction& action) {
+            const auto* load = action.get<ui::UiAction::LoadPatchNotes>();
+            if (load) app().load_patch_notes(load->app, load->version);
+            return load != nullptr;
+        });
+    }
     void draw_section(std::size_t index = 0)
     {
-        for (int i = 0; i < 2; ++i) ui.frame_in_window(section(index));
+        for (int i = 0; i < 2; ++i) {
+            ui.frame_in_window(section(index));
+            carry_out_loads();
+        }
     }
     void click_section(ImVec2 at, std::size_t index = 0);
 
@@ -247,6 +260,15 @@ TEST_F(PatchNotesPages, UnfetchedNotesWithAClientShowTheNewestAndInstalledVersio
     fetch_under_way("alpha");
     newest(0, "1.2");
     fx.install("alpha", "1.0");
+    // The first frame reads no cache file itself: it asks for the shown card's with an action
+    // (an earlier row's notes only once it is opened).
+    ui.frame_in_window(section());
+    std::set<std::optional<std::string>> asked;
+    for (const auto& action : actions)
+        if (const auto* load = action.get<ui::UiAction::LoadPatchNotes>(); load && load->app == "alpha")
+            asked.insert(load->version);
+    EXPECT_EQ(asked, (std::set<std::optional<std::string>>{"1.2"}));
+    carry_out_loads();
     draw_section();
     ASSERT_TRUE(has("Patch notes"));
     EXPECT_EQ(ui.find_text("Patch notes")->family, "bold");
@@ -394,11 +416,12 @@ TEST_F(PatchNotesPages, PopupButtonsEscapeAndBackdropPushTheirAnswer)
 TEST_F(PatchNotesPages, PopupWaitsForTheWhatsNewWindowAndHidesAllNotesOnItsOwnPage)
 {
     show_popup();
-    app().whats_new.status = whatsnew::WhatsNewStatus::Loading;
+    app().whats_new.shown.reset();
+    app().whats_new.shown.begin();
     ui.frames(4, popup());
     EXPECT_FALSE(has("Got it"));
 
-    app().whats_new.status = whatsnew::WhatsNewStatus::Closed;
+    app().whats_new.shown.reset();
     app().selected = 0; // Alpha's page is open
     ui.frames(4, popup());
     EXPECT_TRUE(has("Got it"));
@@ -465,7 +488,7 @@ TEST_F(PatchNotesPages, HoverNotesShowTheNewestBuildsNotesWhileTheCardIsHovered)
         response.hovered = c.hovered;
         response.rect = card;
         auto draw = [&](const toolkit::Context& ctx) {
-            patch_notes::show_hover_notes(app(), ctx, app().apps[0], response, card);
+            patch_notes::show_hover_notes(app(), ctx, app().apps[0], response, card, actions);
         };
         ui.mouse_move(c.mouse);
         ui.frames(2, draw);
@@ -488,7 +511,7 @@ TEST_F(PatchNotesPages, HoverNotesSayLoadingWhileTheFetchRuns)
     const toolkit::Rect card{ImVec2(100, 100), ImVec2(284, 346)};
     ui.mouse_move(ImVec2(150, 150));
     ui.frames(2, [&](const toolkit::Context& ctx) {
-        patch_notes::show_hover_notes(app(), ctx, app().apps[0], response, card);
+        patch_notes::show_hover_notes(app(), ctx, app().apps[0], response, card, actions);
     });
     EXPECT_TRUE(has("Update to 1.3"));
     ASSERT_TRUE(has("Loading patch notes…"));

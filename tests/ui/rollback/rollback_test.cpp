@@ -432,10 +432,10 @@ TEST(RollbackLoad, ButtonListsTheVersionsFromGitLab)
     ASSERT_TRUE(app.versions->entry("alpha")) << "no load started";
     ASSERT_TRUE(fx.pump_until([&] {
         auto entry = app.versions->entry("alpha");
-        return entry && !entry->loading;
+        return entry && !entry->loading();
     }));
     auto entry = app.versions->entry("alpha");
-    ASSERT_TRUE(entry->versions) << entry->error.value_or("");
+    ASSERT_TRUE(entry->value()) << entry->error().value_or("");
     ui.frames(2, draw);
     EXPECT_TRUE(ui.find_text("Mar 4, 2025"));
     EXPECT_TRUE(ui.find_text("Jan 9, 2025"));

@@ -51,7 +51,7 @@ protected:
 TEST_F(Suspended, IndefiniteSuspensionWithTheBuiltInAddress)
 {
     // An address from the server never shows here.
-    fx.app().server_info.slot->support_email = "desk@ovra.gg";
+    fx.app().server_info.slot->support_email.succeed("desk@ovra.gg");
     ui.frames(2, draw());
     for (const char* t : {"Your account is suspended", "until further notice",
                           "If you think this is a mistake, write to us:", "Email support", "Copy address"})
@@ -108,7 +108,7 @@ TEST_F(Suspended, SignOutOnlyForTheBrowserGitlabSignIn)
 
 TEST_F(Suspended, CopyAddressCopiesTheBuiltInOne)
 {
-    fx.app().server_info.slot->support_email = "desk@ovra.gg";
+    fx.app().server_info.slot->support_email.succeed("desk@ovra.gg");
     ui.frames(2, draw());
     auto r = ui.text_rect("Copy address");
     ASSERT_TRUE(r);

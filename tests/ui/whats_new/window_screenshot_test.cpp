@@ -51,11 +51,10 @@ TEST_F(WhatsNewScreenshot, TheWindowOverTheLibrary)
         auto fx = std::make_shared<test::AppFixture>(ctx);
         fx->set_apps({test::sample_app("alpha", "Alpha")});
         auto& state = fx->app().whats_new;
-        state.status = whatsnew::WhatsNewStatus::Ready;
-        state.entries = {
+        state.shown.succeed({
             {state.launcher_version, markdown::parse(kNotes), "10 Nov 2026"},
             {"0.9.0", markdown::parse("First public build.\n\n- Library, store and game pages"), "2 Oct 2026"},
-        };
+        });
         auto actions = std::make_shared<ui::Actions>();
         return [fx, actions](const toolkit::Context& c) {
             page_behind(c);

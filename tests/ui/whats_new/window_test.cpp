@@ -21,7 +21,6 @@
 namespace {
 
 namespace style = ui::style;
-using whatsnew::WhatsNewStatus;
 
 toolkit::Headless::Options display(float w, float h)
 {
@@ -68,8 +67,8 @@ public:
 
     void ready(std::vector<whatsnew::WhatsNewEntry> entries)
     {
-        state().status = WhatsNewStatus::Ready;
-        state().entries = std::move(entries);
+        state().shown.reset();
+        state().shown.succeed(std::move(entries));
     }
 
     toolkit::Headless::Draw draw()
@@ -127,7 +126,8 @@ TEST_F(WhatsNewWindow, ClosedDrawsNothingAndLoadingShowsTheSpinnerLine)
     ui.frames(3, draw());
     EXPECT_EQ(ui.find_text("What's new in Ovra Launcher"), nullptr);
 
-    state().status = WhatsNewStatus::Loading;
+    state().shown.reset();
+    state().shown.begin();
     settle();
     ASSERT_NE(ui.find_text("What's new in Ovra Launcher"), nullptr);
     EXPECT_EQ(ui.find_text("What's new in Ovra Launcher")->family, "bold");
@@ -144,7 +144,8 @@ TEST_F(WhatsNewWindow, ClosedDrawsNothingAndLoadingShowsTheSpinnerLine)
 
 TEST_F(WhatsNewWindow, UnavailableSaysThereAreNoNotes)
 {
-    state().status = WhatsNewStatus::Unavailable;
+    state().shown.reset();
+    state().shown.fail("nothing to show");
     settle();
     const auto* text = ui.find_text("There are no release notes for this version.");
     ASSERT_NE(text, nullptr);
@@ -210,7 +211,8 @@ TEST_F(WhatsNewWindow, GotItCloseEscapeAndTheBackdropEachMarkTheVersionSeenOnce)
         {"backdrop", [](WhatsNewWindow& t) { t.ui.click(ImVec2(10, 10), t.draw()); }},
     };
     for (const Case& c : cases) {
-        state().status = WhatsNewStatus::Unavailable;
+        state().shown.reset();
+        state().shown.fail("nothing to show");
         settle();
         ASSERT_NE(ui.find_text("Got it"), nullptr) << c.name;
         c.act(*this);
@@ -219,7 +221,7 @@ TEST_F(WhatsNewWindow, GotItCloseEscapeAndTheBackdropEachMarkTheVersionSeenOnce)
 
         // What the drain does with it: closed, and the running build recorded as seen.
         whatsnew::mark_seen(state(), {fx.app().state.whats_new, [&] { fx.app().state.save(); }});
-        EXPECT_EQ(state().status, WhatsNewStatus::Closed);
+        EXPECT_TRUE(state().shown.idle());
         ASSERT_TRUE(fx.app().state.whats_new) << c.name;
         EXPECT_EQ(fx.app().state.whats_new->version, state().launcher_version);
         actions.clear();
@@ -366,10 +368,10 @@ TEST_F(WhatsNewWindow, ALongListScrollsWithinTheHeightLimit)
     EXPECT_TRUE(actions.empty());
 
     // Closed and opened again by hand, the list starts at the top.
-    state().status = WhatsNewStatus::Closed;
+    state().shown.reset();
     ui.frames(2, draw());
     EXPECT_EQ(ui.find_text("3.0.0"), nullptr);
-    state().status = WhatsNewStatus::Ready;
+    ready({{"3.0.0", notes(text), std::nullopt}});
     settle();
     EXPECT_NE(ui.find_text_containing("number 0 "), nullptr);
     EXPECT_EQ(ui.find_text_containing("number 39 "), nullptr);
