@@ -134,7 +134,7 @@ void most_played_row(const PlayReport& report, LauncherApp& app, ui::Actions& ac
         list->AddRectFilled(ImVec2(x0, mid + 8), ImVec2(std::min(x0 + fill, x1), mid + 12),
                             rgb(app_colour(report, total.app)), 2);
     }
-    if (clicked) actions.push_back(ui::UiAction::OpenApp{index});
+    if (clicked) actions.push_back(ui::UiAction::OpenApp{app.apps[index].app.id});
     ImGui::PopID();
 }
 
