@@ -1,8 +1,9 @@
 #pragma once
 // Interface actions. Drawing code never changes the application while it draws: every page, panel,
-// menu and dialog appends a UiAction to the frame's list, and the drain (ui::apply_ui_actions)
-// performs them one by one in push order once everything is drawn. An app index is an index into LauncherApp::apps as
-// the pushing page drew it.
+// menu and dialog appends a UiAction to the frame's list, and the drain (launcher::apply_actions)
+// performs them one by one in push order once everything is drawn. Actions name apps by id: one
+// whose app is no longer in the list when its turn comes (a reload or sign-out emptied it) is
+// dropped.
 
 #include <cstddef>
 #include <filesystem>
@@ -25,16 +26,17 @@
 namespace launcher {
 
 using AppIndex = std::size_t;
+using AppId = std::string; // CatalogApp::id
 
 struct UiAction {
     struct OpenApp {
-        std::optional<AppIndex> app; // none: back to the pages
+        std::optional<AppId> app; // none: back to the pages
     };
     struct ShowPage {
         Page page = Page::Home;
     };
     struct SetFavorite {
-        AppIndex app = 0;
+        AppId app;
         bool starred = false;
     };
     struct SetFilters {
@@ -45,17 +47,17 @@ struct UiAction {
         discover::StoreSort sort = discover::StoreSort::Featured;
     };
     struct Install {
-        AppIndex app = 0;
+        AppId app;
     };
     struct UpdateAll {};
     struct Launch {
-        AppIndex app = 0;
+        AppId app;
     };
     struct Stop {
-        AppIndex app = 0;
+        AppId app;
     };
     struct ShowInFolder {
-        AppIndex app = 0;
+        AppId app;
     };
     struct CheckForUpdates {};
     struct ReloadConfig {};
@@ -66,32 +68,32 @@ struct UiAction {
     struct SignOut {};
     struct RestartToUpdate {};
     struct AddDroppedBuilds {
-        AppIndex app = 0;
+        AppId app;
         std::vector<std::filesystem::path> paths;
     };
     struct ShowAppSettings {
-        std::optional<AppIndex> app; // none: close
+        std::optional<AppId> app; // none: close
     };
     struct SetCategory {
-        AppIndex app = 0;
+        AppId app;
         AppKind kind = AppKind::Uncategorized;
     };
     struct CancelPublishSignIn {};
     struct PublishDrafts {};
     struct ClearDroppedBuilds {};
     struct InstallVersion {
-        AppIndex app = 0;
+        AppId app;
         gitlab::Build build;
     };
     struct UnpinVersion {
-        AppIndex app = 0;
+        AppId app;
     };
     struct LaunchAndJoin {
-        AppIndex app = 0;
+        AppId app;
         std::string join;
     };
     struct InstallAndJoin {
-        AppIndex app = 0;
+        AppId app;
         std::string join;
     };
     struct SetSharePlaying {
@@ -104,13 +106,13 @@ struct UiAction {
         dnd::DndChange change;
     };
     struct CancelInstall {
-        AppIndex app = 0;
+        AppId app;
     };
     struct ShowUninstall {
-        std::optional<AppIndex> app; // none: close
+        std::optional<AppId> app; // none: close
     };
     struct Uninstall {
-        AppIndex app = 0;
+        AppId app;
     };
     struct UpdateLauncher {};
     struct CancelLauncherUpdate {};
@@ -131,11 +133,11 @@ struct UiAction {
     };
     // Lists the app's versions in the background, unless that already runs.
     struct LoadVersions {
-        std::string app; // app id
+        AppId app;
     };
     // Fetches the commits between the installed and the newest build, unless that is under way.
     struct FetchChanges {
-        std::string app; // app id
+        AppId app;
         std::string installed;
         std::string newest;
     };
@@ -181,6 +183,7 @@ using Actions = std::vector<UiAction>;
 
 namespace ui {
 using launcher::Actions;
+using launcher::AppId;
 using launcher::AppIndex;
 using launcher::UiAction;
 } // namespace ui

@@ -27,50 +27,36 @@ struct Overload : F... {
 template <class... F>
 Overload(F...) -> Overload<F...>;
 
-// One queued action and the app list it was pushed against: a reload or sign-out in the same drain
-// empties the list, and actions holding indices of the old one must not touch the new one.
-struct Queued {
-    UiAction action;
-    std::uint64_t list = 0;
-};
-
 class Drain {
 public:
     explicit Drain(LauncherApp& app) : app_(app) {}
 
     void run(Actions actions)
     {
-        for (UiAction& action : actions) queue_.push_back({std::move(action), list_});
+        for (UiAction& action : actions) queue_.push_back(std::move(action));
         while (!queue_.empty()) {
-            Queued next = std::move(queue_.front());
+            UiAction next = std::move(queue_.front());
             queue_.pop_front();
-            auto kept = storage::check_space_before_install(app_, std::move(next.action));
+            auto kept = storage::check_space_before_install(app_, std::move(next));
             if (!kept) continue;
-            current_list_ = next.list;
             perform(std::move(*kept));
         }
     }
 
 private:
-    // The entry an action names, when its index still refers to the list it was pushed against.
-    LibraryEntry* entry(AppIndex index)
-    {
-        if (current_list_ != list_ || index >= app_.apps.size()) return nullptr;
-        return &app_.apps[index];
-    }
+    // The row of the app an action names, while that app is in the list.
+    std::optional<AppIndex> row(const AppId& app) const { return app_.index_of(app); }
 
     void append(std::vector<UiAction> more)
     {
-        for (UiAction& action : more) queue_.push_back({std::move(action), list_});
+        for (UiAction& action : more) queue_.push_back(std::move(action));
     }
-
-    void list_replaced() { ++list_; }
 
     void install_newest(AppIndex index)
     {
-        auto* e = entry(index);
-        if (!e || !e->newest) return;
-        const gitlab::Build build = *e->newest;
+        const auto& newest = app_.apps[index].newest;
+        if (!newest) return;
+        const gitlab::Build build = *newest;
         app_.install(index, build);
     }
 
@@ -78,23 +64,23 @@ private:
     {
         std::visit(Overload{
                        [&](UiAction::OpenApp& a) {
-                           if (a.app && !entry(*a.app)) return;
-                           app_.selected = a.app;
+                           std::optional<AppIndex> index;
+                           if (a.app && !(index = row(*a.app))) return;
+                           app_.selected = index;
                            app_.app_settings.reset();
                            app_.uninstall_prompt.reset();
-                           if (a.app) app_.unseen_updates.erase(app_.apps[*a.app].app.id);
+                           if (a.app) app_.unseen_updates.erase(*a.app);
                        },
                        [&](UiAction::ShowPage& a) {
                            app_.page = a.page;
-                           queue_.push_front({UiAction::OpenApp{std::nullopt}, list_});
+                           queue_.push_front(UiAction::OpenApp{std::nullopt});
                        },
                        [&](UiAction::SetFavorite& a) {
-                           auto* e = entry(a.app);
-                           if (!e) return;
+                           if (!row(a.app)) return;
                            if (a.starred)
-                               app_.state.favorites.insert(e->app.id);
+                               app_.state.favorites.insert(a.app);
                            else
-                               app_.state.favorites.erase(e->app.id);
+                               app_.state.favorites.erase(a.app);
                            app_.state.save();
                        },
                        [&](UiAction::SetFilters& a) { app_.filters = std::move(a.filters); },
@@ -108,30 +94,27 @@ private:
                            app_.state.store_sort = a.sort;
                            app_.state.save();
                        },
-                       [&](UiAction::Install& a) { install_newest(a.app); },
+                       [&](UiAction::Install& a) {
+                           if (auto index = row(a.app)) install_newest(*index);
+                       },
                        [&](UiAction::UpdateAll&) {
-                           if (current_list_ != list_) return;
                            for (AppIndex index : apps_with_updates(app_)) install_newest(index);
                        },
                        [&](UiAction::Launch& a) {
-                           if (entry(a.app)) app_.launch(a.app, std::nullopt);
+                           if (auto index = row(a.app)) app_.launch(*index, std::nullopt);
                        },
                        [&](UiAction::Stop& a) {
-                           if (auto* e = entry(a.app)) app_.presence.stop_app(e->app.id);
+                           if (row(a.app)) app_.presence.stop_app(a.app);
                        },
                        [&](UiAction::ShowInFolder& a) {
-                           auto* e = entry(a.app);
-                           if (!e) return;
-                           auto installed = app_.state.installed.find(e->app.id);
+                           if (!row(a.app)) return;
+                           auto installed = app_.state.installed.find(a.app);
                            if (installed == app_.state.installed.end()) return;
                            const auto& path = installed->second.path;
                            platform::open_external(path.has_parent_path() ? path.parent_path() : path);
                        },
                        [&](UiAction::CheckForUpdates&) { app_.check_for_updates(); },
-                       [&](UiAction::ReloadConfig&) {
-                           list_replaced();
-                           app_.reload_config();
-                       },
+                       [&](UiAction::ReloadConfig&) { app_.reload_config(); },
                        [&](UiAction::EditConfig&) { platform::open_external(config::config_path()); },
                        [&](UiAction::SignInGitLab&) { app_.start_gitlab_sign_in(); },
                        [&](UiAction::SignInDiscord&) { app_.start_server_sign_in(); },
@@ -145,7 +128,6 @@ private:
                            auth::forget(data, false);
                            auth::forget(data, true);
                            ovra_session::sign_out(data);
-                           list_replaced();
                            app_.reload_config();
                        },
                        [&](UiAction::RestartToUpdate&) {
@@ -154,28 +136,22 @@ private:
                            relaunch(*app_.program);
                        },
                        [&](UiAction::AddDroppedBuilds& a) {
-                           if (entry(a.app)) app_.publish_dropped_files(a.app, a.paths);
+                           if (auto index = row(a.app)) app_.publish_dropped_files(*index, a.paths);
                        },
                        [&](UiAction::ShowAppSettings& a) {
-                           if (a.app && !entry(*a.app)) return;
+                           if (a.app && !row(*a.app)) return;
                            if (app_.app_settings) {
                                if (auto open = app_.index_of(*app_.app_settings)) {
                                    auto& publish = app_.apps[*open].publish;
-                                   if (publish.is<PublishStatus::Done>() ||
-                                       publish.is<PublishStatus::Failed>())
+                                   if (publish.is<PublishStatus::Done>() || publish.is<PublishStatus::Failed>())
                                        publish.state = PublishStatus::Idle{};
                                }
                            }
-                           if (a.app)
-                               app_.app_settings = app_.apps[*a.app].app.id;
-                           else
-                               app_.app_settings.reset();
+                           app_.app_settings = a.app;
                        },
                        [&](UiAction::SetCategory& a) {
-                           auto* e = entry(a.app);
-                           if (!e) return;
-                           app_.run_publish_job(
-                               PublishRequest{PublishRequest::SetCategory{e->app.id, a.kind}});
+                           if (!row(a.app)) return;
+                           app_.run_publish_job(PublishRequest{PublishRequest::SetCategory{a.app, a.kind}});
                        },
                        [&](UiAction::CancelPublishSignIn&) { app_.cancel_publish_sign_in(); },
                        [&](UiAction::PublishDrafts&) {
@@ -185,22 +161,21 @@ private:
                        },
                        [&](UiAction::ClearDroppedBuilds&) { app_.publish_panel.reset(); },
                        [&](UiAction::InstallVersion& a) {
-                           if (entry(a.app)) app_.install(a.app, a.build);
+                           if (auto index = row(a.app)) app_.install(*index, a.build);
                        },
                        [&](UiAction::UnpinVersion& a) {
-                           auto* e = entry(a.app);
-                           if (!e) return;
-                           app_.state.pinned.erase(e->app.id);
+                           if (!row(a.app)) return;
+                           app_.state.pinned.erase(a.app);
                            app_.state.save();
                        },
                        [&](UiAction::LaunchAndJoin& a) {
-                           if (entry(a.app)) app_.launch(a.app, a.join);
+                           if (auto index = row(a.app)) app_.launch(*index, a.join);
                        },
                        [&](UiAction::InstallAndJoin& a) {
-                           auto* e = entry(a.app);
-                           if (!e || !e->newest) return;
-                           app_.pending_joins[e->app.id] = a.join;
-                           install_newest(a.app);
+                           auto index = row(a.app);
+                           if (!index || !app_.apps[*index].newest) return;
+                           app_.pending_joins[a.app] = a.join;
+                           install_newest(*index);
                        },
                        [&](UiAction::SetSharePlaying& a) {
                            app_.state.hide_presence = !a.on;
@@ -217,17 +192,17 @@ private:
                            notices::update_busy(app_, std::chrono::steady_clock::now());
                        },
                        [&](UiAction::CancelInstall& a) {
-                           if (entry(a.app)) app_.cancel_install(a.app);
+                           if (auto index = row(a.app)) app_.cancel_install(*index);
                        },
                        [&](UiAction::ShowUninstall& a) {
                            if (!a.app) {
                                app_.uninstall_prompt.reset();
-                           } else if (auto* e = entry(*a.app)) {
-                               app_.uninstall_prompt = e->app.id;
+                           } else if (row(*a.app)) {
+                               app_.uninstall_prompt = *a.app;
                            }
                        },
                        [&](UiAction::Uninstall& a) {
-                           if (entry(a.app)) app_.uninstall(a.app);
+                           if (auto index = row(a.app)) app_.uninstall(*index);
                        },
                        [&](UiAction::UpdateLauncher&) {
                            auto* available = std::get_if<LauncherUpdate::Available>(&app_.launcher_update.state);
@@ -252,9 +227,7 @@ private:
     }
 
     LauncherApp& app_;
-    std::deque<Queued> queue_;
-    std::uint64_t list_ = 0;         // bumped whenever the drain empties the app list
-    std::uint64_t current_list_ = 0; // the list the action being performed was pushed against
+    std::deque<UiAction> queue_;
 };
 
 } // namespace

@@ -9,12 +9,12 @@ namespace patch_notes {
 
 std::optional<launcher::UiAction> handle_action(launcher::LauncherApp& app, const PatchNotesAction& action)
 {
-    const std::optional<std::size_t> index = action.open_app ? app.index_of(*action.open_app) : std::nullopt;
+    const bool listed = action.open_app && app.index_of(*action.open_app);
     if (std::optional<patchnotes::NotesPopup> popup = std::exchange(app.patch_notes.popup, std::nullopt)) {
         patchnotes::mark_seen(app.state.patch_notes_seen, popup->app, popup->notes.version);
         app.state.save();
     }
-    if (index) return launcher::UiAction::OpenApp{*index};
+    if (listed) return launcher::UiAction::OpenApp{*action.open_app};
     return std::nullopt;
 }
 

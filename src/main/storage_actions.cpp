@@ -40,18 +40,23 @@ void add_newest(const LauncherApp& app, std::size_t index, std::vector<InstallCa
     if (const auto& newest = app.apps[index].newest) out.push_back(candidate(app, index, *newest));
 }
 
+void add_newest_of(const LauncherApp& app, const launcher::AppId& id, std::vector<InstallCandidate>& out)
+{
+    if (auto index = app.index_of(id)) add_newest(app, *index, out);
+}
+
 // The (app, build) pairs of a guarded kind; none for every kind the guard lets pass unseen.
 std::optional<std::vector<InstallCandidate>> candidates_of(const LauncherApp& app, const UiAction& action)
 {
     std::vector<InstallCandidate> out;
     if (const auto* install = action.get<UiAction::Install>()) {
-        add_newest(app, install->app, out);
+        add_newest_of(app, install->app, out);
     } else if (action.is<UiAction::UpdateAll>()) {
         for (std::size_t i : launcher::apps_with_updates(app)) add_newest(app, i, out);
     } else if (const auto* version = action.get<UiAction::InstallVersion>()) {
-        if (version->app < app.apps.size()) out.push_back(candidate(app, version->app, version->build));
+        if (auto index = app.index_of(version->app)) out.push_back(candidate(app, *index, version->build));
     } else if (const auto* join = action.get<UiAction::InstallAndJoin>()) {
-        add_newest(app, join->app, out);
+        add_newest_of(app, join->app, out);
     } else {
         return std::nullopt;
     }
@@ -133,7 +138,7 @@ std::vector<UiAction> handle_action(LauncherApp& app, const StorageAction& actio
                 std::vector<UiAction> follow;
                 if (!listed) return follow;
                 for (std::size_t index : uninstall_targets(*listed, app_ids(app))) {
-                    follow.push_back(UiAction::Uninstall{index});
+                    follow.push_back(UiAction::Uninstall{app.apps[index].app.id});
                 }
                 return follow;
             } else if constexpr (std::is_same_v<A, StorageAction::ClearLauncherCache>) {

@@ -90,7 +90,7 @@ void category(const launcher::LibraryEntry& entry, std::size_t index, bool busy,
     if (ImGui::BeginCombo(fmt::format("##category{}", entry.app.id).c_str(), kind_label(current))) {
         for (AppKind kind : {AppKind::Game, AppKind::Software, AppKind::Uncategorized}) {
             if (ImGui::Selectable(kind_label(kind), kind == current) && kind != current)
-                actions.push_back(UiAction::SetCategory{index, kind});
+                actions.push_back(UiAction::SetCategory{entry.app.id, kind});
         }
         ImGui::EndCombo();
     }
@@ -239,7 +239,7 @@ void app_settings_window(launcher::LauncherApp& app, std::size_t index, const to
 
     // Pictures belong to the art tools, which this build does not have: only builds are taken.
     DroppedFiles dropped = split_dropped_files(ctx.dropped_files());
-    if (accepts && !dropped.others.empty()) actions.push_back(UiAction::AddDroppedBuilds{index, dropped.others});
+    if (accepts && !dropped.others.empty()) actions.push_back(UiAction::AddDroppedBuilds{entry.app.id, dropped.others});
 
     whats_new::Modal modal(settings_modal, panel_width);
     if (!modal.open()) return;

@@ -260,16 +260,16 @@ void cover_card_with_menu(launcher::LauncherApp& app, const toolkit::Context& ct
     bool on_star = card.star_shown && ImGui::IsMousePosValid(&pointer) && card.star_rect.contains(pointer);
     if (card.response.clicked) {
         if (on_star)
-            actions.push_back(UiAction::SetFavorite{index, !starred});
+            actions.push_back(UiAction::SetFavorite{id, !starred});
         else
-            actions.push_back(UiAction::OpenApp{index});
+            actions.push_back(UiAction::OpenApp{id});
     }
     if (on_star && card.response.hovered) ImGui::SetTooltip(starred ? "Unstar" : "Star to pin to the sidebar");
 
     ImGui::PushID(id.c_str());
     if (card.response.hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) ImGui::OpenPopup("card-menu");
     if (ImGui::BeginPopup("card-menu")) {
-        library::card_menu(ctx, actions, index, starred);
+        library::card_menu(ctx, actions, id, starred);
         ImGui::EndPopup();
     }
     ImGui::PopID();

@@ -70,7 +70,7 @@ void lan_lobby_row(const toolkit::Context& ctx, const presence::LanLobby& lobby,
                                        : fmt::format("Install {} to join", name);
             ImGui::SetTooltip("%s", tip.c_str());
         }
-        if (joinable && join.clicked) actions.push_back(UiAction::LaunchAndJoin{index, *lobby.join});
+        if (joinable && join.clicked) actions.push_back(UiAction::LaunchAndJoin{app.apps[index].app.id, *lobby.join});
         x = join.rect.max.x;
     }
     ImGui::SetCursorScreenPos(pos);

@@ -33,7 +33,7 @@ void note_menu_button(const toolkit::Context& ctx, ImGuiID id)
     ctx.memory().set_temp<toolkit::Id>(toolkit::make_id("pad-menu-button"), id);
 }
 
-void settings_popup(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions, Rect button,
+void settings_popup(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions, Rect button,
                     Opens opens)
 {
     float display_h = ImGui::GetIO().DisplaySize.y;
@@ -70,7 +70,7 @@ void small_line(const toolkit::Context& ctx, const std::string& text)
 
 // ---- the settings row and the gear button ----------------------------------------------------
 
-void settings_row(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void settings_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
 {
     float width = ImGui::GetContentRegionAvail().x;
     ImVec2 pos = ImGui::GetCursorScreenPos();
@@ -99,7 +99,7 @@ void settings_row(launcher::LauncherApp& app, const toolkit::Context& ctx, Actio
     launcher_update_menu(app, ctx, actions);
 }
 
-void settings_button(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void settings_button(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
 {
     Response r = icon_button(ctx, "⚙", "Settings");
     note_menu_button(ctx, ImGui::GetItemID());
@@ -119,7 +119,7 @@ std::optional<std::string> installed_line(const launcher::LauncherApp& app)
                        disk::format_size(app.sizes.total(ids)));
 }
 
-void settings_menu(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void settings_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
 {
     ImGui::Dummy(ImVec2(menu_width - ImGui::GetStyle().WindowPadding.x * 2, 0));
     small_line(ctx, fmt::format("Ovra Launcher {}", launcher::LAUNCHER_VERSION));

@@ -14,13 +14,13 @@
 namespace ui {
 
 // The side panel's 42-point "Settings" row, the menu it opens, then the launcher update controls.
-void settings_row(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
+void settings_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
 
 // The 36 × 36 gear button at the cursor and the menu it opens (above it).
-void settings_button(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
+void settings_button(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
 
 // The entries, 290 points wide.
-void settings_menu(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
+void settings_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
 
 // The blue 110 × 36 "Save" ("Saving…" while saving); inactive while not enabled.
 Response save_button(const toolkit::Context& ctx, bool enabled, bool saving);

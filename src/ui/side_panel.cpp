@@ -213,10 +213,10 @@ void starred_row(launcher::LauncherApp& app, const toolkit::Context& ctx, std::s
     ImVec2 ts = text_size(ctx, name, font);
     paint_text(ctx, list, ImVec2(name_x, cy - ts.y / 2), name, font, colour);
 
-    if (r.response.clicked) actions.push_back(UiAction::OpenApp{index});
+    if (r.response.clicked) actions.push_back(UiAction::OpenApp{entry.app.id});
     if (r.response.hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) ImGui::OpenPopup("starred-menu");
     if (ImGui::BeginPopup("starred-menu")) {
-        library::sidebar_item_menu(ctx, actions, index);
+        library::sidebar_item_menu(ctx, actions, entry.app.id);
         ImGui::EndPopup();
     }
     ImGui::PopID();

@@ -13,12 +13,12 @@
 
 namespace ui {
 
-void update_menu(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void update_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
 {
     settings_row(app, ctx, actions);
 }
 
-void launcher_update_menu(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void launcher_update_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
 {
     float width = ImGui::GetContentRegionAvail().x;
     const auto& update = app.launcher_update;

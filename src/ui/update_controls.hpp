@@ -13,10 +13,10 @@
 namespace ui {
 
 // The top of the side panel: the settings row with its menu, then the launcher update controls.
-void update_menu(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
+void update_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
 
 // The controls by LauncherUpdate; a separator follows in every state.
-void launcher_update_menu(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
+void launcher_update_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
 
 // "Updating launcher… 43%" and a small "Cancel".
 void update_progress(float fraction, const toolkit::Context& ctx, Actions& actions);

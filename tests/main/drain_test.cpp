@@ -35,8 +35,8 @@ TEST_F(Drain, ShowPageQueuesClosingTheAppPageRightBehindIt)
         std::optional<std::size_t> selected;
     };
     Case cases[] = {
-        {"page then app", {UiAction::ShowPage{ui::Page::Store}, UiAction::OpenApp{3}}, ui::Page::Store, 3},
-        {"app then page", {UiAction::OpenApp{3}, UiAction::ShowPage{ui::Page::Home}}, ui::Page::Home, std::nullopt},
+        {"page then app", {UiAction::ShowPage{ui::Page::Store}, UiAction::OpenApp{"delta"}}, ui::Page::Store, 3},
+        {"app then page", {UiAction::OpenApp{"delta"}, UiAction::ShowPage{ui::Page::Home}}, ui::Page::Home, std::nullopt},
     };
     for (auto& c : cases) {
         app().selected.reset();
@@ -51,7 +51,7 @@ TEST_F(Drain, OpeningAnAppClearsItsNewMarkAndClosesItsDialogs)
     app().unseen_updates = {"beta", "gamma"};
     app().uninstall_prompt = "alpha";
     app().app_settings = "alpha";
-    apply({UiAction::OpenApp{1}});
+    apply({UiAction::OpenApp{"beta"}});
     EXPECT_EQ(app().unseen_updates, (std::set<std::string>{"gamma"}));
     EXPECT_FALSE(app().uninstall_prompt);
     EXPECT_FALSE(app().app_settings);
@@ -59,7 +59,7 @@ TEST_F(Drain, OpeningAnAppClearsItsNewMarkAndClosesItsDialogs)
 
 TEST_F(Drain, FavouritesAndSortAreSaved)
 {
-    apply({UiAction::SetFavorite{2, true}, UiAction::SetFavorite{0, true}, UiAction::SetFavorite{2, false},
+    apply({UiAction::SetFavorite{"gamma", true}, UiAction::SetFavorite{"alpha", true}, UiAction::SetFavorite{"gamma", false},
            UiAction::SetStoreSort{discover::StoreSort::Name}});
     EXPECT_EQ(app().state.favorites, (std::set<std::string>{"alpha"}));
     auto saved = launcher::State::load_from(state_file());
@@ -70,7 +70,7 @@ TEST_F(Drain, FavouritesAndSortAreSaved)
 TEST_F(Drain, UnpinningAnAppThatIsNotPinnedStillWritesTheState)
 {
     ASSERT_FALSE(std::filesystem::exists(state_file()));
-    apply({UiAction::UnpinVersion{0}});
+    apply({UiAction::UnpinVersion{"alpha"}});
     EXPECT_TRUE(std::filesystem::exists(state_file()));
 }
 
@@ -101,8 +101,8 @@ TEST_F(Drain, CancelSignInShowsTheWelcomePageFromAnyState)
 TEST_F(Drain, InstallAndJoinKeepsTheJoinOnlyForAnAppWithABuild)
 {
     app().apps[1].newest = test::sample_build("beta", "1.0");
-    apply({UiAction::InstallAndJoin{0, "10.0.0.5:7777"}, UiAction::InstallAndJoin{1, "10.0.0.5:7777"},
-           UiAction::InstallAndJoin{1, "10.0.0.6:7777"}});
+    apply({UiAction::InstallAndJoin{"alpha", "10.0.0.5:7777"}, UiAction::InstallAndJoin{"beta", "10.0.0.5:7777"},
+           UiAction::InstallAndJoin{"beta", "10.0.0.6:7777"}});
     EXPECT_EQ(app().pending_joins, (std::map<std::string, std::string>{{"beta", "10.0.0.6:7777"}}));
 }
 
@@ -110,7 +110,7 @@ TEST_F(Drain, ShowAppSettingsResetsAFinishedMaintainerStatus)
 {
     app().apps[2].publish.state = launcher::PublishStatus::Done{"Build published."};
     app().app_settings = "gamma";
-    apply({UiAction::ShowAppSettings{2}});
+    apply({UiAction::ShowAppSettings{"gamma"}});
     EXPECT_TRUE(app().apps[2].publish.is<launcher::PublishStatus::Idle>());
     EXPECT_EQ(app().app_settings, "gamma");
     apply({UiAction::ShowAppSettings{std::nullopt}});
@@ -122,7 +122,7 @@ TEST_F(Drain, CancelInstallStopsTheDownloadButKeepsTheAppBusyUntilTheJobEnds)
     auto handle = launcher::new_install_handle();
     app().apps[0].job_handle = handle;
     app().apps[0].job.state = launcher::InstallJob::Downloading{0.4f};
-    apply({UiAction::CancelInstall{0}, UiAction::CancelInstall{1}});
+    apply({UiAction::CancelInstall{"alpha"}, UiAction::CancelInstall{"beta"}});
     EXPECT_TRUE(handle->load());
     // The worker still runs: no second download may start beside it.
     EXPECT_EQ(app().apps[0].job_handle, handle);
@@ -136,12 +136,27 @@ TEST_F(Drain, CancelInstallStopsTheDownloadButKeepsTheAppBusyUntilTheJobEnds)
 
 TEST_F(Drain, ActionsPushedAgainstTheOldListAreDroppedAfterAReload)
 {
-    // The reload empties the list; an index pushed in the same frame names an app of the old one.
+    // The reload empties the list; the apps named in the same frame are no longer in it.
     app().apps[0].newest = test::sample_build("alpha", "1.0");
-    apply({UiAction::ReloadConfig{}, UiAction::SetFavorite{0, true}, UiAction::OpenApp{0}});
+    apply({UiAction::ReloadConfig{}, UiAction::SetFavorite{"alpha", true}, UiAction::OpenApp{"alpha"}});
     EXPECT_TRUE(app().apps.empty());
     EXPECT_TRUE(app().state.favorites.empty());
     EXPECT_FALSE(app().selected);
+}
+
+TEST_F(Drain, ActionsFindTheirAppWhereverTheNewListPutsItAndDropAppsItLacks)
+{
+    // Pushed against the four-app list, carried out after the list changed under them.
+    ui::Actions actions{UiAction::SetFavorite{"gamma", true}, UiAction::SetFavorite{"delta", true},
+                        UiAction::ShowAppSettings{"gamma"}, UiAction::OpenApp{"delta"}};
+    fx_.set_apps({test::sample_app("delta", "Delta"), test::sample_app("alpha", "Alpha")});
+    apply(std::move(actions));
+    EXPECT_EQ(app().state.favorites, (std::set<std::string>{"delta"}));
+    EXPECT_FALSE(app().app_settings);
+    EXPECT_EQ(app().selected, std::optional<std::size_t>(0));
+
+    apply({UiAction::OpenApp{"gone"}});
+    EXPECT_EQ(app().selected, std::optional<std::size_t>(0)) << "an unknown app leaves the page as it is";
 }
 
 TEST_F(Drain, SharingAndFriendPopupsAreStoredInverted)

@@ -110,7 +110,7 @@ TEST(LanRows, JoinNeedsAnInstalledIdleApp)
     ASSERT_EQ(n.actions.size(), 1u);
     const auto* launch = n.actions[0].get<ui::UiAction::LaunchAndJoin>();
     ASSERT_TRUE(launch);
-    EXPECT_EQ(launch->app, 0u);
+    EXPECT_EQ(launch->app, "alpha");
     EXPECT_EQ(launch->join, "192.168.1.7:7777");
 }
 

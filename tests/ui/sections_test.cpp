@@ -199,7 +199,7 @@ TEST(Sections, CardClicksOpenTheAppOrToggleTheStar)
     ASSERT_EQ(p.actions.size(), 1u);
     const auto* fav = p.actions[0].get<ui::UiAction::SetFavorite>();
     ASSERT_TRUE(fav);
-    EXPECT_EQ(fav->app, 1u);
+    EXPECT_EQ(fav->app, "b");
     EXPECT_FALSE(fav->starred);
 
     // One pixel left of the star rectangle opens the app.
@@ -218,7 +218,7 @@ TEST(Sections, CardClicksOpenTheAppOrToggleTheStar)
     ASSERT_EQ(p.actions.size(), 1u);
     fav = p.actions[0].get<ui::UiAction::SetFavorite>();
     ASSERT_TRUE(fav);
-    EXPECT_EQ(fav->app, 0u);
+    EXPECT_EQ(fav->app, "a");
     EXPECT_TRUE(fav->starred);
 }
 

@@ -303,7 +303,7 @@ TEST(SidePanel, RowClicksOpenAndTheMenuUnstars)
     ASSERT_EQ(p.actions.size(), 1u);
     const auto* open = p.actions[0].get<ui::UiAction::OpenApp>();
     ASSERT_TRUE(open);
-    EXPECT_EQ(open->app, std::optional<std::size_t>(1));
+    EXPECT_EQ(open->app, std::optional<std::string>("b"));
 
     p.click("Beta", 1);
     p.frames();
@@ -313,7 +313,7 @@ TEST(SidePanel, RowClicksOpenAndTheMenuUnstars)
     ASSERT_EQ(p.actions.size(), 1u);
     const auto* unstar = p.actions[0].get<ui::UiAction::SetFavorite>();
     ASSERT_TRUE(unstar);
-    EXPECT_EQ(unstar->app, 1u);
+    EXPECT_EQ(unstar->app, "b");
     EXPECT_FALSE(unstar->starred);
 }
 

@@ -57,7 +57,7 @@ std::string avatar_initial(const std::optional<std::string>& name)
     return util::to_upper(std::string_view(*name).substr(0, pos));
 }
 
-void draw_account_section(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void draw_account_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
     std::optional<AccountLines> lines = account_lines(app);
     if (!lines) return;

@@ -23,6 +23,6 @@ std::optional<AccountLines> account_lines(const launcher::LauncherApp& app);
 // The upper-case form of the name's first character (every character of it); "?" without a name.
 std::string avatar_initial(const std::optional<std::string>& name);
 
-void draw_account_section(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+void draw_account_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
 
 } // namespace account

@@ -67,7 +67,7 @@ std::optional<std::string> usable_social_server(const launcher::LauncherApp& app
 
 // ---- pages -----------------------------------------------------------------------------------
 
-void draw_signed_out(launcher::LauncherApp& app, const toolkit::Context& ctx, const std::optional<std::string>& message,
+void draw_signed_out(const launcher::LauncherApp& app, const toolkit::Context& ctx, const std::optional<std::string>& message,
                      ui::Actions& actions)
 {
     std::string host = gitlab_host_text(app);
@@ -75,7 +75,7 @@ void draw_signed_out(launcher::LauncherApp& app, const toolkit::Context& ctx, co
     ui::card_page(ctx, [&] { welcome_page(host, social, actions, message, app, ctx); });
 }
 
-void draw_signing_in(launcher::LauncherApp& app, const toolkit::Context& ctx, const std::optional<std::string>& url,
+void draw_signing_in(const launcher::LauncherApp& app, const toolkit::Context& ctx, const std::optional<std::string>& url,
                      ui::Actions& actions)
 {
     (void)app;
@@ -83,7 +83,7 @@ void draw_signing_in(launcher::LauncherApp& app, const toolkit::Context& ctx, co
 }
 
 void welcome_page(const std::string& host_text, const std::optional<std::string>& social_server, ui::Actions& actions,
-                  const std::optional<std::string>& message, launcher::LauncherApp& app, const toolkit::Context& ctx)
+                  const std::optional<std::string>& message, const launcher::LauncherApp& app, const toolkit::Context& ctx)
 {
     ImDrawList* list = ImGui::GetWindowDrawList();
 

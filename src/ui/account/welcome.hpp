@@ -15,10 +15,10 @@
 namespace account {
 
 // The whole card page for LibraryState::SignedOut; `message` is why the last sign-in failed.
-void draw_signed_out(launcher::LauncherApp& app, const toolkit::Context& ctx, const std::optional<std::string>& message,
+void draw_signed_out(const launcher::LauncherApp& app, const toolkit::Context& ctx, const std::optional<std::string>& message,
                      ui::Actions& actions);
 // The whole card page for LibraryState::SigningIn; `url` is the browser page once known.
-void draw_signing_in(launcher::LauncherApp& app, const toolkit::Context& ctx, const std::optional<std::string>& url,
+void draw_signing_in(const launcher::LauncherApp& app, const toolkit::Context& ctx, const std::optional<std::string>& url,
                      ui::Actions& actions);
 
 // The configuration's gitlab_url without any "https://"; empty without a configuration.
@@ -27,7 +27,7 @@ std::string gitlab_host_text(const launcher::LauncherApp& app);
 std::optional<std::string> usable_social_server(const launcher::LauncherApp& app);
 
 void welcome_page(const std::string& host_text, const std::optional<std::string>& social_server, ui::Actions& actions,
-                  const std::optional<std::string>& message, launcher::LauncherApp& app, const toolkit::Context& ctx);
+                  const std::optional<std::string>& message, const launcher::LauncherApp& app, const toolkit::Context& ctx);
 void signing_in_page(const std::optional<std::string>& url, ui::Actions& actions, const toolkit::Context& ctx);
 void signing_in_buttons(const std::optional<std::string>& url, ui::Actions& actions, const toolkit::Context& ctx);
 

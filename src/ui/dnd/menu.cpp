@@ -41,10 +41,10 @@ struct Now {
     std::int64_t offset = 0;
 };
 
-Now read_now(const launcher::LauncherApp& app)
+Now read_now(const MenuView& view)
 {
     Now n;
-    n.playing = app.presence.any_running();
+    n.playing = view.playing;
     auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
     n.unix = std::max<std::int64_t>(0, secs.count());
     n.offset = local_offset(n.unix);
@@ -82,6 +82,11 @@ bool checkbox(const toolkit::Context& ctx, const char* text, bool value, bool& c
 
 } // namespace
 
+MenuView menu_view(const launcher::LauncherApp& app)
+{
+    return MenuView{app.state.dnd, app.presence.any_running(), app.dnd_state.held.size()};
+}
+
 void paint_moon(ImDrawList* list, ImU32 color, ImVec2 centre, float radius)
 {
     MoonMesh mesh = moon_mesh({centre.x, centre.y}, radius);
@@ -92,11 +97,11 @@ void paint_moon(ImDrawList* list, ImU32 color, ImVec2 centre, float radius)
     toolkit::add_colored_mesh(list, vertices, indices);
 }
 
-void dnd_button(launcher::LauncherApp& app, const toolkit::Context& ctx, ImGuiID id, ui::Actions& actions,
+void dnd_button(const MenuView& view, const toolkit::Context& ctx, ImGuiID id, ui::Actions& actions,
                 ImVec2 centre)
 {
-    const Now now = read_now(app);
-    const Settings& settings = app.state.dnd;
+    const Now now = read_now(view);
+    const Settings& settings = view.settings;
     const bool on = is_on(settings, now.playing, now.unix);
 
     ImRect bb(ImVec2(centre.x - 13, centre.y - 13), ImVec2(centre.x + 13, centre.y + 13));
@@ -111,35 +116,35 @@ void dnd_button(launcher::LauncherApp& app, const toolkit::Context& ctx, ImGuiID
     paint_moon(list, on ? ui::style::do_not_disturb : blend(ui::style::text_dim, ui::style::text, h), centre, 6.5f);
 
     if (hovered) {
-        std::string tip = button_hover_text(settings, now.playing, now.unix, now.offset, app.dnd_state.held.size());
+        std::string tip = button_hover_text(settings, now.playing, now.unix, now.offset, view.held);
         ImGui::SetTooltip("%s", tip.c_str());
     }
     if (clicked) push_change(actions, on ? DndChange::off() : DndChange::on(std::nullopt));
 
     ImGui::PushID(static_cast<int>(id));
     if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Right)) ImGui::OpenPopup("dnd-menu");
-    context_menu(app, ctx, actions);
+    context_menu(view, ctx, actions);
     ImGui::PopID();
 }
 
-void context_menu(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void context_menu(const MenuView& view, const toolkit::Context& ctx, ui::Actions& actions)
 {
     // 240 px wide, or wider when the four chips need it: the row must not be cut.
     ImGui::SetNextWindowSizeConstraints(ImVec2(240, 0), ImVec2(FLT_MAX, FLT_MAX));
     if (!ImGui::BeginPopup("dnd-menu")) return;
-    const Now now = read_now(app);
+    const Now now = read_now(view);
     text_line(ctx, "Do not disturb", ui::semibold_font(13), ui::style::text);
-    text_line(ctx, status_text(app.state.dnd, now.playing, now.unix, now.offset),
+    text_line(ctx, status_text(view.settings, now.playing, now.unix, now.offset),
               toolkit::FontId{toolkit::proportional, 12}, ui::style::text_dim);
     ImGui::Dummy(ImVec2(0, 4));
-    menu_options(app, ctx, actions, true);
+    menu_options(view, ctx, actions, true);
     ImGui::EndPopup();
 }
 
-void settings_section(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void settings_section(const MenuView& view, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    const Now now = read_now(app);
-    const Settings& settings = app.state.dnd;
+    const Now now = read_now(view);
+    const Settings& settings = view.settings;
     const bool on = is_on(settings, now.playing, now.unix);
     const std::string status = status_text(settings, now.playing, now.unix, now.offset);
     const toolkit::FontId title_font{toolkit::proportional, 14};
@@ -160,14 +165,14 @@ void settings_section(launcher::LauncherApp& app, const toolkit::Context& ctx, u
                    on ? ui::style::do_not_disturb : ui::style::text_dim);
     ImGui::Dummy(ImVec2(right - row.x, height));
 
-    menu_options(app, ctx, actions, false);
+    menu_options(view, ctx, actions, false);
 }
 
-void menu_options(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions,
+void menu_options(const MenuView& view, const toolkit::Context& ctx, ui::Actions& actions,
                   bool close_on_choice)
 {
-    const Now now = read_now(app);
-    const Settings& settings = app.state.dnd;
+    const Now now = read_now(view);
+    const Settings& settings = view.settings;
     const std::optional<Chip> selected = selected_chip(settings, now.playing, now.unix, now.offset);
     const std::string tomorrow_tip = fmt::format("Quiet until {} tomorrow morning",
                                                  clock_text(tomorrow_morning(now.unix, now.offset), now.offset));

@@ -122,7 +122,7 @@ void main_part(launcher::LauncherApp& app, const toolkit::Context& ctx, Row& row
             row.place(ImGui::GetFrameHeight());
             ui::Response cancel = ui::secondary_button(ctx, "Cancel");
             if (cancel.hovered) ImGui::SetTooltip("Stop the download and keep what's installed");
-            if (cancel.clicked) actions.push_back(ui::UiAction::CancelInstall{index});
+            if (cancel.clicked) actions.push_back(ui::UiAction::CancelInstall{entry.app.id});
             row.advance(ImGui::GetStyle().ItemSpacing.x);
         }
         return;
@@ -145,12 +145,12 @@ void main_part(launcher::LauncherApp& app, const toolkit::Context& ctx, Row& row
                                                 update_available ? "update it" : "install it").c_str());
     } else if (update_available) {
         if (filled_button(ctx, row, "Update", ui::style::accent, primary_width)) {
-            actions.push_back(ui::UiAction::Install{index});
+            actions.push_back(ui::UiAction::Install{entry.app.id});
         }
     } else if (entry.newest && !installed_version) {
         // A build for this machine and no usable install (never installed, or its folder gone).
         if (filled_button(ctx, row, "Install", ui::style::accent, primary_width)) {
-            actions.push_back(ui::UiAction::Install{index});
+            actions.push_back(ui::UiAction::Install{entry.app.id});
         }
     } else if (!installed_version) {
         waiting_label(ctx, row, "Not available", primary_width);
@@ -166,13 +166,13 @@ void play_part(launcher::LauncherApp& app, const toolkit::Context& ctx, Row& row
         waiting_label(ctx, row, "Stopping…", width);
     } else if (app.presence.is_running(id)) {
         if (filled_button(ctx, row, "■  Stop", ui::style::danger, width, "Quit the game")) {
-            actions.push_back(ui::UiAction::Stop{index});
+            actions.push_back(ui::UiAction::Stop{id});
         }
         // "▶  Another" needs the social hub's development identity; there is no hub here.
     } else if (app.is_busy(id)) {
         waiting_label(ctx, row, "Starting…", width);
     } else if (filled_button(ctx, row, "▶  Play", ui::style::success, width)) {
-        actions.push_back(ui::UiAction::Launch{index});
+        actions.push_back(ui::UiAction::Launch{id});
     }
 }
 

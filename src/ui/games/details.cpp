@@ -140,7 +140,7 @@ void folder_buttons(launcher::LauncherApp& app, const toolkit::Context& ctx, std
     if (installed_version) {
         ImGui::SetCursorPosX(x + detail_indent);
         if (ui::secondary_button(ctx, fmt::format("Show in {}", "folder")).clicked) {
-            actions.push_back(ui::UiAction::ShowInFolder{index});
+            actions.push_back(ui::UiAction::ShowInFolder{app.apps[index].app.id});
         }
     }
     if (uninstall::is_confirming(app, index)) {

@@ -89,7 +89,7 @@ void settings_button(const toolkit::Context& ctx, ImDrawList* list, ui::Rect ban
         list->AddCircleFilled(ImVec2(min.x + 36 - 4, min.y + 4), 5, dot);
     }
     if (hovered) ImGui::SetTooltip("App settings");
-    if (clicked) actions.push_back(ui::UiAction::ShowAppSettings{index});
+    if (clicked) actions.push_back(ui::UiAction::ShowAppSettings{entry.app.id});
 }
 
 void banner(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)

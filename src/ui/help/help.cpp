@@ -73,7 +73,7 @@ std::string site_text(std::string_view base_url)
 
 // ---- the window ------------------------------------------------------------------------------
 
-void show_help_window(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void show_help_window(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
     if (!app.server_info.help_open) return;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -230,7 +230,7 @@ bool support_row(const toolkit::Context& ctx, std::string_view icon, std::string
     return clicked;
 }
 
-void contact_support_button(launcher::LauncherApp& app, const toolkit::Context& ctx,
+void contact_support_button(const launcher::LauncherApp& app, const toolkit::Context& ctx,
                             const std::optional<std::string>& subject, const std::optional<std::string>& detail,
                             ui::Actions& actions)
 {

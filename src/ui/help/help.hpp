@@ -15,7 +15,7 @@
 namespace help {
 
 // Draws the window while it is open; every way of closing pushes UiAction::ShowHelp{false}.
-void show_help_window(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+void show_help_window(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
 
 // The window's content, `width` wide.
 void help_page(float width, ui::Actions& actions, const std::string& address, const std::string& site_text,
@@ -26,7 +26,7 @@ bool support_row(const toolkit::Context& ctx, std::string_view icon, std::string
                  std::string_view subtitle, bool is_link);
 
 // "Contact support": pushes the opening of a support mail to the current address.
-void contact_support_button(launcher::LauncherApp& app, const toolkit::Context& ctx,
+void contact_support_button(const launcher::LauncherApp& app, const toolkit::Context& ctx,
                             const std::optional<std::string>& subject, const std::optional<std::string>& detail,
                             ui::Actions& actions);
 

@@ -191,11 +191,11 @@ CallToAction slide_action(const launcher::LauncherApp& app, std::size_t index)
     if (index >= app.apps.size() || library::app_busy(app, index)) return {"View", ui::style::hover, std::nullopt};
     const auto& entry = app.apps[index];
     if (app.state.update_available(entry.app.id, entry.newest))
-        return {"Update", ui::style::accent, ui::UiAction::Install{index}};
+        return {"Update", ui::style::accent, ui::UiAction::Install{entry.app.id}};
     bool wants = launcher::needs_install(app, entry);
     if (ui::installed_version(app, index) && !wants)
-        return {"▶  Play", ui::style::success, ui::UiAction::Launch{index}};
-    if (wants) return {"Install", ui::style::accent, ui::UiAction::Install{index}};
+        return {"▶  Play", ui::style::success, ui::UiAction::Launch{entry.app.id}};
+    if (wants) return {"Install", ui::style::accent, ui::UiAction::Install{entry.app.id}};
     return {"View", ui::style::hover, std::nullopt};
 }
 
@@ -473,9 +473,9 @@ bool draw(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& 
     } else if (animating) {
         // A click while the slides move could meet either one: it does nothing.
     } else if (cta_clicked) {
-        actions.push_back(cta.action ? *cta.action : ui::UiAction::OpenApp{shown.app});
+        actions.push_back(cta.action ? *cta.action : ui::UiAction::OpenApp{app.apps[shown.app].app.id});
     } else if (more_clicked || area_clicked) {
-        actions.push_back(ui::UiAction::OpenApp{shown.app});
+        actions.push_back(ui::UiAction::OpenApp{app.apps[shown.app].app.id});
     }
 
     // Paint.

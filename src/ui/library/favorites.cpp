@@ -61,19 +61,19 @@ void star_button(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
         paint_star(list, false, hovered ? ui::style::text : ui::style::star_outline, centre, 8.5f);
     }
     if (hovered) ImGui::SetTooltip("%s", starred ? "Unstar (remove from the sidebar)" : "Star (pin to the sidebar)");
-    if (clicked) actions.push_back(ui::UiAction::SetFavorite{index, !starred});
+    if (clicked) actions.push_back(ui::UiAction::SetFavorite{id, !starred});
 }
 
-void card_menu(const toolkit::Context& ctx, ui::Actions& actions, std::size_t index, bool starred)
+void card_menu(const toolkit::Context& ctx, ui::Actions& actions, const std::string& app, bool starred)
 {
-    if (ui::menu_item(ctx, "Open")) actions.push_back(ui::UiAction::OpenApp{index});
-    if (ui::menu_item(ctx, starred ? "Unstar" : "Star")) actions.push_back(ui::UiAction::SetFavorite{index, !starred});
+    if (ui::menu_item(ctx, "Open")) actions.push_back(ui::UiAction::OpenApp{app});
+    if (ui::menu_item(ctx, starred ? "Unstar" : "Star")) actions.push_back(ui::UiAction::SetFavorite{app, !starred});
 }
 
-void sidebar_item_menu(const toolkit::Context& ctx, ui::Actions& actions, std::size_t index)
+void sidebar_item_menu(const toolkit::Context& ctx, ui::Actions& actions, const std::string& app)
 {
-    if (ui::menu_item(ctx, "Open")) actions.push_back(ui::UiAction::OpenApp{index});
-    if (ui::menu_item(ctx, "Unstar")) actions.push_back(ui::UiAction::SetFavorite{index, false});
+    if (ui::menu_item(ctx, "Open")) actions.push_back(ui::UiAction::OpenApp{app});
+    if (ui::menu_item(ctx, "Unstar")) actions.push_back(ui::UiAction::SetFavorite{app, false});
 }
 
 std::string_view star_hint(bool any_starred)

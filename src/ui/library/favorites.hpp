@@ -29,8 +29,8 @@ void star_button(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
                  ui::Actions& actions, ImVec2 title_anchor);
 
 // Menu entries, to be called inside the context popup of a cover card or a starred entry.
-void card_menu(const toolkit::Context& ctx, ui::Actions& actions, std::size_t index, bool starred);
-void sidebar_item_menu(const toolkit::Context& ctx, ui::Actions& actions, std::size_t index);
+void card_menu(const toolkit::Context& ctx, ui::Actions& actions, const std::string& app, bool starred);
+void sidebar_item_menu(const toolkit::Context& ctx, ui::Actions& actions, const std::string& app);
 
 // The side panel's row when its starred list shows nothing.
 void star_icon(const toolkit::Context& ctx, std::string_view text);

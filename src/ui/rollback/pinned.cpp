@@ -45,7 +45,7 @@ void draw_pinned_banner(const launcher::LauncherApp& app, const toolkit::Context
     ImGui::SameLine(0, 10 + 6);
     ui::Response unpin = ui::secondary_button(ctx, "Unpin");
     if (unpin.hovered) ImGui::SetTooltip("Go back to getting updates");
-    if (unpin.clicked) actions.push_back(ui::UiAction::UnpinVersion{index});
+    if (unpin.clicked) actions.push_back(ui::UiAction::UnpinVersion{entry.app.id});
     ImGui::EndGroup();
     const ImVec2 end(ImGui::GetItemRectMax().x + padding.x, ImGui::GetItemRectMax().y + padding.y);
     list->AddRect(start, end, ui::style::hover, 8);

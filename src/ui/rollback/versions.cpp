@@ -35,12 +35,12 @@ void loading_line(const toolkit::Context& ctx)
 
 void draw_rows(const toolkit::Context& ctx, const std::vector<versions::AppVersion>& list,
                const std::optional<std::string>& installed, const std::optional<std::string>& newest,
-               std::size_t index, ui::Actions& actions)
+               const std::string& app_id, ui::Actions& actions)
 {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, row_gap));
     for (std::size_t i = 0; i < list.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        if (draw_version_row(ctx, list[i], installed, newest, index, actions)) ImGui::CloseCurrentPopup();
+        if (draw_version_row(ctx, list[i], installed, newest, app_id, actions)) ImGui::CloseCurrentPopup();
         ImGui::PopID();
     }
     ImGui::PopStyleVar();
@@ -149,19 +149,20 @@ void draw_versions(const versions::VersionsState& store, const std::string& app_
             return;
         }
         if (list.size() <= rows_in_place) {
-            draw_rows(ctx, list, installed_version, newest, index, actions);
+            draw_rows(ctx, list, installed_version, newest, app_id, actions);
             return;
         }
         const float full = static_cast<float>(list.size()) * (row_height + row_gap) - row_gap;
         ImGui::BeginChild("versions-list", ImVec2(popup_width, std::min(full, list_max_height)));
-        draw_rows(ctx, list, installed_version, newest, index, actions);
+        draw_rows(ctx, list, installed_version, newest, app_id, actions);
         ImGui::EndChild();
     });
 }
 
 bool draw_version_row(const toolkit::Context& ctx, const versions::AppVersion& version,
                       const std::optional<std::string>& installed_version,
-                      const std::optional<std::string>& newest_version, std::size_t index, ui::Actions& actions)
+                      const std::optional<std::string>& newest_version, const std::string& app_id,
+                      ui::Actions& actions)
 {
     const bool installed = installed_version && *installed_version == version.build.version;
     const bool latest = newest_version && *newest_version == version.build.version;
@@ -196,7 +197,7 @@ bool draw_version_row(const toolkit::Context& ctx, const versions::AppVersion& v
     if (hovered) {
         ImGui::SetTooltip("%s", latest ? "Install the latest version and unpin" : "Install this version and pin to it");
     }
-    if (clicked) actions.push_back(ui::UiAction::InstallVersion{index, version.build});
+    if (clicked) actions.push_back(ui::UiAction::InstallVersion{app_id, version.build});
     return clicked;
 }
 

@@ -40,7 +40,8 @@ void draw_versions(const versions::VersionsState& store, const std::string& app_
 // One row, 46 tall across the available width. True when it was clicked (the install is pushed).
 bool draw_version_row(const toolkit::Context& ctx, const versions::AppVersion& version,
                       const std::optional<std::string>& installed_version,
-                      const std::optional<std::string>& newest_version, std::size_t index, ui::Actions& actions);
+                      const std::optional<std::string>& newest_version, const std::string& app_id,
+                      ui::Actions& actions);
 
 // Paints one chip with its right edge at `right_x` and its middle at `center_y`; returns the right
 // edge of the next chip to its left.

@@ -9,6 +9,7 @@
 
 #include "ui/card_page.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "main/app.hpp"
 #include "main/server_info.hpp"
 #include "ui/style/style.hpp"
 
@@ -46,7 +47,12 @@ std::string suspension_mail()
     return fmt::format("mailto:{}?subject=Account%20suspension", help::DEFAULT_SUPPORT_EMAIL);
 }
 
-bool draw_suspended_screen(launcher::LauncherApp& app, const toolkit::Context& ctx,
+ScreenView screen_view(const launcher::LauncherApp& app)
+{
+    return ScreenView{app.signed_in_with_gitlab && app.gitlab.has_value()};
+}
+
+bool draw_suspended_screen(const ScreenView& view, const toolkit::Context& ctx,
                            const std::optional<Suspension>& suspension, ui::Actions& actions)
 {
     if (!suspension) return false;
@@ -68,7 +74,7 @@ bool draw_suspended_screen(launcher::LauncherApp& app, const toolkit::Context& c
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
         if (ImGui::BeginChild("suspended-column", ImVec2(width, panel_h), ImGuiChildFlags_None,
                               ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar)) {
-            suspended_page(ui::Rect{top, ImVec2(top.x + width, top.y + panel_h)}, suspension->until, app, ctx, actions);
+            suspended_page(ui::Rect{top, ImVec2(top.x + width, top.y + panel_h)}, suspension->until, view, ctx, actions);
         }
         ImGui::EndChild();
         ImGui::PopStyleVar();
@@ -79,7 +85,7 @@ bool draw_suspended_screen(launcher::LauncherApp& app, const toolkit::Context& c
     return true;
 }
 
-void suspended_page(ui::Rect column, const std::optional<std::int64_t>& until, launcher::LauncherApp& app,
+void suspended_page(ui::Rect column, const std::optional<std::int64_t>& until, const ScreenView& view,
                     const toolkit::Context& ctx, ui::Actions& actions)
 {
     using namespace ui::style;
@@ -115,7 +121,7 @@ void suspended_page(ui::Rect column, const std::optional<std::int64_t>& until, l
     ui::vertical_space(22);
     suspended_buttons(ctx, width, actions);
 
-    if (app.signed_in_with_gitlab && app.gitlab) {
+    if (view.offers_sign_out) {
         ui::vertical_space(14);
         toolkit::FontId font{toolkit::proportional, 13};
         ImVec2 size = ui::text_size(ctx, "Sign out", font);

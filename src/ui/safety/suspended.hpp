@@ -9,12 +9,22 @@
 
 #include <imgui.h>
 
-#include "main/app.hpp"
 #include "ui/actions.hpp"
 #include "ui/kit.hpp"
 #include "ui/toolkit/context.hpp"
 
+namespace launcher {
+class LauncherApp;
+}
+
 namespace safety {
+
+// What the screen reads of the application: whether "Sign out" is offered (the launcher's own
+// browser sign-in to GitLab is in use and its client is there).
+struct ScreenView {
+    bool offers_sign_out = false;
+};
+ScreenView screen_view(const launcher::LauncherApp& app);
 
 // What the social hub holds of a suspension: its end in Unix seconds, none when indefinite.
 struct Suspension {
@@ -23,11 +33,11 @@ struct Suspension {
 
 // With a suspension: the panel over the whole window and its centred column; true. Without one it
 // draws nothing and returns false.
-bool draw_suspended_screen(launcher::LauncherApp& app, const toolkit::Context& ctx,
+bool draw_suspended_screen(const ScreenView& view, const toolkit::Context& ctx,
                            const std::optional<Suspension>& suspension, ui::Actions& actions);
 
 // The column's content, `column` being the column's rectangle.
-void suspended_page(ui::Rect column, const std::optional<std::int64_t>& until, launcher::LauncherApp& app,
+void suspended_page(ui::Rect column, const std::optional<std::int64_t>& until, const ScreenView& view,
                     const toolkit::Context& ctx, ui::Actions& actions);
 void suspended_buttons(const toolkit::Context& ctx, float column_width, ui::Actions& actions);
 

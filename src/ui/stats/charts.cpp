@@ -80,7 +80,7 @@ void draw_tip_row(const toolkit::Context& ctx, ImU32 colour, std::string_view na
     d::paint_fit(ctx, list, ImVec2(p.x + 14, cy - ns.y / 2), name, font, ui::style::text, name_width);
 }
 
-void draw_bar_tip(launcher::LauncherApp& app, const PlayReport& report, const ChartBucket& bucket, StatsRange range,
+void draw_bar_tip(const launcher::LauncherApp& app, const PlayReport& report, const ChartBucket& bucket, StatsRange range,
                   const toolkit::Context& ctx)
 {
     const float width = 230;
@@ -133,7 +133,7 @@ void draw_range_chips(const toolkit::Context& ctx, StatsRange& range, float righ
     if (picked) range = *picked;
 }
 
-void draw_chart_legend(launcher::LauncherApp& app, const PlayReport& report, const std::vector<ChartBucket>& buckets,
+void draw_chart_legend(const launcher::LauncherApp& app, const PlayReport& report, const std::vector<ChartBucket>& buckets,
                        const toolkit::Context& ctx)
 {
     std::int64_t first = buckets.empty() ? report.today : buckets.front().first_day;
@@ -187,7 +187,7 @@ void draw_chart_legend(launcher::LauncherApp& app, const PlayReport& report, con
     ImGui::Dummy(ImVec2(std::max(right - origin.x, 1.f), entries.empty() ? 0.f : y + 18 - origin.y));
 }
 
-void draw_bar_chart(launcher::LauncherApp& app, const PlayReport& report, const std::vector<ChartBucket>& buckets,
+void draw_bar_chart(const launcher::LauncherApp& app, const PlayReport& report, const std::vector<ChartBucket>& buckets,
                     StatsRange range, const toolkit::Context& ctx)
 {
     ImVec2 o = ImGui::GetCursorScreenPos();
@@ -369,7 +369,7 @@ ImU32 heat_colour(std::uint64_t v)
 
 // ---- The play-time card -------------------------------------------------------------------
 
-void draw_chart(launcher::LauncherApp& app, const PlayReport& report, const toolkit::Context& ctx)
+void draw_chart(const launcher::LauncherApp& app, const PlayReport& report, const toolkit::Context& ctx)
 {
     d::begin_card("stats-chart");
     StatsRange range = chosen_range(ctx);

@@ -84,7 +84,7 @@ void summary_card(const toolkit::Context& ctx, ImDrawList* list, ImVec2 a, float
     third(a.x, a.y + 77, width);
 }
 
-void most_played_row(const PlayReport& report, LauncherApp& app, ui::Actions& actions, const toolkit::Context& ctx,
+void most_played_row(const PlayReport& report, const LauncherApp& app, ui::Actions& actions, const toolkit::Context& ctx,
                      const AppTotal& total, std::size_t index, std::uint64_t largest, std::int64_t now)
 {
     ImGui::PushID(total.app.c_str());
@@ -134,7 +134,7 @@ void most_played_row(const PlayReport& report, LauncherApp& app, ui::Actions& ac
         list->AddRectFilled(ImVec2(x0, mid + 8), ImVec2(std::min(x0 + fill, x1), mid + 12),
                             rgb(app_colour(report, total.app)), 2);
     }
-    if (clicked) actions.push_back(ui::UiAction::OpenApp{index});
+    if (clicked) actions.push_back(ui::UiAction::OpenApp{app.apps[index].app.id});
     ImGui::PopID();
 }
 
@@ -258,12 +258,12 @@ void sessions_text(const launcher::State& state, const CatalogApp& app, const to
         ui::label(ctx, ui::styled_text_owned(std::move(*line), {toolkit::proportional, 13}, ui::style::text_dim));
 }
 
-void draw_page(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void draw_page(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
     draw_page_at(app, ctx, actions, now_secs(), utc_offset);
 }
 
-void draw_page_at(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions, std::int64_t now,
+void draw_page_at(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions, std::int64_t now,
                   const UtcOffset& offset)
 {
     auto report = cached_report(ctx, app.state, now, offset);
@@ -286,7 +286,7 @@ void draw_page_at(LauncherApp& app, const toolkit::Context& ctx, ui::Actions& ac
 
 // ---- Body and layouts ---------------------------------------------------------------------
 
-void draw_body(const PlayReport& report, ui::Actions& actions, LauncherApp& app, const toolkit::Context& ctx)
+void draw_body(const PlayReport& report, ui::Actions& actions, const LauncherApp& app, const toolkit::Context& ctx)
 {
     d::text(ctx, "Stats", d::bold(30), ui::style::text);
     d::space(4);
@@ -394,7 +394,7 @@ void draw_summary_cards(const PlayReport& report, const toolkit::Context& ctx)
 
 // ---- Most played --------------------------------------------------------------------------
 
-void draw_most_played(const PlayReport& report, LauncherApp& app, ui::Actions& actions, const toolkit::Context& ctx)
+void draw_most_played(const PlayReport& report, const LauncherApp& app, ui::Actions& actions, const toolkit::Context& ctx)
 {
     d::text(ctx, "Most played", d::bold(18), ui::style::text);
     d::space(12);

@@ -21,9 +21,9 @@ class LauncherApp;
 namespace stats {
 
 // The page entry called by the router, at the current time and the local time zone.
-void draw_page(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+void draw_page(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
 // The same at a given Unix time and offset function (tests).
-void draw_page_at(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions, std::int64_t now,
+void draw_page_at(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions, std::int64_t now,
                   const UtcOffset& offset);
 
 // SipHash-1-3 with zero keys over the report day, each history app's id, interval count and last
@@ -56,10 +56,10 @@ std::optional<std::string> sessions_line(const launcher::History& history, std::
 // That line under the game page's play figures, 13 pt dim; nothing for an app never recorded.
 void sessions_text(const launcher::State& state, const CatalogApp& app, const toolkit::Context& ctx);
 
-void draw_body(const PlayReport& report, ui::Actions& actions, launcher::LauncherApp& app,
+void draw_body(const PlayReport& report, ui::Actions& actions, const launcher::LauncherApp& app,
                const toolkit::Context& ctx);
 void draw_summary_cards(const PlayReport& report, const toolkit::Context& ctx);
-void draw_most_played(const PlayReport& report, launcher::LauncherApp& app, ui::Actions& actions,
+void draw_most_played(const PlayReport& report, const launcher::LauncherApp& app, ui::Actions& actions,
                       const toolkit::Context& ctx);
 void draw_empty_state(const toolkit::Context& ctx, ui::Actions& actions);
 

@@ -75,7 +75,7 @@ void draw_list_row(const LauncherApp& app, const toolkit::Context& ctx, const St
         ImU32 fill = ui::style::with_alpha(ui::style::row_hover, static_cast<ImU32>(fade * 255 + 0.5f));
         list->AddRectFilled(p, ImVec2(p.x + width, p.y + row_height), fill, 8);
     }
-    if (clicked) actions.push_back(ui::UiAction::OpenApp{row.app});
+    if (clicked) actions.push_back(ui::UiAction::OpenApp{row.id});
 
     ui::app_icon(ctx, list, {ImVec2(p.x + 8, p.y + 12), ImVec2(p.x + 48, p.y + 52)}, app.apps[row.app]);
 

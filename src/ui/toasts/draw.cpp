@@ -237,7 +237,7 @@ void body_click(const NoticeCard& card, const std::optional<NamedApp>& named,
     case Notice::Kind::Invite:
     case Notice::Kind::Achievement:
     case Notice::Kind::PartyJoining:
-        if (opens_app) actions.push_back(ui::UiAction::OpenApp{*named->index});
+        if (opens_app) actions.push_back(ui::UiAction::OpenApp{card.notice.app});
         break;
     case Notice::Kind::Busy: new_notices.push_back(card.notice.held); break;
     default: break;

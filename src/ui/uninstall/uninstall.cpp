@@ -55,7 +55,7 @@ void draw_button(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
     ui::Response r = ui::secondary_button(ctx, "Uninstall");
     ImGui::EndDisabled();
     quit_first_tooltip(entry, running);
-    if (r.clicked) actions.push_back(ui::UiAction::ShowUninstall{index});
+    if (r.clicked) actions.push_back(ui::UiAction::ShowUninstall{entry.app.id});
     ImGui::PopID();
 }
 
@@ -68,7 +68,7 @@ void draw_confirm(const launcher::LauncherApp& app, const toolkit::Context& ctx,
     ui::label(ctx, ui::styled_text_owned(fmt::format("Delete {} from this computer?", entry.app.name),
                                          {toolkit::proportional, 13}, ui::style::text_secondary));
     if (ui::colored_button(ctx, "Uninstall", ui::style::danger, 0, 32, 14).clicked) {
-        actions.push_back(ui::UiAction::Uninstall{index});
+        actions.push_back(ui::UiAction::Uninstall{entry.app.id});
     }
     ImGui::SameLine();
     if (ui::secondary_button(ctx, "Cancel").clicked) actions.push_back(ui::UiAction::ShowUninstall{std::nullopt});
@@ -94,7 +94,7 @@ void draw_storage_actions(const launcher::LauncherApp& app, const toolkit::Conte
         if (ui::icon_button(ctx, "⋯", "More").clicked) ImGui::OpenPopup(more_menu_id);
         ImGui::SetNextWindowSize(ImVec2(202, 0));
         if (ImGui::BeginPopup(more_menu_id)) {
-            draw_more_menu(ctx, index, row_busy, show_in, actions);
+            draw_more_menu(ctx, entry.app.id, row_busy, show_in, actions);
             ImGui::EndPopup();
         }
     } else {
@@ -103,17 +103,17 @@ void draw_storage_actions(const launcher::LauncherApp& app, const toolkit::Conte
         ui::Response r = ui::secondary_button(ctx, "Uninstall");
         ImGui::EndDisabled();
         quit_first_tooltip(entry, running);
-        if (r.clicked) actions.push_back(ui::UiAction::ShowUninstall{index});
+        if (r.clicked) actions.push_back(ui::UiAction::ShowUninstall{entry.app.id});
     }
     ImGui::PopID();
 }
 
-void draw_more_menu(const toolkit::Context& ctx, std::size_t index, bool busy, std::string_view show_in,
+void draw_more_menu(const toolkit::Context& ctx, const std::string& app, bool busy, std::string_view show_in,
                     ui::Actions& actions)
 {
-    if (ui::menu_item(ctx, show_in)) actions.push_back(ui::UiAction::ShowInFolder{index});
+    if (ui::menu_item(ctx, show_in)) actions.push_back(ui::UiAction::ShowInFolder{app});
     ImGui::BeginDisabled(busy);
-    if (ui::menu_item(ctx, "Uninstall…")) actions.push_back(ui::UiAction::ShowUninstall{index});
+    if (ui::menu_item(ctx, "Uninstall…")) actions.push_back(ui::UiAction::ShowUninstall{app});
     ImGui::EndDisabled();
 }
 

@@ -32,7 +32,7 @@ void draw_confirm(const launcher::LauncherApp& app, const toolkit::Context& ctx,
 void draw_storage_actions(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, bool compact,
                           bool busy, std::string_view show_in, ui::Actions& actions);
 // The compact row's "⋯" menu (inside an open popup).
-void draw_more_menu(const toolkit::Context& ctx, std::size_t index, bool busy, std::string_view show_in,
+void draw_more_menu(const toolkit::Context& ctx, const std::string& app, bool busy, std::string_view show_in,
                     ui::Actions& actions);
 
 } // namespace uninstall

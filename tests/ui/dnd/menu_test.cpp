@@ -5,9 +5,9 @@
 
 #include <imgui.h>
 
-#include "support/app_fixture.hpp"
 #include "support/screenshot.hpp"
 #include "ui/dnd/menu.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "dnd/mode.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"
@@ -30,21 +30,20 @@ std::int64_t unix_now()
 }
 
 struct DndTest : ::testing::Test {
-    toolkit::Headless ui;
-    test::AppFixture fx{ui.ctx()};
+    toolkit::Headless ui{ui::install_fonts};
+    dnd::MenuView view; // what the controls read: built here, no application object needed
     ui::Actions actions;
 
-    launcher::LauncherApp& app() { return fx.app(); }
     void button(const toolkit::Context& ctx)
     {
-        dnd::dnd_button(app(), ctx, ImGui::GetID("dnd"), actions, button_centre);
+        dnd::dnd_button(view, ctx, ImGui::GetID("dnd"), actions, button_centre);
     }
     void section(const toolkit::Context& ctx)
     {
         ImGui::SetCursorScreenPos(ImVec2(300, 40));
         ImGui::BeginGroup();
         ImGui::PushItemWidth(300);
-        dnd::settings_section(app(), ctx, actions);
+        dnd::settings_section(view, ctx, actions);
         ImGui::PopItemWidth();
         ImGui::EndGroup();
     }
@@ -84,7 +83,7 @@ TEST_F(DndTest, MoonButtonTurnsOffWhenOnAndOnWhenOff)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         actions.clear();
-        app().state.dnd.manual = c.manual;
+        view.settings.manual = c.manual;
         ui.mouse_move(ImVec2(600, 600));
         frame(draw);
         auto moon = ui.color_bounds(c.moon);
@@ -104,14 +103,14 @@ TEST_F(DndTest, HoverTextNamesTheWaitingNotices)
     for (int i = 0; i < 3; ++i) frame(draw);
     EXPECT_TRUE(ui.find_text_containing("Click to turn on · right-click for how long"));
 
-    app().state.dnd.manual = Manual::on(std::nullopt);
+    view.settings.manual = Manual::on(std::nullopt);
     struct Case {
         std::size_t held;
         const char* line;
     };
     for (const Case& c : {Case{1, "on until you turn it off\n1 notification waiting\nClick to turn off"},
                           Case{5, "\n5 notifications waiting\n"}}) {
-        app().dnd_state.held.assign(c.held, toasts::Notice{});
+        view.held = c.held;
         for (int i = 0; i < 3; ++i) frame(draw);
         EXPECT_TRUE(ui.find_text_containing(c.line)) << c.line;
     }
@@ -206,7 +205,7 @@ TEST_F(DndTest, SelectedChipAndStatusFollowTheMode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app().state.dnd.manual = c.manual;
+        view.settings.manual = c.manual;
         frame(draw);
         for (const char* chip : {"1 hour", "Tomorrow", "Always"}) {
             const toolkit::DrawnText* t = ui.find_text(chip);
@@ -229,17 +228,16 @@ TEST_F(DndTest, SelectedChipAndStatusFollowTheMode)
 TEST_F(DndScreenshot, SettingsBlockAndMenu)
 {
     struct Scene {
-        std::unique_ptr<test::AppFixture> fx;
+        dnd::MenuView view;
         ui::Actions actions;
         bool opened = false;
     };
     auto image = test::screenshot("Do not disturb", [](const toolkit::Context& ctx) {
+        ui::install_fonts(ctx);
         auto scene = std::make_shared<Scene>();
-        scene->fx = std::make_unique<test::AppFixture>(ctx);
-        scene->fx->app().state.dnd.manual = Manual::on(unix_now() + 1500);
-        scene->fx->app().dnd_state.held.assign(3, toasts::Notice{});
+        scene->view.settings.manual = Manual::on(unix_now() + 1500);
+        scene->view.held = 3;
         return [scene](const toolkit::Context& c) {
-            launcher::LauncherApp& app = scene->fx->app();
             ImDrawList* list = ImGui::GetWindowDrawList();
             ImVec2 o = ImGui::GetWindowPos();
             // A settings-menu-like panel holding the block.
@@ -247,7 +245,7 @@ TEST_F(DndScreenshot, SettingsBlockAndMenu)
             list->AddRect(ImVec2(o.x + 40, o.y + 40), ImVec2(o.x + 380, o.y + 220), ui::style::outline, 14);
             ImGui::SetCursorScreenPos(ImVec2(o.x + 60, o.y + 60));
             ImGui::BeginChild("settings", ImVec2(300, 150), false, ImGuiWindowFlags_NoScrollbar);
-            dnd::settings_section(app, c, scene->actions);
+            dnd::settings_section(scene->view, c, scene->actions);
             ImGui::EndChild();
             // The moon button as the friends dock shows it, with its menu open below it.
             const ImGuiID id = ImGui::GetID("dnd");
@@ -257,7 +255,7 @@ TEST_F(DndScreenshot, SettingsBlockAndMenu)
             scene->opened = true;
             ImGui::PopID();
             ImGui::SetNextWindowPos(ImVec2(o.x + 500, o.y + 90));
-            dnd::dnd_button(app, c, id, scene->actions, ImVec2(o.x + 730, o.y + 62));
+            dnd::dnd_button(scene->view, c, id, scene->actions, ImVec2(o.x + 730, o.y + 62));
         };
     });
     ASSERT_TRUE(image) << image.error().to_string();

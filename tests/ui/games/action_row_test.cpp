@@ -144,14 +144,14 @@ struct ClickCase {
 
 class ActionRowClick : public ::testing::TestWithParam<ClickCase> {};
 
-TEST_P(ActionRowClick, PushesItsActionWithTheAppIndex)
+TEST_P(ActionRowClick, PushesItsActionWithTheAppId)
 {
     const ClickCase& c = GetParam();
     toolkit::Headless ui;
     test::AppFixture fx(ui.ctx());
     fx.set_apps({test::sample_app("zero", "Zero"), test::sample_app("alpha", "Alpha")});
     auto& app = fx.app();
-    // The row of the second app: every action must carry index 1.
+    // The row of the second app: every action must name it.
     app.apps[1].newest = test::sample_build("alpha", "2.0");
     std::optional<std::string> installed;
     if (c.installed) {
@@ -172,8 +172,8 @@ TEST_P(ActionRowClick, PushesItsActionWithTheAppIndex)
     std::visit(
         [&](const auto& a) {
             if constexpr (requires { a.app; }) {
-                if constexpr (std::is_same_v<std::decay_t<decltype(a.app)>, std::size_t>) {
-                    EXPECT_EQ(a.app, 1u);
+                if constexpr (std::is_same_v<std::decay_t<decltype(a.app)>, std::string>) {
+                    EXPECT_EQ(a.app, "alpha");
                 }
             }
         },

@@ -177,7 +177,7 @@ TEST_F(GamePage, SettingsButtonOnlyForMaintainersWithItsUploadDot)
     ASSERT_EQ(actions.size(), 1u);
     const auto* settings = actions[0].get<ui::UiAction::ShowAppSettings>();
     ASSERT_TRUE(settings);
-    EXPECT_EQ(settings->app, 0u);
+    EXPECT_EQ(settings->app, "alpha");
 }
 
 TEST_F(GamePage, AboutTextsForMissingDescriptionAndBuilds)
@@ -286,7 +286,7 @@ TEST_F(GamePage, DetailRowsOfAnInstalledApp)
     ASSERT_EQ(actions.size(), 1u);
     const auto* show = actions[0].get<ui::UiAction::ShowInFolder>();
     ASSERT_TRUE(show);
-    EXPECT_EQ(show->app, 0u);
+    EXPECT_EQ(show->app, "alpha");
 }
 
 TEST_F(GamePage, InstallWhoseFolderWasDeleted)

@@ -112,10 +112,10 @@ TEST_F(Carousel, CallToActionFollowsTheAppsState)
         EXPECT_EQ(cta.fill, c.fill) << c.index;
         ASSERT_EQ(cta.action.has_value(), c.install || c.launch) << c.index;
         if (c.install) {
-            EXPECT_EQ(cta.action->get<ui::UiAction::Install>()->app, c.index);
+            EXPECT_EQ(cta.action->get<ui::UiAction::Install>()->app, app.apps[c.index].app.id);
         }
         if (c.launch) {
-            EXPECT_EQ(cta.action->get<ui::UiAction::Launch>()->app, c.index);
+            EXPECT_EQ(cta.action->get<ui::UiAction::Launch>()->app, app.apps[c.index].app.id);
         }
     }
     // Busy in any way: only the app page.
@@ -261,12 +261,12 @@ TEST_F(Carousel, ClicksOpenOrInstallUnlessTheSlideSwitches)
     page.click(ImVec2(r.center().x, r.min.y + 60));
     auto opened = pushed<ui::UiAction::OpenApp>(page.actions);
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].app, std::optional<std::size_t>(0));
+    EXPECT_EQ(opened[0].app, std::optional<std::string>("alpha"));
 
     page.click_text("Install");
     auto installs = pushed<ui::UiAction::Install>(page.actions);
     ASSERT_EQ(installs.size(), 1u);
-    EXPECT_EQ(installs[0].app, 0u);
+    EXPECT_EQ(installs[0].app, "alpha");
     EXPECT_EQ(page.actions.size(), 1u);
 
     page.click_text("Details");
@@ -288,7 +288,7 @@ TEST_F(Carousel, ClicksOpenOrInstallUnlessTheSlideSwitches)
     EXPECT_EQ(state().current, 0u);
     installs = pushed<ui::UiAction::Install>(page.actions);
     ASSERT_EQ(installs.size(), 1u);
-    EXPECT_EQ(installs[0].app, 0u);
+    EXPECT_EQ(installs[0].app, "alpha");
 
     // A click while the slides move does nothing.
     state().shown_for = 6;

@@ -50,7 +50,7 @@ TEST_F(StarButton, ClickTogglesThroughSetFavorite)
     page.click(circle->center());
     auto set = pushed<ui::UiAction::SetFavorite>(page.actions);
     ASSERT_EQ(set.size(), 1u);
-    EXPECT_EQ(set[0].app, 1u);
+    EXPECT_EQ(set[0].app, "beta");
     EXPECT_TRUE(set[0].starred);
 
     fx.app().state.favorites.insert("beta");
@@ -73,9 +73,9 @@ TEST(StarMenus, CardAndSidebarEntries)
         bool starred; // what SetFavorite asks for
     };
     const Case cases[] = {
-        {[](const toolkit::Context& c, ui::Actions& a) { library::card_menu(c, a, 0, false); }, "Star", true},
-        {[](const toolkit::Context& c, ui::Actions& a) { library::card_menu(c, a, 0, true); }, "Unstar", false},
-        {[](const toolkit::Context& c, ui::Actions& a) { library::sidebar_item_menu(c, a, 0); }, "Unstar", false},
+        {[](const toolkit::Context& c, ui::Actions& a) { library::card_menu(c, a, "alpha", false); }, "Star", true},
+        {[](const toolkit::Context& c, ui::Actions& a) { library::card_menu(c, a, "alpha", true); }, "Unstar", false},
+        {[](const toolkit::Context& c, ui::Actions& a) { library::sidebar_item_menu(c, a, "alpha"); }, "Unstar", false},
     };
     for (const Case& c : cases) {
         test::PageFrames page(ui, fx, [&](launcher::LauncherApp&, const toolkit::Context& ctx, ui::Actions& actions) {

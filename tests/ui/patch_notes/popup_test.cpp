@@ -436,9 +436,9 @@ TEST_F(PatchNotesPages, HandlingTheAnswerMarksTheVersionSeenAndMayOpenThePage)
 {
     struct Case {
         std::optional<std::string> open_app;
-        std::optional<std::size_t> opens;
+        std::optional<std::string> opens;
     };
-    for (const Case& c : {Case{std::nullopt, std::nullopt}, Case{"beta", 1}, Case{"gone", std::nullopt}}) {
+    for (const Case& c : {Case{std::nullopt, std::nullopt}, Case{"beta", "beta"}, Case{"gone", std::nullopt}}) {
         app().state.patch_notes_seen.clear();
         show_popup("1.2");
         auto follow = patch_notes::handle_action(app(), patch_notes::PatchNotesAction{c.open_app});

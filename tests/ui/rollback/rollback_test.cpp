@@ -180,7 +180,7 @@ TEST_F(Rollback, RowsWithChipsAndTheirActions)
     ASSERT_EQ(actions.size(), 1u);
     const auto* pick = actions[0].get<ui::UiAction::InstallVersion>();
     ASSERT_TRUE(pick);
-    EXPECT_EQ(pick->app, 0u);
+    EXPECT_EQ(pick->app, "alpha");
     EXPECT_EQ(pick->build, test::sample_build("alpha", "1.5"));
     ui.frame(draw);
     EXPECT_FALSE(ui.find_text("VERSIONS")); // choosing closes the popup
@@ -355,7 +355,7 @@ TEST_F(Rollback, PinnedCardTextsAndUnpin)
     ASSERT_EQ(actions.size(), 1u);
     const auto* unpin = actions[0].get<ui::UiAction::UnpinVersion>();
     ASSERT_TRUE(unpin);
-    EXPECT_EQ(unpin->app, 0u);
+    EXPECT_EQ(unpin->app, "alpha");
 
     app().apps[0].newest = test::sample_build("alpha", "1.0");
     ui.frame(draw);

@@ -5,7 +5,6 @@
 
 #include <imgui.h>
 
-#include "support/app_fixture.hpp"
 #include "support/screenshot.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/safety/suspended.hpp"
@@ -23,14 +22,12 @@ TEST_F(SuspendedScreenshot, CoversTheWindow)
 {
     auto image = test::screenshot("Suspended", [](const toolkit::Context& ctx) {
         ui::install_fonts(ctx);
-        auto fx = std::make_shared<test::AppFixture>(ctx);
-        fx->app().signed_in_with_gitlab = true;
-        fx->app().gitlab.emplace(std::string("http://127.0.0.1:9"));
-        return [fx](const toolkit::Context& c) {
+        const safety::ScreenView view{true};
+        return [view](const toolkit::Context& c) {
             ui::Actions actions;
             // The harness's own window is under the screen, as the rest of the shell would be.
             ImGui::SetNextWindowFocus();
-            safety::draw_suspended_screen(fx->app(), c, safety::Suspension{1'804'345'620}, actions);
+            safety::draw_suspended_screen(view, c, safety::Suspension{1'804'345'620}, actions);
         };
     });
     ASSERT_TRUE(image) << image.error().to_string();

@@ -36,28 +36,25 @@ TEST(SuspendedMail, BuiltInAddressAsItIs)
 class Suspended : public ::testing::Test {
 protected:
     toolkit::Headless ui{ui::install_fonts};
-    test::AppFixture fx{ui.ctx()};
+    safety::ScreenView view; // what the screen reads, built here
     ui::Actions actions;
     std::optional<safety::Suspension> suspension = safety::Suspension{std::nullopt};
 
     toolkit::Headless::Draw draw()
     {
         return [this](const toolkit::Context& ctx) {
-            safety::draw_suspended_screen(fx.app(), ctx, suspension, actions);
+            safety::draw_suspended_screen(view, ctx, suspension, actions);
         };
     }
 };
 
 TEST_F(Suspended, IndefiniteSuspensionWithTheBuiltInAddress)
 {
-    // An address from the server never shows here.
-    fx.app().server_info.slot->support_email.succeed("desk@ovra.gg");
     ui.frames(2, draw());
     for (const char* t : {"Your account is suspended", "until further notice",
                           "If you think this is a mistake, write to us:", "Email support", "Copy address"})
         EXPECT_NE(ui.find_text(t), nullptr) << t;
     EXPECT_NE(ui.find_text(std::string(help::DEFAULT_SUPPORT_EMAIL)), nullptr);
-    EXPECT_EQ(ui.find_text("desk@ovra.gg"), nullptr);
     EXPECT_EQ(ui.find_text("until further notice")->color, ui::style::danger);
     EXPECT_TRUE(ui.color_bounds(badge_disc));
     EXPECT_EQ(ui.find_text("Sign out"), nullptr) << "a personal token: nothing to sign out of";
@@ -67,7 +64,7 @@ TEST_F(Suspended, NothingWithoutASuspension)
 {
     suspension.reset();
     bool shown = true;
-    ui.frame([&](const toolkit::Context& ctx) { shown = safety::draw_suspended_screen(fx.app(), ctx, suspension, actions); });
+    ui.frame([&](const toolkit::Context& ctx) { shown = safety::draw_suspended_screen(view, ctx, suspension, actions); });
     EXPECT_FALSE(shown);
     EXPECT_TRUE(ui.texts().empty());
 }
@@ -80,9 +77,8 @@ TEST_F(Suspended, BadgeTopFollowsTheColumnHeight)
     for (Case c : {Case{400, 24}, Case{1000, 310}}) {
         toolkit::Headless screen(toolkit::Headless::Options{ImVec2(900, c.height), std::chrono::milliseconds(16),
                                                              ui::install_fonts});
-        test::AppFixture app(screen.ctx());
         screen.frames(2, [&](const toolkit::Context& ctx) {
-            safety::draw_suspended_screen(app.app(), ctx, suspension, actions);
+            safety::draw_suspended_screen(view, ctx, suspension, actions);
         });
         auto disc = screen.color_bounds(badge_disc);
         ASSERT_TRUE(disc) << c.height;
@@ -92,11 +88,17 @@ TEST_F(Suspended, BadgeTopFollowsTheColumnHeight)
 
 TEST_F(Suspended, SignOutOnlyForTheBrowserGitlabSignIn)
 {
+    test::AppFixture fx(ui.ctx());
+    EXPECT_FALSE(safety::screen_view(fx.app()).offers_sign_out) << "a personal token: nothing to sign out of";
     fx.app().signed_in_with_gitlab = true;
+    view = safety::screen_view(fx.app());
+    EXPECT_FALSE(view.offers_sign_out) << "no GitLab client";
     ui.frames(2, draw());
-    EXPECT_EQ(ui.find_text("Sign out"), nullptr) << "no GitLab client";
+    EXPECT_EQ(ui.find_text("Sign out"), nullptr);
 
     fx.app().gitlab.emplace(std::string("http://127.0.0.1:9"));
+    view = safety::screen_view(fx.app());
+    ASSERT_TRUE(view.offers_sign_out);
     ui.frames(2, draw());
     auto r = ui.text_rect("Sign out");
     ASSERT_TRUE(r);
@@ -108,7 +110,6 @@ TEST_F(Suspended, SignOutOnlyForTheBrowserGitlabSignIn)
 
 TEST_F(Suspended, CopyAddressCopiesTheBuiltInOne)
 {
-    fx.app().server_info.slot->support_email.succeed("desk@ovra.gg");
     ui.frames(2, draw());
     auto r = ui.text_rect("Copy address");
     ASSERT_TRUE(r);

@@ -63,7 +63,7 @@ TEST_F(AppSettings, DroppedBuildsAreHandedOnPicturesAreNot)
     ASSERT_EQ(actions.size(), 1u);
     const auto* builds = actions[0].get<UiAction::AddDroppedBuilds>();
     ASSERT_TRUE(builds);
-    EXPECT_EQ(builds->app, 0u);
+    EXPECT_EQ(builds->app, "alpha");
     EXPECT_EQ(builds->paths, (std::vector<std::filesystem::path>{"/d/game.zip"}));
     // The drops were for that frame only.
     EXPECT_TRUE(frames(1).empty());

@@ -175,7 +175,7 @@ TEST_F(StatsPage, MonthOfHistoryWideLayout)
     ui.click(at, at_width(1000));
     ASSERT_EQ(actions.size(), 1u);
     ASSERT_TRUE(actions[0].get<UiAction::OpenApp>());
-    EXPECT_EQ(actions[0].get<UiAction::OpenApp>()->app, std::optional<std::size_t>(1));
+    EXPECT_EQ(actions[0].get<UiAction::OpenApp>()->app, std::optional<std::string>("beta"));
 }
 
 TEST_F(StatsPage, LayoutThresholds)

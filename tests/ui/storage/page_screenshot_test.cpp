@@ -87,7 +87,7 @@ TEST_F(StoragePageScreenshot, LowDiskWindowOverThePage)
     auto image = test::screenshot("Storage", [](const toolkit::Context& ctx) {
         auto demo = std::make_shared<Demo>(ctx);
         demo->fx.app().storage.guard.parked_install = storage::ParkedInstall<ui::UiAction>{
-            {"Tidewatch"}, ui::UiAction::Install{2}, 4'600'000'000, 3'900'000'000, 900'000'000};
+            {"Tidewatch"}, ui::UiAction::Install{"tidewatch"}, 4'600'000'000, 3'900'000'000, 900'000'000};
         return [demo](const toolkit::Context& c) { demo->draw(c); };
     });
     ASSERT_TRUE(image) << image.error().to_string();

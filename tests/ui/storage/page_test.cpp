@@ -166,7 +166,7 @@ TEST_F(StoragePage, DiskCardBarAndRowsShowSizesInPageOrder)
 
     click_text("0.3 · Never played", page);
     ASSERT_EQ(pushed<UiAction::OpenApp>().size(), 1u);
-    EXPECT_EQ(pushed<UiAction::OpenApp>()[0].app, std::optional<std::size_t>(2));
+    EXPECT_EQ(pushed<UiAction::OpenApp>()[0].app, std::optional<std::string>("gamma"));
 }
 
 TEST_F(StoragePage, DrawingReadsNoDiskAndStartsNoScanTheFrameDoes)
@@ -363,7 +363,7 @@ TEST_F(StoragePage, RowControlsUninstallAndConfirmInline)
     EXPECT_TRUE(ui.find_text("Uninstalling…"));
     click_text("Uninstall", page); // the one button left: Alpha's
     ASSERT_EQ(pushed<UiAction::ShowUninstall>().size(), 1u);
-    EXPECT_EQ(pushed<UiAction::ShowUninstall>()[0].app, std::optional<std::size_t>(0));
+    EXPECT_EQ(pushed<UiAction::ShowUninstall>()[0].app, std::optional<std::string>("alpha"));
     EXPECT_TRUE(pushed<UiAction::OpenApp>().empty());
 
     // The open confirmation sits under the row; its red button uninstalls.
@@ -379,7 +379,7 @@ TEST_F(StoragePage, RowControlsUninstallAndConfirmInline)
     actions.clear();
     ui.click(ImVec2(red->pos.x + 4, red->pos.y + 4), page);
     ASSERT_EQ(pushed<UiAction::Uninstall>().size(), 1u);
-    EXPECT_EQ(pushed<UiAction::Uninstall>()[0].app, 0u);
+    EXPECT_EQ(pushed<UiAction::Uninstall>()[0].app, "alpha");
 }
 
 // ---- The windows --------------------------------------------------------------------------
@@ -388,7 +388,7 @@ TEST_F(StoragePage, LowDiskWindowTextsAndItsThreeAnswers)
 {
     fx->set_apps({test::sample_app("alpha", "Alpha")});
     app().storage.guard.parked_install =
-        storage::ParkedInstall<UiAction>{{"Alpha"}, UiAction::Install{0}, 3'000'000'000, 3'199'999'999, 1};
+        storage::ParkedInstall<UiAction>{{"Alpha"}, UiAction::Install{"alpha"}, 3'000'000'000, 3'199'999'999, 1};
     app().storage.confirm_uninstall = std::vector<std::string>{"alpha"};
     draw_dialogs();
     EXPECT_TRUE(ui.find_text("Not enough disk space"));
@@ -466,21 +466,21 @@ TEST_F(StoragePage, HandleActionChangesStateAndReturnsFollowUps)
     auto follow = storage::handle_action(app(), SA{SA::ConfirmUninstall{}});
     EXPECT_FALSE(app().storage.confirm_uninstall);
     ASSERT_EQ(follow.size(), 2u);
-    EXPECT_EQ(follow[0].get<UiAction::Uninstall>()->app, 1u);
-    EXPECT_EQ(follow[1].get<UiAction::Uninstall>()->app, 0u);
+    EXPECT_EQ(follow[0].get<UiAction::Uninstall>()->app, "beta");
+    EXPECT_EQ(follow[1].get<UiAction::Uninstall>()->app, "alpha");
     EXPECT_TRUE(storage::handle_action(app(), SA{SA::ConfirmUninstall{}}).empty());
     storage::handle_action(app(), SA{SA::AskUninstall{std::vector<std::string>{"alpha"}}});
     storage::handle_action(app(), SA{SA::AskUninstall{std::nullopt}});
     EXPECT_FALSE(app().storage.confirm_uninstall);
 
     // Low-disk answers.
-    app().storage.guard.parked_install = storage::ParkedInstall<UiAction>{{"Alpha"}, UiAction::Install{0}, 1, 1, 1};
+    app().storage.guard.parked_install = storage::ParkedInstall<UiAction>{{"Alpha"}, UiAction::Install{"alpha"}, 1, 1, 1};
     EXPECT_TRUE(storage::handle_action(app(), SA{SA::LowDiskCancel{}}).empty());
     EXPECT_FALSE(app().storage.guard.parked_install);
     EXPECT_TRUE(storage::handle_action(app(), SA{SA::LowDiskInstallAnyway{}}).empty());
     EXPECT_FALSE(app().storage.guard.skip_guard_once);
 
-    app().storage.guard.parked_install = storage::ParkedInstall<UiAction>{{"Alpha"}, UiAction::Install{0}, 1, 1, 1};
+    app().storage.guard.parked_install = storage::ParkedInstall<UiAction>{{"Alpha"}, UiAction::Install{"alpha"}, 1, 1, 1};
     set_figures(roomy);
     follow = storage::handle_action(app(), SA{SA::LowDiskOpenStorage{}});
     EXPECT_FALSE(app().storage.guard.parked_install);
@@ -551,23 +551,23 @@ TEST_F(StorageGuard, ParksAnInstallThatWouldNotFitAndLetsOneThroughAfterInstallA
 {
     // A 1 GB zip needs 1 GB of download and 2 GB unpacked, plus the 200 MB margin.
     free_bytes(3'200'000'000);
-    EXPECT_TRUE(storage::check_space_before_install(app(), UiAction::Install{0}));
+    EXPECT_TRUE(storage::check_space_before_install(app(), UiAction::Install{"alpha"}));
     EXPECT_FALSE(app().storage.guard.parked_install);
 
     free_bytes(3'199'999'999);
-    EXPECT_FALSE(storage::check_space_before_install(app(), UiAction::Install{0}));
+    EXPECT_FALSE(storage::check_space_before_install(app(), UiAction::Install{"alpha"}));
     ASSERT_TRUE(app().storage.guard.parked_install);
     const auto& parked = *app().storage.guard.parked_install;
     EXPECT_EQ(parked.names, std::vector<std::string>{"Alpha"});
     EXPECT_EQ(parked.need, 3'000'000'000u);
     EXPECT_EQ(parked.free, 3'199'999'999u);
     EXPECT_EQ(parked.shortfall, 1u);
-    EXPECT_EQ(parked.action.get<UiAction::Install>()->app, 0u);
+    EXPECT_EQ(parked.action.get<UiAction::Install>()->app, "alpha");
 
     // A later request replaces the parked one; other kinds are never held back.
-    EXPECT_FALSE(storage::check_space_before_install(app(), UiAction::InstallAndJoin{1, "join"}));
+    EXPECT_FALSE(storage::check_space_before_install(app(), UiAction::InstallAndJoin{"beta", "join"}));
     EXPECT_EQ(app().storage.guard.parked_install->names, std::vector<std::string>{"Beta"});
-    EXPECT_TRUE(storage::check_space_before_install(app(), UiAction::Launch{0}));
+    EXPECT_TRUE(storage::check_space_before_install(app(), UiAction::Launch{"alpha"}));
 
     auto follow = storage::handle_action(app(), {storage::StorageAction::LowDiskInstallAnyway{}});
     ASSERT_EQ(follow.size(), 1u);
@@ -576,7 +576,7 @@ TEST_F(StorageGuard, ParksAnInstallThatWouldNotFitAndLetsOneThroughAfterInstallA
     ASSERT_TRUE(released);
     EXPECT_EQ(released->get<UiAction::InstallAndJoin>()->join, "join");
     // Only once: the next install is checked again.
-    EXPECT_FALSE(storage::check_space_before_install(app(), UiAction::Install{0}));
+    EXPECT_FALSE(storage::check_space_before_install(app(), UiAction::Install{"alpha"}));
 }
 
 TEST_F(StorageGuard, CountsTheDownloadDiskApartAndSkipsAppsWithJobs)
@@ -584,7 +584,7 @@ TEST_F(StorageGuard, CountsTheDownloadDiskApartAndSkipsAppsWithJobs)
     // Install disk roomy, temporary disk short: the download's shortfall counts, the smaller
     // free figure is shown.
     free_bytes(10'000'000'000, 1'100'000'000);
-    EXPECT_FALSE(storage::check_space_before_install(app(), UiAction::Install{0}));
+    EXPECT_FALSE(storage::check_space_before_install(app(), UiAction::Install{"alpha"}));
     ASSERT_TRUE(app().storage.guard.parked_install);
     EXPECT_EQ(app().storage.guard.parked_install->shortfall, 100'000'000u);
     EXPECT_EQ(app().storage.guard.parked_install->free, 1'100'000'000u);
@@ -593,12 +593,12 @@ TEST_F(StorageGuard, CountsTheDownloadDiskApartAndSkipsAppsWithJobs)
     // A job in flight, no build, or no figures let the request through.
     free_bytes(1);
     app().apps[0].job.state = launcher::InstallJob::Checking{};
-    EXPECT_TRUE(storage::check_space_before_install(app(), UiAction::Install{0}));
+    EXPECT_TRUE(storage::check_space_before_install(app(), UiAction::Install{"alpha"}));
     app().apps[0].job.state = launcher::InstallJob::Failed{"no"};
     app().apps[0].newest.reset();
-    EXPECT_TRUE(storage::check_space_before_install(app(), UiAction::Install{0}));
+    EXPECT_TRUE(storage::check_space_before_install(app(), UiAction::Install{"alpha"}));
     set_figures(std::nullopt);
-    EXPECT_TRUE(storage::check_space_before_install(app(), UiAction::Install{1}));
+    EXPECT_TRUE(storage::check_space_before_install(app(), UiAction::Install{"beta"}));
     EXPECT_FALSE(app().storage.guard.parked_install);
 }
 
@@ -618,7 +618,7 @@ TEST_F(StorageGuard, UpdateAllNamesTheAppsWithAnEstimate)
     build.file_name = "gamma.AppImage";
     build.size = 900'000'000;
     free_bytes(2'000'000'000);
-    EXPECT_TRUE(storage::check_space_before_install(app(), UiAction::InstallVersion{2, build}));
+    EXPECT_TRUE(storage::check_space_before_install(app(), UiAction::InstallVersion{"gamma", build}));
 }
 
 } // namespace

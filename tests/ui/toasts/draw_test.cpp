@@ -160,17 +160,17 @@ TEST_F(StackTest, BodyClicksOpenTheAppOrOnlyDismiss)
     struct Case {
         const char* name;
         Notice notice;
-        std::optional<std::size_t> opens;
+        std::optional<std::string> opens;
     };
     Notice achievement{.kind = Kind::Achievement, .id = "a1", .app = "beta"};
     achievement.label = "First lap";
     Notice joining{.kind = Kind::PartyJoining, .user_id = 5, .app = "elsewhere"};
     joining.name = "Lee";
     const Case cases[] = {
-        {"friend playing a library app", playing(1, "Ada", "beta"), 1},
+        {"friend playing a library app", playing(1, "Ada", "beta"), "beta"},
         {"friend playing an unknown app", playing(2, "Bo", "gamma"), std::nullopt},
         {"friend online", online(3, "Cy"), std::nullopt},
-        {"achievement", achievement, 1},
+        {"achievement", achievement, "beta"},
         {"party joining outside the library", joining, std::nullopt},
     };
     for (const Case& c : cases) {

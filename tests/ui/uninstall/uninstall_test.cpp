@@ -108,7 +108,7 @@ TEST_F(Uninstall, ButtonOpensTheConfirmationForItsApp)
     ASSERT_EQ(actions.size(), 1u);
     const auto* open = actions[0].get<ui::UiAction::ShowUninstall>();
     ASSERT_TRUE(open);
-    EXPECT_EQ(open->app, 0u);
+    EXPECT_EQ(open->app, "alpha");
 }
 
 TEST_F(Uninstall, ConfirmationAsksThenUninstallsOrCancels)
@@ -129,7 +129,7 @@ TEST_F(Uninstall, ConfirmationAsksThenUninstallsOrCancels)
     ASSERT_EQ(actions.size(), 1u);
     const auto* remove = actions[0].get<ui::UiAction::Uninstall>();
     ASSERT_TRUE(remove);
-    EXPECT_EQ(remove->app, 0u);
+    EXPECT_EQ(remove->app, "alpha");
 
     click("Cancel", draw);
     ASSERT_EQ(actions.size(), 1u);
@@ -208,7 +208,7 @@ TEST_F(Uninstall, CompactStorageMenu)
     ASSERT_EQ(actions.size(), 1u);
     const auto* open = actions[0].get<ui::UiAction::ShowUninstall>();
     ASSERT_TRUE(open);
-    EXPECT_EQ(open->app, 0u);
+    EXPECT_EQ(open->app, "alpha");
 
     click("⋯", draw);
     ui.frame(draw);
