@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <imgui.h>
 
@@ -25,6 +26,7 @@
 
 namespace launcher {
 class LauncherApp;
+struct LibraryEntry;
 } // namespace launcher
 
 namespace ui {
@@ -139,5 +141,14 @@ std::string cut_text(const toolkit::Context& ctx, std::string_view text, toolkit
 
 // Where the pointer is over the rect, each axis in −1..1, eased in and out over 0.3 s.
 ImVec2 banner_pointer_offset(const toolkit::Context& ctx, Rect rect);
+
+// ---- Library questions --------------------------------------------------------------------
+
+// True for an empty text; else whether the lower-cased name contains the lower-cased text
+// (full Unicode lower-casing).
+bool matches_search(const launcher::LibraryEntry& entry, std::string_view text);
+// Ascending indices of the apps whose update is due (State::update_available with the newest
+// build for this machine): installed, folder still there, another version, not pinned.
+std::vector<std::size_t> apps_with_updates(const launcher::LauncherApp& app);
 
 } // namespace ui

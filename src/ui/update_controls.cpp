@@ -58,12 +58,4 @@ void update_progress(float fraction, const toolkit::Context& ctx, Actions& actio
     ImGui::PopStyleColor();
 }
 
-std::vector<std::size_t> apps_with_updates(const launcher::LauncherApp& app)
-{
-    std::vector<std::size_t> due;
-    for (std::size_t i = 0; i < app.apps.size(); ++i)
-        if (app.state.update_available(app.apps[i].app.id, app.apps[i].newest)) due.push_back(i);
-    return due;
-}
-
 } // namespace ui

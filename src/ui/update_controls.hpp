@@ -8,6 +8,7 @@
 
 #include "main/app.hpp"
 #include "ui/actions.hpp"
+#include "ui/kit.hpp" // apps_with_updates
 #include "ui/toolkit/context.hpp"
 
 namespace ui {
@@ -21,8 +22,5 @@ void launcher_update_menu(launcher::LauncherApp& app, const toolkit::Context& ct
 // "Updating launcher… 43%" and a small "Cancel".
 void update_progress(float fraction, const toolkit::Context& ctx, Actions& actions);
 
-// Ascending indices of the apps whose update is due (State::update_available with the newest
-// build for this machine): installed, folder still there, another version, not pinned.
-std::vector<std::size_t> apps_with_updates(const launcher::LauncherApp& app);
 
 } // namespace ui

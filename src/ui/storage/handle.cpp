@@ -8,7 +8,6 @@
 #include "storage/cleanup.hpp"
 #include "storage/guard.hpp"
 #include "ui/storage/page.hpp"
-#include "ui/update_controls.hpp"
 
 namespace storage {
 
@@ -102,7 +101,7 @@ std::vector<UiAction> handle_action(LauncherApp& app, const StorageAction& actio
                 }
                 return follow;
             } else if constexpr (std::is_same_v<A, StorageAction::ClearLauncherCache>) {
-                start_cleanup(app.storage.scan, any_job_in_flight(app), app.install_dir, app.ctx);
+                start_cleanup(app.storage.scan, any_job_in_flight(app), app.install_dir, app.window.repaint);
                 return {};
             } else if constexpr (std::is_same_v<A, StorageAction::LowDiskOpenStorage>) {
                 app.storage.guard.drop();

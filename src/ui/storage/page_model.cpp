@@ -63,7 +63,7 @@ std::vector<StorageRow> page_rows(const launcher::LauncherApp& app)
 
 std::optional<DiskFigures> app_disk_figures(launcher::LauncherApp& app)
 {
-    return disk_figures(app.storage.disk_cache, app.install_dir, system_temp_dir(), app.ctx.now());
+    return disk_figures(app.storage.disk_cache, app.install_dir, system_temp_dir(), app.window.now());
 }
 
 std::optional<DiskFigures> shown_disk_figures(const launcher::LauncherApp& app)
@@ -85,7 +85,7 @@ void start_app_scan(launcher::LauncherApp& app)
     // While a job works in the install folder its staging folders are in use, not left over.
     std::optional<std::filesystem::path> install_dir;
     if (!any_job_in_flight(app)) install_dir = app.install_dir;
-    start_scan(app.storage.scan, std::move(install_dir), std::move(ids), app.ctx);
+    start_scan(app.storage.scan, std::move(install_dir), std::move(ids), app.window.repaint);
 }
 
 void refresh_storage(launcher::LauncherApp& app)
