@@ -199,5 +199,11 @@ private:
 
 // The entry has a newest build and no usable install: not installed, or its program is gone.
 bool needs_install(const State& state, const LibraryEntry& entry);
+// The installed version of the app at `index` while its folder is there (any failure of the
+// query counts as not installed).
+std::optional<std::string> installed_version(const LauncherApp& app, std::size_t index);
+// Ascending indices of the apps whose update is due (State::update_available with the newest
+// build for this machine): installed, folder still there, another version, not pinned.
+std::vector<std::size_t> apps_with_updates(const LauncherApp& app);
 
 } // namespace launcher

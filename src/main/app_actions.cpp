@@ -189,6 +189,25 @@ bool needs_install(const State& state, const LibraryEntry& entry)
     return !program_present(installed->second.path);
 }
 
+std::optional<std::string> installed_version(const LauncherApp& app, std::size_t index)
+{
+    if (index >= app.apps.size()) return std::nullopt;
+    auto it = app.state.installed.find(app.apps[index].app.id);
+    if (it == app.state.installed.end()) return std::nullopt;
+    // Any failure of the query (missing, no permission) counts as not installed.
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::status(it->second.path, ec)) || ec) return std::nullopt;
+    return it->second.version;
+}
+
+std::vector<std::size_t> apps_with_updates(const LauncherApp& app)
+{
+    std::vector<std::size_t> due;
+    for (std::size_t i = 0; i < app.apps.size(); ++i)
+        if (app.state.update_available(app.apps[i].app.id, app.apps[i].newest)) due.push_back(i);
+    return due;
+}
+
 // ---- Update checks ------------------------------------------------------------------------
 
 void LauncherApp::check_for_updates()

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "main/app.hpp"
+#include "main/drain.hpp"
 #include "ui/actions.hpp"
 #include "ui/app_settings.hpp"
 #include "ui/art_cache.hpp"
@@ -84,7 +85,7 @@ void ui_frame(launcher::LauncherApp& app, FrameUi&, const toolkit::Context& ctx)
     // What the actions change is drawn by the next frames: a page that just appeared lays out its
     // auto-sized parts over two frames, and nothing else may come to wake the window.
     if (!actions.empty()) ctx.request_repaint();
-    apply_ui_actions(app, ctx, std::move(actions));
+    launcher::apply_actions(app, std::move(actions));
 }
 
 } // namespace ui

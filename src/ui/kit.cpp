@@ -398,17 +398,6 @@ void players_pill(const toolkit::Context& ctx, ImDrawList* list, int count, bool
 
 // ---- App facts ----------------------------------------------------------------------------
 
-std::optional<std::string> installed_version(const launcher::LauncherApp& app, std::size_t index)
-{
-    if (index >= app.apps.size()) return std::nullopt;
-    auto it = app.state.installed.find(app.apps[index].app.id);
-    if (it == app.state.installed.end()) return std::nullopt;
-    // Any failure of the query (missing, no permission) counts as not installed.
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::status(it->second.path, ec)) || ec) return std::nullopt;
-    return it->second.version;
-}
-
 namespace {
 
 std::string_view os_name(platform::Os os)
@@ -575,14 +564,6 @@ bool matches_search(const launcher::LibraryEntry& entry, std::string_view text)
 {
     if (text.empty()) return true;
     return util::to_lower(entry.app.name).find(util::to_lower(text)) != std::string::npos;
-}
-
-std::vector<std::size_t> apps_with_updates(const launcher::LauncherApp& app)
-{
-    std::vector<std::size_t> due;
-    for (std::size_t i = 0; i < app.apps.size(); ++i)
-        if (app.state.update_available(app.apps[i].app.id, app.apps[i].newest)) due.push_back(i);
-    return due;
 }
 
 } // namespace ui

@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include <imgui.h>
 
@@ -27,6 +26,7 @@
 namespace launcher {
 class LauncherApp;
 struct LibraryEntry;
+std::optional<std::string> installed_version(const LauncherApp& app, std::size_t index); // main/app.hpp
 } // namespace launcher
 
 namespace ui {
@@ -113,8 +113,8 @@ void players_pill(const toolkit::Context& ctx, ImDrawList* list, int count, bool
 // ---- App facts ----------------------------------------------------------------------------
 
 // The installed version of the app at `index` while its program is still on disk; none for an
-// index outside the list.
-std::optional<std::string> installed_version(const launcher::LauncherApp& app, std::size_t index);
+// index outside the list (the core's answer).
+using launcher::installed_version;
 
 // 16 × 16 icons of the systems the app has builds for (macOS, Windows, Linux), each with its
 // builds as hover text; "—" when the app has no build at all.
@@ -147,8 +147,5 @@ ImVec2 banner_pointer_offset(const toolkit::Context& ctx, Rect rect);
 // True for an empty text; else whether the lower-cased name contains the lower-cased text
 // (full Unicode lower-casing).
 bool matches_search(const launcher::LibraryEntry& entry, std::string_view text);
-// Ascending indices of the apps whose update is due (State::update_available with the newest
-// build for this machine): installed, folder still there, another version, not pinned.
-std::vector<std::size_t> apps_with_updates(const launcher::LauncherApp& app);
 
 } // namespace ui

@@ -8,7 +8,6 @@
 
 #include "main/app.hpp"
 #include "ui/actions.hpp"
-#include "ui/kit.hpp" // apps_with_updates
 #include "ui/toolkit/context.hpp"
 
 namespace ui {
@@ -22,5 +21,7 @@ void launcher_update_menu(launcher::LauncherApp& app, const toolkit::Context& ct
 // "Updating launcher… 43%" and a small "Cancel".
 void update_progress(float fraction, const toolkit::Context& ctx, Actions& actions);
 
+// The apps whose update is due (the core's list).
+using launcher::apps_with_updates;
 
 } // namespace ui

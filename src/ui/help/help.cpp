@@ -1,5 +1,5 @@
 // [SECTION] index
-//  - opening and the server-information request
+//  - the links' base
 //  - the window
 //  - rows and links
 #include "ui/help/help.hpp"
@@ -12,14 +12,12 @@
 #include <imgui_internal.h>
 
 #include "config/config.hpp"
-#include "social/url.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/help/mails.hpp"
-#include "ui/help/server_info.hpp"
+#include "main/server_info.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "ui/toolkit/paint.hpp"
-#include "util/job.hpp"
 
 namespace help {
 namespace {
@@ -58,21 +56,7 @@ bool popup_above_current()
 
 } // namespace
 
-// ---- opening and the server-information request ---------------------------------------------
-
-void set_open(launcher::LauncherApp& app, bool open)
-{
-    app.server_info.help_open = open;
-    if (!open || !app.config) return;
-    const std::string& social = app.config->social_url;
-    if (social.empty() || !social::is_secure_url(social)) return;
-    if (app.server_info.requested) return;
-    app.server_info.requested = true;
-    std::string url = social;
-    while (!url.empty() && url.back() == '/') url.pop_back();
-    url += "/v1/info";
-    util::start_job("fetching the server information", std::bind_front(fetch_server_info, std::move(url), app.server_info.slot));
-}
+// ---- the links' base ------------------------------------------------------------------------
 
 std::string links_base_url(const launcher::LauncherApp& app)
 {

@@ -14,10 +14,6 @@
 
 namespace help {
 
-// The handler of UiAction::ShowHelp. Opening with a usable social server starts the run's one
-// server-information request (a detached worker writing the support address slot).
-void set_open(launcher::LauncherApp& app, bool open);
-
 // Draws the window while it is open; every way of closing pushes UiAction::ShowHelp{false}.
 void show_help_window(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
 

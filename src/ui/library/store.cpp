@@ -352,7 +352,7 @@ void update_toolbar(launcher::LauncherApp& app, const toolkit::Context& ctx, too
         if (ui::icon_button(ctx, "⟳", "Check for updates").clicked)
             actions.push_back(ui::UiAction::CheckForUpdates{});
         // An update already downloading or unpacking is not one still to start.
-        const auto due = ui::apps_with_updates(app);
+        const auto due = launcher::apps_with_updates(app);
         const auto updates = static_cast<std::size_t>(
             std::count_if(due.begin(), due.end(), [&](std::size_t i) { return !app.apps[i].job.busy(); }));
         if (updates > 0) {

@@ -544,17 +544,6 @@ void draw_popup(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Act
     if (answered || modal.dismissed()) modal.close();
 }
 
-std::optional<ui::UiAction> handle_action(launcher::LauncherApp& app, const PatchNotesAction& action)
-{
-    const std::optional<std::size_t> index = action.open_app ? app.index_of(*action.open_app) : std::nullopt;
-    if (std::optional<patchnotes::NotesPopup> popup = std::exchange(app.patch_notes.popup, std::nullopt)) {
-        patchnotes::mark_seen(app.state.patch_notes_seen, popup->app, popup->notes.version);
-        app.state.save();
-    }
-    if (index) return ui::UiAction::OpenApp{*index};
-    return std::nullopt;
-}
-
 // ---- Hover notes ----------------------------------------------------------------------------
 
 void show_hover_notes(launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,

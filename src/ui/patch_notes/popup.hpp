@@ -42,10 +42,6 @@ void prepare_popup(launcher::LauncherApp& app, const toolkit::Context& ctx);
 // The update popup, every frame; reads what prepare_popup left.
 void draw_popup(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
 
-// The drain's handler: closes the popup and marks its version seen; with an app id, the
-// follow-up opens that app's page.
-std::optional<ui::UiAction> handle_action(launcher::LauncherApp& app, const PatchNotesAction& action);
-
 // Right after a library card drew its UPDATE badge: the newest build's notes as a tooltip while
 // the card is hovered.
 void show_hover_notes(launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,

@@ -9,7 +9,7 @@
 
 #include "ui/card_page.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/help/server_info.hpp"
+#include "main/server_info.hpp"
 #include "ui/style/style.hpp"
 
 namespace safety {

@@ -8,7 +8,7 @@
 
 #include "main/app.hpp"
 #include "ui/app_icon.hpp"
-#include "ui/storage/rows.hpp"
+#include "storage/rows.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/paint.hpp"
 #include "util/text.hpp"

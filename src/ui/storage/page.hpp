@@ -1,6 +1,6 @@
 #pragma once
-// The storage page, the "Not enough disk space" and "free-up" windows, what the storage actions
-// do, and the low-disk guard bound to the application object.
+// The storage page and the "Not enough disk space" and "free-up" windows (what the storage
+// actions do is the core's: main/storage_actions.hpp).
 //
 // Sections: page entry points; what the page reads of the application (rows, figures); the bar.
 
@@ -12,10 +12,11 @@
 
 #include <imgui.h>
 
+#include "main/storage_actions.hpp"
 #include "ui/actions.hpp"
 #include "storage/actions.hpp"
 #include "storage/disk.hpp"
-#include "ui/storage/rows.hpp"
+#include "storage/rows.hpp"
 #include "storage/scan.hpp"
 #include "ui/toolkit/context.hpp"
 
@@ -32,11 +33,6 @@ void draw_page(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Acti
 // Once per frame: the low-disk window while an install is parked, else the free-up window while
 // an uninstall of several apps waits for its answer.
 void draw_dialogs(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
-// Changes state for one storage action; the follow-ups join the back of the drain's queue.
-std::vector<ui::UiAction> handle_action(launcher::LauncherApp& app, const StorageAction& action);
-// Every action of the drain passes here: unchanged, or none when the install it asks for was
-// held back for lack of disk space.
-std::optional<ui::UiAction> check_space_before_install(launcher::LauncherApp& app, ui::UiAction action);
 
 // The parts of the page, for the entry above and for tests.
 void draw_body(launcher::LauncherApp& app, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
@@ -56,21 +52,13 @@ void draw_free_up(const std::vector<std::size_t>& unused, launcher::LauncherApp&
 
 // Running, or downloading, installing or uninstalling.
 bool row_busy(const launcher::LauncherApp& app, std::size_t index);
-// Any app downloading, installing or uninstalling.
-bool any_job_in_flight(const launcher::LauncherApp& app);
 // One row per installed app in page order (measured by size, then by name), slots set.
 std::vector<StorageRow> page_rows(const launcher::LauncherApp& app);
-// Of the install folder and the folder downloads are written to, cached for a few seconds.
-std::optional<DiskFigures> app_disk_figures(launcher::LauncherApp& app);
 // What the page draws: the figures prepare_page last measured (none before it ran); reads no disk.
 std::optional<DiskFigures> shown_disk_figures(const launcher::LauncherApp& app);
 // Before the page is drawn (never from drawing code): refreshes the disk figures when they are
 // stale and starts the first leftover scan.
 void prepare_page(launcher::LauncherApp& app);
-// Re-measures every installed app, forgets the disk figures and rescans for leftovers.
-void refresh_storage(launcher::LauncherApp& app);
-// Starts the leftover scan unless one runs (the install folder is left out while a job runs).
-void start_app_scan(launcher::LauncherApp& app);
 std::uint32_t chosen_unused_days(const launcher::LauncherApp& app);
 
 // ---- The bar ------------------------------------------------------------------------------

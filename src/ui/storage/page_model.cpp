@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "main/app.hpp"
+#include "main/storage_actions.hpp"
 #include "ui/kit.hpp"
 #include "storage/scan.hpp"
 #include "ui/style/style.hpp"
@@ -20,14 +20,6 @@ bool row_busy(const launcher::LauncherApp& app, std::size_t index)
         return true;
     }
     return app.presence.is_running(entry.app.id);
-}
-
-bool any_job_in_flight(const launcher::LauncherApp& app)
-{
-    return std::any_of(app.apps.begin(), app.apps.end(), [](const launcher::LibraryEntry& entry) {
-        return entry.job.is<launcher::InstallJob::Downloading>() || entry.job.is<launcher::InstallJob::Installing>() ||
-               entry.job.is<launcher::InstallJob::Uninstalling>();
-    });
 }
 
 std::vector<StorageRow> page_rows(const launcher::LauncherApp& app)
@@ -61,11 +53,6 @@ std::vector<StorageRow> page_rows(const launcher::LauncherApp& app)
     return rows;
 }
 
-std::optional<DiskFigures> app_disk_figures(launcher::LauncherApp& app)
-{
-    return disk_figures(app.storage.disk_cache, app.install_dir, system_temp_dir(), app.window.now());
-}
-
 std::optional<DiskFigures> shown_disk_figures(const launcher::LauncherApp& app)
 {
     if (!app.storage.disk_cache.measured_at) return std::nullopt;
@@ -76,25 +63,6 @@ void prepare_page(launcher::LauncherApp& app)
 {
     (void)app_disk_figures(app);
     if (read_scan(app.storage.scan).phase == ScanPhase::NotScanned) start_app_scan(app);
-}
-
-void start_app_scan(launcher::LauncherApp& app)
-{
-    std::set<std::string> ids;
-    for (const auto& entry : app.apps) ids.insert(entry.app.id);
-    // While a job works in the install folder its staging folders are in use, not left over.
-    std::optional<std::filesystem::path> install_dir;
-    if (!any_job_in_flight(app)) install_dir = app.install_dir;
-    start_scan(app.storage.scan, std::move(install_dir), std::move(ids), app.window.repaint);
-}
-
-void refresh_storage(launcher::LauncherApp& app)
-{
-    std::vector<std::string> ids;
-    for (const auto& [id, installed] : app.state.installed) ids.push_back(id);
-    for (const auto& id : ids) app.measure_app(id, true);
-    app.storage.disk_cache.invalidate();
-    start_app_scan(app);
 }
 
 std::uint32_t chosen_unused_days(const launcher::LauncherApp& app)

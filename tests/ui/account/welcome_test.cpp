@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include "main/drain.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/account/welcome.hpp"
 #include "ui/card_page.hpp"
@@ -156,7 +157,7 @@ TEST_F(Welcome, ContactSupportOpensAMailAboutTheFailure)
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->target, mail);
     EXPECT_FALSE(std::filesystem::exists(fx.dir() / "opened"));
-    ui::apply_ui_actions(fx.app(), ui.ctx(), std::move(actions));
+    launcher::apply_actions(fx.app(), std::move(actions));
     actions.clear();
     std::string want = "arg " + mail + "\n";
     std::string record;

@@ -10,6 +10,7 @@
 
 #include "fakes/fake_gitlab.hpp"
 #include "support/app_fixture.hpp"
+#include "main/drain.hpp"
 #include "ui/actions.hpp"
 #include "ui/games/page.hpp"
 #include "ui/style/style.hpp"
@@ -67,7 +68,7 @@ protected:
             // The frame's drain: the panel only asks for its fetch.
             for (const auto& a : actions)
                 if (const auto* fetch = a.get<ui::UiAction::FetchChanges>())
-                    ui::apply_ui_actions(fx.app(), ctx, {*fetch});
+                    launcher::apply_actions(fx.app(), {*fetch});
         };
     }
 

@@ -10,11 +10,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "main/drain.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/help/help.hpp"
 #include "ui/help/mails.hpp"
-#include "ui/help/server_info.hpp"
+#include "main/server_info.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"
 
@@ -173,7 +174,7 @@ TEST_F(HelpWindow, RowsOpenMailsAndPagesAsOneArgument)
         ASSERT_NE(open, nullptr) << row << " pushed alternative " << actions[0].action.index();
         EXPECT_EQ(open->target, target);
         EXPECT_FALSE(fs::exists(fx.dir() / "opened")) << "opened while drawing";
-        ui::apply_ui_actions(fx.app(), ui.ctx(), std::move(actions));
+        launcher::apply_actions(fx.app(), std::move(actions));
         actions.clear();
     };
     const std::string bug_mail = help::bug_report_mail(std::string(help::DEFAULT_SUPPORT_EMAIL));

@@ -10,7 +10,7 @@
 #include "fakes/fake_social.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/help/help.hpp"
-#include "ui/help/server_info.hpp"
+#include "main/server_info.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "main/patch_notes_popup.hpp"
 #include "main/state.hpp"
 #include "markdown/markdown.hpp"
 #include "support/app_fixture.hpp"

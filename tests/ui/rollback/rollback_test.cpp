@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "main/drain.hpp"
 #include "fakes/fake_gitlab.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/rollback/date_text.hpp"
@@ -426,7 +427,7 @@ TEST(RollbackLoad, ButtonListsTheVersionsFromGitLab)
     const auto* load = actions[0].get<ui::UiAction::LoadVersions>();
     ASSERT_NE(load, nullptr);
     EXPECT_EQ(load->app, "alpha");
-    ui::apply_ui_actions(app, ui.ctx(), std::move(actions));
+    launcher::apply_actions(app, std::move(actions));
     actions.clear();
     ASSERT_TRUE(app.versions->entry("alpha")) << "no load started";
     ASSERT_TRUE(fx.pump_until([&] {

@@ -8,7 +8,7 @@
 
 #include "support/app_fixture.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/help/server_info.hpp"
+#include "main/server_info.hpp"
 #include "ui/safety/suspended.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"

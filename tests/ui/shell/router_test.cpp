@@ -16,6 +16,7 @@
 #include "ui/shell/central.hpp"
 #include "support/screenshot.hpp"
 #include "fakes/fake_gitlab.hpp"
+#include "main/drain.hpp"
 #include "ui/actions.hpp"
 #include "ui/frame.hpp"
 #include "ui/router.hpp"
@@ -98,7 +99,7 @@ TEST_F(Router, ConfigErrorCaretStandsUnderItsColumn)
     for (const char* text : {"gitlab_url = [\n", "group = \"ovra\"\ninstall_dir = \"/tmp\" x\n"}) {
         SCOPED_TRACE(text);
         test::write_text(fx_.config_path(), text);
-        ui::apply_ui_actions(fx_.app(), ui_.ctx(), {ui::UiAction::ReloadConfig{}});
+        launcher::apply_actions(fx_.app(), {ui::UiAction::ReloadConfig{}});
         ASSERT_TRUE(fx_.app().library.is<ui::LibraryState::ConfigError>());
         route();
         route();
@@ -185,14 +186,14 @@ TEST(ReloadConfig, PicksUpAnEditedConfigFile)
 
     test::write_text(fx.config_path(), test::token_config(gitlab.url()) +
                                            "install_dir = \"" + fx.install_dir().string() + "\"\n");
-    ui::apply_ui_actions(fx.app(), ui.ctx(), {ui::UiAction::ReloadConfig{}});
+    launcher::apply_actions(fx.app(), {ui::UiAction::ReloadConfig{}});
     EXPECT_TRUE(fx.app().library.is<ui::LibraryState::Loading>());
     ASSERT_TRUE(fx.pump_until([&] { return fx.app().library.is<ui::LibraryState::Ready>(); }));
     ASSERT_EQ(fx.app().apps.size(), 1u);
     EXPECT_EQ(fx.app().apps[0].app.name, "Starfall");
 
     test::write_text(fx.config_path(), "gitlab_url = [\n");
-    ui::apply_ui_actions(fx.app(), ui.ctx(), {ui::UiAction::ReloadConfig{}});
+    launcher::apply_actions(fx.app(), {ui::UiAction::ReloadConfig{}});
     EXPECT_TRUE(fx.app().library.is<ui::LibraryState::ConfigError>());
     EXPECT_TRUE(fx.app().apps.empty());
     ASSERT_TRUE(fx.app().config); // the last good configuration stays
@@ -213,7 +214,7 @@ TEST(ReloadConfig, NamesInOtherScriptsHaveTheirGlyphsOnTheirFirstFrame)
         fx.app().frame_step(ctx.now());
         ui::ui_frame(fx.app(), own, ctx);
     });
-    ui::apply_ui_actions(fx.app(), ui.ctx(), {ui::UiAction::ReloadConfig{}});
+    launcher::apply_actions(fx.app(), {ui::UiAction::ReloadConfig{}});
     fx.app().page = ui::Page::Store;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int frame = 0, shown_at = -1, glyphs_at = -1;

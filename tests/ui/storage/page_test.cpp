@@ -2,6 +2,7 @@
 // real application object in a temporary folder. Disk figures and the leftover slot are set by
 // the tests; sizes come from a real sizes.json.
 
+#include "main/drain.hpp"
 #include "ui/storage/page.hpp"
 
 #include <chrono>
@@ -200,7 +201,7 @@ TEST_F(StoragePage, ShowInFolderIsAnActionTheDrainOpens)
     ASSERT_EQ(opens.size(), 1u);
     EXPECT_EQ(opens[0].target, app().install_dir.string());
     EXPECT_FALSE(fs::exists(fx->dir() / "opened")) << "opened while drawing";
-    ui::apply_ui_actions(app(), ui.ctx(), std::move(actions));
+    launcher::apply_actions(app(), std::move(actions));
     actions.clear();
     bool opened = false;
     for (int i = 0; i < 1000 && !opened; ++i) {

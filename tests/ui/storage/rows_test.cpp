@@ -1,4 +1,4 @@
-#include "ui/storage/rows.hpp"
+#include "storage/rows.hpp"
 
 #include <gtest/gtest.h>
 

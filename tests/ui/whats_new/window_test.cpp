@@ -10,6 +10,7 @@
 
 #include <imgui.h>
 
+#include "main/drain.hpp"
 #include "markdown/markdown.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/style/style.hpp"
@@ -288,7 +289,7 @@ TEST_F(WhatsNewWindow, ClickingALinkOpensItOnceAndKeepsTheWindow)
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->target, "https://example.com/guide");
     EXPECT_TRUE(opener_starts(log).empty()) << "opened while drawing";
-    ui::apply_ui_actions(fx.app(), ui.ctx(), std::move(actions));
+    launcher::apply_actions(fx.app(), std::move(actions));
     actions.clear();
     ui.frames(2, draw());
     auto starts = wait_for_starts(log, 1);
@@ -331,7 +332,7 @@ TEST(WhatsNewLinks, OnlyWebAndMailLinksReachTheBrowser)
     // What the drain gets is opened as it stands, one argument each.
     toolkit::Headless ui;
     test::AppFixture fx{ui.ctx()};
-    ui::apply_ui_actions(fx.app(), ui.ctx(), std::move(actions));
+    launcher::apply_actions(fx.app(), std::move(actions));
     const auto starts = wait_for_starts(log, opened);
     ASSERT_EQ(starts.size(), opened);
     for (const auto& args : starts) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "support/app_fixture.hpp"
+#include "main/drain.hpp"
 #include "ui/actions.hpp"
 #include "ui/toolkit/headless.hpp"
 
@@ -18,7 +19,7 @@ protected:
                       test::sample_app("gamma", "Gamma"), test::sample_app("delta", "Delta")});
     }
     launcher::LauncherApp& app() { return fx_.app(); }
-    void apply(ui::Actions actions) { ui::apply_ui_actions(app(), ui_.ctx(), std::move(actions)); }
+    void apply(ui::Actions actions) { launcher::apply_actions(app(), std::move(actions)); }
     std::filesystem::path state_file() const { return fx_.data_dir() / "state.json"; }
 
     toolkit::Headless ui_;

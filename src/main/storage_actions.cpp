@@ -1,20 +1,24 @@
-// What the storage actions do, and the low-disk guard in front of the four install kinds.
+#include "main/storage_actions.hpp"
 
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
 #include <type_traits>
 #include <utility>
 
 #include "main/app.hpp"
-#include "ui/kit.hpp"
 #include "storage/cleanup.hpp"
 #include "storage/guard.hpp"
-#include "ui/storage/page.hpp"
+#include "storage/rows.hpp"
+#include "storage/scan.hpp"
 
 namespace storage {
 
 namespace {
 
 using launcher::LauncherApp;
-using ui::UiAction;
+using launcher::UiAction;
 
 InstallCandidate candidate(const LauncherApp& app, std::size_t index, const gitlab::Build& build)
 {
@@ -23,7 +27,7 @@ InstallCandidate candidate(const LauncherApp& app, std::size_t index, const gitl
     c.name = entry.app.name;
     c.file_name = build.file_name;
     c.listed_size = build.size;
-    if (ui::installed_version(app, index)) {
+    if (launcher::installed_version(app, index)) {
         if (auto measured = app.sizes.measured(entry.app.id)) c.installed_size = measured->bytes;
     }
     c.job_idle = !entry.job.busy();
@@ -43,7 +47,7 @@ std::optional<std::vector<InstallCandidate>> candidates_of(const LauncherApp& ap
     if (const auto* install = action.get<UiAction::Install>()) {
         add_newest(app, install->app, out);
     } else if (action.is<UiAction::UpdateAll>()) {
-        for (std::size_t i : ui::apps_with_updates(app)) add_newest(app, i, out);
+        for (std::size_t i : launcher::apps_with_updates(app)) add_newest(app, i, out);
     } else if (const auto* version = action.get<UiAction::InstallVersion>()) {
         if (version->app < app.apps.size()) out.push_back(candidate(app, version->app, version->build));
     } else if (const auto* join = action.get<UiAction::InstallAndJoin>()) {
@@ -65,10 +69,42 @@ std::vector<std::string> app_ids(const LauncherApp& app)
 std::vector<UiAction> show_storage(LauncherApp& app)
 {
     refresh_storage(app);
-    return {UiAction::ShowPage{ui::Page::Storage}};
+    return {UiAction::ShowPage{launcher::Page::Storage}};
 }
 
 } // namespace
+
+bool any_job_in_flight(const launcher::LauncherApp& app)
+{
+    return std::any_of(app.apps.begin(), app.apps.end(), [](const launcher::LibraryEntry& entry) {
+        return entry.job.is<launcher::InstallJob::Downloading>() || entry.job.is<launcher::InstallJob::Installing>() ||
+               entry.job.is<launcher::InstallJob::Uninstalling>();
+    });
+}
+
+std::optional<DiskFigures> app_disk_figures(launcher::LauncherApp& app)
+{
+    return disk_figures(app.storage.disk_cache, app.install_dir, system_temp_dir(), app.window.now());
+}
+
+void start_app_scan(launcher::LauncherApp& app)
+{
+    std::set<std::string> ids;
+    for (const auto& entry : app.apps) ids.insert(entry.app.id);
+    // While a job works in the install folder its staging folders are in use, not left over.
+    std::optional<std::filesystem::path> install_dir;
+    if (!any_job_in_flight(app)) install_dir = app.install_dir;
+    start_scan(app.storage.scan, std::move(install_dir), std::move(ids), app.window.repaint);
+}
+
+void refresh_storage(launcher::LauncherApp& app)
+{
+    std::vector<std::string> ids;
+    for (const auto& [id, installed] : app.state.installed) ids.push_back(id);
+    for (const auto& id : ids) app.measure_app(id, true);
+    app.storage.disk_cache.invalidate();
+    start_app_scan(app);
+}
 
 std::optional<UiAction> check_space_before_install(LauncherApp& app, UiAction action)
 {

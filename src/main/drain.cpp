@@ -1,22 +1,22 @@
-#include "ui/actions.hpp"
+#include "main/drain.hpp"
 
 #include <chrono>
 #include <deque>
 
 #include "auth/oauth.hpp"
 #include "config/config.hpp"
+#include "dnd/mode.hpp"
 #include "main/app.hpp"
+#include "main/busy.hpp"
+#include "main/patch_notes_popup.hpp"
 #include "main/self_update.hpp"
+#include "main/server_info.hpp"
+#include "main/storage_actions.hpp"
 #include "ovra_session/session.hpp"
 #include "platform/process.hpp"
-#include "main/busy.hpp"
-#include "ui/help/help.hpp"
-#include "ui/patch_notes/popup.hpp"
-#include "ui/storage/page.hpp"
-#include "ui/update_controls.hpp"
 #include "whatsnew/whats_new.hpp"
 
-namespace ui {
+namespace launcher {
 
 namespace {
 
@@ -36,7 +36,7 @@ struct Queued {
 
 class Drain {
 public:
-    explicit Drain(launcher::LauncherApp& app) : app_(app) {}
+    explicit Drain(LauncherApp& app) : app_(app) {}
 
     void run(Actions actions)
     {
@@ -53,7 +53,7 @@ public:
 
 private:
     // The entry an action names, when its index still refers to the list it was pushed against.
-    launcher::LibraryEntry* entry(AppIndex index)
+    LibraryEntry* entry(AppIndex index)
     {
         if (current_list_ != list_ || index >= app_.apps.size()) return nullptr;
         return &app_.apps[index];
@@ -141,7 +141,7 @@ private:
                            app_.library.state = LibraryState::SignedOut{};
                        },
                        [&](UiAction::SignOut&) {
-                           const auto data = launcher::data_dir(); // where the sign-in files always live
+                           const auto data = data_dir(); // where the sign-in files always live
                            auth::forget(data, false);
                            auth::forget(data, true);
                            ovra_session::sign_out(data);
@@ -151,7 +151,7 @@ private:
                        [&](UiAction::RestartToUpdate&) {
                            if (!app_.program) return;
                            app_.record_finished_sessions();
-                           launcher::relaunch(*app_.program);
+                           relaunch(*app_.program);
                        },
                        [&](UiAction::AddDroppedBuilds& a) {
                            if (entry(a.app)) app_.publish_dropped_files(a.app, a.paths);
@@ -161,9 +161,9 @@ private:
                            if (app_.app_settings) {
                                if (auto open = app_.index_of(*app_.app_settings)) {
                                    auto& publish = app_.apps[*open].publish;
-                                   if (publish.is<launcher::PublishStatus::Done>() ||
-                                       publish.is<launcher::PublishStatus::Failed>())
-                                       publish.state = launcher::PublishStatus::Idle{};
+                                   if (publish.is<PublishStatus::Done>() ||
+                                       publish.is<PublishStatus::Failed>())
+                                       publish.state = PublishStatus::Idle{};
                                }
                            }
                            if (a.app)
@@ -175,7 +175,7 @@ private:
                            auto* e = entry(a.app);
                            if (!e) return;
                            app_.run_publish_job(
-                               launcher::PublishRequest{launcher::PublishRequest::SetCategory{e->app.id, a.kind}});
+                               PublishRequest{PublishRequest::SetCategory{e->app.id, a.kind}});
                        },
                        [&](UiAction::CancelPublishSignIn&) { app_.cancel_publish_sign_in(); },
                        [&](UiAction::PublishDrafts&) {
@@ -230,7 +230,7 @@ private:
                            if (entry(a.app)) app_.uninstall(a.app);
                        },
                        [&](UiAction::UpdateLauncher&) {
-                           auto* available = std::get_if<launcher::LauncherUpdate::Available>(&app_.launcher_update.state);
+                           auto* available = std::get_if<LauncherUpdate::Available>(&app_.launcher_update.state);
                            if (!available) return;
                            const gitlab::Build build = available->build;
                            app_.start_self_update(build);
@@ -250,7 +250,7 @@ private:
                    action.action);
     }
 
-    launcher::LauncherApp& app_;
+    LauncherApp& app_;
     std::deque<Queued> queue_;
     std::uint64_t list_ = 0;         // bumped whenever the drain empties the app list
     std::uint64_t current_list_ = 0; // the list the action being performed was pushed against
@@ -258,9 +258,9 @@ private:
 
 } // namespace
 
-void apply_ui_actions(launcher::LauncherApp& app, const toolkit::Context&, Actions actions)
+void apply_actions(LauncherApp& app, Actions actions)
 {
     Drain(app).run(std::move(actions));
 }
 
-} // namespace ui
+} // namespace launcher

@@ -1,6 +1,7 @@
 #pragma once
 // The support address: the one the social server announces at GET {social_url}/v1/info, fetched
-// once per run on a worker, else the built-in default.
+// once per run on a worker, else the built-in default; and the opening of the help window that
+// starts that fetch.
 
 #include <memory>
 #include <string>
@@ -16,6 +17,10 @@ inline constexpr std::string_view DEFAULT_SUPPORT_EMAIL = OVRA_SUPPORT_EMAIL;
 #else
 inline constexpr std::string_view DEFAULT_SUPPORT_EMAIL = "support@ovra.gg";
 #endif
+
+// The handler of UiAction::ShowHelp. Opening with a usable social server starts the run's one
+// server-information request (a worker writing the support address slot).
+void set_open(launcher::LauncherApp& app, bool open);
 
 // The stored address, else the default.
 std::string support_address(launcher::ServerInfoSlot& slot);

@@ -1,13 +1,16 @@
-#include "ui/help/server_info.hpp"
+#include "main/server_info.hpp"
 
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 
 #include "json/json.hpp"
 #include "net/http.hpp"
+#include "social/url.hpp"
+#include "util/job.hpp"
 
 namespace help {
 namespace {
@@ -37,6 +40,20 @@ std::optional<std::string> announced_address(const std::string& url)
 }
 
 } // namespace
+
+void set_open(launcher::LauncherApp& app, bool open)
+{
+    app.server_info.help_open = open;
+    if (!open || !app.config) return;
+    const std::string& social = app.config->social_url;
+    if (social.empty() || !social::is_secure_url(social)) return;
+    if (app.server_info.requested) return;
+    app.server_info.requested = true;
+    std::string url = social;
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    url += "/v1/info";
+    util::start_job("fetching the server information", std::bind_front(fetch_server_info, std::move(url), app.server_info.slot));
+}
 
 std::string support_address(launcher::ServerInfoSlot& slot)
 {
