@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "ui/toolkit/texture.hpp"
 #include "util/image.hpp"
 
 namespace art {
@@ -61,12 +60,6 @@ struct HeroLayers {
     std::vector<Band> bands;
 };
 
-// The hero's layers once uploaded: one texture per band.
-struct LayerTextures {
-    std::vector<toolkit::Texture> layers;
-    std::vector<Band> bands;
-};
-
 // One file a depth run made, under the name it is committed as ("hero-depth.png").
 struct DepthFile {
     std::string name;
@@ -83,7 +76,7 @@ struct DepthArt {
 
 // One image a maintainer staged to replace an app's art.
 struct StagedArt {
-    toolkit::Texture preview;
+    util::RgbaImage preview; // the staged image as decoded, for the interface to show
     std::string source_name;
     std::string source_bytes;
     std::string upload_bytes;

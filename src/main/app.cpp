@@ -84,11 +84,11 @@ void recover_swaps(State& state, const Config& config, const std::filesystem::pa
 
 } // namespace
 
-LauncherApp::LauncherApp(const toolkit::Context& gui, StartOptions options)
+LauncherApp::LauncherApp(WindowLink link, StartOptions options)
     : state(State::load()),
       whats_new(std::string(LAUNCHER_VERSION)),
-      ctx(gui),
-      presence(presence::PresenceState::start(gui, !state.hide_presence, options.lan)),
+      window(std::move(link)),
+      presence(presence::PresenceState::start(window.repaint, !state.hide_presence, options.lan)),
       sizes(disk::SizeCache::load(data_folder() / "sizes.json")),
       patch_notes(data_folder()),
       next_check(Clock::now() + check_interval),
@@ -97,13 +97,12 @@ LauncherApp::LauncherApp(const toolkit::Context& gui, StartOptions options)
     back_fill_history(state);
 }
 
-std::unique_ptr<LauncherApp> LauncherApp::create(const toolkit::Context& ctx, bool big_picture, StartOptions options)
+std::unique_ptr<LauncherApp> LauncherApp::create(WindowLink window, StartOptions options)
 {
-    std::unique_ptr<LauncherApp> app(new LauncherApp(ctx, std::move(options)));
+    std::unique_ptr<LauncherApp> app(new LauncherApp(std::move(window), std::move(options)));
     app->reload_config();
     if (app->config) recover_swaps(app->state, *app->config, app->install_dir);
     app->check_installed_programs();
-    if (big_picture) ctx.set_fullscreen(true);
     return app;
 }
 
@@ -178,12 +177,12 @@ void LauncherApp::reload_config()
                        "OVRA_DEV_USER={} ignored: dev identities are only for a dev server on this machine, and "
                        "social_url {} isn't one\n",
                        *user, config->social_url);
-            ctx.set_title("Ovra Launcher");
+            window.set_title("Ovra Launcher");
         }
     }
 
     library.state = ui::LibraryState::Loading{};
-    util::start_job("loading the catalogue", std::bind_front(load_catalogue_job, jobs, ctx, *gitlab, config->group, *config));
+    util::start_job("loading the catalogue", std::bind_front(load_catalogue_job, jobs, window.repaint, *gitlab, config->group, *config));
 }
 
 } // namespace launcher

@@ -1,7 +1,7 @@
 #pragma once
 // The application object: everything the window shows and every handle through which background
 // work reports back. It lives on the UI thread; workers get copies of what they need (a client,
-// an app record, the job channel, the GUI context) and never touch it.
+// an app record, the job channel, the repaint handle) and never touch it.
 //
 // Sections: shared stores; LauncherApp (fields, start and configuration, per frame, job events,
 // user actions, maintainer jobs).
@@ -27,16 +27,15 @@
 #include "main/jobs.hpp"
 #include "main/launch.hpp"
 #include "main/state.hpp"
+#include "main/window_link.hpp"
 #include "ovra_session/session.hpp"
 #include "patchnotes/store.hpp"
 #include "presence/presence.hpp"
 #include "main/actions.hpp"
 #include "main/library_state.hpp"
 #include "storage/state.hpp"
-#include "ui/style/platform_icons.hpp"
 #include "toasts/stack.hpp"
 #include "util/fetch.hpp"
-#include "ui/toolkit/context.hpp"
 #include "versions/versions.hpp"
 #include "whatsnew/whats_new.hpp"
 
@@ -87,8 +86,7 @@ public:
     };
 
     // Builds the object in start-up order and applies the configuration (reload_config).
-    static std::unique_ptr<LauncherApp> create(const toolkit::Context& ctx, bool big_picture,
-                                               StartOptions options = {});
+    static std::unique_ptr<LauncherApp> create(WindowLink window, StartOptions options = {});
     ~LauncherApp();
     LauncherApp(const LauncherApp&) = delete;
     LauncherApp& operator=(const LauncherApp&) = delete;
@@ -127,11 +125,10 @@ public:
     // found it missing); an install or uninstall of the app takes it out. Drawing reads this,
     // never the disk.
     std::set<std::string> missing_programs;
-    ui::PlatformIcons platform_icons;
 
     // ---- workers, timers and shared stores ----
     JobChannel jobs; // many senders, one receiver (the frame)
-    toolkit::Context ctx;
+    WindowLink window; // repaints, the frame clock, focus and title of the window it runs in
     presence::PresenceState presence;
     disk::SizeCache sizes;
     patchnotes::PatchNotes patch_notes;
@@ -215,7 +212,7 @@ public:
     void fail_publish_queue(const std::string& message);
 
 private:
-    LauncherApp(const toolkit::Context& ctx, StartOptions options);
+    LauncherApp(WindowLink window, StartOptions options);
 };
 
 // The entry has a newest build and no usable install: not installed, or its program is gone.

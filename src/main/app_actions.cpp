@@ -124,7 +124,7 @@ void LauncherApp::install(std::size_t app, const gitlab::Build& build)
     util::JobOptions options;
     options.stop = util::StopToken(handle); // leaving the launcher cancels the download
     util::start_job("installing " + entry.app.id,
-                    std::bind_front(install_job, jobs, ctx, *gitlab, std::move(order), std::move(handle)), options);
+                    std::bind_front(install_job, jobs, window.repaint, *gitlab, std::move(order), std::move(handle)), options);
 }
 
 void LauncherApp::cancel_install(std::size_t app)
@@ -168,7 +168,7 @@ void LauncherApp::launch(std::size_t app, const std::optional<std::string>& join
     request.invert_y = input.invert_y;
     request.fullscreen = input.fullscreen;
     // Parses the join text and takes the app into `busy`; both refusals leave everything as it was.
-    (void)start_launch(std::move(request), join, presence, busy, ctx);
+    (void)start_launch(std::move(request), join, presence, busy, window.repaint);
 }
 
 void LauncherApp::uninstall(std::size_t app)
@@ -181,7 +181,7 @@ void LauncherApp::uninstall(std::size_t app)
     auto installed = state.installed.find(id);
     if (installed == state.installed.end()) return;
     entry.job.state = InstallJob::Uninstalling{};
-    util::start_job("uninstalling " + id, std::bind_front(uninstall_job, jobs, ctx, id, installed->second.path, install_dir));
+    util::start_job("uninstalling " + id, std::bind_front(uninstall_job, jobs, window.repaint, id, installed->second.path, install_dir));
 }
 
 bool LauncherApp::is_busy(const std::string& app) const { return busy->contains(app); }
@@ -238,7 +238,7 @@ void LauncherApp::check_launcher_update(const gitlab::GitlabClient& client, bool
         return;
     }
     util::start_job("checking for a launcher update",
-                    std::bind_front(launcher_update_check_job, jobs, ctx, client, config::launcher_app(*config), quiet));
+                    std::bind_front(launcher_update_check_job, jobs, window.repaint, client, config::launcher_app(*config), quiet));
 }
 
 void LauncherApp::check_app_update(std::size_t app, bool quiet)
@@ -248,7 +248,7 @@ void LauncherApp::check_app_update(std::size_t app, bool quiet)
     if (entry.job.busy()) return;
     if (!quiet) entry.job.state = InstallJob::Checking{};
     util::start_job("checking for an update of " + entry.app.id,
-                    std::bind_front(app_update_check_job, jobs, ctx, *gitlab, entry.app, quiet));
+                    std::bind_front(app_update_check_job, jobs, window.repaint, *gitlab, entry.app, quiet));
 }
 
 // ---- Sign-ins -----------------------------------------------------------------------------
@@ -267,7 +267,7 @@ void LauncherApp::start_gitlab_sign_in()
     util::JobOptions options;
     options.stop = util::StopToken(cancel);
     util::start_job("signing in with GitLab",
-                    std::bind_front(gitlab_sign_in_job, jobs, ctx, std::move(*oauth), std::move(cancel), sign_in_env()),
+                    std::bind_front(gitlab_sign_in_job, jobs, window.repaint, std::move(*oauth), std::move(cancel), sign_in_env()),
                     options);
 }
 
@@ -283,7 +283,7 @@ void LauncherApp::start_server_sign_in()
     util::JobOptions options;
     options.stop = util::StopToken(cancel);
     util::start_job("signing in through the server",
-                    std::bind_front(server_sign_in_thread, jobs, ctx, config->social_url, std::move(cancel), sign_in_env()),
+                    std::bind_front(server_sign_in_thread, jobs, window.repaint, config->social_url, std::move(cancel), sign_in_env()),
                     options);
 }
 
@@ -298,7 +298,7 @@ void LauncherApp::start_self_update(const gitlab::Build& build)
     util::JobOptions options;
     options.stop = util::StopToken(cancel);
     util::start_job("updating the launcher",
-                    std::bind_front(self_update_job, jobs, ctx, *gitlab, build, *program, std::move(cancel)), options);
+                    std::bind_front(self_update_job, jobs, window.repaint, *gitlab, build, *program, std::move(cancel)), options);
 }
 
 void LauncherApp::cancel_self_update()
@@ -326,12 +326,12 @@ void LauncherApp::show_whats_new()
 {
     std::optional<std::string> project;
     if (config) project = config::launcher_app(*config).project;
-    whatsnew::show(whats_new, gitlab ? &*gitlab : nullptr, project, ctx);
+    whatsnew::show(whats_new, gitlab ? &*gitlab : nullptr, project, window.repaint);
 }
 
 void LauncherApp::measure_app(const std::string& app, bool force)
 {
-    launcher::measure_app(sizes, state, install_dir, app, force, ctx);
+    launcher::measure_app(sizes, state, install_dir, app, force, window.repaint);
 }
 
 // ---- Maintainer jobs ----------------------------------------------------------------------
@@ -392,7 +392,7 @@ void LauncherApp::run_publish_job(PublishRequest request)
         util::JobOptions options;
         options.stop = util::StopToken(publish_sign_in);
         util::start_job("signing in to publish",
-                        std::bind_front(publish_sign_in_job, jobs, ctx, std::move(*oauth), publish_sign_in, sign_in_env()),
+                        std::bind_front(publish_sign_in_job, jobs, window.repaint, std::move(*oauth), publish_sign_in, sign_in_env()),
                         options);
         return;
     }
@@ -402,11 +402,11 @@ void LauncherApp::run_publish_job(PublishRequest request)
         entry.publish.state = PublishStatus::Uploading{};
         PublishOrder order{entry.app, std::move(upload->files), patchnotes::take_upload_notes(patch_notes, id),
                            patch_notes.upload_notes, {}};
-        util::start_job("publishing " + id, std::bind_front(publish_job, jobs, ctx, *publish_client, std::move(order)));
+        util::start_job("publishing " + id, std::bind_front(publish_job, jobs, window.repaint, *publish_client, std::move(order)));
     } else if (auto* category = std::get_if<PublishRequest::SetCategory>(&request.request)) {
         entry.publish.state = PublishStatus::Working{};
         util::start_job("setting the category of " + id,
-                        std::bind_front(topics_job, jobs, ctx, *publish_client, entry.app, id, category->kind));
+                        std::bind_front(topics_job, jobs, window.repaint, *publish_client, entry.app, id, category->kind));
     } else {
         // The commit is made by the art code, which this build does not have.
         entry.publish.state = PublishStatus::Failed{std::string("Committing art isn't available in this build.")};

@@ -26,7 +26,6 @@
 #include "playtime/playtime.hpp"
 #include "main/busy.hpp"
 #include "social/notices/desktop.hpp"
-#include "ui/style/placeholder.hpp"
 #include "whatsnew/whats_new.hpp"
 
 namespace launcher {
@@ -38,34 +37,13 @@ namespace {
 // Desktop notices only reach a user who is looking elsewhere and not busy by do-not-disturb.
 bool desktop_notice_allowed(const LauncherApp& app)
 {
-    return !app.ctx.has_focus() && !notices::is_busy(app, playtime::now_secs());
+    return !app.window.has_focus() && !notices::is_busy(app, playtime::now_secs());
 }
 
 LibraryEntry* entry_of(LauncherApp& app, const std::string& id)
 {
     auto index = app.index_of(id);
     return index ? &app.apps[*index] : nullptr;
-}
-
-std::optional<toolkit::Texture> make_texture(const LauncherApp& app, std::string name, const util::RgbaImage& image)
-{
-    auto texture = app.ctx.create_texture(name, image);
-    if (!texture) {
-        fmt::print(stderr, "couldn't show the image {}: {}\n", name, texture.error().to_string());
-        return std::nullopt;
-    }
-    return std::move(*texture);
-}
-
-// Layer images as textures named "{base}-{position}", positions from 0.
-std::vector<toolkit::Texture> layer_textures(const LauncherApp& app, const std::string& base,
-                                             const std::vector<util::RgbaImage>& images)
-{
-    std::vector<toolkit::Texture> textures;
-    for (std::size_t i = 0; i < images.size(); ++i)
-        if (auto texture = make_texture(app, fmt::format("{}-{}", base, i), images[i]))
-            textures.push_back(std::move(*texture));
-    return textures;
 }
 
 // ---- Library and sign-in ------------------------------------------------------------------
@@ -84,11 +62,8 @@ void apply(LauncherApp& app, JobEvent::Catalogue event)
     std::vector<LibraryEntry> entries;
     entries.reserve(loaded.apps.size());
     for (CatalogApp& record : loaded.apps) {
-        auto [top, bottom] = ui::placeholder_colors(record.id);
-        auto placeholder = ui::art_placeholder(app.ctx, record.id, top, bottom);
         const bool maintainer = loaded.maintained.contains(record.project);
-        LibraryEntry& entry = entries.emplace_back(std::move(record),
-                                                   placeholder ? std::move(*placeholder) : toolkit::Texture{});
+        LibraryEntry& entry = entries.emplace_back(std::move(record));
         entry.maintainer = maintainer;
     }
     app.apps = std::move(entries);
@@ -103,7 +78,7 @@ void apply(LauncherApp& app, JobEvent::Catalogue event)
     app.check_for_updates();
     if (app.gitlab && app.config)
         whatsnew::check_at_start(app.whats_new, {app.state.whats_new, [&app] { app.state.save(); }}, *app.gitlab, config::launcher_app(*app.config).project,
-                                 app.ctx);
+                                 app.window.repaint);
 }
 
 void apply(LauncherApp& app, JobEvent::SignInBrowser event)
@@ -176,7 +151,7 @@ void apply(LauncherApp& app, JobEvent::Builds event)
 
     const std::string version = entry.newest->version;
     const std::string name = entry.app.name;
-    (void)patchnotes::notes_for(app.patch_notes, app.ctx, app.gitlab ? &*app.gitlab : nullptr, entry.app, version);
+    (void)patchnotes::notes_for(app.patch_notes, app.window.repaint, app.gitlab ? &*app.gitlab : nullptr, entry.app, version);
     if (!app.state.remember_version(event.app, version)) return;
     app.state.save();
     if (app.selected != index) app.unseen_updates.insert(event.app);
@@ -341,7 +316,7 @@ void apply(LauncherApp& app, JobEvent::ArtCommitted event)
     }
     for (art::ArtKind kind : art::art_kinds) {
         entry->staged[art::index(kind)].reset();
-        entry->aside_textures[art::index(kind)].reset();
+        entry->aside_images[art::index(kind)].reset();
         entry->aside_depth[art::index(kind)].reset();
     }
     // Cover before hero, so a hero preview's layers win over a cover preview's.
@@ -350,7 +325,7 @@ void apply(LauncherApp& app, JobEvent::ArtCommitted event)
         entry->previews[art::index(kind)] = DepthPreviewState{};
         if (auto* ready = std::get_if<DepthPreviewState::Ready>(&preview.state)) {
             entry->depth[art::index(kind)] = std::move(ready->preview.depth);
-            if (ready->layers) entry->layers = std::move(ready->layers);
+            if (ready->preview.layers) entry->layers = std::move(ready->preview.layers);
         }
     }
     entry->publish.state =
@@ -365,12 +340,11 @@ void apply(LauncherApp& app, JobEvent::ArtLoaded event)
 {
     LibraryEntry* entry = entry_of(app, event.app);
     if (!entry) return;
-    auto texture = make_texture(app, fmt::format("{}-art", event.app), event.image);
-    if (!texture) return;
+    auto image = std::make_shared<const util::RgbaImage>(std::move(event.image));
     const std::size_t slot = art::index(event.kind);
     // While a staged image shows, the repository's art waits aside for an undo.
-    if (entry->staged[slot]) entry->aside_textures[slot] = std::optional<toolkit::Texture>(std::move(*texture));
-    else entry->art_textures[slot] = std::move(*texture);
+    if (entry->staged[slot]) entry->aside_images[slot] = std::move(image);
+    else entry->art_images[slot] = std::move(image);
 }
 
 void apply(LauncherApp& app, JobEvent::DepthMapLoaded event)
@@ -393,21 +367,14 @@ void apply(LauncherApp& app, JobEvent::DepthPreview event)
         entry->previews[slot].state = DepthPreviewState::Failed{std::move(event.result.error())};
         return;
     }
-    DepthPreviewState::Ready ready{std::move(*event.result), std::nullopt};
-    if (ready.preview.layers) {
-        ready.layers = art::LayerTextures{
-            layer_textures(app, fmt::format("{}-staged-layers", event.app), ready.preview.layers->layers),
-            ready.preview.layers->bands};
-    }
-    entry->previews[slot].state = std::move(ready);
+    entry->previews[slot].state = DepthPreviewState::Ready{std::move(*event.result)};
 }
 
 void apply(LauncherApp& app, JobEvent::HeroLayersLoaded event)
 {
     LibraryEntry* entry = entry_of(app, event.app);
     if (!entry) return;
-    entry->layers = art::LayerTextures{layer_textures(app, fmt::format("{}-layers", event.app), event.layers.layers),
-                                       std::move(event.layers.bands)};
+    entry->layers = std::move(event.layers);
 }
 
 } // namespace

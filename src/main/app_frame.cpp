@@ -42,7 +42,7 @@ void LauncherApp::frame_step(Clock::time_point now)
     if (auto retry = retry_failed_save(now); retry && *retry < wake) wake = *retry;
     if (auto dnd_end = notices::update_busy(*this, now); dnd_end && *dnd_end < wake) wake = *dnd_end;
 
-    ctx.request_repaint_after(std::max(wake - now, Clock::duration::zero()));
+    window.repaint.request_repaint_after(std::max(wake - now, Clock::duration::zero()));
 }
 
 std::optional<LauncherApp::Clock::time_point> LauncherApp::retry_failed_save(Clock::time_point now)

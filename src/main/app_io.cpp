@@ -32,7 +32,7 @@ void LauncherApp::load_versions(const std::string& app)
     };
     util::start_job(
         "listing the versions of " + app,
-        [client = *gitlab, catalog, store = versions, gui = ctx]() {
+        [client = *gitlab, catalog, store = versions, gui = window.repaint]() {
             versions::load_worker(client, catalog, store, [gui] { gui.request_repaint(); });
         },
         std::move(options));
@@ -43,7 +43,7 @@ void LauncherApp::fetch_changes(const std::string& app, const std::string& insta
     if (!gitlab) return;
     auto index = index_of(app);
     if (!index) return;
-    changelog::fetch_changes(changelog, ctx, *gitlab, apps[*index].app, installed, newest);
+    changelog::fetch_changes(changelog, window.repaint, *gitlab, apps[*index].app, installed, newest);
 }
 
 void LauncherApp::load_patch_notes(const std::string& app, const std::optional<std::string>& version)

@@ -24,9 +24,9 @@
 #include "main/state.hpp"
 #include "platform/platform.hpp"
 #include "util/repaint.hpp"
-#include "ui/toolkit/texture.hpp"
 #include "util/channel.hpp"
 #include "util/error.hpp"
+#include "util/image.hpp"
 
 namespace launcher {
 
@@ -225,7 +225,6 @@ struct DepthPreviewState {
     struct Pending {};
     struct Ready {
         art::DepthArt preview;
-        std::optional<art::LayerTextures> layers; // the preview's layers as textures
     };
     struct Failed {
         std::string message;
@@ -244,9 +243,12 @@ struct DepthPreviewState {
 // The outcome of an art staging step in flight, on its private channel.
 using StagingResult = JobResult<art::StagedArt>;
 
+// A decoded image as the core keeps it; the interface makes its textures from it and knows a
+// changed image by its identity.
+using ArtImage = std::shared_ptr<const util::RgbaImage>;
+
 // One app of the application object's list, in catalogue order.
 struct LibraryEntry {
-    toolkit::Texture placeholder;           // painted while the art loads
     std::optional<gitlab::Build> newest;    // the newest build for this machine
     std::vector<gitlab::Build> builds;      // every build of the app's source, as last listed
     bool builds_loaded = false;             // a build list has arrived at least once
@@ -255,19 +257,19 @@ struct LibraryEntry {
     InstallJob job;
     InstallHandle job_handle;               // the current install's handle; empty when none
     PublishStatus publish;
-    art::PerKind<std::optional<toolkit::Texture>> art_textures;
+    art::PerKind<ArtImage> art_images;      // the repository's art as loaded; empty: none
     art::PerKind<std::optional<art::StagedArt>> staged;
     // Per kind: nothing held aside, or the repository art (possibly none) a staged image displaced.
-    art::PerKind<std::optional<std::optional<toolkit::Texture>>> aside_textures;
+    art::PerKind<std::optional<ArtImage>> aside_images;
     std::optional<util::Channel<StagingResult>> staging_result;
     art::PerKind<std::optional<std::optional<art::DepthMap>>> aside_depth;
     art::PerKind<DepthPreviewState> previews;
     art::PerKind<std::uint64_t> preview_requests{};
     art::PerKind<std::optional<art::DepthMap>> depth;
-    std::optional<art::LayerTextures> layers;
+    std::optional<art::HeroLayers> layers;  // the hero's depth layers as decoded
 
     // A fresh entry: no builds, no job, publishing idle, every art slot empty.
-    LibraryEntry(CatalogApp app, toolkit::Texture placeholder) : placeholder(placeholder), app(std::move(app)) {}
+    explicit LibraryEntry(CatalogApp app) : app(std::move(app)) {}
 };
 
 // ---- Maintainer jobs ----------------------------------------------------------------------

@@ -89,7 +89,7 @@ bool any_job_in_flight(const launcher::LauncherApp& app)
 
 std::optional<DiskFigures> app_disk_figures(launcher::LauncherApp& app)
 {
-    return disk_figures(app.storage.disk_cache, app.install_dir, system_temp_dir(), app.ctx.now());
+    return disk_figures(app.storage.disk_cache, app.install_dir, system_temp_dir(), app.window.now());
 }
 
 void start_app_scan(launcher::LauncherApp& app)
@@ -99,7 +99,7 @@ void start_app_scan(launcher::LauncherApp& app)
     // While a job works in the install folder its staging folders are in use, not left over.
     std::optional<std::filesystem::path> install_dir;
     if (!any_job_in_flight(app)) install_dir = app.install_dir;
-    start_scan(app.storage.scan, std::move(install_dir), std::move(ids), app.ctx);
+    start_scan(app.storage.scan, std::move(install_dir), std::move(ids), app.window.repaint);
 }
 
 void refresh_storage(launcher::LauncherApp& app)
@@ -142,7 +142,7 @@ std::vector<UiAction> handle_action(LauncherApp& app, const StorageAction& actio
                 }
                 return follow;
             } else if constexpr (std::is_same_v<A, StorageAction::ClearLauncherCache>) {
-                start_cleanup(app.storage.scan, any_job_in_flight(app), app.install_dir, app.ctx);
+                start_cleanup(app.storage.scan, any_job_in_flight(app), app.install_dir, app.window.repaint);
                 return {};
             } else if constexpr (std::is_same_v<A, StorageAction::LowDiskOpenStorage>) {
                 app.storage.guard.drop();

@@ -1,6 +1,7 @@
 #include "ui/app_icon.hpp"
 
 #include "main/app.hpp"
+#include "ui/art_cache.hpp"
 #include "ui/style/style.hpp"
 #include "util/text.hpp"
 
@@ -47,16 +48,15 @@ void app_icon(const toolkit::Context& ctx, ImDrawList* list, Rect rect, const Ap
     paint_text(ctx, list, ImVec2(c.x - size.x / 2, c.y - size.y / 2), text, font, ui::style::white);
 }
 
-AppIconArt icon_art(const launcher::LibraryEntry& entry)
+AppIconArt icon_art(const toolkit::Context& ctx, const launcher::LibraryEntry& entry)
 {
-    const auto& icon = entry.art_textures[art::index(art::ArtKind::Icon)];
-    const auto& cover = entry.art_textures[art::index(art::ArtKind::Cover)];
-    return AppIconArt{icon ? &*icon : nullptr, cover ? &*cover : nullptr, entry.placeholder, entry.app.name};
+    return AppIconArt{art_texture(ctx, entry, art::ArtKind::Icon), art_texture(ctx, entry, art::ArtKind::Cover),
+                      placeholder_texture(ctx, entry), entry.app.name};
 }
 
 void app_icon(const toolkit::Context& ctx, ImDrawList* list, Rect rect, const launcher::LibraryEntry& entry)
 {
-    app_icon(ctx, list, rect, icon_art(entry));
+    app_icon(ctx, list, rect, icon_art(ctx, entry));
 }
 
 } // namespace ui

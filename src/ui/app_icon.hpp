@@ -32,7 +32,7 @@ std::string initials_as_written(std::string_view name);
 
 void app_icon(const toolkit::Context& ctx, ImDrawList* list, Rect rect, const AppIconArt& art);
 // The entry's loaded icon and cover art, its placeholder and its display name.
-AppIconArt icon_art(const launcher::LibraryEntry& entry);
+AppIconArt icon_art(const toolkit::Context& ctx, const launcher::LibraryEntry& entry);
 void app_icon(const toolkit::Context& ctx, ImDrawList* list, Rect rect, const launcher::LibraryEntry& entry);
 
 } // namespace ui

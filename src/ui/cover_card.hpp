@@ -1,7 +1,8 @@
 #pragma once
-// The cover card of the library grids: its tilt geometry (the perspective projection every
-// tilted painter shares, the rounded outlines its meshes are built over, the tilted picture),
-// the card itself with its badges, star and status, and the app's one-line status.
+// The cover card's pieces every page may paint with: its tilt geometry (the perspective
+// projection every tilted painter shares, the rounded outlines its meshes are built over, the
+// tilted picture) and the app's one-line status from its facts. The library draws the card
+// itself (ui/library/cover_card_draw.hpp).
 
 #include <cstddef>
 #include <optional>
@@ -68,33 +69,5 @@ struct StatusLine {
 };
 
 StatusLine status_line(const StatusFacts& facts);
-
-// The facts of the app at `index` (a valid index) from its entry, the state and the running games.
-StatusFacts status_facts(const launcher::LauncherApp& app, std::size_t index);
-StatusLine app_status_line(const launcher::LauncherApp& app, std::size_t index);
-
-// ---- The card -----------------------------------------------------------------------------
-
-inline constexpr float cover_width = 184;
-inline constexpr float cover_height = 246;
-
-struct CardResult {
-    Response response;
-    bool star_shown = false;
-    Rect star_rect;
-    Actions requests; // what the card asks of the core for itself (its hover notes' load)
-};
-
-// A badge of the text ("bold" 10.5 px, white) on a rounded fill; returns its rectangle.
-Rect card_caption(const toolkit::Context& ctx, ImDrawList* list, ImVec2 top_left, std::string_view text, ImU32 fill);
-
-// The card of the app at `index` (a valid index) at the cursor. `favorite` absent: no star and
-// the name painted whole; present: whether the app is starred.
-CardResult library_cover_card(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
-                              std::optional<bool> favorite);
-
-// The card with its clicks (open, star) and its context menu turned into actions.
-void cover_card_with_menu(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
-                          Actions& actions);
 
 } // namespace ui

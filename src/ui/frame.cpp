@@ -6,6 +6,7 @@
 #include "main/drain.hpp"
 #include "ui/actions.hpp"
 #include "ui/app_settings.hpp"
+#include "ui/art_cache.hpp"
 #include "ui/help/help.hpp"
 #include "ui/patch_notes/popup.hpp"
 #include "ui/router.hpp"
@@ -67,6 +68,7 @@ void central_panel(launcher::LauncherApp& app, const toolkit::Context& ctx, Acti
 void ui_frame(launcher::LauncherApp& app, FrameUi&, const toolkit::Context& ctx)
 {
     Actions actions;
+    art_cache(ctx).prune(app.apps);
     const bool ready = app.library.is<LibraryState::Ready>();
     // What the storage page shows is measured here, before anything is drawn.
     if (app.page == Page::Storage) storage::prepare_page(app);

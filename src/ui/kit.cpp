@@ -14,6 +14,7 @@
 #include <imgui_internal.h>
 
 #include "main/app.hpp"
+#include "ui/art_cache.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/paint.hpp"
 #include "util/text.hpp"
@@ -432,9 +433,10 @@ void platform_icons(const launcher::LauncherApp& app, const toolkit::Context& ct
         platform::Os os;
         const toolkit::Texture* texture;
     };
-    const Icon icons[] = {{platform::Os::MacOs, &app.platform_icons.macos},
-                          {platform::Os::Windows, &app.platform_icons.windows},
-                          {platform::Os::Linux, &app.platform_icons.linux}};
+    const PlatformIcons& textures = platform_icon_textures(ctx);
+    const Icon icons[] = {{platform::Os::MacOs, &textures.macos},
+                          {platform::Os::Windows, &textures.windows},
+                          {platform::Os::Linux, &textures.linux}};
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(10, ImGui::GetStyle().ItemSpacing.y));
     bool first = true;
     for (const Icon& icon : icons) {
@@ -553,6 +555,14 @@ void spinner(const toolkit::Context& ctx, float size, ImU32 color)
     const ImVec2 p = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(size, size));
     paint_spinner(ctx, ImGui::GetWindowDrawList(), ImVec2(p.x + size / 2, p.y + size / 2), size / 2 - 1.5f, color);
+}
+
+// ---- Library questions --------------------------------------------------------------------
+
+bool matches_search(const launcher::LibraryEntry& entry, std::string_view text)
+{
+    if (text.empty()) return true;
+    return util::to_lower(entry.app.name).find(util::to_lower(text)) != std::string::npos;
 }
 
 } // namespace ui

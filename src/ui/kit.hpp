@@ -25,6 +25,7 @@
 
 namespace launcher {
 class LauncherApp;
+struct LibraryEntry;
 std::optional<std::string> installed_version(const LauncherApp& app, std::size_t index); // main/app.hpp
 } // namespace launcher
 
@@ -140,5 +141,11 @@ std::string cut_text(const toolkit::Context& ctx, std::string_view text, toolkit
 
 // Where the pointer is over the rect, each axis in −1..1, eased in and out over 0.3 s.
 ImVec2 banner_pointer_offset(const toolkit::Context& ctx, Rect rect);
+
+// ---- Library questions --------------------------------------------------------------------
+
+// True for an empty text; else whether the lower-cased name contains the lower-cased text
+// (full Unicode lower-casing).
+bool matches_search(const launcher::LibraryEntry& entry, std::string_view text);
 
 } // namespace ui

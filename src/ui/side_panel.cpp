@@ -20,12 +20,6 @@ namespace ui {
 
 // ---- Search and filters -------------------------------------------------------------------
 
-bool matches_search(const launcher::LibraryEntry& entry, std::string_view text)
-{
-    if (text.empty()) return true;
-    return util::to_lower(entry.app.name).find(util::to_lower(text)) != std::string::npos;
-}
-
 bool is_starred_match(const launcher::LauncherApp& app, std::size_t index)
 {
     if (index >= app.apps.size()) return false;

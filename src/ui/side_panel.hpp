@@ -25,9 +25,6 @@ void side_panel(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions
 // The scrolling content of the panel.
 void starred_apps_list(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
 
-// True for an empty text; else whether the lower-cased name contains the lower-cased text
-// (full Unicode lower-casing).
-bool matches_search(const launcher::LibraryEntry& entry, std::string_view text);
 // Starred (its id in favorites) and matching the search text.
 bool is_starred_match(const launcher::LauncherApp& app, std::size_t index);
 

@@ -2,15 +2,17 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "assets/embedded.hpp"
 #include "main/app.hpp"
 #include "main/dev_user.hpp"
+#include "ui/art_cache.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/frame.hpp"
-#include "ui/style/platform_icons.hpp"
 #include "ui/toolkit/native.hpp"
 #include "util/image.hpp"
 
@@ -41,8 +43,14 @@ std::unique_ptr<launcher::LauncherApp> make_app(const toolkit::Context& ctx, boo
                                                 launcher::LauncherApp::StartOptions options)
 {
     install_fonts(ctx);
-    auto app = launcher::LauncherApp::create(ctx, big_picture, std::move(options));
-    app->platform_icons = load_platform_icons(ctx);
+    launcher::WindowLink link;
+    link.repaint = ctx.repaint();
+    link.now = [ctx] { return ctx.now(); };
+    link.has_focus = [ctx] { return ctx.has_focus(); };
+    link.set_title = [ctx](std::string title) { ctx.set_title(std::move(title)); };
+    auto app = launcher::LauncherApp::create(std::move(link), std::move(options));
+    if (big_picture) ctx.set_fullscreen(true);
+    (void)platform_icon_textures(ctx); // a broken bundled icon stops the start-up here
     return app;
 }
 

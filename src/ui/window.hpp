@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "main/app.hpp"
+#include "ui/toolkit/context.hpp"
 
 namespace ui {
 

@@ -166,7 +166,7 @@ TEST(InstallAction, ARunningGameIsNeverUpdatedUnderIt)
 
     // A job that gets through anyway (started before the game was) leaves the folder alone.
     launcher::JobChannel channel;
-    launcher::install_job(channel, app.ctx, *app.gitlab, {"alpha", *road.alpha().newest, road.alpha().newest, app.install_dir},
+    launcher::install_job(channel, app.window.repaint, *app.gitlab, {"alpha", *road.alpha().newest, road.alpha().newest, app.install_dir},
                           launcher::new_install_handle());
     std::optional<launcher::JobEvent> last;
     while (auto e = channel.try_recv()) last = std::move(e);

@@ -43,7 +43,6 @@ TEST(CatalogueEvent, LoadsReadyWithEntriesMaintainersAndPlaceholders)
     ASSERT_EQ(app.apps.size(), 2u);
     EXPECT_EQ(app.apps[0].app.id, "alpha");
     EXPECT_TRUE(app.apps[0].maintainer);
-    EXPECT_EQ(app.apps[0].placeholder.name(), "alpha-placeholder");
     EXPECT_EQ(app.apps[1].app.id, "beta");
     EXPECT_FALSE(app.apps[1].maintainer);
     // The load checks every app at once; the answers put each back to idle with its builds.
@@ -383,28 +382,29 @@ TEST_F(Events, ArtCommittedCountsItsItems)
     art::DepthArt preview;
     preview.depth = art::DepthMap{1, 1, {0.5f}};
     entry.staged[art::index(art::ArtKind::Cover)] = art::StagedArt{};
-    entry.aside_textures[art::index(art::ArtKind::Cover)] = std::optional<toolkit::Texture>();
-    entry.previews[art::index(art::ArtKind::Cover)].state = launcher::DepthPreviewState::Ready{preview, std::nullopt};
+    entry.aside_images[art::index(art::ArtKind::Cover)] = std::optional<launcher::ArtImage>();
+    entry.previews[art::index(art::ArtKind::Cover)].state = launcher::DepthPreviewState::Ready{preview};
     app.apply_job_event(JobEvent::ArtCommitted{std::string("def5678"), "alpha"});
     EXPECT_EQ(std::get<PublishStatus::Done>(entry.publish.state).message, "Art changes published in commit def5678.");
     EXPECT_EQ(entry.depth[art::index(art::ArtKind::Cover)], preview.depth);
     EXPECT_TRUE(entry.previews[art::index(art::ArtKind::Cover)].is<launcher::DepthPreviewState::None>());
-    EXPECT_FALSE(entry.aside_textures[art::index(art::ArtKind::Cover)]);
+    EXPECT_FALSE(entry.aside_images[art::index(art::ArtKind::Cover)]);
 }
 
-TEST_F(Events, ArtTexturesAndDepthPreviews)
+TEST_F(Events, ArtImagesAndDepthPreviews)
 {
     auto& entry = app.apps[0];
     const util::RgbaImage pixel{1, 1, std::vector<std::uint8_t>{1, 2, 3, 255}};
     app.apply_job_event(JobEvent::ArtLoaded{"alpha", pixel, art::ArtKind::Cover});
-    ASSERT_TRUE(entry.art_textures[art::index(art::ArtKind::Cover)]);
-    EXPECT_EQ(entry.art_textures[art::index(art::ArtKind::Cover)]->name(), "alpha-art");
+    ASSERT_TRUE(entry.art_images[art::index(art::ArtKind::Cover)]);
+    EXPECT_EQ(entry.art_images[art::index(art::ArtKind::Cover)]->pixels, pixel.pixels);
 
     // While a staged hero shows, loaded hero art waits aside.
     entry.staged[art::index(art::ArtKind::Hero)] = art::StagedArt{};
     app.apply_job_event(JobEvent::ArtLoaded{"alpha", pixel, art::ArtKind::Hero});
-    EXPECT_FALSE(entry.art_textures[art::index(art::ArtKind::Hero)]);
-    ASSERT_TRUE(entry.aside_textures[art::index(art::ArtKind::Hero)]);
+    EXPECT_FALSE(entry.art_images[art::index(art::ArtKind::Hero)]);
+    ASSERT_TRUE(entry.aside_images[art::index(art::ArtKind::Hero)]);
+    EXPECT_TRUE(*entry.aside_images[art::index(art::ArtKind::Hero)]);
 
     // Only the latest pending request's preview lands.
     const std::size_t hero = art::index(art::ArtKind::Hero);
@@ -416,14 +416,13 @@ TEST_F(Events, ArtTexturesAndDepthPreviews)
     EXPECT_TRUE(entry.previews[hero].is<launcher::DepthPreviewState::Pending>());
     app.apply_job_event(JobEvent::DepthPreview{"alpha", made, 2, art::ArtKind::Hero});
     const auto& ready = std::get<launcher::DepthPreviewState::Ready>(entry.previews[hero].state);
-    ASSERT_TRUE(ready.layers);
-    ASSERT_EQ(ready.layers->layers.size(), 2u);
-    EXPECT_EQ(ready.layers->layers[1].name(), "alpha-staged-layers-1");
+    ASSERT_TRUE(ready.preview.layers);
+    EXPECT_EQ(ready.preview.layers->layers.size(), 2u);
 
     app.apply_job_event(JobEvent::HeroLayersLoaded{"alpha", *made.layers});
     ASSERT_TRUE(entry.layers);
-    EXPECT_EQ(entry.layers->layers[0].name(), "alpha-layers-0");
-    EXPECT_EQ(entry.layers->bands.size(), 2u);
+    EXPECT_EQ(entry.layers->layers.size(), 2u);
+    EXPECT_EQ(entry.layers->bands, made.layers->bands);
 }
 
 } // namespace

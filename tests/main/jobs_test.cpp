@@ -42,7 +42,7 @@ TEST(JobChannel, ANewLibraryEntryStartsEmpty)
 {
     CatalogApp app;
     app.id = "g";
-    const launcher::LibraryEntry entry(app, toolkit::Texture{});
+    const launcher::LibraryEntry entry(app);
     EXPECT_EQ(entry.app.id, "g");
     EXPECT_FALSE(entry.newest);
     EXPECT_TRUE(entry.builds.empty());
@@ -53,9 +53,9 @@ TEST(JobChannel, ANewLibraryEntryStartsEmpty)
     EXPECT_FALSE(entry.maintainer);
     for (auto kind : art::art_kinds) {
         const auto i = art::index(kind);
-        EXPECT_FALSE(entry.art_textures[i]);
+        EXPECT_FALSE(entry.art_images[i]);
         EXPECT_FALSE(entry.staged[i]);
-        EXPECT_FALSE(entry.aside_textures[i]);
+        EXPECT_FALSE(entry.aside_images[i]);
         EXPECT_FALSE(entry.aside_depth[i]);
         EXPECT_TRUE(entry.previews[i].is<launcher::DepthPreviewState::None>());
         EXPECT_EQ(entry.preview_requests[i], 0u);

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "ui/kit.hpp"
-#include "ui/style/placeholder.hpp"
 #include "ui/window.hpp"
 
 namespace test {
@@ -66,11 +65,7 @@ void AppFixture::set_apps(const std::vector<CatalogApp>& apps)
 {
     auto& app = *app_;
     app.apps.clear();
-    for (const CatalogApp& record : apps) {
-        auto [top, bottom] = ui::placeholder_colors(record.id);
-        auto placeholder = ui::art_placeholder(app.ctx, record.id, top, bottom);
-        app.apps.emplace_back(record, placeholder ? *placeholder : toolkit::Texture{});
-    }
+    for (const CatalogApp& record : apps) app.apps.emplace_back(record);
     app.library.state = ui::LibraryState::Ready{};
 }
 

@@ -19,6 +19,7 @@
 
 #include "main/app.hpp"
 #include "support/test_support.hpp"
+#include "ui/toolkit/context.hpp"
 
 namespace test {
 

@@ -9,8 +9,9 @@
 
 #include "main/app.hpp"
 #include "support/app_fixture.hpp"
-#include "ui/cover_card.hpp"
+#include "ui/art_cache.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "ui/library/cover_card_draw.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"
 
@@ -195,7 +196,7 @@ TEST(CoverCard, PlaceholderWithInitialsAsWritten)
     EXPECT_EQ(initials->family, ui::bold);
     EXPECT_EQ(initials->size, 58);
     EXPECT_NEAR(c.ui.text_rect("sr")->center().x, 20 + 92, 0.5);
-    EXPECT_TRUE(c.ui.texture_bounds(c.fx.app().apps[0].placeholder.id()));
+    EXPECT_TRUE(c.ui.texture_bounds(ui::placeholder_texture(c.ui.ctx(), c.fx.app().apps[0]).id()));
 
     c.fx.set_apps({test::sample_app("a", "Tetra")});
     c.frames();
@@ -206,7 +207,7 @@ TEST(CoverCard, HoverLiftsTiltsAndLightsTheCard)
 {
     Card c;
     c.fx.set_apps({test::sample_app("a", "Alpha")});
-    const auto placeholder = c.fx.app().apps[0].placeholder.id();
+    const auto placeholder = ui::placeholder_texture(c.ui.ctx(), c.fx.app().apps[0]).id();
     c.ui.mouse_move(ImVec2(390, 390));
     c.frames();
     auto rest = c.ui.texture_bounds(placeholder);
@@ -237,7 +238,7 @@ TEST(CoverCard, PlatformIconsOfFetchedBuildsFromTheRight)
     Card c;
     c.fx.set_apps({test::sample_app("a", "Alpha")});
     auto& entry = c.fx.app().apps[0];
-    auto& icons = c.fx.app().platform_icons;
+    auto& icons = ui::art_cache(c.ui.ctx()).platform_icons(c.ui.ctx());
     icons.linux = c.ui.ctx().create_texture("linux", util::RgbaImage{2, 2, std::vector<std::uint8_t>(16, 255)}).value();
     icons.windows = c.ui.ctx().create_texture("win", util::RgbaImage{2, 2, std::vector<std::uint8_t>(16, 255)}).value();
     icons.macos = c.ui.ctx().create_texture("mac", util::RgbaImage{2, 2, std::vector<std::uint8_t>(16, 255)}).value();

@@ -8,6 +8,7 @@
 
 #include "main/app.hpp"
 #include "support/app_fixture.hpp"
+#include "ui/art_cache.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
@@ -38,7 +39,7 @@ TEST(PlatformIcons, SystemsInOrderWithTheirBuildsAsHoverText)
     toolkit::Headless ui(ui::install_fonts);
     test::AppFixture fx(ui.ctx());
     fx.set_apps({test::sample_app("a", "Alpha")});
-    auto& icons = fx.app().platform_icons;
+    auto& icons = ui::art_cache(ui.ctx()).platform_icons(ui.ctx());
     auto texture = [&](const char* name) {
         return ui.ctx().create_texture(name, util::RgbaImage{2, 2, std::vector<std::uint8_t>(16, 255)}).value();
     };

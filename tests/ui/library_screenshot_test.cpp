@@ -40,7 +40,6 @@ public:
                       app_of("pixel-forge", "Pixel Forge", {"software"}), app_of("sound-lab", "Sound Lab", {"software"}),
                       app_of("old-demo", "Old Demo", {})});
         auto& app = fx_.app();
-        app.platform_icons = ui::load_platform_icons(ctx);
         for (auto& entry : app.apps) {
             entry.builds_loaded = true;
             entry.newest = test::sample_build(entry.app.id, "1.0");

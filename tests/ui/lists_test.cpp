@@ -7,7 +7,7 @@
 #include <imgui.h>
 
 #include "ui/fonts/fonts.hpp"
-#include "ui/lists.hpp"
+#include "ui/stats/lists.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "main/app.hpp"
 #include "support/app_fixture.hpp"
-#include "ui/cover_card.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "ui/library/cover_card_draw.hpp"
 #include "ui/library/sections.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"

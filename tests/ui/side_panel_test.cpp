@@ -13,6 +13,7 @@
 #include "main/app.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "ui/kit.hpp"
 #include "ui/side_panel.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"

@@ -9,6 +9,7 @@
 
 #include "disk/sizes.hpp"
 #include "main/app.hpp"
+#include "ui/art_cache.hpp"
 #include "platform/platform.hpp"
 #include "ui/kit.hpp"
 #include "ui/rollback/versions.hpp"
@@ -26,14 +27,15 @@ void value_text(const toolkit::Context& ctx, std::string text, ImU32 color = ui:
     ui::label(ctx, ui::styled_text_owned(std::move(text), detail_font, color));
 }
 
-const toolkit::Texture& platform_icon(const launcher::LauncherApp& app, platform::Os os)
+const toolkit::Texture& platform_icon(const toolkit::Context& ctx, platform::Os os)
 {
+    const ui::PlatformIcons& icons = ui::platform_icon_textures(ctx);
     switch (os) {
-    case platform::Os::MacOs: return app.platform_icons.macos;
-    case platform::Os::Windows: return app.platform_icons.windows;
+    case platform::Os::MacOs: return icons.macos;
+    case platform::Os::Windows: return icons.windows;
     case platform::Os::Linux: break;
     }
-    return app.platform_icons.linux;
+    return icons.linux;
 }
 
 // One 16 × 16 icon per operating system that has builds (macOS, Windows, Linux), the CPUs of its
@@ -57,7 +59,7 @@ void platforms_value(const launcher::LauncherApp& app, const toolkit::Context& c
         const float line = ImGui::GetTextLineHeight();
         const float top = pos.y + std::max(0.f, (line - 16) / 2);
         ImGui::Dummy(ImVec2(16, std::max(line, 16.f)));
-        const toolkit::Texture& icon = platform_icon(app, os);
+        const toolkit::Texture& icon = platform_icon(ctx, os);
         const ImU32 tint = os == platform::Os::Linux ? ui::style::text : ui::style::text_secondary;
         if (icon) ImGui::GetWindowDrawList()->AddImage(icon.id(), ImVec2(pos.x, top), ImVec2(pos.x + 16, top + 16),
                                                        ImVec2(0, 0), ImVec2(1, 1), tint);

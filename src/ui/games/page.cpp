@@ -4,6 +4,7 @@
 
 #include "art/records.hpp"
 #include "main/app.hpp"
+#include "ui/art_cache.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/games/action_button.hpp"
 #include "ui/games/changes_panel.hpp"
@@ -30,24 +31,23 @@ void heading(const toolkit::Context& ctx, std::string text)
     ui::label(ctx, ui::styled_text_owned(std::move(text), ui::bold_font(18), ui::style::text));
 }
 
-const toolkit::Texture* art(const launcher::LibraryEntry& entry, art::ArtKind kind)
+const toolkit::Texture* art(const toolkit::Context& ctx, const launcher::LibraryEntry& entry, art::ArtKind kind)
 {
-    const auto& slot = entry.art_textures[art::index(kind)];
-    return slot && *slot ? &*slot : nullptr;
+    return ui::art_texture(ctx, entry, kind);
 }
 
 void paint_art(const toolkit::Context& ctx, ImDrawList* list, ui::Rect rect, const launcher::LibraryEntry& entry)
 {
-    if (const toolkit::Texture* hero = art(entry, art::ArtKind::Hero)) {
+    if (const toolkit::Texture* hero = art(ctx, entry, art::ArtKind::Hero)) {
         ui::paint_image_fill(list, rect, *hero, 0);
         return;
     }
-    if (const toolkit::Texture* cover = art(entry, art::ArtKind::Cover)) {
+    if (const toolkit::Texture* cover = art(ctx, entry, art::ArtKind::Cover)) {
         ui::paint_image_fill(list, rect, *cover, 0);
         list->AddRectFilled(rect.min, rect.max, ui::style::scrim(130));
         return;
     }
-    ui::paint_image_fill(list, rect, entry.placeholder, 0);
+    ui::paint_image_fill(list, rect, ui::placeholder_texture(ctx, entry), 0);
     const std::string letters = initials(entry.app.name);
     if (letters.empty()) return;
     const toolkit::FontId font = ui::bold_font(220);
@@ -57,18 +57,18 @@ void paint_art(const toolkit::Context& ctx, ImDrawList* list, ui::Rect rect, con
 }
 
 // The repository's own art of a kind: what a staged image displaced, else what is shown.
-bool published(const launcher::LibraryEntry& entry, art::ArtKind kind)
+bool published(const toolkit::Context& ctx, const launcher::LibraryEntry& entry, art::ArtKind kind)
 {
-    const auto& aside = entry.aside_textures[art::index(kind)];
-    return aside ? aside->has_value() : art(entry, kind) != nullptr;
+    const auto& aside = entry.aside_images[art::index(kind)];
+    return aside ? *aside != nullptr : art(ctx, entry, kind) != nullptr;
 }
 
 // The banner stands for art a maintainer staged but has not published yet.
-bool shows_staged_art(const launcher::LibraryEntry& entry)
+bool shows_staged_art(const toolkit::Context& ctx, const launcher::LibraryEntry& entry)
 {
     const bool staged_hero = entry.staged[art::index(art::ArtKind::Hero)].has_value();
     const bool staged_cover = entry.staged[art::index(art::ArtKind::Cover)].has_value();
-    return staged_hero || (!published(entry, art::ArtKind::Hero) && staged_cover);
+    return staged_hero || (!published(ctx, entry, art::ArtKind::Hero) && staged_cover);
 }
 
 // The maintainer's way into the app's settings, with a dot while an upload has news.
@@ -109,7 +109,7 @@ void banner(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t
     const ImVec2 title_anchor(rect.min.x + 40, rect.max.y - 26);
     ui::paint_text(ctx, list, ImVec2(title_anchor.x, title_anchor.y - title.y), entry.app.name, title_font,
                    ui::style::white);
-    if (shows_staged_art(entry)) library::preview_badge(ctx, list, ImVec2(rect.max.x - 24, rect.min.y + 70));
+    if (shows_staged_art(ctx, entry)) library::preview_badge(ctx, list, ImVec2(rect.max.x - 24, rect.min.y + 70));
     list->PopClipRect();
     library::star_button(app, ctx, index, list, actions, title_anchor);
     // The rating pill needs the social hub's review summary; there is none without a hub.

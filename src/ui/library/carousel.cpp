@@ -12,6 +12,7 @@
 
 #include "discover/ratings.hpp"
 #include "main/app.hpp"
+#include "ui/art_cache.hpp"
 #include "playtime/playtime.hpp"
 #include "ui/app_icon.hpp"
 #include "ui/fonts/fonts.hpp"
@@ -274,15 +275,15 @@ void draw_slide(const launcher::LauncherApp& app, const toolkit::Context& ctx, I
     const float text_right = left + width;
 
     // Art.
-    const auto& hero = entry.art_textures[art::index(art::ArtKind::Hero)];
-    const auto& cover = entry.art_textures[art::index(art::ArtKind::Cover)];
-    if (hero && *hero) {
+    const toolkit::Texture* hero = ui::art_texture(ctx, entry, art::ArtKind::Hero);
+    const toolkit::Texture* cover = ui::art_texture(ctx, entry, art::ArtKind::Cover);
+    if (hero) {
         // The banner drifts a little against the pointer; the margin keeps the edges covered.
         constexpr float drift = 14;
         toolkit::Rect art{ImVec2(rect.min.x - drift - parallax.x * drift, rect.min.y - drift - parallax.y * drift),
                           ImVec2(rect.max.x + drift - parallax.x * drift, rect.max.y + drift - parallax.y * drift)};
         paint_fill_tinted(list, art, *hero, ui::style::white);
-    } else if (cover && *cover) {
+    } else if (cover) {
         float k_big = std::max(rect.height() * 0.06f, 8.f);
         for (int k = 1; k <= 12; ++k) {
             float r = k % 2 == 0 ? k_big : k_big / 2;
@@ -300,7 +301,7 @@ void draw_slide(const launcher::LauncherApp& app, const toolkit::Context& ctx, I
             list->AddImageRounded(cover->id(), card.min, card.max, uv.min, uv.max, ui::style::white, 8);
         }
     } else {
-        ui::paint_image_fill(list, rect, entry.placeholder, 0);
+        ui::paint_image_fill(list, rect, ui::placeholder_texture(ctx, entry), 0);
         std::string initials = ui::initials(entry.app.name);
         toolkit::FontId font = ui::bold_font(150);
         ImVec2 size = ui::text_size(ctx, initials, font);

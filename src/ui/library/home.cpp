@@ -10,7 +10,6 @@
 #include "playtime/playtime.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
-#include "ui/side_panel.hpp"
 #include "ui/library/sections.hpp"
 #include "ui/library/store.hpp"
 #include "ui/style/style.hpp"

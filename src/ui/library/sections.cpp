@@ -5,9 +5,8 @@
 #include <imgui.h>
 
 #include "main/app.hpp"
-#include "ui/cover_card.hpp"
 #include "ui/kit.hpp"
-#include "ui/side_panel.hpp"
+#include "ui/library/cover_card_draw.hpp"
 #include "ui/style/style.hpp"
 
 namespace library {

@@ -1,5 +1,4 @@
 #include "ui/library/store.hpp"
-#include "ui/update_controls.hpp"
 
 // Sections: filters and sections; chip groups; results row; no-match block; the page; the
 // toolbar.
@@ -12,6 +11,7 @@
 
 #include "discover/ordering.hpp"
 #include "main/app.hpp"
+#include "ui/art_cache.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/library/carousel.hpp"
@@ -43,8 +43,9 @@ float group_width(const toolkit::Context& ctx, const ChipGroup& group)
     return width;
 }
 
-std::vector<ChipGroup> chip_groups(const launcher::LauncherApp& app)
+std::vector<ChipGroup> chip_groups(const launcher::LauncherApp& app, const toolkit::Context& ctx)
 {
+    const ui::PlatformIcons& icons = ui::platform_icon_textures(ctx);
     const StoreFilters& f = app.filters;
     ChipGroup show{
         {"All", f.show == ShowFilter::All, nullptr, with_show(f, ShowFilter::All)},
@@ -54,9 +55,9 @@ std::vector<ChipGroup> chip_groups(const launcher::LauncherApp& app)
     auto has = [](const auto& list, auto value) { return std::find(list.begin(), list.end(), value) != list.end(); };
     ChipGroup platforms;
     const std::pair<platform::Os, const toolkit::Texture*> oses[] = {
-        {platform::Os::MacOs, &app.platform_icons.macos},
-        {platform::Os::Windows, &app.platform_icons.windows},
-        {platform::Os::Linux, &app.platform_icons.linux},
+        {platform::Os::MacOs, &icons.macos},
+        {platform::Os::Windows, &icons.windows},
+        {platform::Os::Linux, &icons.linux},
     };
     for (auto [os, icon] : oses)
         platforms.push_back({platform::os_label(os), has(f.platforms, os), icon, toggled_platform(f, os)});
@@ -98,7 +99,7 @@ void draw_group(const toolkit::Context& ctx, const ChipGroup& group, float width
 
 void draw_chip_groups(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    std::vector<ChipGroup> groups = chip_groups(app);
+    std::vector<ChipGroup> groups = chip_groups(app, ctx);
     std::vector<float> widths;
     float total = 0;
     for (const auto& group : groups) {
@@ -351,7 +352,7 @@ void update_toolbar(launcher::LauncherApp& app, const toolkit::Context& ctx, too
         if (ui::icon_button(ctx, "⟳", "Check for updates").clicked)
             actions.push_back(ui::UiAction::CheckForUpdates{});
         // An update already downloading or unpacking is not one still to start.
-        const auto due = ui::apps_with_updates(app);
+        const auto due = launcher::apps_with_updates(app);
         const auto updates = static_cast<std::size_t>(
             std::count_if(due.begin(), due.end(), [&](std::size_t i) { return !app.apps[i].job.busy(); }));
         if (updates > 0) {

@@ -363,10 +363,8 @@ bool notice_card(launcher::LauncherApp& app, const toolkit::Context& ctx, toolki
     bool icon = false;
     if (named && named->index && shows_game_icon(notice.kind)) {
         const launcher::LibraryEntry& entry = app.apps[*named->index];
-        const auto& icon_art = entry.art_textures[art::index(art::ArtKind::Icon)];
-        const auto& cover_art = entry.art_textures[art::index(art::ArtKind::Cover)];
-        ui::AppIconArt art{icon_art ? &*icon_art : nullptr, cover_art ? &*cover_art : nullptr, entry.placeholder,
-                           named->facts.name};
+        ui::AppIconArt art = ui::icon_art(ctx, entry);
+        art.name = named->facts.name;
         ui::app_icon(ctx, list, {ImVec2(right - 72, top + 15), ImVec2(right - 32, top + 55)}, art);
         icon = true;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include <imgui_internal.h>
 
 #include "support/app_fixture.hpp"
+#include "ui/art_cache.hpp"
 #include "ui/games/page.hpp"
 #include "ui/games/problem_card.hpp"
 #include "ui/style/style.hpp"
@@ -118,7 +120,7 @@ TEST_F(GamePage, BannerShowsTitleAndInitialsOverThePlaceholder)
     EXPECT_EQ(letters->size, 220);
     EXPECT_EQ(letters->color, ui::style::from_premultiplied(24, 24, 24, 24));
     // The placeholder texture fills the banner's width and its 360 px height.
-    auto fill = ui.texture_bounds(entry().placeholder.id());
+    auto fill = ui.texture_bounds(ui::placeholder_texture(ui.ctx(), entry()).id());
     ASSERT_TRUE(fill);
     EXPECT_NEAR(fill->height(), 360, 0.5);
     EXPECT_NEAR(title->pos.x - fill->min.x, 40, 0.5);
@@ -132,7 +134,8 @@ TEST_F(GamePage, PreviewBadgeForStagedArt)
     draw();
     EXPECT_TRUE(ui.find_text("PREVIEW")); // a staged cover and no hero at all
     // A published hero still fills the banner over a staged cover: no badge.
-    entry().aside_textures[art::index(art::ArtKind::Hero)] = std::optional<toolkit::Texture>(entry().placeholder);
+    entry().aside_images[art::index(art::ArtKind::Hero)] =
+        std::make_shared<const util::RgbaImage>(util::RgbaImage{1, 1, std::vector<std::uint8_t>(4, 255)});
     draw();
     EXPECT_FALSE(ui.find_text("PREVIEW"));
     entry().staged[art::index(art::ArtKind::Hero)] = art::StagedArt{};
@@ -144,7 +147,7 @@ TEST_F(GamePage, BackButtonGoesBackToTheLibrary)
 {
     draw();
     // The back button stands 24, 22 into the banner, 36 × 36.
-    auto fill = ui.texture_bounds(entry().placeholder.id());
+    auto fill = ui.texture_bounds(ui::placeholder_texture(ui.ctx(), entry()).id());
     ASSERT_TRUE(fill);
     ui.click(ImVec2(fill->min.x + 42, fill->min.y + 40), page_frame(app(), std::nullopt, false, actions));
     ASSERT_EQ(actions.size(), 1u);

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "page_support.hpp"
+#include "ui/art_cache.hpp"
 #include "ui/library/carousel.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/memory.hpp"
@@ -130,9 +132,7 @@ TEST_F(Carousel, CoverCardOnlyOnSlidesAtLeast620Wide)
 {
     test::set_library(fx, fresh);
     util::RgbaImage image{4, 4, std::vector<std::uint8_t>(64, 200)};
-    auto cover = ui.ctx().create_texture("alpha-cover", image);
-    ASSERT_TRUE(cover);
-    fx.app().apps[0].art_textures[art::index(art::ArtKind::Cover)] = *cover;
+    fx.app().apps[0].art_images[art::index(art::ArtKind::Cover)] = std::make_shared<const util::RgbaImage>(image);
     // The card's shadow is the one black at alpha 150 a slide paints.
     for (float width : {619.f, 620.f}) {
         test::PageFrames slide(ui, fx, [width](launcher::LauncherApp& a, const toolkit::Context& ctx, ui::Actions&) {
@@ -141,6 +141,8 @@ TEST_F(Carousel, CoverCardOnlyOnSlidesAtLeast620Wide)
         });
         slide.frames(2);
         EXPECT_EQ(ui.color_bounds(IM_COL32(0, 0, 0, 150)).has_value(), width >= 620) << width;
+        const toolkit::Texture* cover = ui::art_texture(ui.ctx(), fx.app().apps[0], art::ArtKind::Cover);
+        ASSERT_TRUE(cover);
         EXPECT_TRUE(ui.texture_bounds(cover->id())) << width;
     }
 }

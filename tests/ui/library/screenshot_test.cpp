@@ -65,9 +65,8 @@ struct Shop {
         const std::pair<ImU32, ImU32> colours[] = {{IM_COL32(40, 20, 120, 255), IM_COL32(220, 40, 140, 255)},
                                                    {IM_COL32(10, 90, 80, 255), IM_COL32(200, 210, 90, 255)}};
         for (std::size_t i = 0; i < 2; ++i) {
-            auto image = cover_image(colours[i].first, colours[i].second);
-            auto texture = ctx.create_texture(apps[i].app.id + "-cover", image);
-            if (texture) apps[i].art_textures[art::index(art::ArtKind::Cover)] = *texture;
+            apps[i].art_images[art::index(art::ArtKind::Cover)] =
+                std::make_shared<const util::RgbaImage>(cover_image(colours[i].first, colours[i].second));
         }
         auto& state = fx.app().state;
         state.playtime["orbit-garden"].total_secs = 7200;

@@ -1,4 +1,4 @@
-#include "ui/lists.hpp"
+#include "ui/stats/lists.hpp"
 
 #include <imgui.h>
 

@@ -1,4 +1,4 @@
-// The cover card itself: art, glare and shadow over the tilt geometry of cover_card.cpp, the
+// The cover card itself: art, glare and shadow over the tilt geometry of ui/cover_card.cpp, the
 // corner badges, the name with its star, the status line and the card's clicks.
 //
 // Sections: status facts; badges and star; the card; interaction.
@@ -14,7 +14,8 @@
 
 #include "main/app.hpp"
 #include "ui/app_icon.hpp"
-#include "ui/cover_card.hpp"
+#include "ui/art_cache.hpp"
+#include "ui/library/cover_card_draw.hpp"
 #include "ui/library/favorites.hpp"
 #include "ui/patch_notes/popup.hpp"
 #include "ui/style/style.hpp"
@@ -69,11 +70,6 @@ Rect card_caption(const toolkit::Context& ctx, ImDrawList* list, ImVec2 top_left
 }
 
 namespace {
-
-const toolkit::Texture* loaded(const std::optional<toolkit::Texture>& texture)
-{
-    return texture && *texture && texture->width() > 0 ? &*texture : nullptr;
-}
 
 int cut(double v, int lo, int hi) { return std::clamp(static_cast<int>(std::trunc(v)), lo, hi); }
 
@@ -155,10 +151,10 @@ CardResult library_cover_card(launcher::LauncherApp& app, const toolkit::Context
     toolkit::paint_shadow(list, tilt.rect.min, tilt.rect.max, 8, shadow);
 
     // Art. Depth maps come with the depth tools, which this build leaves out: covers stay flat.
-    const toolkit::Texture* cover_art = loaded(entry.art_textures[art::index(art::ArtKind::Cover)]);
-    const toolkit::Texture* icon_art = loaded(entry.art_textures[art::index(art::ArtKind::Icon)]);
+    const toolkit::Texture* cover_art = art_texture(ctx, entry, art::ArtKind::Cover);
+    const toolkit::Texture* icon_art = art_texture(ctx, entry, art::ArtKind::Icon);
     if (!cover_art) {
-        paint_tilted_image(list, tilt, tilt.rect, entry.placeholder, false, 8, 0);
+        paint_tilted_image(list, tilt, tilt.rect, placeholder_texture(ctx, entry), false, 8, 0);
         if (icon_art) {
             float side = tilt.rect.width() / 2;
             ImVec2 c = tilt.rect.center();
@@ -228,9 +224,10 @@ CardResult library_cover_card(launcher::LauncherApp& app, const toolkit::Context
                 platform::Os os;
                 const toolkit::Texture* texture;
             };
-            const Icon icons[] = {{platform::Os::Linux, &app.platform_icons.linux},
-                                  {platform::Os::Windows, &app.platform_icons.windows},
-                                  {platform::Os::MacOs, &app.platform_icons.macos}};
+            const PlatformIcons& textures = platform_icon_textures(ctx);
+            const Icon icons[] = {{platform::Os::Linux, &textures.linux},
+                                  {platform::Os::Windows, &textures.windows},
+                                  {platform::Os::MacOs, &textures.macos}};
             int k = 0;
             for (const Icon& icon : icons) {
                 bool any = std::any_of(entry.builds.begin(), entry.builds.end(),

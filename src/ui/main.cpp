@@ -1,3 +1,5 @@
+// The program: the core's entry, which opens the interface's window for a windowed run.
+
 #include <string>
 #include <vector>
 
