@@ -22,32 +22,6 @@
 namespace ui {
 namespace {
 
-struct Rgba {
-    double r, g, b, a;
-};
-
-// ImGui colours are straight alpha; the look's arithmetic is on premultiplied values.
-Rgba premultiplied(ImU32 c)
-{
-    double a = (c >> IM_COL32_A_SHIFT) & 0xFF;
-    auto ch = [&](int shift) { return ((c >> shift) & 0xFF) * a / 255.0; };
-    return {ch(IM_COL32_R_SHIFT), ch(IM_COL32_G_SHIFT), ch(IM_COL32_B_SHIFT), a};
-}
-
-int channel(double v) { return std::clamp(static_cast<int>(std::floor(v + 0.5)), 0, 255); }
-
-ImU32 to_color(const Rgba& c)
-{
-    return style::from_premultiplied(channel(c.r), channel(c.g), channel(c.b), channel(c.a));
-}
-
-Rgba lerp(const Rgba& a, const Rgba& b, double t)
-{
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
-ImU32 lerp_color(ImU32 a, ImU32 b, float t) { return to_color(lerp(premultiplied(a), premultiplied(b), t)); }
-
 // A click-sensitive rectangle that takes exactly its size in the layout.
 Response allocate(std::string_view id_text, ImVec2 size)
 {
@@ -145,12 +119,13 @@ Response secondary_button(const toolkit::Context& ctx, std::string_view text)
 
 ImU32 colored_button_fill(ImU32 fill, float h, bool pressed)
 {
-    Rgba c = premultiplied(fill);
+    // Toward white, rounded to bytes, then darkened while pressed.
+    style::Premultiplied c = style::premultiplied(fill);
     double t = 0.12 * std::clamp(h, 0.f, 1.f);
-    auto toward_white = [t](double v) { return static_cast<double>(channel(v + (255 - v) * t)); };
+    auto toward_white = [t](double v) { return std::clamp(std::floor(v + (255 - v) * t + 0.5), 0.0, 255.0); };
     c = {toward_white(c.r), toward_white(c.g), toward_white(c.b), toward_white(c.a)};
     if (pressed) c = {c.r * 0.85, c.g * 0.85, c.b * 0.85, c.a * 0.85};
-    return to_color(c);
+    return style::from_premultiplied(c);
 }
 
 Response colored_button(const toolkit::Context& ctx, std::string_view text, ImU32 fill, float min_width,
@@ -174,10 +149,10 @@ Response icon_button(const toolkit::Context& ctx, std::string_view icon, std::st
     Response r = allocate(id, ImVec2(36, 36));
     float h = hover_fade(ctx, r.hovered, 0.1f);
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddCircleFilled(r.rect.center(), 18, lerp_color(ui::style::transparent, style::hover, h));
+    list->AddCircleFilled(r.rect.center(), 18, style::blend(ui::style::transparent, style::hover, h));
     toolkit::FontId font{toolkit::proportional, 17};
     paint_text(ctx, list, centered(r.rect, text_size(ctx, icon, font)), icon, font,
-               lerp_color(style::text_secondary, style::text, h));
+               style::blend(style::text_secondary, style::text, h));
     if (r.hovered && !tooltip.empty()) {
         std::string tip(tooltip);
         ImGui::SetTooltip("%s", tip.c_str());
@@ -310,7 +285,6 @@ Response dark_frame(const toolkit::Context& ctx, std::string& text, std::string_
     return r;
 }
 
-ImU32 blend_color(ImU32 a, ImU32 b, float t) { return lerp_color(a, b, std::clamp(t, 0.f, 1.f)); }
 
 // ---- Painters -----------------------------------------------------------------------------
 

@@ -87,9 +87,6 @@ Response dark_frame(const toolkit::Context& ctx, std::string& text, std::string_
 // alpha (the arithmetic is on the premultiplied colour).
 ImU32 colored_button_fill(ImU32 fill, float h, bool pressed);
 
-// a moved toward b by t (0–1), on premultiplied channels.
-ImU32 blend_color(ImU32 a, ImU32 b, float t);
-
 // ---- Painters -----------------------------------------------------------------------------
 
 void vertical_gradient(ImDrawList* list, Rect rect, ImU32 top, ImU32 bottom);

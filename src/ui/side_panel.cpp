@@ -68,7 +68,7 @@ Row row(const toolkit::Context& ctx, const char* id, bool highlighted)
     r.hover = ctx.animate_bool(ImGui::GetItemID(), r.response.hovered, 0.1f);
     ImDrawList* list = ImGui::GetWindowDrawList();
     const Rect& b = r.response.rect;
-    ImU32 fill = highlighted ? style::hover : blend_color(ui::style::transparent, style::panel, r.hover);
+    ImU32 fill = highlighted ? style::hover : style::blend(ui::style::transparent, style::panel, r.hover);
     list->AddRectFilled(b.min, b.max, fill, 8);
     if (highlighted) list->AddRectFilled(ImVec2(b.min.x, b.min.y + 10), ImVec2(b.min.x + 3, b.max.y - 10), style::accent, 2);
     return r;

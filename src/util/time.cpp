@@ -65,6 +65,16 @@ bool full_form(std::string_view text)
     return true;
 }
 
+// The whole text as an unsigned decimal number (at most 19 digits), after one "+" when allowed.
+std::optional<std::uint64_t> date_number(std::string_view text, SignedNumbers signs)
+{
+    if (signs == SignedNumbers::Allowed && text.starts_with('+')) text.remove_prefix(1);
+    if (text.size() > 19) return std::nullopt;
+    auto value = digits_value(text);
+    if (!value) return std::nullopt;
+    return static_cast<std::uint64_t>(*value);
+}
+
 } // namespace
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b)
@@ -107,6 +117,23 @@ std::string_view month_name(unsigned month)
                                                                "May",     "June",     "July",      "August",
                                                                "September", "October", "November", "December"};
     return month >= 1 && month <= 12 ? names[month - 1] : std::string_view();
+}
+
+std::optional<DateNumbers> read_date(std::string_view text, SignedNumbers signs)
+{
+    const auto parts = split(text, '-');
+    if (parts.size() != 3) return std::nullopt;
+    auto year = date_number(parts[0], signs);
+    auto month = date_number(parts[1], signs);
+    auto day = date_number(parts[2], signs);
+    if (!year || !month || !day || *month < 1 || *month > 12) return std::nullopt;
+    return DateNumbers{*year, static_cast<unsigned>(*month), *day};
+}
+
+std::string_view weekday_abbrev(unsigned weekday)
+{
+    static constexpr std::array<std::string_view, 7> names = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    return weekday < names.size() ? names[weekday] : std::string_view();
 }
 
 std::optional<std::int64_t> parse_timestamp(std::string_view text, MissingZone missing)

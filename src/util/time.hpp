@@ -26,6 +26,19 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b);
 // "Jan" … "Dec" and "January" … "December" for 1-12; "" otherwise.
 std::string_view month_abbrev(unsigned month);
 std::string_view month_name(unsigned month);
+// "Mon" … "Sun" for 0 (Monday) to 6 (Sunday); "" otherwise.
+std::string_view weekday_abbrev(unsigned weekday);
+
+// A date written as three "-"-separated decimal numbers, year-month-day ("2026-03-05", "2026-3-5"),
+// filling the whole text. The month is 1-12; the day is not checked against the month (0 and 99
+// pass). With SignedNumbers::Allowed one "+" may lead each number.
+struct DateNumbers {
+    std::uint64_t year = 0;
+    unsigned month = 1;
+    std::uint64_t day = 0;
+};
+enum class SignedNumbers { Refused, Allowed };
+std::optional<DateNumbers> read_date(std::string_view text, SignedNumbers signs = SignedNumbers::Refused);
 
 // What a timestamp without a zone means.
 enum class MissingZone {

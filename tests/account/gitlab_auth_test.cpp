@@ -17,13 +17,13 @@ namespace {
 namespace fs = std::filesystem;
 using account::GitlabAuth;
 
-constexpr std::uint64_t kNow = 1'700'000'000;
+constexpr std::uint64_t kAuthNow = 1'700'000'000;
 
 class GitlabAuthTest : public ::testing::Test {
 protected:
     fakes::FakeGitlab gitlab;
     test::TempDir data;
-    std::shared_ptr<std::atomic<std::uint64_t>> now = std::make_shared<std::atomic<std::uint64_t>>(kNow);
+    std::shared_ptr<std::atomic<std::uint64_t>> now = std::make_shared<std::atomic<std::uint64_t>>(kAuthNow);
     auth::Env env{data.path(), [n = now] { return n->load(); }, {}};
     OAuthApp app{gitlab.url(), "fake-client-id", std::nullopt};
 
@@ -67,11 +67,11 @@ TEST_F(GitlabAuthTest, SavedNeedsTheSameGitlabUrl)
 
 TEST_F(GitlabAuthTest, RefreshesAt60SecondsLeftNotAt61)
 {
-    auto auth = signed_in(kNow + 61);
+    auto auth = signed_in(kAuthNow + 61);
     EXPECT_EQ(auth->access_token().value_or(""), "a-1");
     EXPECT_EQ(token_requests(), 0u);
 
-    *now = kNow + 1;
+    *now = kAuthNow + 1;
     auto token = auth->access_token();
     ASSERT_TRUE(token) << token.error().to_string();
     EXPECT_TRUE(token->starts_with("oauth-access-"));
@@ -80,36 +80,36 @@ TEST_F(GitlabAuthTest, RefreshesAt60SecondsLeftNotAt61)
     auto file = auth::read_saved(data.path(), false);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->token, *auth->oauth_token());
-    EXPECT_EQ(file->token.expires_at, kNow + 1 + 7200);
+    EXPECT_EQ(file->token.expires_at, kAuthNow + 1 + 7200);
     EXPECT_EQ(auth->access_token().value_or(""), *token) << "the new token is used from then on";
     EXPECT_EQ(token_requests(), 1u);
 }
 
 TEST_F(GitlabAuthTest, OldRefreshTokenSurvivesWhenNoneIsSent)
 {
-    auto auth = signed_in(kNow);
+    auto auth = signed_in(kAuthNow);
     gitlab.script("POST", "/oauth/token", fakes::Reply{.body = R"({"access_token":"a-2","expires_in":100})"});
     ASSERT_EQ(auth->access_token().value_or(""), "a-2");
-    EXPECT_EQ(auth->oauth_token(), (auth::OAuthToken{"a-2", "r-1", kNow + 100}));
+    EXPECT_EQ(auth->oauth_token(), (auth::OAuthToken{"a-2", "r-1", kAuthNow + 100}));
 }
 
 TEST_F(GitlabAuthTest, FileRefreshedByAnotherProcessIsAdopted)
 {
-    auto auth = signed_in(kNow);
-    ASSERT_TRUE(auth::save(data.path(), false, gitlab.url(), auth::OAuthToken{"from-file", "r-9", kNow + 3600}));
+    auto auth = signed_in(kAuthNow);
+    ASSERT_TRUE(auth::save(data.path(), false, gitlab.url(), auth::OAuthToken{"from-file", "r-9", kAuthNow + 3600}));
     EXPECT_EQ(auth->access_token().value_or(""), "from-file");
     EXPECT_EQ(token_requests(), 0u);
 
     // A fresh file for another server is no use: the refresh goes ahead.
-    auto other = signed_in(kNow, "r-2");
-    ASSERT_TRUE(auth::save(data.path(), false, "https://other.example", auth::OAuthToken{"x", "y", kNow + 3600}));
+    auto other = signed_in(kAuthNow, "r-2");
+    ASSERT_TRUE(auth::save(data.path(), false, "https://other.example", auth::OAuthToken{"x", "y", kAuthNow + 3600}));
     EXPECT_TRUE(other->access_token().value_or("").starts_with("oauth-access-"));
     EXPECT_EQ(token_requests(), 1u);
 }
 
 TEST_F(GitlabAuthTest, NoRefreshTokenMeansSignInAgain)
 {
-    auto auth = signed_in(kNow, std::nullopt);
+    auto auth = signed_in(kAuthNow, std::nullopt);
     auto token = auth->access_token();
     ASSERT_FALSE(token);
     EXPECT_EQ(token.error().to_string(), "GitLab session expired, sign in again");
@@ -118,7 +118,7 @@ TEST_F(GitlabAuthTest, NoRefreshTokenMeansSignInAgain)
 
 TEST_F(GitlabAuthTest, RefusedRefreshDeletesTheFile)
 {
-    auto auth = signed_in(kNow);
+    auto auth = signed_in(kAuthNow);
     gitlab.script("POST", "/oauth/token", fakes::Reply{.status = 401, .body = R"({"error":"invalid_grant"})"});
     for (int i = 0; i < 2; ++i) {
         auto token = auth->access_token();
@@ -131,7 +131,7 @@ TEST_F(GitlabAuthTest, RefusedRefreshDeletesTheFile)
 
 TEST_F(GitlabAuthTest, OtherRefreshFailuresKeepTheFile)
 {
-    auto auth = signed_in(kNow);
+    auto auth = signed_in(kAuthNow);
     gitlab.script("POST", "/oauth/token", fakes::Reply{.status = 502, .body = "bad gateway"});
     auto token = auth->access_token();
     ASSERT_FALSE(token);
@@ -142,7 +142,7 @@ TEST_F(GitlabAuthTest, OtherRefreshFailuresKeepTheFile)
 
 TEST_F(GitlabAuthTest, ConcurrentCallersShareOneRefresh)
 {
-    auto auth = signed_in(kNow);
+    auto auth = signed_in(kAuthNow);
     gitlab.script("POST", "/oauth/token", fakes::Reply{.delay = std::chrono::milliseconds(150), .passthrough = true});
     std::vector<std::string> tokens(4);
     std::vector<std::thread> threads;
@@ -157,13 +157,13 @@ TEST_F(GitlabAuthTest, ServerKindAsksTheSession)
 {
     fakes::FakeSocial social;
     social.add_session("s-acc", "s-ref");
-    ASSERT_TRUE(ovra_session::save(ovra_session::Saved{social.url(), "s-acc", "s-ref", kNow + 600, std::nullopt},
+    ASSERT_TRUE(ovra_session::save(ovra_session::Saved{social.url(), "s-acc", "s-ref", kAuthNow + 600, std::nullopt},
                                    data.path()));
     auto auth = GitlabAuth::server(ovra_session::load(social.url(), env));
     EXPECT_EQ(auth->kind(), GitlabAuth::Kind::Server);
     EXPECT_EQ(auth->access_token().value_or(""), "s-acc");
     social.script("POST", "/v1/auth/token", fakes::Reply{.status = 401, .body = "{}"});
-    *now = kNow + 600;
+    *now = kAuthNow + 600;
     EXPECT_EQ(auth->access_token().error().to_string(), "Ovra session expired, sign in again");
 }
 
@@ -171,7 +171,7 @@ TEST_F(GitlabAuthTest, ServerKindAsksTheSession)
 TEST_F(GitlabAuthTest, ClientRequestsCarryTheRefreshedToken)
 {
     gitlab.require_oauth_token(true);
-    auto auth = signed_in(kNow);
+    auto auth = signed_in(kAuthNow);
     gitlab::GitlabClient client(gitlab.url(), account::token_source(auth));
     auto name = client.current_user();
     ASSERT_TRUE(name) << name.error().to_string();

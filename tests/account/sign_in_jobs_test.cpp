@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr std::uint64_t kNow = 1'700'000'000;
+constexpr std::uint64_t kSignInNow = 1'700'000'000;
 
 // What a job reported, in order.
 struct Reports {
@@ -68,7 +68,7 @@ protected:
 
     auth::Env make_env() const
     {
-        auth::Env e{launcher::data_dir(), [] { return kNow; }, {}};
+        auth::Env e{launcher::data_dir(), [] { return kSignInNow; }, {}};
         e.redirect.port = 0;
         e.redirect.poll = 20ms;
         e.redirect.limit = 60s;

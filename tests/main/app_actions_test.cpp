@@ -27,14 +27,14 @@ using launcher::PublishStatus;
 
 // ---- the install road over a fake GitLab ----------------------------------------------------
 
-struct Road {
+struct ActionRoad {
     test::TempDir dir;
     test::ScopedEnv tmpdir{"TMPDIR", (dir / "tmp").string()};
     fakes::FakeGitlab gitlab;
     toolkit::Headless ui;
     std::unique_ptr<test::AppFixture> fx;
 
-    Road()
+    ActionRoad()
     {
         fs::create_directories(dir / "tmp");
         gitlab.add_project(gitlab.make_project("ovra/alpha", {{"name", "Alpha"}}), 40);
@@ -50,7 +50,7 @@ struct Road {
 
 TEST(InstallAction, DownloadsInstallsAndRecords)
 {
-    Road road;
+    ActionRoad road;
     auto& app = road.app();
     ASSERT_TRUE(road.alpha().newest);
     EXPECT_TRUE(launcher::needs_install(app, road.alpha()));
@@ -78,7 +78,7 @@ TEST(InstallAction, DownloadsInstallsAndRecords)
 
 TEST(InstallAction, CancelledInstallLeavesNoTraceWhenAnotherTakesOver)
 {
-    Road road;
+    ActionRoad road;
     auto& app = road.app();
     const std::string download = "/api/v4/projects/ovra%2Falpha/packages/generic/alpha/1.0/alpha-linux-x64.zip";
     road.gitlab.script("GET", download, {.delay = std::chrono::milliseconds(300), .times = 1, .passthrough = true});
@@ -98,7 +98,7 @@ TEST(InstallAction, CancelledInstallLeavesNoTraceWhenAnotherTakesOver)
 
 TEST(InstallAction, CancelFreesTheAppOnlyOnceTheSlowDownloadHasStopped)
 {
-    Road road;
+    ActionRoad road;
     auto& app = road.app();
     const std::string download = "/api/v4/projects/ovra%2Falpha/packages/generic/alpha/1.0/alpha-linux-x64.zip";
     road.gitlab.script("GET", download, {.body = util::read_file(road.dir / "alpha.zip").value(),
@@ -132,7 +132,7 @@ TEST(InstallAction, CancelFreesTheAppOnlyOnceTheSlowDownloadHasStopped)
 }
 
 // A game that keeps running: it sleeps in its own folder.
-void publish_sleeping_game(Road& road, const std::string& version)
+void publish_sleeping_game(ActionRoad& road, const std::string& version)
 {
     const fs::path zip = road.dir / ("alpha-" + version + ".zip");
     fixture::write_archive(zip, fixture::Format::Zip,
@@ -143,7 +143,7 @@ void publish_sleeping_game(Road& road, const std::string& version)
 
 TEST(InstallAction, ARunningGameIsNeverUpdatedUnderIt)
 {
-    Road road;
+    ActionRoad road;
     auto& app = road.app();
     publish_sleeping_game(road, "1.5");
     app.check_app_update(0, false);
@@ -187,7 +187,7 @@ TEST(InstallAction, ARunningGameIsNeverUpdatedUnderIt)
 
 TEST(PublishAction, DraftsGoUpAndTheNewBuildShows)
 {
-    Road road;
+    ActionRoad road;
     auto& app = road.app();
     ASSERT_TRUE(road.alpha().maintainer);
     ASSERT_TRUE(app.publish_client);

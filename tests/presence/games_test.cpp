@@ -15,7 +15,7 @@ using presence_test::wait_for_file;
 using presence_test::wait_until;
 using presence_test::write_script;
 
-presence::PresenceState quiet_state(std::chrono::milliseconds grace = 5000ms)
+presence::PresenceState quiet_games_state(std::chrono::milliseconds grace = 5000ms)
 {
     auto options = presence::LanOptions::off();
     options.stop_grace = grace;
@@ -45,7 +45,7 @@ TEST(Games, LaunchRecordsTheSessionAndKeepsSecretsAndStaleVariablesAway)
         {"OVRA_INPUT", "/tmp/old.json"}, {"OVRA_CONTROLLER", "1"}, {"OVRA_PAD_FAMILY", "xbox"},
         {"SDL_GAMECONTROLLERCONFIG", "old"}, {"KEEP_ME", "yes"}, {"GO_FILE", (dir / "go").string()},
     };
-    auto state = quiet_state();
+    auto state = quiet_games_state();
     const LaunchSpec spec{dir / "game", {"--join", "two words"}, {{"OVRA_APP", "sky"}, {"OVRA_FULLSCREEN", "0"},
                           {"OVRA_PAD_FAMILY", "nintendo"}}, dir / "work"};
     ASSERT_TRUE(launcher::launch_game(state, "sky", spec));
@@ -86,7 +86,7 @@ TEST(Games, LaunchRecordsTheSessionAndKeepsSecretsAndStaleVariablesAway)
 TEST(Games, AFailedStartRecordsNothing)
 {
     test::TempDir dir;
-    auto state = quiet_state();
+    auto state = quiet_games_state();
     auto started = launcher::launch_game(state, "sky", LaunchSpec{dir / "missing-game", {}, {}, std::nullopt});
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error().to_string(), "No such file or directory (os error 2)");
@@ -101,7 +101,7 @@ TEST(Games, TwoLaunchesOfOneApp)
 {
     test::TempDir dir;
     write_script(dir / "game", "while [ ! -e \"$1\" ]; do sleep 0.02; done\n");
-    auto state = quiet_state();
+    auto state = quiet_games_state();
     ASSERT_TRUE(launcher::launch_game(state, "sky", LaunchSpec{dir / "game", {(dir / "go1").string()}, {}, {}}));
     ASSERT_TRUE(launcher::launch_game(state, "sky", LaunchSpec{dir / "game", {(dir / "go2").string()}, {}, {}}));
     state.with_record([](PresenceRecord& r) {
@@ -124,7 +124,7 @@ TEST(Games, AGameThatEndsAtOnceStillGivesASession)
 {
     test::TempDir dir;
     write_script(dir / "game", "exit 3\n");
-    auto state = quiet_state();
+    auto state = quiet_games_state();
     ASSERT_TRUE(launcher::launch_game(state, "sky", LaunchSpec{dir / "game", {}, {}, {}}));
     ASSERT_TRUE(wait_until([&] { return !state.is_running("sky"); }));
     auto finished = state.take_finished();
@@ -136,7 +136,7 @@ TEST(Games, SessionsTakenAtCloseAreNotRecordedTwice)
 {
     test::TempDir dir;
     write_script(dir / "game", "while [ ! -e \"$1\" ]; do sleep 0.02; done\n");
-    auto state = quiet_state();
+    auto state = quiet_games_state();
     ASSERT_TRUE(launcher::launch_game(state, "sky", LaunchSpec{dir / "game", {(dir / "go").string()}, {}, {}}));
     auto all = state.take_all_sessions();
     ASSERT_EQ(all.size(), 1u);
@@ -157,7 +157,7 @@ TEST(Games, StopReachesTheWholeProcessGroup)
                                "echo $! > " + (dir / "child").string() + ".tmp\n"
                                "mv " + (dir / "child").string() + ".tmp " + (dir / "child").string() + "\n"
                                "while :; do sleep 0.02; done\n");
-    auto state = quiet_state(300ms);
+    auto state = quiet_games_state(300ms);
     ASSERT_TRUE(launcher::launch_game(state, "sky", LaunchSpec{dir / "game", {}, {}, {}}));
     const pid_t child = std::atoi(wait_for_file(dir / "child").c_str());
     ASSERT_GT(child, 0);
@@ -177,7 +177,7 @@ TEST(Games, AGameIgnoringSigtermIsKilledAfterTheGrace)
 {
     test::TempDir dir;
     write_script(dir / "game", "trap '' TERM\ntouch " + (dir / "ready").string() + "\nwhile :; do sleep 0.02; done\n");
-    auto state = quiet_state(200ms);
+    auto state = quiet_games_state(200ms);
     ASSERT_TRUE(launcher::launch_game(state, "sky", LaunchSpec{dir / "game", {}, {}, {}}));
     ASSERT_TRUE(wait_until([&] { return presence_test::exists(dir / "ready"); }));
     const auto asked = std::chrono::steady_clock::now();

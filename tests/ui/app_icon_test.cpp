@@ -14,7 +14,7 @@
 
 namespace {
 
-util::RgbaImage solid(int w, int h)
+util::RgbaImage solid_icon(int w, int h)
 {
     return util::RgbaImage{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4, 120)};
 }
@@ -57,13 +57,13 @@ TEST(AppIcon, IconThenCoverThenPlaceholderWithInitials)
     EXPECT_NEAR(ui.text_rect("SR")->center().y, 50, 0.5);
 
     // The cover arrives first, then the icon.
-    cover = ctx.create_texture("cover", solid(300, 400)).value();
+    cover = ctx.create_texture("cover", solid_icon(300, 400)).value();
     ui.frame(draw);
     EXPECT_TRUE(ui.texture_bounds(cover->id()));
     EXPECT_FALSE(ui.texture_bounds(placeholder.id()));
     EXPECT_FALSE(ui.find_text("SR"));
 
-    icon = ctx.create_texture("icon", solid(64, 64)).value();
+    icon = ctx.create_texture("icon", solid_icon(64, 64)).value();
     ui.frame(draw);
     EXPECT_TRUE(ui.texture_bounds(icon->id()));
     EXPECT_FALSE(ui.texture_bounds(cover->id()));

@@ -22,7 +22,7 @@ namespace {
 
 using LibraryScreenshot = test::DisplayTest;
 
-CatalogApp app_of(std::string id, std::string name, std::vector<std::string> topics)
+CatalogApp screenshot_app(std::string id, std::string name, std::vector<std::string> topics)
 {
     CatalogApp a = test::sample_app(std::move(id), std::move(name));
     a.topics = std::move(topics);
@@ -35,10 +35,10 @@ public:
     explicit LibraryDemo(const toolkit::Context& ctx) : fx_(ctx)
     {
         ui::install_fonts(ctx);
-        fx_.set_apps({app_of("star-rally", "Star Rally", {"game"}), app_of("night-drive", "Night Drive", {"game"}),
-                      app_of("tetra", "Tetra", {"game"}), app_of("deep-miner", "Deep Miner", {"game"}),
-                      app_of("pixel-forge", "Pixel Forge", {"software"}), app_of("sound-lab", "Sound Lab", {"software"}),
-                      app_of("old-demo", "Old Demo", {})});
+        fx_.set_apps({screenshot_app("star-rally", "Star Rally", {"game"}), screenshot_app("night-drive", "Night Drive", {"game"}),
+                      screenshot_app("tetra", "Tetra", {"game"}), screenshot_app("deep-miner", "Deep Miner", {"game"}),
+                      screenshot_app("pixel-forge", "Pixel Forge", {"software"}), screenshot_app("sound-lab", "Sound Lab", {"software"}),
+                      screenshot_app("old-demo", "Old Demo", {})});
         auto& app = fx_.app();
         for (auto& entry : app.apps) {
             entry.builds_loaded = true;

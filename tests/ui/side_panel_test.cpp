@@ -22,7 +22,7 @@ namespace {
 
 using Draw = std::function<void(const toolkit::Context&)>;
 
-CatalogApp app_of(std::string id, std::string name, std::vector<std::string> topics)
+CatalogApp panel_app(std::string id, std::string name, std::vector<std::string> topics)
 {
     CatalogApp a = test::sample_app(std::move(id), std::move(name));
     a.topics = std::move(topics);
@@ -193,7 +193,7 @@ TEST(SidePanel, SectionHeadersByCategory)
     // No app of the catalogue has a category: one APPS header.
     {
         Panel p;
-        p.fx.set_apps({app_of("a", "Alpha", {}), app_of("b", "Beta", {"tools"})});
+        p.fx.set_apps({panel_app("a", "Alpha", {}), panel_app("b", "Beta", {"tools"})});
         p.fx.app().state.favorites = {"a", "b"};
         p.frames();
         EXPECT_TRUE(p.shows("APPS"));
@@ -205,8 +205,8 @@ TEST(SidePanel, SectionHeadersByCategory)
     // One unstarred app has a category: GAMES / SOFTWARE / OTHER, only the non-empty ones, in order.
     {
         Panel p;
-        p.fx.set_apps({app_of("a", "Alpha", {}), app_of("b", "Beta", {"software"}), app_of("c", "Gamma", {"game"}),
-                       app_of("d", "Delta", {"software"})});
+        p.fx.set_apps({panel_app("a", "Alpha", {}), panel_app("b", "Beta", {"software"}), panel_app("c", "Gamma", {"game"}),
+                       panel_app("d", "Delta", {"software"})});
         p.fx.app().state.favorites = {"a", "c"};
         p.frames();
         EXPECT_FALSE(p.shows("APPS"));

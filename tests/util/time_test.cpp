@@ -84,10 +84,55 @@ TEST(Calendar, MonthNamesAndFloorDivision)
     EXPECT_EQ(util::month_name(9), "September");
     EXPECT_EQ(util::month_abbrev(0), "");
     EXPECT_EQ(util::month_name(13), "");
+    EXPECT_EQ(util::weekday_abbrev(0), "Mon");
+    EXPECT_EQ(util::weekday_abbrev(6), "Sun");
+    EXPECT_EQ(util::weekday_abbrev(7), "");
     EXPECT_EQ(util::floor_div(-1, 86400), -1);
     EXPECT_EQ(util::floor_div(86400, 86400), 1);
     EXPECT_EQ(util::floor_div(-86400, 86400), -1);
     EXPECT_EQ(util::floor_div(7, -2), -4);
+}
+
+TEST(Calendar, DateNumbersFillTheWholeText)
+{
+    using util::SignedNumbers;
+    struct Case {
+        const char* text;
+        bool refused_ok; // read with SignedNumbers::Refused
+        bool allowed_ok; // read with SignedNumbers::Allowed
+        std::uint64_t year;
+        unsigned month;
+        std::uint64_t day;
+    };
+    const Case cases[] = {
+        {"2026-03-05", true, true, 2026, 3, 5},
+        {"2026-3-5", true, true, 2026, 3, 5},
+        {"2026-02-31", true, true, 2026, 2, 31}, // the day is not checked against the month
+        {"2026-12-0", true, true, 2026, 12, 0},
+        {"+2026-+1-5", false, true, 2026, 1, 5},
+        {"2026-13-05", false, false, 0, 0, 0},
+        {"2026-00-05", false, false, 0, 0, 0},
+        {"2026-03", false, false, 0, 0, 0},
+        {"2026-03-05-01", false, false, 0, 0, 0},
+        {"2026--3-05", false, false, 0, 0, 0},
+        {"2026-03-05T10:00", false, false, 0, 0, 0},
+        {"-03-05", false, false, 0, 0, 0},
+        {"2026-++3-05", false, false, 0, 0, 0},
+        {"2026-03- 5", false, false, 0, 0, 0},
+        {"99999999999999999999-01-01", false, false, 0, 0, 0}, // past 64 bits
+        {"", false, false, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        for (const auto signs : {SignedNumbers::Refused, SignedNumbers::Allowed}) {
+            const auto date = util::read_date(c.text, signs);
+            const bool ok = signs == SignedNumbers::Refused ? c.refused_ok : c.allowed_ok;
+            ASSERT_EQ(date.has_value(), ok) << c.text;
+            if (!date) continue;
+            EXPECT_EQ(date->year, c.year) << c.text;
+            EXPECT_EQ(date->month, c.month) << c.text;
+            EXPECT_EQ(date->day, c.day) << c.text;
+        }
+    }
 }
 
 } // namespace

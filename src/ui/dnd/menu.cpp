@@ -20,20 +20,6 @@
 namespace dnd {
 namespace {
 
-// Blends on premultiplied values, as the look is specified; ImGui colours are straight alpha.
-ImU32 blend(ImU32 from, ImU32 to, float t)
-{
-    t = std::clamp(t, 0.f, 1.f);
-    auto pre = [](ImU32 c, int shift) {
-        double a = (c >> IM_COL32_A_SHIFT) & 0xFF;
-        return shift == IM_COL32_A_SHIFT ? a : ((c >> shift) & 0xFF) * a / 255.0;
-    };
-    auto mix = [&](int shift) { return pre(from, shift) + (pre(to, shift) - pre(from, shift)) * t; };
-    auto round = [](double v) { return std::clamp(static_cast<int>(std::floor(v + 0.5)), 0, 255); };
-    return ui::style::from_premultiplied(round(mix(IM_COL32_R_SHIFT)), round(mix(IM_COL32_G_SHIFT)),
-                                         round(mix(IM_COL32_B_SHIFT)), round(mix(IM_COL32_A_SHIFT)));
-}
-
 // What every control of this file reads once per drawing, so the chips agree with each other.
 struct Now {
     bool playing = false;
@@ -112,8 +98,8 @@ void dnd_button(const MenuView& view, const toolkit::Context& ctx, ImGuiID id, u
 
     ImDrawList* list = ImGui::GetWindowDrawList();
     ImU32 base = on ? ui::style::with_alpha(ui::style::do_not_disturb, 41) : ui::style::transparent;
-    list->AddCircleFilled(centre, 13, blend(base, ui::style::hover, 0.8f * h), 32);
-    paint_moon(list, on ? ui::style::do_not_disturb : blend(ui::style::text_dim, ui::style::text, h), centre, 6.5f);
+    list->AddCircleFilled(centre, 13, ui::style::blend(base, ui::style::hover, 0.8f * h), 32);
+    paint_moon(list, on ? ui::style::do_not_disturb : ui::style::blend(ui::style::text_dim, ui::style::text, h), centre, 6.5f);
 
     if (hovered) {
         std::string tip = button_hover_text(settings, now.playing, now.unix, now.offset, view.held);

@@ -22,20 +22,6 @@
 namespace help {
 namespace {
 
-// Each channel, alpha included, from a toward b by t, on premultiplied values.
-ImU32 mix(ImU32 a, ImU32 b, float t)
-{
-    auto ch = [](ImU32 c, int shift) { return static_cast<double>((c >> shift) & 0xFF); };
-    auto pre = [&](ImU32 c, int shift) { return ch(c, shift) * ch(c, IM_COL32_A_SHIFT) / 255.0; };
-    auto lerp = [&](double x, double y) {
-        return std::clamp(static_cast<int>((1 - t) * x + t * y + 0.5), 0, 255);
-    };
-    return ui::style::from_premultiplied(lerp(pre(a, IM_COL32_R_SHIFT), pre(b, IM_COL32_R_SHIFT)),
-                                         lerp(pre(a, IM_COL32_G_SHIFT), pre(b, IM_COL32_G_SHIFT)),
-                                         lerp(pre(a, IM_COL32_B_SHIFT), pre(b, IM_COL32_B_SHIFT)),
-                                         lerp(ch(a, IM_COL32_A_SHIFT), ch(b, IM_COL32_A_SHIFT)));
-}
-
 void divider(float width)
 {
     ImVec2 p = ImGui::GetCursorScreenPos();
@@ -205,14 +191,14 @@ bool support_row(const toolkit::Context& ctx, std::string_view icon, std::string
     float t = ctx.animate_bool(ImGui::GetItemID(), hovered, 0.1f);
     float x0 = pos.x, x1 = pos.x + width, cy = pos.y + 28;
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddRectFilled(pos, ImVec2(x1, pos.y + 56), mix(ui::style::transparent, panel, t), 10);
+    list->AddRectFilled(pos, ImVec2(x1, pos.y + 56), ui::style::blend(ui::style::transparent, panel, t), 10);
 
     ImVec2 tile(x0 + 28, cy);
-    list->AddRectFilled(ImVec2(tile.x - 18, tile.y - 18), ImVec2(tile.x + 18, tile.y + 18), mix(panel, hover, t), 9);
+    list->AddRectFilled(ImVec2(tile.x - 18, tile.y - 18), ImVec2(tile.x + 18, tile.y + 18), ui::style::blend(panel, hover, t), 9);
     toolkit::FontId icon_font{toolkit::proportional, 16};
     ImVec2 is = ui::text_size(ctx, icon, icon_font);
     ui::paint_text(ctx, list, ImVec2(tile.x - is.x / 2, tile.y - is.y / 2), icon, icon_font,
-                   mix(text_secondary, text, t));
+                   ui::style::blend(text_secondary, text, t));
 
     toolkit::FontId title_font = ui::semibold_font(14.5f);
     ImVec2 ts = ui::text_size(ctx, title, title_font);
@@ -226,7 +212,7 @@ bool support_row(const toolkit::Context& ctx, std::string_view icon, std::string
     std::string_view mark = is_link ? "↗" : "›";
     toolkit::FontId mark_font{toolkit::proportional, 16};
     ImVec2 ms = ui::text_size(ctx, mark, mark_font);
-    ui::paint_text(ctx, list, ImVec2(x1 - 16 - ms.x, cy - ms.y / 2), mark, mark_font, mix(text_dim, text, t));
+    ui::paint_text(ctx, list, ImVec2(x1 - 16 - ms.x, cy - ms.y / 2), mark, mark_font, ui::style::blend(text_dim, text, t));
     return clicked;
 }
 

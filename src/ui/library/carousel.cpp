@@ -32,15 +32,8 @@ constexpr float corner_radius = 12;
 
 ImU32 white(int alpha) { return ui::style::with_alpha(ui::style::white, static_cast<unsigned>(alpha)); }
 
-// 14 % toward opaque white on the premultiplied bytes, as every hover of the slide does.
-ImU32 hover_mix(ImU32 color)
-{
-    double a = (color >> IM_COL32_A_SHIFT) & 0xFF;
-    auto premul = [&](int shift) { return ((color >> shift) & 0xFF) * a / 255.0; };
-    auto mix = [](double v) { return static_cast<int>(std::lround(v + (255 - v) * 0.14)); };
-    return from_premultiplied(mix(premul(IM_COL32_R_SHIFT)), mix(premul(IM_COL32_G_SHIFT)),
-                              mix(premul(IM_COL32_B_SHIFT)), mix(a));
-}
+// 14 % toward opaque white, as every hover of the slide does.
+ImU32 hover_mix(ImU32 color) { return ui::style::blend(color, ui::style::white, 0.14); }
 
 // No social hub in this build: there is never a review summary to label a slide with.
 std::optional<discover::ReviewCounts> review_summary(const launcher::LauncherApp&, std::size_t)

@@ -201,10 +201,7 @@ CardResult library_cover_card(launcher::LauncherApp& app, const toolkit::Context
         bool over = ImGui::IsMousePosValid(&pointer) && result.star_rect.contains(pointer);
         ImU32 colour = *favorite ? ui::style::favourite_star
                        : over    ? style::text
-                                 : style::from_premultiplied(static_cast<int>(std::lround(160 * h)),
-                                                          static_cast<int>(std::lround(160 * h)),
-                                                          static_cast<int>(std::lround(170 * h)),
-                                                          static_cast<int>(std::lround(255 * h)));
+                                 : style::blend(style::transparent, style::text_secondary, h);
         library::paint_star(list, *favorite, colour, c, 7.5f);
     }
 

@@ -37,25 +37,6 @@ std::shared_ptr<const std::vector<markdown::Block>> parsed_blocks(const toolkit:
     return ctx.memory().temp_or<markdown::ParseCache>(toolkit::make_id("patch-notes-parse-cache")).blocks(text);
 }
 
-// Opaque colours mixed channel by channel, rounded to the nearest integer.
-ImU32 mix(ImU32 a, ImU32 b, float t)
-{
-    auto ch = [&](int shift) {
-        const float x = static_cast<float>((a >> shift) & 0xFF);
-        const float y = static_cast<float>((b >> shift) & 0xFF);
-        return static_cast<ImU32>(std::clamp(std::lround(x + (y - x) * t), 0l, 255l)) << shift;
-    };
-    return ch(IM_COL32_R_SHIFT) | ch(IM_COL32_G_SHIFT) | ch(IM_COL32_B_SHIFT) | ch(IM_COL32_A_SHIFT);
-}
-
-// An opaque colour at `opacity`, as premultiplied bytes rounded, in ImGui's straight alpha.
-ImU32 with_opacity(ImU32 color, float opacity)
-{
-    auto ch = [&](int shift) { return static_cast<int>(std::lround(((color >> shift) & 0xFF) * opacity)); };
-    return style::from_premultiplied(ch(IM_COL32_R_SHIFT), ch(IM_COL32_G_SHIFT), ch(IM_COL32_B_SHIFT),
-                                     static_cast<int>(std::lround(255 * opacity)));
-}
-
 void space(float height)
 {
     if (height > 0) ImGui::Dummy(ImVec2(0, height));
@@ -283,13 +264,13 @@ void draw_earlier_rows(const launcher::LauncherApp& app, const toolkit::Context&
         if (clicked) open = !open;
         if (h > 0)
             draw->AddRectFilled(ImVec2(top.x + 4, top.y + 4), ImVec2(top.x + width - 4, top.y + 36),
-                                mix(style::panel, style::hover, h), 6);
+                                style::blend(style::panel, style::hover, h), 6);
         const float cy = top.y + 20;
         const std::string_view arrow = open ? "⏷" : "⏵";
         const toolkit::FontId arrow_font = regular(11);
         const ImVec2 as = ui::text_size(ctx, arrow, arrow_font);
         ui::paint_text(ctx, draw, ImVec2(top.x + 22, cy - as.y / 2), arrow, arrow_font,
-                       mix(style::text_secondary, style::text, h));
+                       style::blend(style::text_secondary, style::text, h));
         const toolkit::FontId version_font = ui::semibold_font(14);
         const ImVec2 vs = ui::text_size(ctx, row.version, version_font);
         ui::paint_text(ctx, draw, ImVec2(top.x + 40, cy - vs.y / 2), row.version, version_font, style::text);
@@ -323,7 +304,7 @@ bool text_button(const toolkit::Context& ctx, std::string_view text, toolkit::Fo
     const bool clicked = ImGui::InvisibleButton(id.c_str(), ImVec2(ts.x + 32, 40));
     const float h = ctx.animate_bool(ImGui::GetItemID(), ImGui::IsItemHovered(), 0.1f);
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    if (h > 0) draw->AddRectFilled(p, ImVec2(p.x + ts.x + 32, p.y + 40), mix(style::dialog, style::hover, h), 8);
+    if (h > 0) draw->AddRectFilled(p, ImVec2(p.x + ts.x + 32, p.y + 40), style::blend(style::dialog, style::hover, h), 8);
     ui::paint_text(ctx, draw, ImVec2(p.x + 16, p.y + (40 - ts.y) / 2), text, font, style::text);
     return clicked;
 }
@@ -385,8 +366,8 @@ void draw_tag(const toolkit::Context& ctx, std::string_view text, ImU32 color)
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const ImVec2 size(ts.x + 12, ts.y + 4);
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->AddRectFilled(p, ImVec2(p.x + size.x, p.y + size.y), with_opacity(color, 0.22f), size.y / 2);
-    ui::paint_text(ctx, draw, ImVec2(p.x + 6, p.y + 2), text, font, mix(color, style::text, 0.4f));
+    draw->AddRectFilled(p, ImVec2(p.x + size.x, p.y + size.y), style::blend(style::transparent, color, 0.22f), size.y / 2);
+    ui::paint_text(ctx, draw, ImVec2(p.x + 6, p.y + 2), text, font, style::blend(color, style::text, 0.4f));
     ImGui::Dummy(size);
 }
 
@@ -451,7 +432,7 @@ void draw_card(const toolkit::Context& ctx, std::string_view key, const patchnot
     }
     space(6);
     if (text_link(ctx, expanded ? "Show less" : "Show more", "toggle", ui::semibold_font(12.5f),
-                  mix(style::accent, style::text, 0.25f)))
+                  style::blend(style::accent, style::text, 0.25f)))
         expanded = !expanded;
     ImGui::PopStyleVar();
     ImGui::PopID();

@@ -23,8 +23,6 @@ namespace {
 
 namespace d = draw;
 
-constexpr std::array<const char*, 7> weekday_short = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-
 std::uint64_t bucket_total(const ChartBucket& bucket)
 {
     std::uint64_t sum = 0;
@@ -323,7 +321,7 @@ std::string bucket_label(const PlayReport& report, const std::vector<ChartBucket
     const ChartBucket& bucket = buckets[index];
     if (range == StatsRange::Months12) return std::string(util::month_abbrev(civil_from_days(bucket.first_day).month));
     if (bucket.first_day == report.today) return "Today";
-    if (range == StatsRange::Days7) return weekday_short[weekday(bucket.first_day)];
+    if (range == StatsRange::Days7) return std::string(util::weekday_abbrev(weekday(bucket.first_day)));
     std::size_t back = buckets.size() - 1 - index;
     if (back == 5 || back == 10 || back == 15 || back == 20 || back == 25) {
         Civil c = civil_from_days(bucket.first_day);
@@ -413,11 +411,12 @@ void draw_heat_map(const PlayReport& report, int weeks, const toolkit::Context& 
     ImGui::Dummy(ImVec2(static_cast<float>(weeks) * 15 + 27, 118));
     ImDrawList* list = ImGui::GetWindowDrawList();
     const toolkit::FontId small = d::regular(10.5f);
-    const char* rows[] = {"Mon", nullptr, "Wed", nullptr, "Fri"};
-    for (int r = 0; r < 5; ++r) {
-        if (!rows[r]) continue;
-        ImVec2 ls = ui::text_size(ctx, rows[r], small);
-        ui::paint_text(ctx, list, ImVec2(o.x, o.y + 16 + r * 15 + 6 - ls.y / 2), rows[r], small, ui::style::text_dim);
+    // Monday, Wednesday and Friday name their rows.
+    for (unsigned r = 0; r < 5; r += 2) {
+        const std::string_view row = util::weekday_abbrev(r);
+        ImVec2 ls = ui::text_size(ctx, row, small);
+        ui::paint_text(ctx, list, ImVec2(o.x, o.y + 16 + static_cast<float>(r) * 15 + 6 - ls.y / 2), row, small,
+                       ui::style::text_dim);
     }
 
     ImVec2 mouse = ImGui::GetIO().MousePos;

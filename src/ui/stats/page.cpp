@@ -230,13 +230,12 @@ std::string app_name(const LauncherApp& app, std::string_view id)
 std::vector<SeriesEntry> series_colors(const LauncherApp& app, const AppSeconds& entries,
                                        const std::vector<std::string>& ranked)
 {
-    static constexpr std::array<std::uint32_t, 6> palette{0x4292ff, 0x26c4a6, 0xf2ae40, 0xa078f5, 0xee6880, 0x84c848};
     std::vector<SeriesEntry> out;
     out.reserve(entries.size());
     for (const auto& [id, value] : entries) {
         const auto at = std::find(ranked.begin(), ranked.end(), id);
         const auto k = static_cast<std::size_t>(at - ranked.begin());
-        out.push_back({app_name(app, id), value, k < palette.size() ? palette[k] : 0x5c5c68u});
+        out.push_back({app_name(app, id), value, rank_colour(k)});
     }
     return out;
 }

@@ -211,12 +211,17 @@ std::vector<ChartBucket> chart_buckets(const PlayReport& report, StatsRange rang
     return out;
 }
 
-std::uint32_t app_colour(const PlayReport& report, std::string_view app)
+std::uint32_t rank_colour(std::size_t rank)
 {
     static constexpr std::array<std::uint32_t, 6> palette{0x4292ff, 0x26c4a6, 0xf2ae40, 0xa078f5, 0xee6880, 0x84c848};
-    for (std::size_t p = 0; p < report.apps.size() && p < palette.size(); ++p)
-        if (report.apps[p].app == app) return palette[p];
-    return 0x5c5c68;
+    return rank < palette.size() ? palette[rank] : 0x5c5c68;
+}
+
+std::uint32_t app_colour(const PlayReport& report, std::string_view app)
+{
+    for (std::size_t p = 0; p < report.apps.size(); ++p)
+        if (report.apps[p].app == app) return rank_colour(p);
+    return rank_colour(SIZE_MAX); // not in the list: the grey of the rest
 }
 
 std::string duration_text(std::uint64_t s)
@@ -232,9 +237,8 @@ std::string duration_text(std::uint64_t s)
 
 std::string day_label(std::int64_t day)
 {
-    static constexpr std::array<const char*, 7> weekdays{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
     Civil c = civil_from_days(day);
-    return fmt::format("{}, {} {}, {}", weekdays[weekday(day)], util::month_abbrev(c.month), c.day, c.year);
+    return fmt::format("{}, {} {}, {}", util::weekday_abbrev(weekday(day)), util::month_abbrev(c.month), c.day, c.year);
 }
 
 } // namespace stats

@@ -66,7 +66,10 @@ std::vector<std::pair<std::int64_t, std::int64_t>> month_ranges(std::int64_t bas
                                                                 std::int64_t last_offset);
 std::vector<ChartBucket> chart_buckets(const PlayReport& report, StatsRange range);
 
-// 0xRRGGBB.
+// 0xRRGGBB: the colour of the app ranked `rank` (0 the most played) in the charts; one grey past
+// the sixth.
+std::uint32_t rank_colour(std::size_t rank);
+// rank_colour of the app's place in the report's list.
 std::uint32_t app_colour(const PlayReport& report, std::string_view app);
 
 std::string duration_text(std::uint64_t seconds);

@@ -15,18 +15,6 @@
 
 namespace storage::draw {
 
-namespace {
-
-ImU32 blend(ImU32 a, ImU32 b, float t)
-{
-    ImVec4 x = ImGui::ColorConvertU32ToFloat4(a);
-    ImVec4 y = ImGui::ColorConvertU32ToFloat4(b);
-    return ImGui::ColorConvertFloat4ToU32(
-        ImVec4(x.x + (y.x - x.x) * t, x.y + (y.y - x.y) * t, x.z + (y.z - x.z) * t, x.w + (y.w - x.w) * t));
-}
-
-} // namespace
-
 toolkit::FontId regular(float size) { return {toolkit::proportional, size}; }
 toolkit::FontId semibold(float size) { return {ui::semibold, size}; }
 toolkit::FontId bold(float size) { return {ui::bold, size}; }
@@ -69,7 +57,7 @@ void pulse(const toolkit::Context& ctx, ImDrawList* list, ui::Rect rect, float r
 {
     float t = static_cast<float>(ImGui::GetTime());
     float k = std::sin(3 * t) * 0.5f + 0.5f;
-    list->AddRectFilled(rect.min, rect.max, blend(ui::style::track, ui::style::loading_pulse, k), rounding);
+    list->AddRectFilled(rect.min, rect.max, ui::style::blend(ui::style::track, ui::style::loading_pulse, k), rounding);
     ctx.request_repaint_after(std::chrono::milliseconds(33));
 }
 

@@ -74,13 +74,8 @@ ImU32 slot_colour(std::size_t slot)
 {
     ImU32 colour = ui::style::storage_apps[slot % 6];
     if (slot < 6) return colour;
-    // The palette is opaque, so its premultiplied channels are the plain ones.
-    auto fade = [](unsigned channel) {
-        return static_cast<int>(std::clamp(std::floor(channel * 0.7 + 0.5), 0.0, 255.0));
-    };
-    return ui::style::from_premultiplied(fade((colour >> IM_COL32_R_SHIFT) & 0xFF),
-                                         fade((colour >> IM_COL32_G_SHIFT) & 0xFF),
-                                         fade((colour >> IM_COL32_B_SHIFT) & 0xFF), fade(255));
+    // Past the sixth slot the colours come round again at 70 %.
+    return ui::style::blend(ui::style::transparent, colour, 0.7);
 }
 
 std::vector<BarSegment> bar_segments(const std::vector<StorageRow>& rows, std::uint64_t apps_total)

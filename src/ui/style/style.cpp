@@ -25,6 +25,28 @@ ImU32 from_premultiplied(int r, int g, int b, int a)
     return IM_COL32(straight(r), straight(g), straight(b), a);
 }
 
+Premultiplied premultiplied(ImU32 colour)
+{
+    const double a = (colour >> IM_COL32_A_SHIFT) & 0xFF;
+    auto channel = [&](int shift) { return ((colour >> shift) & 0xFF) * a / 255.0; };
+    return {channel(IM_COL32_R_SHIFT), channel(IM_COL32_G_SHIFT), channel(IM_COL32_B_SHIFT), a};
+}
+
+ImU32 from_premultiplied(const Premultiplied& colour)
+{
+    auto byte = [](double v) { return std::clamp(static_cast<int>(std::floor(v + 0.5)), 0, 255); };
+    return from_premultiplied(byte(colour.r), byte(colour.g), byte(colour.b), byte(colour.a));
+}
+
+ImU32 blend(ImU32 from, ImU32 to, double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    const Premultiplied a = premultiplied(from);
+    const Premultiplied b = premultiplied(to);
+    auto mix = [t](double x, double y) { return x + (y - x) * t; };
+    return from_premultiplied(Premultiplied{mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)});
+}
+
 toolkit::FontId font(TextStyle style)
 {
     switch (style) {

@@ -71,6 +71,18 @@ inline constexpr ImU32 storage_apps[6] = {
 // A colour written premultiplied (as the look is specified) in ImGui's straight alpha.
 ImU32 from_premultiplied(int r, int g, int b, int a);
 
+// The look's colour arithmetic is on premultiplied values: a colour's channels times its alpha,
+// alpha included, each 0–255.
+struct Premultiplied {
+    double r = 0, g = 0, b = 0, a = 0;
+};
+Premultiplied premultiplied(ImU32 colour);
+// Each channel rounded to the nearest byte, back in ImGui's straight alpha.
+ImU32 from_premultiplied(const Premultiplied& colour);
+// `from` moved toward `to` by t (held to 0–1), channel by channel on premultiplied values: t 0.3
+// toward transparent fades a colour to 70 %, toward white lightens it.
+ImU32 blend(ImU32 from, ImU32 to, double t);
+
 enum class TextStyle { small, body, monospace, button, heading };
 toolkit::FontId font(TextStyle style);
 

@@ -40,16 +40,6 @@ ImU32 scaled(Rgb c, double k, int a)
     return ui::style::from_premultiplied(channel(c.r * k), channel(c.g * k), channel(c.b * k), a);
 }
 
-// Opaque colours only (every blend of this file is between two of them).
-ImU32 mix(ImU32 a, ImU32 b, float t)
-{
-    auto ch = [&](int shift) {
-        double x = (a >> shift) & 0xFF, y = (b >> shift) & 0xFF;
-        return channel(x + (y - x) * t);
-    };
-    return IM_COL32(ch(IM_COL32_R_SHIFT), ch(IM_COL32_G_SHIFT), ch(IM_COL32_B_SHIFT), 255);
-}
-
 double seconds(Duration d) { return std::chrono::duration<double>(d).count(); }
 
 std::int64_t unix_now()
@@ -347,7 +337,7 @@ bool notice_card(launcher::LauncherApp& app, const toolkit::Context& ctx, toolki
     list->PushClipRect(ImVec2(left - 40, top - 40), ImVec2(right + 40, bottom + 48), false);
     toolkit::paint_shadow(list, rect.min, rect.max, rounding, toolkit::Shadow{{0, 8}, 24, 0, ui::style::scrim(160)});
     list->PopClipRect();
-    list->AddRectFilled(rect.min, rect.max, inside ? mix(ui::style::dialog, ui::style::hover, 0.5f) : ui::style::dialog, rounding);
+    list->AddRectFilled(rect.min, rect.max, inside ? ui::style::blend(ui::style::dialog, ui::style::hover, 0.5f) : ui::style::dialog, rounding);
     rounded_gradient(list, rect.min, ImVec2(std::min(left + 150, right), bottom), ImDrawFlags_RoundCornersLeft,
                      scaled(accent, 0.1, 26), scaled(accent, 0.1, 0));
     list->AddRect(rect.min, rect.max, ui::style::outline, rounding, 0, 1);
@@ -460,9 +450,9 @@ bool more_pill(const toolkit::Context& ctx, ImVec2 bottom_right, std::size_t hid
         const float h = ctx.animate_bool(ImGui::GetItemID(), hovered, 0.1f);
         ImDrawList* list = ImGui::GetWindowDrawList();
         ImVec2 max(min.x + size.x, min.y + size.y);
-        list->AddRectFilled(min, max, mix(ui::style::dialog, ui::style::hover, h), 255);
+        list->AddRectFilled(min, max, ui::style::blend(ui::style::dialog, ui::style::hover, h), 255);
         list->AddRect(min, max, ui::style::outline, 255, 0, 1);
-        ui::paint_text(ctx, list, ImVec2(min.x + 11, min.y + 5), text, font, mix(ui::style::text_secondary, ui::style::text, h));
+        ui::paint_text(ctx, list, ImVec2(min.x + 11, min.y + 5), text, font, ui::style::blend(ui::style::text_secondary, ui::style::text, h));
         if (hovered) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
             ImGui::SetTooltip("Dismiss older notifications");

@@ -162,7 +162,9 @@ TEST_F(Router, UpdateToolbarScrollsWithThePage)
     const ImGuiWindow* page = ImGui::FindWindowByName("central")->DC.ChildWindows.front();
     ASSERT_GT(page->Scroll.y, 40.0f) << "the page scrolled";
     const auto after = ui_.text_rect("⟳");
-    if (after) EXPECT_NEAR(after->center().y, before->center().y - page->Scroll.y, 1.0f);
+    if (after) {
+        EXPECT_NEAR(after->center().y, before->center().y - page->Scroll.y, 1.0f);
+    }
     // Nothing of the page is drawn under whatever is left of the button.
     if (after) {
         for (const toolkit::DrawnText& t : ui_.texts()) {

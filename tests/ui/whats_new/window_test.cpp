@@ -329,7 +329,9 @@ TEST(WhatsNewLinks, OnlyWebAndMailLinksReachTheBrowser)
         EXPECT_EQ(whats_new::open_link(c.address, actions), c.opens) << c.address;
         opened += c.opens;
         ASSERT_EQ(actions.size(), opened) << c.address;
-        if (c.opens) EXPECT_EQ(actions.back().get<ui::UiAction::OpenLink>()->target, c.address);
+        if (c.opens) {
+            EXPECT_EQ(actions.back().get<ui::UiAction::OpenLink>()->target, c.address);
+        }
     }
     // What the drain gets is opened as it stands, one argument each.
     toolkit::Headless ui;
