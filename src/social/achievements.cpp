@@ -1,5 +1,7 @@
 #include "social/achievements.hpp"
 
+// The readers are never destroyed: a worker or push thread may still read while the program ends.
+
 namespace social {
 
 std::int64_t UserAchievements::unlocked_count() const
@@ -11,7 +13,7 @@ std::int64_t UserAchievements::unlocked_count() const
 
 const json::Record<Achievement>& achievement_reader()
 {
-    static const json::Record<Achievement> reader{"struct Achievement", {
+    static const auto& reader = *new json::Record<Achievement>{"struct Achievement", {
         json::required("id", &Achievement::id),
         json::required("name", &Achievement::name),
         json::defaulted("description", &Achievement::description),
@@ -29,7 +31,7 @@ const json::Record<Achievement>& achievement_reader()
 
 const json::Record<AppAchievements>& app_achievements_reader()
 {
-    static const json::Record<AppAchievements> reader{"struct AppAchievements", {
+    static const auto& reader = *new json::Record<AppAchievements>{"struct AppAchievements", {
         json::defaulted("achievements", &AppAchievements::achievements, json::list(achievement_reader())),
         json::defaulted("unlocked", &AppAchievements::unlocked),
         json::defaulted("total", &AppAchievements::total),
@@ -40,7 +42,7 @@ const json::Record<AppAchievements>& app_achievements_reader()
 
 const json::Record<AppCount>& app_count_reader()
 {
-    static const json::Record<AppCount> reader{"struct AppCount", {
+    static const auto& reader = *new json::Record<AppCount>{"struct AppCount", {
         json::required("app", &AppCount::app),
         json::defaulted("unlocked", &AppCount::unlocked),
         json::defaulted("total", &AppCount::total),
@@ -50,7 +52,7 @@ const json::Record<AppCount>& app_count_reader()
 
 const json::Record<UserAchievements>& user_achievements_reader()
 {
-    static const json::Record<UserAchievements> reader{"struct UserAchievements", {
+    static const auto& reader = *new json::Record<UserAchievements>{"struct UserAchievements", {
         json::defaulted("recent", &UserAchievements::recent, json::list(achievement_reader())),
         json::defaulted("apps", &UserAchievements::apps, json::list(app_count_reader())),
     }};
@@ -59,7 +61,7 @@ const json::Record<UserAchievements>& user_achievements_reader()
 
 const json::Record<Unlock>& unlock_reader()
 {
-    static const json::Record<Unlock> reader{"struct Unlock", {
+    static const auto& reader = *new json::Record<Unlock>{"struct Unlock", {
         json::required("badge", &Unlock::badge),
         json::optional_defaulted("tier", &Unlock::tier, badge_tier_reader()),
     }};

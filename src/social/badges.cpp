@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+// The readers are never destroyed: a worker or push thread may still read while the program ends.
+
 namespace social {
 
 std::string_view display_word(BadgeTier tier)
@@ -103,7 +105,7 @@ std::string title_of_badge_id(std::string_view badge)
 
 const json::Record<EarnedBadge>& earned_badge_reader()
 {
-    static const json::Record<EarnedBadge> reader{"struct EarnedBadge", {
+    static const auto& reader = *new json::Record<EarnedBadge>{"struct EarnedBadge", {
         json::required("id", &EarnedBadge::id),
         json::required("badge", &EarnedBadge::badge),
         json::optional_defaulted("app", &EarnedBadge::app),
@@ -119,7 +121,7 @@ const json::Record<EarnedBadge>& earned_badge_reader()
 
 const json::Record<BadgeRef>& badge_ref_reader()
 {
-    static const json::Record<BadgeRef> reader{"struct BadgeRef", {
+    static const auto& reader = *new json::Record<BadgeRef>{"struct BadgeRef", {
         json::required("id", &BadgeRef::id),
         json::required("badge", &BadgeRef::badge),
         json::optional_defaulted("app", &BadgeRef::app),

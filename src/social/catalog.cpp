@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+// The readers are never destroyed: a worker or push thread may still read while the program ends.
+
 namespace social {
 
 namespace {
@@ -100,7 +102,7 @@ BadgeText featured_badge_text(const BadgeRef& ref, const std::vector<EarnedBadge
 
 const json::Record<CatalogTier>& catalog_tier_reader()
 {
-    static const json::Record<CatalogTier> reader{"struct CatalogTier", {
+    static const auto& reader = *new json::Record<CatalogTier>{"struct CatalogTier", {
         json::required("tier", &CatalogTier::tier, badge_tier_reader()),
         json::defaulted("threshold", &CatalogTier::threshold),
         json::defaulted("unit", &CatalogTier::unit),
@@ -111,7 +113,7 @@ const json::Record<CatalogTier>& catalog_tier_reader()
 
 const json::Record<CatalogBadge>& catalog_badge_reader()
 {
-    static const json::Record<CatalogBadge> reader{"struct CatalogBadge", {
+    static const auto& reader = *new json::Record<CatalogBadge>{"struct CatalogBadge", {
         json::required("id", &CatalogBadge::id),
         json::defaulted("label", &CatalogBadge::label),
         json::defaulted("icon", &CatalogBadge::icon),
@@ -124,7 +126,7 @@ const json::Record<CatalogBadge>& catalog_badge_reader()
 
 const json::Record<CatalogFrame>& catalog_frame_reader()
 {
-    static const json::Record<CatalogFrame> reader{"struct CatalogFrame", {
+    static const auto& reader = *new json::Record<CatalogFrame>{"struct CatalogFrame", {
         json::required("id", &CatalogFrame::id),
         json::defaulted("label", &CatalogFrame::label),
         json::optional_defaulted("unlock", &CatalogFrame::unlock, unlock_reader()),
@@ -134,7 +136,7 @@ const json::Record<CatalogFrame>& catalog_frame_reader()
 
 const json::Record<Catalog>& catalog_reader()
 {
-    static const json::Record<Catalog> reader{"struct Catalog", {
+    static const auto& reader = *new json::Record<Catalog>{"struct Catalog", {
         json::defaulted("version", &Catalog::version),
         json::defaulted("badges", &Catalog::badges, json::list(catalog_badge_reader())),
         json::defaulted("frames", &Catalog::frames, json::list(catalog_frame_reader())),

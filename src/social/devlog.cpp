@@ -1,10 +1,12 @@
 #include "social/devlog.hpp"
 
+// The readers are never destroyed: a worker or push thread may still read while the program ends.
+
 namespace social {
 
 const json::Record<DevlogPost>& devlog_post_reader()
 {
-    static const json::Record<DevlogPost> reader{"struct DevlogPost", {
+    static const auto& reader = *new json::Record<DevlogPost>{"struct DevlogPost", {
         json::required("id", &DevlogPost::id),
         json::required("title", &DevlogPost::title),
         json::defaulted("body", &DevlogPost::body),
@@ -21,7 +23,7 @@ const json::Record<DevlogPost>& devlog_post_reader()
 
 const json::Record<DevlogPage>& devlog_page_reader()
 {
-    static const json::Record<DevlogPage> reader{"struct DevlogPage", {
+    static const auto& reader = *new json::Record<DevlogPage>{"struct DevlogPage", {
         json::defaulted("posts", &DevlogPage::posts, json::list(devlog_post_reader())),
         json::defaulted("more", &DevlogPage::more),
     }};
@@ -30,7 +32,7 @@ const json::Record<DevlogPage>& devlog_page_reader()
 
 const json::Record<Hearted>& hearted_reader()
 {
-    static const json::Record<Hearted> reader{"struct Hearted", {
+    static const auto& reader = *new json::Record<Hearted>{"struct Hearted", {
         json::required("hearts", &Hearted::hearts),
         json::required("hearted", &Hearted::hearted),
     }};

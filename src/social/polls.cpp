@@ -1,10 +1,12 @@
 #include "social/polls.hpp"
 
+// The readers are never destroyed: a worker or push thread may still read while the program ends.
+
 namespace social {
 
 const json::Record<PollOption>& poll_option_reader()
 {
-    static const json::Record<PollOption> reader{"struct PollOption", {
+    static const auto& reader = *new json::Record<PollOption>{"struct PollOption", {
         json::required("id", &PollOption::id),
         json::required("label", &PollOption::label),
         json::optional_defaulted("description", &PollOption::description),
@@ -15,7 +17,7 @@ const json::Record<PollOption>& poll_option_reader()
 
 const json::Record<Poll>& poll_reader()
 {
-    static const json::Record<Poll> reader{"struct Poll", {
+    static const auto& reader = *new json::Record<Poll>{"struct Poll", {
         json::required("id", &Poll::id),
         json::required("question", &Poll::question),
         json::defaulted("options", &Poll::options, json::list(poll_option_reader())),
@@ -33,7 +35,7 @@ const json::Record<Poll>& poll_reader()
 
 const json::Record<PollPage>& poll_page_reader()
 {
-    static const json::Record<PollPage> reader{"struct PollPage", {
+    static const auto& reader = *new json::Record<PollPage>{"struct PollPage", {
         json::defaulted("polls", &PollPage::polls, json::list(poll_reader())),
         json::defaulted("more", &PollPage::more),
     }};
@@ -42,7 +44,7 @@ const json::Record<PollPage>& poll_page_reader()
 
 const json::Record<PollReply>& poll_reply_reader()
 {
-    static const json::Record<PollReply> reader{"struct PollReply", {
+    static const auto& reader = *new json::Record<PollReply>{"struct PollReply", {
         json::required("poll", &PollReply::poll, poll_reader()),
     }};
     return reader;

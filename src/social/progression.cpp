@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+// The readers are never destroyed: a worker or push thread may still read while the program ends.
+
 namespace social {
 
 double TrackProgress::fraction() const
@@ -35,7 +37,7 @@ std::vector<TrackProgress> Progress::mastery_tracks() const
 
 const json::Record<TrackProgress>& track_progress_reader()
 {
-    static const json::Record<TrackProgress> reader{"struct TrackProgress", {
+    static const auto& reader = *new json::Record<TrackProgress>{"struct TrackProgress", {
         json::required("track", &TrackProgress::track),
         json::optional_defaulted("key", &TrackProgress::key),
         json::defaulted("xp", &TrackProgress::xp),
@@ -50,7 +52,7 @@ const json::Record<TrackProgress>& track_progress_reader()
 
 const json::Record<Progress>& progress_reader()
 {
-    static const json::Record<Progress> reader{"struct Progress", {
+    static const auto& reader = *new json::Record<Progress>{"struct Progress", {
         json::defaulted("tracks", &Progress::tracks, json::list(track_progress_reader())),
     }};
     return reader;
