@@ -128,6 +128,7 @@ std::string_view method_name(Method method)
     case Method::Post: return "POST";
     case Method::Put: return "PUT";
     case Method::Delete: return "DELETE";
+    case Method::Patch: return "PATCH";
     }
     return "GET";
 }
@@ -458,6 +459,22 @@ HttpClient::HttpClient(ClientOptions options) : shared_(std::make_shared<Shared>
 
 const ClientOptions& HttpClient::options() const { return shared_->options; }
 
+util::Result<HttpClient> HttpClient::create(ClientOptions options)
+{
+    if (auto failure = curl_init_failure()) return failf("libcurl could not be set up: {}", *failure);
+    if (!header_text_ok(options.user_agent)) return fail("the user agent holds a line break");
+    HttpClient client(std::move(options));
+    // A first transfer handle, kept in the pool for the first request.
+    auto pair = client.shared_->take();
+    if (!pair.first || !pair.second) {
+        if (pair.second) curl_easy_cleanup(pair.second);
+        if (pair.first) curl_multi_cleanup(pair.first);
+        return fail("libcurl could not start a transfer");
+    }
+    client.shared_->give(pair);
+    return client;
+}
+
 namespace {
 
 bool is_redirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
@@ -586,11 +603,13 @@ util::Result<Response> HttpClient::send(Request request) const
             break;
         case Method::Post:
         case Method::Delete:
-            if (request.method == Method::Post || has_body) {
+        case Method::Patch:
+            if (request.method != Method::Delete || has_body) {
                 curl_easy_setopt(e, CURLOPT_POST, 1L);
                 curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, body_length);
             }
-            if (request.method == Method::Delete) curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "DELETE");
+            if (request.method != Method::Post)
+                curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, std::string(method_name(request.method)).c_str());
             break;
         }
 

@@ -25,7 +25,7 @@
 
 namespace net {
 
-enum class Method { Get, Post, Put, Delete };
+enum class Method { Get, Post, Put, Delete, Patch };
 std::string_view method_name(Method method);
 
 struct ClientOptions {
@@ -120,6 +120,9 @@ private:
 class HttpClient {
 public:
     explicit HttpClient(ClientOptions options = {});
+    // The same client, once libcurl is set up and one transfer can be started with these
+    // options; otherwise the reason it cannot serve any request.
+    static util::Result<HttpClient> create(ClientOptions options = {});
 
     util::Result<Response> send(Request request) const;
     const ClientOptions& options() const;

@@ -13,10 +13,21 @@
 
 namespace net {
 
+namespace {
+CURLcode curl_init_result = CURLE_OK;
+}
+
 void curl_init_once()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] { curl_init_result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::optional<std::string> curl_init_failure()
+{
+    curl_init_once();
+    if (curl_init_result == CURLE_OK) return std::nullopt;
+    return std::string(curl_easy_strerror(curl_init_result));
 }
 
 bool header_text_ok(std::string_view text)

@@ -1,5 +1,6 @@
 #include "social/checks.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include <fmt/format.h>
@@ -114,6 +115,28 @@ std::optional<std::array<std::uint8_t, 3>> parse_accent_color(std::string_view t
 }
 
 std::string_view default_avatar_frame() { return "none"; }
+
+Poll apply_vote(const Poll& poll, std::optional<std::int64_t> choice)
+{
+    Poll out = poll;
+    if (out.mine && out.mine == choice) return out;
+    const auto option = [&out](std::int64_t id) -> PollOption* {
+        for (auto& o : out.options) {
+            if (o.id == id) return &o;
+        }
+        return nullptr;
+    };
+    if (out.mine) {
+        if (PollOption* previous = option(*out.mine)) previous->votes = std::max<std::int64_t>(0, previous->votes - 1);
+        out.total = std::max<std::int64_t>(0, out.total - 1);
+    }
+    if (choice) {
+        if (PollOption* chosen = option(*choice)) ++chosen->votes;
+        ++out.total;
+    }
+    out.mine = choice;
+    return out;
+}
 
 bool rearm_if_due(RearmTimer& timer, std::chrono::steady_clock::time_point now)
 {

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "social/polls.hpp"
+
 namespace social {
 
 // The cleaned text, or the sentence that says what is wrong with it.
@@ -47,6 +49,12 @@ std::optional<std::array<std::uint8_t, 3>> parse_accent_color(std::string_view t
 
 // A person's avatar frame when the server leaves it out: "none", no frame.
 std::string_view default_avatar_frame();
+
+// The poll as it stands right after the user votes for `choice` (none: takes the vote back):
+// the earlier vote comes off its option and the total (never below 0), the new one goes onto
+// its option (when the poll has it) and the total, and mine follows. Voting again for the
+// option already chosen changes nothing.
+Poll apply_vote(const Poll& poll, std::optional<std::int64_t> choice);
 
 // A repeating deadline on the monotonic clock.
 struct RearmTimer {

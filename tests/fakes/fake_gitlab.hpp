@@ -45,11 +45,14 @@ struct Reply {
     std::string body;
     std::string content_type = "application/json";
     std::vector<std::pair<std::string, std::string>> headers;
-    std::chrono::milliseconds delay{0};
+    std::chrono::milliseconds delay{0};           // before answering; a long one never answers (ends when the fake stops)
     int times = -1;                               // how many requests it answers; -1: every one
     std::optional<std::uint64_t> declared_length; // announce this length but send only `body`
     bool passthrough = false;                     // after the delay, answer as the fake would
     std::chrono::milliseconds byte_interval{0};   // a slow server: one byte of the body per interval
+    bool chunked = false;                         // the body in chunks (Transfer-Encoding: chunked)
+    bool no_length = false;                       // no Content-Length: the body ends when the connection closes
+    std::optional<std::size_t> cut_after;         // chunked or no_length: only this many body bytes, then drop
 };
 
 class FakeGitlab {

@@ -2,13 +2,16 @@
 //  - World: sessions, codes, the proxy target, scripts and the log
 //  - sign-in routes: /auth/discord/start, /v1/auth/token, /v1/auth/logout
 //  - the GitLab proxy
+//  - the sample world: routes read from a folder
 //  - FakeSocial
 #include "fakes/fake_social.hpp"
 #include "fakes/request_book.hpp"
 #include "net/http.hpp"
 
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <set>
 #include <thread>
 
@@ -32,6 +35,14 @@ struct FakeSocial::World {
     std::uint64_t next = 1;
     std::string gitlab_url, gitlab_token;
     json info = {{"name", "Ovra Server"}};
+    struct Route {
+        std::string method, path;
+        std::map<std::string, std::string> query; // must all match
+        int status = 200;
+        std::string body;
+    };
+    std::vector<Route> routes;
+    std::optional<std::string> required_token;
     RequestBook book;
 };
 
@@ -126,6 +137,35 @@ Answer auth_logout(FakeSocial::World& w, const httplib::Request& req)
     return Answer{204, "", "text/plain", {}};
 }
 
+// [SECTION] the sample world
+
+std::optional<Answer> sample_route(FakeSocial::World& w, const httplib::Request& req, const std::string& path)
+{
+    for (const auto& route : w.routes) {
+        if (route.method != req.method || route.path != path) continue;
+        bool match = true;
+        for (const auto& [name, value] : route.query)
+            match = match && req.has_param(name) && req.get_param_value(name) == value;
+        if (!match) continue;
+        if (w.required_token) {
+            auto token = bearer(req);
+            if (!token || (*token != *w.required_token && !w.access_tokens.count(*token)))
+                return error_answer(401, "unauthorized");
+        }
+        return Answer{route.status, route.body, "application/json", {}};
+    }
+    return std::nullopt;
+}
+
+json read_json_file(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
+    json value = json::parse(in, nullptr, false);
+    if (value.is_discarded()) throw std::runtime_error("not JSON: " + file.string());
+    return value;
+}
+
 } // namespace
 
 // [SECTION] FakeSocial
@@ -178,6 +218,7 @@ FakeSocial::FakeSocial(int port) : world_(std::make_unique<World>())
             else if (entry.path == "/v1/auth/token" && req.method == "POST") a = auth_token(w, req);
             else if (entry.path == "/v1/auth/logout" && req.method == "POST") a = auth_logout(w, req);
             else if (entry.path == "/v1/info" && req.method == "GET") a = json_answer(200, w.info);
+            else if (auto routed = sample_route(w, req, entry.path)) a = std::move(*routed);
             else a = error_answer(404, "not_found");
         }
         send(res, std::move(a));
@@ -243,6 +284,35 @@ void FakeSocial::set_info(json info)
 {
     std::lock_guard lock(world_->mutex);
     world_->info = std::move(info);
+}
+
+void FakeSocial::load_sample(const std::filesystem::path& folder)
+{
+    json routes = read_json_file(folder / "routes.json");
+    if (!routes.is_array()) throw std::runtime_error("routes.json is not a list");
+    std::vector<World::Route> loaded;
+    for (const auto& r : routes) {
+        World::Route route;
+        route.method = r.at("method").get<std::string>();
+        route.path = r.at("path").get<std::string>();
+        if (r.contains("query"))
+            for (const auto& [name, value] : r.at("query").items()) route.query[name] = value.get<std::string>();
+        route.status = r.value("status", 200);
+        // Served as written in the file, so readers see the sample's own bytes.
+        std::filesystem::path file = folder / r.at("file").get<std::string>();
+        read_json_file(file);
+        std::ifstream in(file, std::ios::binary);
+        route.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        loaded.push_back(std::move(route));
+    }
+    std::lock_guard lock(world_->mutex);
+    for (auto& route : loaded) world_->routes.push_back(std::move(route));
+}
+
+void FakeSocial::require_token(std::optional<std::string> token)
+{
+    std::lock_guard lock(world_->mutex);
+    world_->required_token = std::move(token);
 }
 
 void FakeSocial::script(std::string method, std::string path, Reply reply)

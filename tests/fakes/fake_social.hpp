@@ -1,11 +1,16 @@
 #pragma once
 // A fake social server (Ovra Server) on 127.0.0.1: its Discord sign-in start page, the session
-// endpoints /v1/auth/token and /v1/auth/logout, and the GitLab proxy under /v1/gitlab. Like the
-// fake GitLab it logs every request and answers scripted replies first, so the social issues
-// add their /v1 routes here rather than build another server.
+// endpoints /v1/auth/token and /v1/auth/logout, the GitLab proxy under /v1/gitlab, server
+// information at /v1/info, and a world of people, parties and lobbies under /v1 read from a sample
+// folder (tests/fakes/social_sample, see its README.md). Like the fake GitLab it logs every request
+// (method, path, query, headers with Authorization, body) and answers scripted replies first:
+// any status with any headers (Retry-After, Location) and body, delays, chunked bodies, bodies
+// without Content-Length, bodies that stop midway. The social issues add their /v1 routes here
+// rather than build another server.
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +61,14 @@ public:
     // ---- server information ----
     // GET /v1/info answers this object. At first {"name": "Ovra Server"}, without a support address.
     void set_info(nlohmann::json info);
+
+    // ---- the sample world ----
+    // Serves the routes of a sample folder (see tests/fakes/social_sample/README.md); throws on a
+    // broken file. Later calls add routes after the earlier ones.
+    void load_sample(const std::filesystem::path& folder);
+    // The sample routes then answer 401 to requests without "Authorization: Bearer {token}" or a
+    // live session token of the fake's own sign-in; none: every request is served.
+    void require_token(std::optional<std::string> token);
 
     // ---- scripting and the log ----
     void script(std::string method, std::string path, Reply reply);

@@ -1,6 +1,13 @@
 #include "fakes/loopback_server.hpp"
 
 #include <stdexcept>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <httplib.h>
 
@@ -48,6 +55,69 @@ bool LoopbackServer::pause_for(std::chrono::milliseconds delay)
 {
     std::unique_lock lock(mutex_);
     return !wake_.wait_for(lock, delay, [this] { return stopping_; });
+}
+
+SilentServer::SilentServer()
+{
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener_ < 0) throw std::runtime_error("cannot open a socket");
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener_, 16) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(listener_);
+        throw std::runtime_error("cannot bind 127.0.0.1");
+    }
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] {
+        std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_) break;
+            }
+            if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+            if (fds[0].revents & POLLIN) {
+                int conn = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (conn >= 0) {
+                    fds.push_back({conn, POLLIN, 0});
+                    std::lock_guard lock(mutex_);
+                    ++accepted_;
+                }
+            }
+            for (std::size_t i = 1; i < fds.size();) {
+                char sink[4096];
+                if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) && ::read(fds[i].fd, sink, sizeof sink) <= 0) {
+                    ::close(fds[i].fd); // the peer went away
+                    fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(i));
+                } else {
+                    ++i;
+                }
+            }
+        }
+        for (std::size_t i = 1; i < fds.size(); ++i) ::close(fds[i].fd);
+    });
+}
+
+SilentServer::~SilentServer()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+}
+
+std::string SilentServer::url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+int SilentServer::accepted() const
+{
+    std::lock_guard lock(mutex_);
+    return accepted_;
 }
 
 } // namespace fakes

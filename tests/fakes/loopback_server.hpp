@@ -44,4 +44,28 @@ private:
     bool stopping_ = false;
 };
 
+// A TCP server on 127.0.0.1 at a free port that accepts every connection, reads what comes and
+// never answers: a server that hangs after accepting.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    int port() const { return port_; }
+    // "http://127.0.0.1:{port}"
+    std::string url() const;
+    // Connections accepted so far.
+    int accepted() const;
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    int accepted_ = 0;
+    bool stopping_ = false;
+};
+
 } // namespace fakes

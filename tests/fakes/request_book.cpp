@@ -1,5 +1,6 @@
 #include "fakes/request_book.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -95,6 +96,21 @@ void answer_scripted(const Reply& reply, httplib::Response& res)
                                      std::this_thread::sleep_for(interval);
                                      return offset < body->size() && sink.write(body->data() + offset, 1);
                                  });
+    } else if (reply.chunked || reply.no_length) {
+        auto body = std::make_shared<std::string>(reply.body);
+        const bool cut = reply.cut_after.has_value();
+        const std::size_t stop = std::min(reply.cut_after.value_or(body->size()), body->size());
+        auto provider = [body, cut, stop](std::size_t offset, httplib::DataSink& sink) {
+            if (offset < stop) {
+                // Pieces of 16 KiB, so that a large body arrives in many chunks.
+                return sink.write(body->data() + offset, std::min<std::size_t>(16 * 1024, stop - offset));
+            }
+            if (cut) return false; // the connection drops without the end of the body
+            sink.done();
+            return true;
+        };
+        if (reply.chunked) res.set_chunked_content_provider(reply.content_type, provider);
+        else res.set_content_provider(reply.content_type, provider);
     } else if (reply.declared_length) {
         auto body = std::make_shared<std::string>(reply.body);
         res.set_content_provider(*reply.declared_length, reply.content_type,

@@ -52,7 +52,8 @@ private:
     std::vector<LoggedRequest> log_;
 };
 
-// Writes a scripted reply; one with a declared length sends only its body and then drops the connection.
+// Writes a scripted reply; one with a declared length sends only its body and then drops the
+// connection, as does a chunked or length-less one with cut_after.
 void answer_scripted(const Reply& reply, httplib::Response& res);
 
 } // namespace fakes

@@ -51,6 +51,7 @@ protected:
             http.Post("/echo.*", echo);
             http.Put("/echo.*", echo);
             http.Delete("/echo.*", echo);
+            http.Patch("/echo.*", echo);
             auto redirect = [](const httplib::Request& req, httplib::Response& res) {
                 res.status = std::stoi(req.get_param_value("status"));
                 res.set_header("Location", req.get_param_value("to"));
@@ -181,6 +182,8 @@ TEST_F(HttpTest, SendsUserAgentQueryHeadersAndBodies)
         {net::Method::Post, [](net::Request&) {}, "POST", "", "<none>", "0"},
         {net::Method::Put, [](net::Request& q) { q.with_json("[1]"); }, "PUT", "[1]", "application/json", "3"},
         {net::Method::Delete, [](net::Request&) {}, "DELETE", "", "<none>", "<none>"},
+        {net::Method::Patch, [](net::Request& q) { q.with_json(R"({"app":null})"); }, "PATCH", R"({"app":null})",
+         "application/json", "12"},
         {net::Method::Put,
          [](net::Request& q) {
              auto data = std::make_shared<std::string>("streamed from disk");
@@ -207,6 +210,16 @@ TEST_F(HttpTest, SendsUserAgentQueryHeadersAndBodies)
         EXPECT_EQ(s["content_type"], c.type_seen) << c.body_seen;
         EXPECT_EQ(s["content_length"], c.length_seen) << c.body_seen;
     }
+}
+
+TEST(HttpClientCreate, SaysWhyItCannotServe)
+{
+    auto good = net::HttpClient::create({.user_agent = "ovra-launcher"});
+    ASSERT_TRUE(good) << good.error().to_string();
+    EXPECT_EQ(good->options().user_agent, "ovra-launcher");
+    auto bad = net::HttpClient::create({.user_agent = "ovra\r\nX-Injected: 1"});
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().to_string(), "the user agent holds a line break");
 }
 
 TEST_F(HttpTest, StreamedBodyReadFailureEndsTheRequest)

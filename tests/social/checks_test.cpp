@@ -107,4 +107,33 @@ TEST(RearmIfDue, MovesTheDeadlineOnlyWhenDue)
     EXPECT_EQ(timer.deadline, start + 125s);
 }
 
+TEST(PollVote, MovesTheUsersVote)
+{
+    social::Poll poll;
+    poll.id = 1;
+    poll.options = {{1, "One", std::nullopt, 3}, {2, "Two", std::nullopt, 5}};
+    poll.total = 8;
+    poll.mine = 1;
+    const auto votes = [](const social::Poll& p) {
+        return std::vector<std::int64_t>{p.options[0].votes, p.options[1].votes, p.total};
+    };
+
+    const auto moved = social::apply_vote(poll, 2);
+    EXPECT_EQ(votes(moved), (std::vector<std::int64_t>{2, 6, 8}));
+    EXPECT_EQ(moved.mine, 2);
+    const auto withdrawn = social::apply_vote(moved, std::nullopt);
+    EXPECT_EQ(votes(withdrawn), (std::vector<std::int64_t>{2, 5, 7}));
+    EXPECT_EQ(withdrawn.mine, std::nullopt);
+    EXPECT_EQ(social::apply_vote(moved, 2), moved);
+
+    // Counts never go below 0; an option the poll lacks gets nothing, but the total still moves.
+    social::Poll odd = poll;
+    odd.options[0].votes = 0;
+    odd.total = 0;
+    const auto elsewhere = social::apply_vote(odd, 9);
+    EXPECT_EQ(votes(elsewhere), (std::vector<std::int64_t>{0, 5, 1}));
+    EXPECT_EQ(elsewhere.mine, 9);
+    EXPECT_EQ(social::apply_vote(social::Poll{}, std::nullopt), social::Poll{});
+}
+
 } // namespace

@@ -1,0 +1,57 @@
+// Serves the sample social world from tests/fakes/social_sample so the launcher's social layer can
+// be tried without a server:
+//   ovra-fake-social [--port N] [--sample DIR] [--token TOKEN] [--gitlab URL --gitlab-token TOKEN]
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "fakes/fake_social.hpp"
+
+int main(int argc, char** argv)
+{
+    int port = 0;
+    std::string sample = OVRA_FAKE_SOCIAL_SAMPLE_DIR;
+    std::optional<std::string> token;
+    std::string gitlab, gitlab_token;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--port" && i + 1 < argc) {
+            port = std::atoi(argv[++i]);
+        } else if (arg == "--sample" && i + 1 < argc) {
+            sample = argv[++i];
+        } else if (arg == "--token" && i + 1 < argc) {
+            token = argv[++i];
+        } else if (arg == "--gitlab" && i + 1 < argc) {
+            gitlab = argv[++i];
+        } else if (arg == "--gitlab-token" && i + 1 < argc) {
+            gitlab_token = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: ovra-fake-social [--port N] [--sample DIR] [--token TOKEN] "
+                                 "[--gitlab URL --gitlab-token TOKEN]\n");
+            return 2;
+        }
+    }
+    // Block the stop signals before the server threads start, so only sigwait sees them.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    try {
+        fakes::FakeSocial social(port);
+        social.load_sample(sample);
+        social.require_token(token);
+        if (!gitlab.empty()) social.set_gitlab(gitlab, gitlab_token);
+        std::printf("fake social server listening on %s (sample %s)\n", social.url().c_str(), sample.c_str());
+        std::fflush(stdout);
+        int sig = 0;
+        sigwait(&stop, &sig);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
