@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "util/text.hpp"
+
 // The readers are never destroyed: a worker or push thread may still read while the program ends.
 
 namespace social {
@@ -35,27 +37,24 @@ std::uint32_t icon_colour(std::string_view icon)
 
 namespace {
 
-std::string lower(std::string_view word)
+// A letter, a digit, "-" or "_": what a whole word of an app id may not touch.
+bool word_char(char32_t c) { return c == '-' || c == '_' || util::is_alphanumeric(c); }
+
+char32_t code_point_before(std::string_view text, std::size_t end)
 {
-    std::string out(word);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
+    std::size_t start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && end - start < 4) --start;
+    return util::decode_utf8(text, start);
 }
 
-bool word_char(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           static_cast<unsigned char>(c) >= 0x80; // a byte of a letter outside ASCII
-}
+char32_t code_point_at(std::string_view text, std::size_t at) { return util::decode_utf8(text, at); }
 
 } // namespace
 
 std::string EarnedBadge::display_name() const
 {
     if (!tier) return label;
-    return fmt::format("{} ({})", label, lower(display_word(*tier)));
+    return fmt::format("{} ({})", label, util::ascii_lower(display_word(*tier)));
 }
 
 BadgeRef badge_ref_of(const EarnedBadge& badge)
@@ -72,8 +71,8 @@ std::string fill_app_name(std::string_view text, std::string_view app_id, std::s
         const std::size_t at = text.find(app_id, from);
         if (at == std::string_view::npos) break;
         const std::size_t end = at + app_id.size();
-        const bool starts = at == 0 || !word_char(text[at - 1]);
-        const bool ends = end == text.size() || !word_char(text[end]);
+        const bool starts = at == 0 || !word_char(code_point_before(text, at));
+        const bool ends = end == text.size() || !word_char(code_point_at(text, end));
         if (starts && ends) {
             out.append(text.substr(from, at - from));
             out.append(app_name);

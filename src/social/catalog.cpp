@@ -2,20 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "util/text.hpp"
+
 // The readers are never destroyed: a worker or push thread may still read while the program ends.
 
 namespace social {
 
 namespace {
-
-std::string lower(std::string_view word)
-{
-    std::string out(word);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::string replace_all(std::string_view text, std::string_view what, std::string_view with)
 {
@@ -78,7 +71,7 @@ std::optional<std::string> Catalog::unlock_text(const CatalogFrame& f) const
     const CatalogBadge* b = badge(f.unlock->badge);
     const std::string name = b ? b->label : replace_all(f.unlock->badge, "_", " ");
     if (!f.unlock->tier) return fmt::format("Unlock: {}", name);
-    return fmt::format("Unlock: {} {}", name, lower(display_word(*f.unlock->tier)));
+    return fmt::format("Unlock: {} {}", name, util::ascii_lower(display_word(*f.unlock->tier)));
 }
 
 BadgeText featured_badge_text(const BadgeRef& ref, const std::vector<EarnedBadge>* earned, const Catalog* catalog,

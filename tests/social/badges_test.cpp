@@ -136,6 +136,8 @@ TEST(BadgeNames, AppNameInDescriptions)
         {"cosmo-mod and cosmo_2", "cosmo-mod and cosmo_2"},
         {"xcosmo cosmos cosmo2", "xcosmo cosmos cosmo2"},
         {"(cosmo)", "(Cosmo Racer)"},
+        {"\xc3\xa9" "cosmo cosmo\xc3\xa9", "\xc3\xa9" "cosmo cosmo\xc3\xa9"}, // letters outside ASCII
+        {"\xc2\xab" "cosmo\xc2\xbb \xe2\x80\x94" "cosmo", "\xc2\xab" "Cosmo Racer\xc2\xbb \xe2\x80\x94" "Cosmo Racer"}, // marks
         {"no app here", "no app here"},
     };
     for (const auto& c : cases) EXPECT_EQ(social::fill_app_name(c.text, "cosmo", "Cosmo Racer"), c.filled) << c.text;
