@@ -350,6 +350,8 @@ Cursor Cursor::over(const Value& value, std::string place)
     return cursor;
 }
 
+bool Cursor::buffered() const { return !tape_->has_source; }
+
 Cursor::Kind Cursor::peek() const
 {
     if (next_ >= tape_->events.size()) return Kind::Broken;

@@ -49,6 +49,8 @@ public:
     static Cursor over(const Value& value);
 
     Kind peek() const;
+    // Whether this cursor reads a buffered value (Cursor::over) rather than a text.
+    bool buffered() const;
 
     // Scalars. A value of another JSON kind fails with "invalid type: {found}, expected {expected}".
     util::Result<std::string> text(std::string_view expected = "a string");

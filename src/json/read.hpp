@@ -594,7 +594,10 @@ class Enum {
 public:
     using value_type = E;
     enum class Mode {
-        Plain, // a wire name as a string, or an object with one wire name whose value is null ({"gold": null})
+        // A wire name as a string, or an object with one wire name whose value is null
+        // ({"gold": null}); read from a buffered value, an empty object stands for null as well
+        // ({"gold": {}}), while in a text it fails.
+        Plain,
         Text,  // any JSON string; other values fail as "a string"
     };
 
@@ -617,8 +620,8 @@ public:
             auto value = resolve(cursor, **key);
             if (!value) return value;
             if (!cursor.null()) {
-                // An empty object stands for "no payload" as well as null does.
-                if (cursor.peek() != Cursor::Kind::Object) return std::unexpected(cursor.invalid_type("null"));
+                if (!cursor.buffered() || cursor.peek() != Cursor::Kind::Object)
+                    return std::unexpected(cursor.invalid_type("null"));
                 if (auto begun = cursor.begin_object("null"); !begun) return std::unexpected(begun.error());
                 auto inner = cursor.next_key();
                 if (!inner) return std::unexpected(inner.error());
@@ -630,6 +633,15 @@ public:
             return value;
         }
         return std::unexpected(cursor.invalid_type(mode_ == Mode::Text ? "a string" : expected()));
+    }
+
+    // A name given on its own (not inside JSON), by the same rule as a read: a wire name, else
+    // the fallback, else "unknown variant `{}`, expected ...".
+    util::Result<E> from_name(std::string_view name) const
+    {
+        if (auto value = find(name)) return *value;
+        if (fallback_) return *fallback_;
+        return std::unexpected(util::Error(unknown(name)));
     }
 
     // The value a wire name stands for (no fallback).
@@ -666,7 +678,11 @@ private:
     {
         if (auto value = find(name)) return *value;
         if (fallback_) return *fallback_;
-        return std::unexpected(cursor.error(fmt::format("unknown variant `{}`, expected {}", name, expected())));
+        return std::unexpected(cursor.error(unknown(name)));
+    }
+    std::string unknown(std::string_view name) const
+    {
+        return fmt::format("unknown variant `{}`, expected {}", name, expected());
     }
 
     std::vector<std::pair<std::string, E>> names_;

@@ -361,6 +361,25 @@ void take_elements(const json::Value& value, const R& reader, Add add)
     }
 }
 
+// The HQ marks: the post mark and each poll id on their own, so that a broken post mark
+// keeps the polls seen and one bad poll id the others.
+void salvage_hq(const json::Value& value, social::Seen& seen)
+{
+    const auto* entries = value.as_object();
+    if (!entries) {
+        take(value, social::seen_reader(), seen);
+        return;
+    }
+    for (const auto& [key, item] : *entries) {
+        if (key == "post") {
+            take(item, json::nullable(social::post_mark_reader()), seen.post);
+        } else if (key == "polls") {
+            if (item.as_array()) seen.polls.clear();
+            take_elements(item, json::i64, [&](std::int64_t poll) { seen.polls.insert(poll); });
+        }
+    }
+}
+
 void salvage_field(State& state, const std::string& key, const json::Value& value)
 {
     if (key == "installed") take_entries(value, installed_reader(), state.installed);
@@ -390,7 +409,7 @@ void salvage_field(State& state, const std::string& key, const json::Value& valu
     else if (key == "patch_notes_seen") take_entries(value, json::text, state.patch_notes_seen);
     else if (key == "ui_volume") take(value, json::nullable(json::u8), state.ui_volume);
     else if (key == "ui_muted") take(value, json::boolean, state.ui_muted);
-    else if (key == "hq") take(value, social::seen_reader(), state.hq);
+    else if (key == "hq") salvage_hq(value, state.hq);
     else if (key == "input") take(value, controllers::input_prefs_reader(), state.input);
 }
 

@@ -35,18 +35,6 @@ bool fresh(std::uint64_t expires_at, std::uint64_t now) { return auth::saturatin
 
 // ---- Records ------------------------------------------------------------------------------
 
-const json::Record<Who>& who_reader()
-{
-    static const json::Record<Who> reader{"struct Who",
-                                          {
-                                              json::required("id", &Who::id),
-                                              json::required("username", &Who::username),
-                                              json::required("display_name", &Who::display_name),
-                                              json::optional("avatar_url", &Who::avatar_url),
-                                          }};
-    return reader;
-}
-
 const json::Record<Saved>& saved_reader()
 {
     static const json::Record<Saved> reader{"struct Saved",
@@ -70,16 +58,6 @@ const json::Record<TokenResponse>& token_response_reader()
                                                         json::required("expires_in", &TokenResponse::expires_in),
                                                     }};
     return reader;
-}
-
-void Who::write(json::Writer& writer) const
-{
-    writer.begin_object();
-    writer.member("id", id);
-    writer.member("username", username);
-    writer.member("display_name", display_name);
-    writer.member("avatar_url", avatar_url);
-    writer.end_object();
 }
 
 std::string serialize(const Saved& saved)

@@ -17,21 +17,14 @@
 #include "auth/loopback.hpp"
 #include "json/json.hpp"
 #include "net/http.hpp"
+#include "social/who.hpp"
 #include "util/error.hpp"
 
 namespace ovra_session {
 
 // The signed-in user as the server names them.
-struct Who {
-    std::int64_t id = 0;
-    std::string username;
-    std::string display_name;
-    std::optional<std::string> avatar_url;
-
-    // id, username, display_name, avatar_url (null when absent).
-    void write(json::Writer& writer) const;
-    bool operator==(const Who&) const = default;
-};
+using social::Who;
+using social::who_reader;
 
 // The content of ovra-session.json.
 struct Saved {
@@ -51,7 +44,6 @@ struct TokenResponse {
     std::uint64_t expires_in = 0;
 };
 
-const json::Record<Who>& who_reader();
 const json::Record<Saved>& saved_reader();
 const json::Record<TokenResponse>& token_response_reader();
 

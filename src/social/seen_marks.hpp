@@ -17,6 +17,11 @@ struct PostMark {
     std::int64_t id = 0;
     // Written {"published_at": …, "id": …}.
     void serialize(json::Writer& out) const;
+    // Later published, or published in the same second with a greater id.
+    bool newer_than(const PostMark& other) const
+    {
+        return published_at != other.published_at ? published_at > other.published_at : id > other.id;
+    }
     bool operator==(const PostMark&) const = default;
 };
 
@@ -26,6 +31,11 @@ struct Seen {
     std::set<std::int64_t> polls;
 
     bool is_empty() const { return !post && polls.empty(); }
+    // Keeps the newer of the stored post mark and `mark`: the mark never moves back.
+    void store_post(const PostMark& mark)
+    {
+        if (!post || mark.newer_than(*post)) post = mark;
+    }
     // post when set, then polls when not empty (ascending); {} when neither.
     void serialize_hq(json::Writer& out) const;
     bool operator==(const Seen&) const = default;

@@ -158,6 +158,10 @@ TEST(JsonRecord, Objects)
         {R"({"note":null,"name":"a","note":"x"})", "duplicate field `note` at line 1 column 30"},
         {R"({})", "missing field `name` at line 1 column 2"},
         {R"({"Name":"a"})", "missing field `name` at line 1 column 12"},
+        {R"({"name ":"a"})", "missing field `name` at line 1 column 13"},
+        // Keys are compared after their escapes are decoded.
+        {R"({"n\u0061me":"a"})", nullptr},
+        {R"({"name":"a","n\u0061me":"b"})", "duplicate field `name` at line 1 column 23"},
         {R"({"name":5})", "invalid type: integer `5`, expected a string at line 1 column 9"},
         {R"({"name":"a","note":5})", "invalid type: integer `5`, expected a string at line 1 column 20"},
         {R"({"name":"a","tags":null})", "invalid type: null, expected a sequence at line 1 column 23"},
@@ -325,7 +329,12 @@ TEST(JsonEnum, StrictLenientAndText)
     const auto tier = json::strict_enum<Tier>({{"bronze", Tier::Bronze}, {"silver", Tier::Silver}, {"gold", Tier::Gold}});
     EXPECT_EQ(json::read(R"("gold")", tier).value(), Tier::Gold);
     EXPECT_EQ(json::read(R"({"silver":null})", tier).value(), Tier::Silver);
-    EXPECT_EQ(json::read(R"({"silver":{}})", tier).value(), Tier::Silver);
+    // An empty object stands for null only in a buffered value.
+    EXPECT_EQ(failure(R"({"silver":{}})", tier), "invalid type: map, expected null at line 1 column 10");
+    EXPECT_EQ(json::read_buffered(json::read(R"({"silver":{}})", json::any).value(), tier).value(), Tier::Silver);
+    EXPECT_FALSE(json::read_buffered(json::read(R"({"silver":{"x":null}})", json::any).value(), tier));
+    EXPECT_EQ(tier.from_name("gold").value(), Tier::Gold);
+    EXPECT_EQ(tier.from_name("Gold").error().to_string(), "unknown variant `Gold`, expected one of `bronze`, `silver`, `gold`");
     EXPECT_EQ(failure(R"("Gold")", tier), "unknown variant `Gold`, expected one of `bronze`, `silver`, `gold` at line 1 column 6");
     EXPECT_EQ(failure(R"({"silver":1})", tier), "invalid type: integer `1`, expected null at line 1 column 11");
     EXPECT_EQ(failure(R"({"platinum":null})", tier),
@@ -341,6 +350,7 @@ TEST(JsonEnum, StrictLenientAndText)
     EXPECT_EQ(json::read(R"({"open":null})", status).value(), Status::Open);
     EXPECT_EQ(failure("null", status), "invalid type: null, expected `open` or `closed` at line 1 column 4");
     EXPECT_EQ(status.name(Status::Other), "");
+    EXPECT_EQ(status.from_name("archived").value(), Status::Other);
 
     const auto format = json::text_enum<Format>({{"time_ms", Format::TimeMs}, {"count", Format::Count}}, Format::Plain);
     EXPECT_EQ(json::read(R"("time_ms")", format).value(), Format::TimeMs);
@@ -522,6 +532,18 @@ TEST(JsonBuffered, SameRulesAsText)
     const auto& second = *value.as_object()->at(1).second.as_array();
     EXPECT_EQ(second.at(2).kind(), json::Value::Kind::Signed);
     EXPECT_EQ(second.at(3).kind(), json::Value::Kind::Float);
+
+    // Held numbers keep their kind: no integer field takes a held float, a signed one no
+    // unsigned beyond its range, an unsigned one no negative.
+    EXPECT_EQ(json::read_buffered(json::Value(std::uint64_t{9223372036854775808ull}), json::i64).error().to_string(),
+              "invalid value: integer `9223372036854775808`, expected i64");
+    EXPECT_EQ(json::read_buffered(json::Value(-1), json::u64).error().to_string(),
+              "invalid value: integer `-1`, expected u64");
+    EXPECT_EQ(json::read_buffered(json::Value(3.0), json::i64).error().to_string(),
+              "invalid type: floating point `3.0`, expected i64");
+    EXPECT_EQ(json::read_buffered(json::Value(3), json::f32).value(), 3.0f);
+    EXPECT_EQ(json::read_buffered(json::Value("3"), json::i64).error().to_string(),
+              "invalid type: string \"3\", expected i64");
 
     // A reader inside a text can read a buffered piece; its failures take the text's place.
     auto custom = json::custom<std::string>([](json::Cursor& cursor) -> util::Result<std::string> {

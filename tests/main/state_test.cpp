@@ -563,6 +563,57 @@ TEST(StateLoad, ABadFileIsMovedAsideAndWhatReadsIsKept)
     EXPECT_EQ(bad_copies(dir.path()).size(), 1u);
 }
 
+// A broken HQ mark costs only itself: the file is kept aside, and the installs, the play time,
+// the other mark and the readable poll ids are all kept and written back.
+TEST(StateLoad, ABrokenHqMarkLosesNothingElse)
+{
+    struct Case {
+        const char* name;
+        const char* hq;
+        std::optional<social::PostMark> post;
+        std::set<std::int64_t> polls;
+    };
+    const Case cases[] = {
+        {"post without id", R"({"post": {"published_at": 10}, "polls": [5, 2]})", std::nullopt, {2, 5}},
+        {"post id as text", R"({"post": {"published_at": 10, "id": "3"}, "polls": [4]})", std::nullopt, {4}},
+        {"post time with fraction", R"({"polls": [1], "post": {"published_at": 1.5, "id": 3}})", std::nullopt, {1}},
+        {"one bad poll id", R"({"post": {"published_at": 10, "id": 3}, "polls": [1, "x", 3, 2.0]})",
+         social::PostMark{10, 3}, {1, 3}},
+        {"polls not a list", R"({"post": {"published_at": 10, "id": 3}, "polls": {"1": true}})",
+         social::PostMark{10, 3}, {}},
+        {"post given twice", R"({"post": {"published_at": 10, "id": 3}, "post": {"id": 4}})",
+         social::PostMark{10, 3}, {}},
+        {"not an object", R"("seen")", std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const fs::path file = dir / "state.json";
+        const std::string text = fmt::format(R"({{
+  "installed": {{"g": {{"version": "1.2", "path": "/opt/g"}}}},
+  "playtime": {{"g": {{"total_secs": 600, "last_played": 5}}}},
+  "pending_sessions": [{{"id": "s1", "app": "g", "started_at": 1, "ended_at": 2}}],
+  "hq": {}
+}})",
+                                             c.hq);
+        test::write_text(file, text);
+        testing::internal::CaptureStderr();
+        const State s = State::load_from(file, 1700000000);
+        const std::string err = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(test::read_text(dir / "state.json.bad-1700000000"), text) << c.name;
+        EXPECT_TRUE(err.starts_with("warning: ")) << c.name << ": " << err;
+        EXPECT_EQ(s.installed.at("g"), (launcher::Installed{"1.2", "/opt/g"})) << c.name;
+        EXPECT_EQ(s.playtime.at("g"), (launcher::PlayTime{600, 5})) << c.name;
+        ASSERT_EQ(s.pending_sessions.size(), 1u) << c.name;
+        EXPECT_EQ(s.hq.post, c.post) << c.name;
+        EXPECT_EQ(s.hq.polls, c.polls) << c.name;
+
+        auto written = State::parse(test::read_text(file));
+        ASSERT_TRUE(written) << c.name << ": " << written.error().to_string();
+        EXPECT_EQ(*written, s) << c.name;
+    }
+}
+
 // A command that only reads the state leaves every kind of file exactly as it found it.
 TEST(StateLoad, AReadOnlyLoadNeverTouchesTheFile)
 {
