@@ -51,8 +51,8 @@ void LauncherApp::load_patch_notes(const std::string& app, const std::optional<s
     auto index = index_of(app);
     if (!index) return;
     const gitlab::GitlabClient* client = gitlab ? &*gitlab : nullptr;
-    if (version) (void)patchnotes::notes_for(patch_notes, ctx, client, apps[*index].app, *version);
-    else (void)patchnotes::fetch(patch_notes, ctx, client, apps[*index].app);
+    if (version) (void)patchnotes::notes_for(patch_notes, window.repaint, client, apps[*index].app, *version);
+    else (void)patchnotes::fetch(patch_notes, window.repaint, client, apps[*index].app);
 }
 
 } // namespace launcher

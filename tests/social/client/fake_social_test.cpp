@@ -16,6 +16,7 @@
 #include "fakes/fake_social.hpp"
 #include "json/read.hpp"
 #include "social/client.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -24,12 +25,6 @@ using social::SocialClient;
 using social::SocialError;
 
 const std::filesystem::path sample_dir = OVRA_FAKE_SOCIAL_SAMPLE_DIR;
-
-std::string file_text(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The body of a successful request, as sent.
 social::SocialResult<std::string> get_body(const SocialClient& client, net::Method method, const std::string& path)
@@ -43,12 +38,12 @@ social::SocialResult<std::string> get_body(const SocialClient& client, net::Meth
 
 TEST(FakeSocialSample, EveryRouteNamesARecordAndAFileThatReads)
 {
-    njson routes = njson::parse(file_text(sample_dir / "routes.json"));
+    njson routes = njson::parse(test::read_text(sample_dir / "routes.json"));
     ASSERT_TRUE(routes.is_array());
     ASSERT_FALSE(routes.empty());
     for (const auto& route : routes) {
         EXPECT_TRUE(route.contains("record")) << route.dump();
-        std::string text = file_text(sample_dir / route.at("file").get<std::string>());
+        std::string text = test::read_text(sample_dir / route.at("file").get<std::string>());
         // Every file reads by the strict layer (no key twice, well-formed), as record readers will.
         EXPECT_TRUE(json::read(text, json::any)) << route.at("file");
     }
@@ -73,14 +68,14 @@ TEST(FakeSocialSample, ServesTheWorldToBearersOfTheToken)
     for (const auto& [path, file] : gets) {
         auto body = get_body(signed_in, net::Method::Get, path);
         ASSERT_TRUE(body) << path << ": " << body.error().debug_text();
-        EXPECT_EQ(*body, file_text(sample_dir / file)) << path;
+        EXPECT_EQ(*body, test::read_text(sample_dir / file)) << path;
         auto refused = get_body(stranger, net::Method::Get, path);
         ASSERT_FALSE(refused) << path;
         EXPECT_EQ(refused.error(), SocialError::Unauthorized{}) << path;
     }
     auto heartbeat = get_body(signed_in, net::Method::Post, "/v1/heartbeat");
     ASSERT_TRUE(heartbeat);
-    EXPECT_EQ(*heartbeat, file_text(sample_dir / "heartbeat.json"));
+    EXPECT_EQ(*heartbeat, test::read_text(sample_dir / "heartbeat.json"));
 
     // The log keeps what each request carried.
     auto log = fake.requests();
@@ -160,7 +155,7 @@ TEST(FakeSocialProgram, PrintsItsAddressAndServesTheSampleWorld)
     SocialClient client(url, [] { return std::optional<std::string>("demo-token"); });
     auto friends = get_body(client, net::Method::Get, "/v1/friends");
     ASSERT_TRUE(friends) << friends.error().debug_text();
-    EXPECT_EQ(*friends, file_text(sample_dir / "friends.json"));
+    EXPECT_EQ(*friends, test::read_text(sample_dir / "friends.json"));
     auto info = get_body(client, net::Method::Get, "/v1/info");
     ASSERT_TRUE(info);
     EXPECT_EQ(njson::parse(*info).at("name"), "Ovra Server");

@@ -21,16 +21,11 @@
 #include "social/polls.hpp"
 #include "social/progression.hpp"
 #include "social/reviews.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
-const std::filesystem::path sample_dir = OVRA_FAKE_SOCIAL_SAMPLE_DIR;
-
-std::string file_text(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+const std::filesystem::path world_dir = OVRA_FAKE_SOCIAL_SAMPLE_DIR;
 
 using Check = std::function<util::Status(std::string_view)>;
 
@@ -71,7 +66,7 @@ const std::map<std::string, Check>& readers()
 
 TEST(FakeSocialSample, EveryFileReadsAsTheRecordItsRouteNames)
 {
-    auto routes = json::read(file_text(sample_dir / "routes.json"), json::any);
+    auto routes = json::read(test::read_text(world_dir / "routes.json"), json::any);
     ASSERT_TRUE(routes) << routes.error().to_string();
     ASSERT_TRUE(routes->as_array());
     for (const auto& route : *routes->as_array()) {
@@ -80,7 +75,7 @@ TEST(FakeSocialSample, EveryFileReadsAsTheRecordItsRouteNames)
         ASSERT_TRUE(record && file);
         auto check = readers().find(*record);
         ASSERT_NE(check, readers().end()) << "no reader for " << *record << " (" << *file << ")";
-        auto read = check->second(file_text(sample_dir / *file));
+        auto read = check->second(test::read_text(world_dir / *file));
         EXPECT_TRUE(read) << *file << " as " << *record << ": " << (read ? "" : read.error().to_string());
     }
 }
@@ -88,23 +83,23 @@ TEST(FakeSocialSample, EveryFileReadsAsTheRecordItsRouteNames)
 // What the sample shows of these records is what the pages will draw.
 TEST(FakeSocialSample, TheWorldsRecordsHoldWhatThePagesShow)
 {
-    auto feed = social::read_feed_page(file_text(sample_dir / "feed.json"));
+    auto feed = social::read_feed_page(test::read_text(world_dir / "feed.json"));
     ASSERT_TRUE(feed);
     ASSERT_EQ(feed->events.size(), 6u);
     EXPECT_TRUE(std::holds_alternative<social::FeedBadge>(feed->events[2].kind));
     EXPECT_TRUE(std::holds_alternative<social::FeedOther>(feed->events.back().kind));
 
-    auto page = social::read_board_page(file_text(sample_dir / "board-starfall-fastest-run.json"));
+    auto page = social::read_board_page(test::read_text(world_dir / "board-starfall-fastest-run.json"));
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->board.weekly());
     EXPECT_EQ(social::score_text(page->entries.at(0).score, page->board.format), "1:05.123");
 
-    auto catalog = social::read_catalog(file_text(sample_dir / "catalog.json"));
+    auto catalog = social::read_catalog(test::read_text(world_dir / "catalog.json"));
     ASSERT_TRUE(catalog);
     EXPECT_EQ(catalog->unlock_text(*catalog->frame("silver")), "Unlock: Party Host silver");
     EXPECT_EQ(catalog->unlock_text(*catalog->frame("beacon")), "Unlock: Night Owl");
 
-    auto polls = social::read_poll_page(file_text(sample_dir / "polls.json"));
+    auto polls = social::read_poll_page(test::read_text(world_dir / "polls.json"));
     ASSERT_TRUE(polls);
     EXPECT_TRUE(polls->polls.at(0).is_open());
     EXPECT_FALSE(polls->polls.at(1).is_open());
@@ -114,7 +109,7 @@ TEST(FakeSocialSample, TheWorldsRecordsHoldWhatThePagesShow)
 TEST(FakeSocialSample, ServesTheContentRecordsToTheClient)
 {
     fakes::FakeSocial fake;
-    fake.load_sample(sample_dir);
+    fake.load_sample(world_dir);
     social::SocialClient client(fake.url(), [] { return std::optional<std::string>("demo-token"); });
     auto get = [&](std::string_view path, const auto& reader) {
         return client.request_json(net::Method::Get, path, std::nullopt, reader);
