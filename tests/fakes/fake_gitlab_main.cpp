@@ -1,12 +1,12 @@
 // Serves the sample group from tests/fakes/sample so the launcher can be pointed at a GitLab
 // without one: ovra-fake-gitlab [--port N] [--sample DIR] [--token TOKEN]
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
+#include <memory>
 #include <string>
 
 #include "fakes/fake_gitlab.hpp"
+#include "fakes/serve_main.hpp"
 
 int main(int argc, char** argv)
 {
@@ -26,23 +26,11 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    // Block the stop signals before the server threads start, so only sigwait sees them.
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-    try {
-        fakes::FakeGitlab gitlab(port);
-        gitlab.load_sample(sample);
-        gitlab.require_token(token);
-        std::printf("fake GitLab listening on %s (group \"ovra\", sample %s)\n", gitlab.url().c_str(), sample.c_str());
-        std::fflush(stdout);
-        int sig = 0;
-        sigwait(&stop, &sig);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "error: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    return fakes::serve_until_stopped([&] {
+        auto gitlab = std::make_unique<fakes::FakeGitlab>(port);
+        gitlab->load_sample(sample);
+        gitlab->require_token(token);
+        std::printf("fake GitLab listening on %s (group \"ovra\", sample %s)\n", gitlab->url().c_str(), sample.c_str());
+        return gitlab;
+    });
 }

@@ -1,14 +1,14 @@
 // Serves the sample social world from tests/fakes/social_sample so the launcher's social layer can
 // be tried without a server:
 //   ovra-fake-social [--port N] [--sample DIR] [--token TOKEN] [--gitlab URL --gitlab-token TOKEN]
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "fakes/fake_social.hpp"
+#include "fakes/serve_main.hpp"
 
 int main(int argc, char** argv)
 {
@@ -34,24 +34,12 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    // Block the stop signals before the server threads start, so only sigwait sees them.
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-    try {
-        fakes::FakeSocial social(port);
-        social.load_sample(sample);
-        social.require_token(token);
-        if (!gitlab.empty()) social.set_gitlab(gitlab, gitlab_token);
-        std::printf("fake social server listening on %s (sample %s)\n", social.url().c_str(), sample.c_str());
-        std::fflush(stdout);
-        int sig = 0;
-        sigwait(&stop, &sig);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "error: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    return fakes::serve_until_stopped([&] {
+        auto social = std::make_unique<fakes::FakeSocial>(port);
+        social->load_sample(sample);
+        social->require_token(token);
+        if (!gitlab.empty()) social->set_gitlab(gitlab, gitlab_token);
+        std::printf("fake social server listening on %s (sample %s)\n", social->url().c_str(), sample.c_str());
+        return social;
+    });
 }
