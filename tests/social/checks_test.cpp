@@ -15,6 +15,22 @@ struct CheckCase {
     bool refused = false;
 };
 
+// Each case's text through its rule: the cleaned text, or the refusal with its message.
+template <std::size_t N>
+void expect_checks(const CheckCase (&cases)[N])
+{
+    for (const auto& c : cases) {
+        const auto checked = social::check_text(c.rule, c.typed);
+        if (c.refused) {
+            ASSERT_FALSE(checked) << c.typed;
+            EXPECT_EQ(checked.error(), c.result) << c.typed;
+        } else {
+            ASSERT_TRUE(checked) << c.typed << ": " << checked.error();
+            EXPECT_EQ(*checked, c.result) << c.typed;
+        }
+    }
+}
+
 std::string repeat(std::string_view piece, std::size_t times)
 {
     std::string out;
@@ -41,16 +57,7 @@ TEST(TextChecks, OneLineTexts)
         // The control check comes before the length check.
         {social::display_name_rule, repeat("a", 50) + "\t" + "b", "Display name can't contain line breaks or control characters.", true},
     };
-    for (const auto& c : cases) {
-        const auto checked = social::check_text(c.rule, c.typed);
-        if (c.refused) {
-            ASSERT_FALSE(checked) << c.typed;
-            EXPECT_EQ(checked.error(), c.result) << c.typed;
-        } else {
-            ASSERT_TRUE(checked) << c.typed << ": " << checked.error();
-            EXPECT_EQ(*checked, c.result);
-        }
-    }
+    expect_checks(cases);
 }
 
 TEST(TextChecks, SeveralLineTexts)
@@ -71,16 +78,7 @@ TEST(TextChecks, SeveralLineTexts)
         {social::review_rule, repeat(repeat("x", 60) + "\n", 41), "Your review can have at most 40 lines.", true},
         {social::review_rule, "  \r\n \n ", ""},
     };
-    for (const auto& c : cases) {
-        const auto checked = social::check_text(c.rule, c.typed);
-        if (c.refused) {
-            ASSERT_FALSE(checked) << c.typed;
-            EXPECT_EQ(checked.error(), c.result) << c.typed;
-        } else {
-            ASSERT_TRUE(checked) << c.typed << ": " << checked.error();
-            EXPECT_EQ(*checked, c.result) << c.typed;
-        }
-    }
+    expect_checks(cases);
 }
 
 TEST(AccentColor, Form)
