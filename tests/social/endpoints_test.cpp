@@ -33,6 +33,7 @@
 #include "social/polls.hpp"
 #include "social/progression.hpp"
 #include "social/reviews.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -454,6 +455,10 @@ TEST(SocialEndpoints, ARecordReplyThatDoesNotReadIsOffline)
     EXPECT_EQ(s.client.block_user(106).error(), SocialError::Offline{});
     EXPECT_EQ(s.client.list_polls(false, 8).error(), SocialError::Offline{});
     EXPECT_EQ(s.client.app_token("starfall", launcher::app_token_reader()).error(), SocialError::Offline{});
+    // The sample's own reply, dropped midway.
+    s.fake.script("GET", "/v1/friends", fakes::Reply{.body = test::read_text(world_dir / "friends.json"),
+                                                     .no_length = true, .cut_after = 100});
+    EXPECT_EQ(s.client.friends().error(), SocialError::Offline{});
     // A removal does not read its reply: any body is fine.
     s.fake.script("DELETE", "/v1/friends/104", fakes::Reply{.body = "not json"});
     EXPECT_TRUE(s.client.remove_friend(104));
