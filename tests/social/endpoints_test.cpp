@@ -464,6 +464,27 @@ TEST(SocialEndpoints, ARecordReplyThatDoesNotReadIsOffline)
     EXPECT_TRUE(s.client.remove_friend(104));
 }
 
+// A body that cannot be written as JSON (here text that is not UTF-8) is no request at all.
+TEST(SocialEndpoints, ABodyThatCannotBeWrittenIsOfflineAndNothingIsSent)
+{
+    const std::string broken = "caf\xE9";
+    using C = const SocialClient&;
+    const std::function<Outcome(C)> calls[] = {
+        [&](C c) { auto report = comment_report(); report.details = broken; return told(c.report(report)); },
+        [&](C c) { auto edit = profile_edit(); edit.bio = broken; return told(c.update_profile(edit), [](auto&) { return std::string(); }); },
+        [&](C c) { return told(c.post_comment(42, broken), [](auto&) { return std::string(); }); },
+        [&](C c) { return told(c.save_review("starfall", false, broken), [](auto&) { return std::string(); }); },
+        [&](C c) {
+            auto session = played;
+            session.app = broken;
+            return told(c.record_session(playtime::session_value(session)), [](auto&) { return std::string(); });
+        },
+    };
+    Served s;
+    for (const auto& call : calls) EXPECT_EQ(call(s.client).error(), SocialError::Offline{});
+    EXPECT_TRUE(s.fake.requests().empty());
+}
+
 TEST(SocialEndpoints, ABlankSearchSendsNothingAndFindsNoOne)
 {
     Served s;
