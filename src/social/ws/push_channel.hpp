@@ -17,6 +17,22 @@
 //    within about 200 ms of it being set (a connected one after sending a close frame).
 //  - The bearer token is asked of `tokens` before each attempt, and only when send_token is true.
 //
+// Starting it, as the hub does once the server is reachable (the thread names itself):
+//     ws::PushThreadArgs args;
+//     args.push_url = *push_url;                    // SocialClient::push_url, computed once
+//     args.stop = push_stop;                        // the hub keeps this handle and sets it to end
+//     args.tokens = tokens;
+//     args.send_token = client.sends_token();
+//     args.on_push = [state, repaint](social::Push push) {
+//         {
+//             auto locked = state->lock();           // HubState's one mutex
+//             if (locked->replay && push.kept_for_replay()) locked->replay->push_back(push);
+//             locked->merge(push, true);              // notices on
+//         }
+//         repaint();
+//     };
+//     push_thread = std::thread(ws::push_thread_main, std::move(args));
+//
 // The WebSocket and TLS libraries stay inside this module's one connecting source; this header
 // names neither. TLS verifies the server's certificate and its host name (or IP address) against
 // the system's trusted roots.

@@ -43,7 +43,7 @@ constexpr auto handshake_limit = 8s;
 constexpr auto idle_limit_seconds = 74; // more whole seconds than this without any message: drop
 constexpr auto slice = 20ms;            // how long the I/O context runs between looks at the flags
 constexpr auto read_pass = 100ms;       // one pass of the connected phase
-constexpr auto close_limit = 150ms;     // time given to the close handshake on stop
+constexpr auto close_limit = 100ms;     // time given to the close handshake on stop
 
 // ---- running asynchronous operations to completion ----
 
