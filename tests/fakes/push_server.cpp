@@ -76,6 +76,7 @@ bool write_fd(int fd, std::string_view bytes)
 
 struct PushServer::Impl {
     int listener = -1;
+    bool ipv6 = false;
     std::optional<int> pass_on;
     std::unique_ptr<ssl::context> tls;
 
@@ -147,7 +148,7 @@ struct PushServer::Impl {
         asio::io_context context;
         tcp::socket socket(context);
         error_code ec;
-        socket.assign(tcp::v4(), fd, ec);
+        socket.assign(ipv6 ? tcp::v6() : tcp::v4(), fd, ec);
         if (ec) {
             forget(fd);
             ::close(fd);
@@ -336,31 +337,43 @@ struct PushServer::Impl {
     }
 };
 
-PushServer::PushServer(int port, std::optional<int> pass_on_port, std::optional<Tls> tls)
+PushServer::PushServer(int port, std::optional<int> pass_on_port, std::optional<Tls> tls, bool ipv6)
     : impl_(std::make_unique<Impl>())
 {
     impl_->pass_on = pass_on_port;
+    impl_->ipv6 = ipv6;
     if (tls) {
         impl_->tls = std::make_unique<ssl::context>(ssl::context::tls_server);
         impl_->tls->use_certificate_chain_file(tls->certificate_chain.string());
         impl_->tls->use_private_key_file(tls->private_key.string(), ssl::context::pem);
     }
-    impl_->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    impl_->listener = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (impl_->listener < 0) throw std::runtime_error("cannot open a socket");
     const int yes = 1;
     ::setsockopt(impl_->listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    socklen_t len = sizeof addr;
-    if (::bind(impl_->listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(impl_->listener, 64) != 0 ||
-        ::getsockname(impl_->listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        ::close(impl_->listener);
-        throw std::runtime_error("cannot bind 127.0.0.1:" + std::to_string(port));
+    sockaddr_storage storage{};
+    socklen_t len = 0;
+    if (ipv6) {
+        auto* addr = reinterpret_cast<sockaddr_in6*>(&storage);
+        addr->sin6_family = AF_INET6;
+        addr->sin6_addr = in6addr_loopback;
+        addr->sin6_port = htons(static_cast<std::uint16_t>(port));
+        len = sizeof *addr;
+    } else {
+        auto* addr = reinterpret_cast<sockaddr_in*>(&storage);
+        addr->sin_family = AF_INET;
+        addr->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr->sin_port = htons(static_cast<std::uint16_t>(port));
+        len = sizeof *addr;
     }
-    port_ = ntohs(addr.sin_port);
+    auto* addr = reinterpret_cast<sockaddr*>(&storage);
+    if (::bind(impl_->listener, addr, len) != 0 || ::listen(impl_->listener, 64) != 0 ||
+        ::getsockname(impl_->listener, addr, &len) != 0) {
+        ::close(impl_->listener);
+        throw std::runtime_error("cannot bind the loopback address at port " + std::to_string(port));
+    }
+    port_ = ipv6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port)
+                 : ntohs(reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
     impl_->acceptor = std::thread([impl = impl_.get()] { impl->accept_loop(); });
 }
 
@@ -389,7 +402,8 @@ std::string PushServer::url() const
 
 std::string PushServer::push_url() const
 {
-    return (impl_->tls ? "wss://127.0.0.1:" : "ws://127.0.0.1:") + std::to_string(port_) + "/v1/ws";
+    return std::string(impl_->tls ? "wss://" : "ws://") + (impl_->ipv6 ? "[::1]:" : "127.0.0.1:") +
+           std::to_string(port_) + "/v1/ws";
 }
 
 void PushServer::set_default_plan(PushPlan plan)

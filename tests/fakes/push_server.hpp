@@ -66,10 +66,11 @@ public:
         std::filesystem::path certificate_chain; // PEM
         std::filesystem::path private_key;       // PEM
     };
-    // Serves on 127.0.0.1 (port 0: a free one). With `pass_on_port`, requests that are no
-    // WebSocket upgrade go on to 127.0.0.1:{pass_on_port}; without, they are answered 404.
+    // Serves on 127.0.0.1 (port 0: a free one), or on ::1 with `ipv6`. With `pass_on_port`,
+    // requests that are no WebSocket upgrade go on to 127.0.0.1:{pass_on_port}; without, they are
+    // answered 404.
     explicit PushServer(int port = 0, std::optional<int> pass_on_port = std::nullopt,
-                        std::optional<Tls> tls = std::nullopt);
+                        std::optional<Tls> tls = std::nullopt, bool ipv6 = false);
     ~PushServer();
     PushServer(const PushServer&) = delete;
     PushServer& operator=(const PushServer&) = delete;
@@ -77,7 +78,7 @@ public:
     int port() const { return port_; }
     // "http://127.0.0.1:{port}" (https with TLS)
     std::string url() const;
-    // "ws://127.0.0.1:{port}/v1/ws" (wss with TLS)
+    // "ws://127.0.0.1:{port}/v1/ws" (wss with TLS; [::1] with ipv6)
     std::string push_url() const;
 
     // The plan of upgrades that find no scripted one. At first: accept and stay silent.

@@ -333,6 +333,16 @@ TEST(PushChannel, TokenOnlyWhenItMayBeSentAndValid)
     }
 }
 
+TEST(PushChannel, ConnectsToAnIpv6Literal)
+{
+    PushServer server(0, std::nullopt, std::nullopt, true);
+    server.set_default_plan(accept_with({PushStep::text(kHello)}));
+    ASSERT_TRUE(server.push_url().starts_with("ws://[::1]:"));
+    Channel channel(server.push_url());
+    ASSERT_TRUE(channel.wait_pushes(1));
+    EXPECT_EQ(server.upgrades().at(0).headers.at("host"), "[::1]:" + std::to_string(server.port()));
+}
+
 TEST(PushChannel, ReassemblesFragmentsAndAnswersPingsBetweenThem)
 {
     PushServer server;
