@@ -534,6 +534,23 @@ TEST(PushChannel, SilentFor75SecondsIsDropped)
     EXPECT_TRUE(ended.hello_seen);
 }
 
+TEST(PushChannel, APingCountsAsAMessage)
+{
+    auto clock = std::make_shared<ManualClock>();
+    PushServer server;
+    server.script(accept_with({PushStep::text(kHello), PushStep::wait(300ms),
+                               PushStep::raw(fakes::push_frame(true, 9, "still here"))}));
+    Channel channel(server.push_url(), clock);
+    ASSERT_TRUE(channel.wait_pushes(1));
+    clock->advance(70s);
+    std::this_thread::sleep_for(700ms); // the ping arrives at 70 s on the channel's clock
+    clock->advance(10s);                // 80 s after the hello, 10 s after the ping
+    EXPECT_FALSE(channel.wait_events(ChannelEvent::Kind::Ended, 1, 300ms));
+    clock->advance(65s);
+    ASSERT_TRUE(channel.wait_events(ChannelEvent::Kind::Ended, 1, 2s));
+    EXPECT_EQ(channel.events(ChannelEvent::Kind::Ended).at(0).outcome.reason, "no message for 75 s");
+}
+
 TEST(PushChannel, HandshakeDeadlineOfEightSeconds)
 {
     auto clock = std::make_shared<ManualClock>();
