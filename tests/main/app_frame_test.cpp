@@ -7,6 +7,7 @@
 
 #include "fakes/fake_gitlab.hpp"
 #include "main/app.hpp"
+#include "main/drain.hpp"
 #include "playtime/playtime.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/actions.hpp"
@@ -120,7 +121,11 @@ TEST_F(Frame, FailedSaveIsShownOnceRetriedAndLosesNothing)
 
     // The sentence is on screen, whole in the card's tooltip.
     ui::Actions actions;
-    auto draw = [&](const toolkit::Context& ctx) { toasts::notice_stack(app(), ctx, actions); };
+    auto draw = [&](const toolkit::Context& ctx) {
+        toasts::notice_stack(app(), ctx, actions);
+        launcher::apply_actions(app(), std::move(actions));
+        actions.clear();
+    };
     ui.frame(draw);
     ui.advance(300ms);
     ui.frame(draw);
