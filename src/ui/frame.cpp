@@ -45,7 +45,8 @@ void side_panel_window(FrameUi& own, const launcher::LauncherApp& app, const too
     ImGui::PopStyleColor(2);
 }
 
-void central_panel(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions, float left)
+void central_panel(FrameUi& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions,
+                   float left)
 {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(ImVec2(viewport->WorkPos.x + left, viewport->WorkPos.y));
@@ -59,7 +60,7 @@ void central_panel(launcher::LauncherApp& app, const toolkit::Context& ctx, Acti
     // get the kit's own padding and frames.
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor();
-    if (shown) page_router(app, ctx, actions);
+    if (shown) page_router(own, app, ctx, actions);
     ImGui::End();
 }
 
@@ -75,8 +76,8 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     patch_notes::prepare_popup(app, ctx);
     // Panels first: every window drawn afterwards lies above them.
     if (ready) side_panel_window(own, app, ctx, actions);
-    central_panel(app, ctx, actions, ready ? side_panel_width : 0.0f);
-    draft_dialog(app, ctx, actions);
+    central_panel(own, app, ctx, actions, ready ? side_panel_width : 0.0f);
+    draft_dialog(waiting_drafts(app), ctx, actions);
     if (ready) toasts::notice_stack(app, ctx, actions);
     whats_new::window(app, ctx, actions);
     storage::draw_dialogs(app, ctx, actions);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "main/drain.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/shell/central.hpp"
 #include "ui/app_settings.hpp"
@@ -34,8 +35,8 @@ protected:
     std::function<void(const toolkit::Context&)> draw(ui::Actions& actions)
     {
         return [this, &actions](const toolkit::Context& ctx) {
-            test::central_panel(app(), ctx, actions);
-            ui::draft_dialog(app(), ctx, actions);
+            test::central_panel(own_, app(), ctx, actions);
+            ui::draft_dialog(ui::waiting_drafts(app()), ctx, actions);
         };
     }
     ui::Actions frames(int n)
@@ -55,6 +56,7 @@ protected:
 
     toolkit::Headless ui_;
     test::AppFixture fx_{ui_.ctx()};
+    ui::FrameUi own_;
 };
 
 TEST_F(AppSettings, DroppedBuildsAreHandedOnPicturesAreNot)
@@ -126,8 +128,21 @@ TEST_F(AppSettings, CpuEntriesFollowTheChosenOs)
     ASSERT_TRUE(universal && arm && x64);
     EXPECT_LT(universal->min.y, arm->min.y);
     EXPECT_LT(arm->min.y, x64->min.y);
+    actions.clear();
     ui_.click(arm->center(), draw(actions));
+    ASSERT_EQ(actions.size(), 1u);
+    const auto* target = actions[0].get<UiAction::SetDraftTarget>();
+    ASSERT_TRUE(target) << "the dialog only asks; the drain changes the draft";
+    EXPECT_EQ(target->row, 0u);
+    EXPECT_EQ(target->os, platform::Os::MacOs);
+    EXPECT_EQ(target->cpu, platform::Cpu::Arm64);
+    EXPECT_EQ(app().publish_panel->drafts[0].cpu, std::nullopt);
+    launcher::apply_actions(app(), std::move(actions));
     EXPECT_EQ(app().publish_panel->drafts[0].cpu, platform::Cpu::Arm64);
+    // A row that is no longer there changes nothing.
+    launcher::apply_actions(app(), {UiAction::SetDraftTarget{3, platform::Os::Linux, platform::Cpu::X64}});
+    EXPECT_EQ(app().publish_panel->drafts.size(), 1u);
+    EXPECT_EQ(app().publish_panel->drafts[0].os, platform::Os::MacOs);
 }
 
 TEST_F(AppSettings, DraftUploadsOnlyOnceEveryBuildHasAPlatform)
