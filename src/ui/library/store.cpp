@@ -325,7 +325,8 @@ void apps_page(PagesState& own, const launcher::LauncherApp& app, const toolkit:
 
 // ---- The toolbar --------------------------------------------------------------------------
 
-void update_toolbar(const launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect strip, ui::Actions& actions)
+void update_toolbar(const launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect strip,
+                    ui::Actions& actions)
 {
     // The toolbar is part of the page's head: it scrolls with the page's scroll area (the first
     // child of the window it is drawn in), so it never lies over the cards scrolled up under it.

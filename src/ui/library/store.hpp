@@ -47,7 +47,8 @@ void apps_page(PagesState& own, const launcher::LauncherApp& app, const toolkit:
 
 // "⟳" (Check for updates) at the strip's right end and, while apps have updates, "Update all
 // ({N})" to its left.
-void update_toolbar(const launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect strip, ui::Actions& actions);
+void update_toolbar(const launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect strip,
+                    ui::Actions& actions);
 
 // The store's empty result: an icon, "No apps match", a hint and a "Clear filters" button.
 void no_match_state(const toolkit::Context& ctx, ui::Actions& actions);

@@ -315,9 +315,9 @@ void busy_buttons(const toolkit::Context& ctx, const NoticeCard& card, std::vect
     if (ui::colored_button(ctx, "Dismiss", ui::style::hover, 0, 30, 13).clicked) acted = true;
 }
 
-bool notice_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect rect, const NoticeCard& card,
-                 std::vector<std::uint64_t>& dismissed, std::vector<std::vector<Notice>>& new_notices,
-                 ui::Actions& actions)
+bool notice_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect rect,
+                 const NoticeCard& card, std::vector<std::uint64_t>& dismissed,
+                 std::vector<std::vector<Notice>>& new_notices, ui::Actions& actions)
 {
     const Notice& notice = card.notice;
     const Instant now = ctx.now();

@@ -32,9 +32,9 @@ void notice_stack(const launcher::LauncherApp& app, const toolkit::Context& ctx,
 // Draws one card into `rect` (inside the card's own floating window). Dismissing the card pushes
 // its seq on `dismissed`; notices to show after this frame go on `new_notices`. Returns whether
 // the pointer is inside the card.
-bool notice_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect rect, const NoticeCard& card,
-                 std::vector<std::uint64_t>& dismissed, std::vector<std::vector<Notice>>& new_notices,
-                 ui::Actions& actions);
+bool notice_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect rect,
+                 const NoticeCard& card, std::vector<std::uint64_t>& dismissed,
+                 std::vector<std::vector<Notice>>& new_notices, ui::Actions& actions);
 
 // The busy summary's row: "Show all" puts the held notices on `new_notices`; "Dismiss" only
 // dismisses. Sets `acted` on either.
