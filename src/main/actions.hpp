@@ -21,7 +21,9 @@
 #include "dnd/mode.hpp"
 #include "main/library_state.hpp"
 #include "main/patch_notes_action.hpp"
+#include "platform/platform.hpp"
 #include "storage/actions.hpp"
+#include "toasts/stack.hpp"
 
 namespace launcher {
 
@@ -43,6 +45,10 @@ struct UiAction {
         library::StoreFilters filters;
     };
     struct ClearFilters {};
+    // The library search as the side panel's field now holds it.
+    struct SetSearch {
+        std::string text;
+    };
     struct SetStoreSort {
         discover::StoreSort sort = discover::StoreSort::Featured;
     };
@@ -81,6 +87,12 @@ struct UiAction {
     struct CancelPublishSignIn {};
     struct PublishDrafts {};
     struct ClearDroppedBuilds {};
+    // The system a waiting dropped build is for, as the draft dialog's row `row` now has it.
+    struct SetDraftTarget {
+        std::size_t row = 0;
+        std::optional<platform::Os> os;
+        std::optional<platform::Cpu> cpu;
+    };
     struct InstallVersion {
         AppId app;
         gitlab::Build build;
@@ -147,16 +159,21 @@ struct UiAction {
         std::string app; // app id
         std::optional<std::string> version;
     };
+    // What drawing the notice stack saw and was asked this frame (first draws, the cards under
+    // the pointer, dismissals, notices to show); sent only when it changes the stack.
+    struct Notices {
+        toasts::DrawReport report;
+    };
 
     using Variant =
-        std::variant<OpenApp, ShowPage, SetFavorite, SetFilters, ClearFilters, SetStoreSort, Install, UpdateAll, Launch,
-                     Stop, ShowInFolder, CheckForUpdates, ReloadConfig, EditConfig, SignInGitLab, SignInDiscord,
-                     CancelSignIn, SignOut, RestartToUpdate, AddDroppedBuilds, ShowAppSettings, SetCategory,
-                     CancelPublishSignIn, PublishDrafts, ClearDroppedBuilds, InstallVersion, UnpinVersion,
-                     LaunchAndJoin, InstallAndJoin, SetSharePlaying, SetFriendPopups, SetDoNotDisturb, CancelInstall,
-                     ShowUninstall, Uninstall, UpdateLauncher, CancelLauncherUpdate, ShowWhatsNew, WhatsNewSeen,
-                     Storage, PatchNotes, ShowHelp, OpenLink, LoadVersions, FetchChanges,
-                     LoadPatchNotes>;
+        std::variant<OpenApp, ShowPage, SetFavorite, SetFilters, ClearFilters, SetSearch, SetStoreSort, Install,
+                     UpdateAll, Launch, Stop, ShowInFolder, CheckForUpdates, ReloadConfig, EditConfig, SignInGitLab,
+                     SignInDiscord, CancelSignIn, SignOut, RestartToUpdate, AddDroppedBuilds, ShowAppSettings,
+                     SetCategory, CancelPublishSignIn, PublishDrafts, ClearDroppedBuilds, SetDraftTarget,
+                     InstallVersion, UnpinVersion, LaunchAndJoin, InstallAndJoin, SetSharePlaying, SetFriendPopups,
+                     SetDoNotDisturb, CancelInstall, ShowUninstall, Uninstall, UpdateLauncher, CancelLauncherUpdate,
+                     ShowWhatsNew, WhatsNewSeen, Storage, PatchNotes, ShowHelp, OpenLink, LoadVersions, FetchChanges,
+                     LoadPatchNotes, Notices>;
     Variant action;
 
     template <class A>

@@ -1,6 +1,7 @@
 // The frame's work before the interface is drawn: what workers reported, the periodic update
-// checks, finished games turned into play time, the do-not-disturb step, and the repaint request
-// for the earliest deadline, so an idle window still wakes for it. Nothing here blocks.
+// checks, finished games turned into play time, the do-not-disturb step, the notice cards' ageing,
+// and the repaint request for the earliest deadline, so an idle window still wakes for it. Nothing
+// here blocks.
 
 #include <algorithm>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "main/app.hpp"
 #include "playtime/playtime.hpp"
 #include "main/busy.hpp"
+#include "main/notice_step.hpp"
 
 namespace launcher {
 
@@ -41,6 +43,7 @@ void LauncherApp::frame_step(Clock::time_point now)
 
     if (auto retry = retry_failed_save(now); retry && *retry < wake) wake = *retry;
     if (auto dnd_end = notices::update_busy(*this, now); dnd_end && *dnd_end < wake) wake = *dnd_end;
+    if (auto expiry = notices::age_stack(*this, now); expiry && *expiry < wake) wake = *expiry;
 
     window.repaint.request_repaint_after(std::max(wake - now, Clock::duration::zero()));
 }

@@ -90,6 +90,7 @@ private:
                            app_.filters.show = library::ShowFilter::All;
                            app_.search.clear();
                        },
+                       [&](UiAction::SetSearch& a) { app_.search = std::move(a.text); },
                        [&](UiAction::SetStoreSort& a) {
                            app_.state.store_sort = a.sort;
                            app_.state.save();
@@ -160,6 +161,12 @@ private:
                            if (panel) app_.publish_drafts(std::move(*panel));
                        },
                        [&](UiAction::ClearDroppedBuilds&) { app_.publish_panel.reset(); },
+                       [&](UiAction::SetDraftTarget& a) {
+                           if (!app_.publish_panel || a.row >= app_.publish_panel->drafts.size()) return;
+                           BuildDraft& draft = app_.publish_panel->drafts[a.row];
+                           draft.os = a.os;
+                           draft.cpu = a.cpu;
+                       },
                        [&](UiAction::InstallVersion& a) {
                            if (auto index = row(a.app)) app_.install(*index, a.build);
                        },
@@ -222,6 +229,7 @@ private:
                            if (auto follow = patch_notes::handle_action(app_, a.action)) append({std::move(*follow)});
                        },
                        [&](UiAction::ShowHelp& a) { help::set_open(app_, a.open); },
+                       [&](UiAction::Notices& a) { toasts::apply(app_.notices, a.report); },
                    },
                    action.action);
     }

@@ -172,7 +172,7 @@ float fraction(Duration part, Duration whole)
 
 } // namespace
 
-Layout layout(NoticeStack& stack, Instant now, Point corner)
+Layout layout(const NoticeStack& stack, Instant now, Point corner)
 {
     Layout out;
     const std::size_t n = stack.cards.size();
@@ -180,12 +180,12 @@ Layout layout(NoticeStack& stack, Instant now, Point corner)
     const float left = corner.x - CARD_WIDTH;
     float bottom = corner.y;
     for (std::size_t i = n; i > out.hidden; --i) {
-        NoticeCard& card = stack.cards[i - 1];
-        if (!card.shown_at) card.shown_at = now;
+        const NoticeCard& card = stack.cards[i - 1];
+        const Instant shown_at = card.shown_at.value_or(now);
         CardPlace place;
         place.seq = card.seq;
         place.height = card_height(card.notice.kind);
-        place.enter = ease(std::min(fraction(now - *card.shown_at, ENTER_TIME), 1.0f));
+        place.enter = ease(std::min(fraction(now - shown_at, ENTER_TIME), 1.0f));
         place.leave = card.dismissed_at ? ease(std::min(fraction(now - *card.dismissed_at, LEAVE_TIME), 1.0f)) : 0.0f;
         place.top = bottom - place.height;
         place.animating = place.enter < 1.0f || card.leaving();
@@ -198,6 +198,12 @@ Layout layout(NoticeStack& stack, Instant now, Point corner)
     if (out.hidden > 0) out.pill_text = fmt::format("+{} more", out.hidden);
     out.pill_bottom_right = {corner.x, bottom};
     return out;
+}
+
+void mark_drawn(NoticeStack& stack, const std::vector<std::uint64_t>& seqs, Instant now)
+{
+    for (NoticeCard& card : stack.cards)
+        if (!card.shown_at && std::ranges::find(seqs, card.seq) != seqs.end()) card.shown_at = now;
 }
 
 std::vector<std::uint64_t> pill_dismissals(const NoticeStack& stack)
@@ -214,8 +220,11 @@ void set_held(NoticeStack& stack, std::uint64_t seq, bool held)
         if (card.seq == seq) card.held = held;
 }
 
-Repaint finish(NoticeStack& stack, Instant now, bool focused, const std::vector<std::uint64_t>& dismissed,
-               const std::vector<std::vector<Notice>>& new_notices, bool animating)
+namespace {
+
+// The dismissed cards start leaving and the new notices become cards; whether anything changed.
+bool dismiss_and_show(NoticeStack& stack, Instant now, const std::vector<std::uint64_t>& dismissed,
+                      const std::vector<std::vector<Notice>>& new_notices)
 {
     bool changed = false;
     for (std::uint64_t seq : dismissed)
@@ -229,15 +238,58 @@ Repaint finish(NoticeStack& stack, Instant now, bool focused, const std::vector<
             show(stack, notice);
             changed = true;
         }
+    return changed;
+}
+
+const NoticeCard* find_card(const NoticeStack& stack, std::uint64_t seq)
+{
+    auto it = std::ranges::find(stack.cards, seq, &NoticeCard::seq);
+    return it == stack.cards.end() ? nullptr : &*it;
+}
+
+} // namespace
+
+Repaint finish(NoticeStack& stack, Instant now, bool focused, const std::vector<std::uint64_t>& dismissed,
+               const std::vector<std::vector<Notice>>& new_notices, bool animating)
+{
+    const bool changed = dismiss_and_show(stack, now, dismissed, new_notices);
     // A card dismissed or added after drawing has not started to move yet: without a repaint its exit or
     // entry would wait for the next input event.
     if (animating || changed) return {Repaint::Kind::Now, Duration::zero()};
-    if (!focused) return {};
+    const std::optional<Duration> soonest = next_expiry(stack, focused);
+    if (!soonest) return {};
+    return {Repaint::Kind::After, *soonest};
+}
+
+std::optional<Duration> next_expiry(const NoticeStack& stack, bool focused)
+{
+    if (!focused) return std::nullopt;
     std::optional<Duration> soonest;
     for (const NoticeCard& card : stack.cards)
         if (!card.leaving() && !card.held && (!soonest || card.remaining < *soonest)) soonest = card.remaining;
-    if (!soonest) return {};
-    return {Repaint::Kind::After, *soonest};
+    return soonest;
+}
+
+bool changes(const NoticeStack& stack, const DrawReport& report)
+{
+    if (!report.shown.empty()) return true;
+    for (std::uint64_t seq : report.dismissed)
+        if (const NoticeCard* card = find_card(stack, seq); card && !card->leaving()) return true;
+    for (std::uint64_t seq : report.drawn) {
+        const NoticeCard* card = find_card(stack, seq);
+        if (!card) continue;
+        const bool held = std::ranges::find(report.held, seq) != report.held.end();
+        if (!card->shown_at || card->held != held) return true;
+    }
+    return false;
+}
+
+void apply(NoticeStack& stack, const DrawReport& report)
+{
+    mark_drawn(stack, report.drawn, report.at);
+    for (std::uint64_t seq : report.drawn)
+        set_held(stack, seq, std::ranges::find(report.held, seq) != report.held.end());
+    dismiss_and_show(stack, report.at, report.dismissed, report.shown);
 }
 
 } // namespace toasts

@@ -157,8 +157,12 @@ struct Layout {
     Point pill_bottom_right;      // right-aligned with the stack, 10 px above the topmost drawn card
 };
 
-// Places the newest three cards from the anchor upwards; marks them first drawn now where they were not.
-Layout layout(NoticeStack& stack, Instant now, Point anchor);
+// Places the newest three cards from the anchor upwards; a card never drawn before counts as first
+// drawn now (mark_drawn records that once it was).
+Layout layout(const NoticeStack& stack, Instant now, Point anchor);
+
+// Records `now` as the first draw of the cards among `seqs` that had none: their entry starts.
+void mark_drawn(NoticeStack& stack, const std::vector<std::uint64_t>& seqs, Instant now);
 
 // What a click on the pill dismisses: the hidden (oldest) cards.
 std::vector<std::uint64_t> pill_dismissals(const NoticeStack& stack);
@@ -175,9 +179,33 @@ struct Repaint {
 
 // End of the frame's step: the dismissed cards start leaving, the new notices become cards (batches and
 // notices in order), then the repaint: now while something animates (`animating`: any drawn card was
-// entering, leaving or still gliding), else while focused after the soonest expiry among the cards that
-// are neither leaving nor held, else none.
+// entering, leaving or still gliding), else while focused after the soonest expiry (next_expiry), else
+// none.
 Repaint finish(NoticeStack& stack, Instant now, bool focused, const std::vector<std::uint64_t>& dismissed,
                const std::vector<std::vector<Notice>>& new_notices, bool animating);
+
+// While focused, the time until the soonest card that is neither leaving nor held runs out.
+std::optional<Duration> next_expiry(const NoticeStack& stack, bool focused);
+
+// ---- One frame in the launcher --------------------------------------------------------------------------
+// The stack lives in the application. Each frame the core ages it before drawing (age_cards, and wakes
+// the window at next_expiry); drawing reads it, lays it out and paints it, and reports what it saw and
+// was asked in a DrawReport, which the action drain applies after the frame. Drawing never changes the
+// stack itself.
+
+struct DrawReport {
+    Instant at{};                           // the frame's clock reading
+    std::vector<std::uint64_t> drawn;       // the cards drawn (a first draw starts a card's entry)
+    std::vector<std::uint64_t> held;        // drawn cards that take input and have the pointer inside
+    std::vector<std::uint64_t> dismissed;   // closed, clicked, or hidden behind a clicked pill
+    std::vector<std::vector<Notice>> shown; // batches of notices to show (the busy summary's held ones)
+};
+
+// Whether applying the report would change the stack. A report that changes nothing is not sent, so a
+// resting stack asks for no frame.
+bool changes(const NoticeStack& stack, const DrawReport& report);
+
+// First draws, then the drawn cards' held marks, then finish's dismissals and new notices.
+void apply(NoticeStack& stack, const DrawReport& report);
 
 } // namespace toasts

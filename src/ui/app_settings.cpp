@@ -24,7 +24,7 @@ constexpr const char* draft_modal = "draft";
 // The frame in which the settings dialog drew the draft dialog above itself.
 constexpr const char* draft_drawn_slot = "draft-dialog-drawn";
 
-void draw_draft_dialog(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
+void draw_draft_dialog(const launcher::PublishPanel* panel, const toolkit::Context& ctx, Actions& actions);
 constexpr float panel_width = 520;
 
 toolkit::FontId regular(float size) { return {toolkit::proportional, size}; }
@@ -77,8 +77,7 @@ struct ComboColors {
     ComboColors& operator=(const ComboColors&) = delete;
 };
 
-void category(const launcher::LibraryEntry& entry, std::size_t index, bool busy, const toolkit::Context& ctx,
-              Actions& actions)
+void category(const launcher::LibraryEntry& entry, bool busy, const toolkit::Context& ctx, Actions& actions)
 {
     text(ctx, "Category", semibold_font(14), style::text);
     space(2);
@@ -180,7 +179,9 @@ bool complete(const launcher::BuildDraft& draft)
     return std::find(offered.begin(), offered.end(), *draft.cpu) != offered.end();
 }
 
-void draft_row(launcher::BuildDraft& draft, std::size_t row, const toolkit::Context& ctx)
+// One dropped build: its file name, then what the file told or a choice for what it did not. A
+// choice goes to the application as SetDraftTarget with the row's whole new target.
+void draft_row(const launcher::BuildDraft& draft, std::size_t row, const toolkit::Context& ctx, Actions& actions)
 {
     text(ctx, draft.file_name, regular(14), style::text);
     ImGui::SameLine(240);
@@ -193,8 +194,9 @@ void draft_row(launcher::BuildDraft& draft, std::size_t row, const toolkit::Cont
         if (ImGui::BeginCombo(fmt::format("##os{}", row).c_str(), os_text(draft.os).c_str())) {
             for (platform::Os os : {platform::Os::MacOs, platform::Os::Windows, platform::Os::Linux}) {
                 if (ImGui::Selectable(std::string(platform::os_label(os)).c_str(), draft.os == os)) {
-                    draft.os = os;
-                    if (os != platform::Os::MacOs && draft.cpu == platform::Cpu::Universal) draft.cpu.reset();
+                    std::optional<platform::Cpu> cpu = draft.cpu;
+                    if (os != platform::Os::MacOs && cpu == platform::Cpu::Universal) cpu.reset();
+                    actions.push_back(UiAction::SetDraftTarget{row, os, cpu});
                 }
             }
             ImGui::EndCombo();
@@ -209,7 +211,8 @@ void draft_row(launcher::BuildDraft& draft, std::size_t row, const toolkit::Cont
         if (ImGui::BeginCombo(fmt::format("##arch{}", row).c_str(), cpu_text(draft.cpu).c_str())) {
             if (draft.os) {
                 for (platform::Cpu cpu : cpus_for(*draft.os))
-                    if (ImGui::Selectable(cpu_text(cpu).c_str(), draft.cpu == cpu)) draft.cpu = cpu;
+                    if (ImGui::Selectable(cpu_text(cpu).c_str(), draft.cpu == cpu))
+                        actions.push_back(UiAction::SetDraftTarget{row, draft.os, cpu});
             }
             ImGui::EndCombo();
         }
@@ -229,13 +232,22 @@ DroppedFiles split_dropped_files(const std::vector<std::string>& paths)
     return out;
 }
 
-void app_settings_window(launcher::LauncherApp& app, std::size_t index, const toolkit::Context& ctx,
-                         Actions& actions)
+AppSettingsView app_settings_view(const launcher::LauncherApp& app, std::size_t index)
 {
-    const launcher::LibraryEntry& entry = app.apps[index];
+    return {app.apps.at(index), waiting_drafts(app)};
+}
+
+const launcher::PublishPanel* waiting_drafts(const launcher::LauncherApp& app)
+{
+    return app.publish_panel ? &*app.publish_panel : nullptr;
+}
+
+void app_settings_window(const AppSettingsView& view, const toolkit::Context& ctx, Actions& actions)
+{
+    const launcher::LibraryEntry& entry = view.entry;
     const bool busy = entry.publish.busy();
     const bool publishable = entry.app.source == Source::Package;
-    const bool accepts = publishable && !busy && !app.publish_panel;
+    const bool accepts = publishable && !busy && !view.drafts;
 
     // Pictures belong to the art tools, which this build does not have: only builds are taken.
     DroppedFiles dropped = split_dropped_files(ctx.dropped_files());
@@ -250,7 +262,7 @@ void app_settings_window(launcher::LauncherApp& app, std::size_t index, const to
     if (icon_button(ctx, "×", "Close").clicked) actions.push_back(UiAction::ShowAppSettings{std::nullopt});
     text(ctx, "Only the project's maintainers see this.", regular(13), style::text_dim);
     space(18);
-    category(entry, index, busy, ctx, actions);
+    category(entry, busy, ctx, actions);
     space(20);
     text(ctx, "Publish a build", semibold_font(14), style::text);
     space(6);
@@ -262,29 +274,29 @@ void app_settings_window(launcher::LauncherApp& app, std::size_t index, const to
     job_line(entry, ctx, actions);
     // The draft dialog opens on top of this one: a modal opened beside it would close it, and the
     // two would take each other's place on every frame.
-    draw_draft_dialog(app, ctx, actions);
+    draw_draft_dialog(view.drafts, ctx, actions);
     ctx.memory().set_temp<std::uint64_t>(toolkit::make_id(draft_drawn_slot), ctx.memory().frame_number());
     if (modal.dismissed()) actions.push_back(UiAction::ShowAppSettings{std::nullopt});
 }
 
 void forget_app_settings_window() { whats_new::forget_modal(settings_modal); }
 
-void draft_dialog(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void draft_dialog(const launcher::PublishPanel* drafts, const toolkit::Context& ctx, Actions& actions)
 {
     const std::uint64_t* drawn = ctx.memory().temp<std::uint64_t>(toolkit::make_id(draft_drawn_slot));
     if (drawn && *drawn == ctx.memory().frame_number()) return; // drawn above the settings dialog
-    draw_draft_dialog(app, ctx, actions);
+    draw_draft_dialog(drafts, ctx, actions);
 }
 
 namespace {
 
-void draw_draft_dialog(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void draw_draft_dialog(const launcher::PublishPanel* panel, const toolkit::Context& ctx, Actions& actions)
 {
-    if (!app.publish_panel) {
+    if (!panel) {
         whats_new::forget_modal(draft_modal);
         return;
     }
-    auto& drafts = app.publish_panel->drafts;
+    const auto& drafts = panel->drafts;
     whats_new::Modal modal(draft_modal, panel_width);
     if (!modal.open()) return;
     text(ctx, "What are these builds for?", bold_font(20), style::text);
@@ -294,7 +306,7 @@ void draw_draft_dialog(launcher::LauncherApp& app, const toolkit::Context& ctx, 
     space(16);
     for (std::size_t row = 0; row < drafts.size(); ++row) {
         ImGui::PushID(static_cast<int>(row));
-        draft_row(drafts[row], row, ctx);
+        draft_row(drafts[row], row, ctx, actions);
         ImGui::PopID();
         space(10);
     }

@@ -12,6 +12,11 @@
 
 #include "ui/forward.hpp"
 
+namespace launcher {
+struct LibraryEntry;
+struct PublishPanel;
+} // namespace launcher
+
 namespace ui {
 
 // Splits dropped paths into picture files (".png", ".jpg", ".jpeg", any case) and the rest, each in
@@ -22,13 +27,22 @@ struct DroppedFiles {
 };
 DroppedFiles split_dropped_files(const std::vector<std::string>& paths);
 
-// The dialog of the app at `index`; pushes ShowAppSettings without an app when it asks to close.
-void app_settings_window(launcher::LauncherApp& app, std::size_t index, const toolkit::Context& ctx,
-                         Actions& actions);
+// What the dialogs read: the app's entry (its publish job, source and category) and the dropped
+// builds waiting for a platform (none: no draft dialog).
+struct AppSettingsView {
+    const launcher::LibraryEntry& entry;
+    const launcher::PublishPanel* drafts = nullptr;
+};
+AppSettingsView app_settings_view(const launcher::LauncherApp& app, std::size_t index);
+const launcher::PublishPanel* waiting_drafts(const launcher::LauncherApp& app);
+
+// The dialog of the view's app; pushes ShowAppSettings without an app when it asks to close.
+void app_settings_window(const AppSettingsView& view, const toolkit::Context& ctx, Actions& actions);
 // Called instead while no settings dialog is shown, so a closed one lets go of the window.
 void forget_app_settings_window();
 
-// The "draft" dialog of the dropped builds waiting in the application object (when there are).
-void draft_dialog(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
+// The "draft" dialog of the dropped builds waiting for a platform (when there are); a choice
+// pushes SetDraftTarget, the buttons PublishDrafts and ClearDroppedBuilds.
+void draft_dialog(const launcher::PublishPanel* drafts, const toolkit::Context& ctx, Actions& actions);
 
 } // namespace ui

@@ -26,7 +26,7 @@ constexpr ImGuiWindowFlags panel_flags = ImGuiWindowFlags_NoDecoration | ImGuiWi
                                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                          ImGuiWindowFlags_NoFocusOnAppearing;
 
-void side_panel_window(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void side_panel_window(FrameUi& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
 {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->WorkPos);
@@ -38,14 +38,15 @@ void side_panel_window(launcher::LauncherApp& app, const toolkit::Context& ctx, 
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
     if (ImGui::Begin("library", nullptr, panel_flags)) {
         update_menu(app, ctx, actions);
-        side_panel(app, ctx, actions);
+        side_panel(own.side_panel, app, ctx, actions);
     }
     ImGui::End();
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor(2);
 }
 
-void central_panel(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions, float left)
+void central_panel(FrameUi& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions,
+                   float left)
 {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(ImVec2(viewport->WorkPos.x + left, viewport->WorkPos.y));
@@ -59,13 +60,13 @@ void central_panel(launcher::LauncherApp& app, const toolkit::Context& ctx, Acti
     // get the kit's own padding and frames.
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor();
-    if (shown) page_router(app, ctx, actions);
+    if (shown) page_router(own, app, ctx, actions);
     ImGui::End();
 }
 
 } // namespace
 
-void ui_frame(launcher::LauncherApp& app, FrameUi&, const toolkit::Context& ctx)
+void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx)
 {
     Actions actions;
     art_cache(ctx).prune(app.apps);
@@ -74,9 +75,9 @@ void ui_frame(launcher::LauncherApp& app, FrameUi&, const toolkit::Context& ctx)
     if (app.page == Page::Storage) storage::prepare_page(app);
     patch_notes::prepare_popup(app, ctx);
     // Panels first: every window drawn afterwards lies above them.
-    if (ready) side_panel_window(app, ctx, actions);
-    central_panel(app, ctx, actions, ready ? side_panel_width : 0.0f);
-    draft_dialog(app, ctx, actions);
+    if (ready) side_panel_window(own, app, ctx, actions);
+    central_panel(own, app, ctx, actions, ready ? side_panel_width : 0.0f);
+    draft_dialog(waiting_drafts(app), ctx, actions);
     if (ready) toasts::notice_stack(app, ctx, actions);
     whats_new::window(app, ctx, actions);
     storage::draw_dialogs(app, ctx, actions);

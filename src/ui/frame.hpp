@@ -12,7 +12,9 @@
 
 namespace ui {
 
-// What the pages keep between frames (each page's own record), owned by the window.
+// What the pages keep between frames (each page's own record: a carousel's place, a field's
+// buffer), owned by the window. The application holds what the pages show; a page reads it and
+// its own record here, and pushes actions. Animation values stay in the toolkit's per-id memory.
 struct FrameUi {
     SidePanelState side_panel;
     library::PagesState library_pages;
@@ -22,6 +24,8 @@ struct FrameUi {
     stats::PageState stats_page;
 };
 
+// Draws the frame from the application (read only) and `own`, then hands what the pages pushed to
+// the core's drain.
 void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx);
 
 } // namespace ui

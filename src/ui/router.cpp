@@ -13,6 +13,7 @@
 #include "ui/app_settings.hpp"
 #include "ui/card_page.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "ui/frame.hpp"
 #include "ui/games/page.hpp"
 #include "ui/kit.hpp"
 #include "ui/library/home.hpp"
@@ -64,14 +65,14 @@ void centred_text(const toolkit::Context& ctx, std::string_view text, toolkit::F
     ImGui::PopStyleColor();
 }
 
-void draw_chosen_page(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void draw_chosen_page(FrameUi& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
 {
     const ImVec2 min = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
     const toolkit::Rect page{min, ImVec2(min.x + size.x, min.y + size.y)};
     switch (app.page) {
     case Page::Home: library::recently_played_list(app, ctx, actions); break;
-    case Page::Store: library::apps_page(app, ctx, actions); break;
+    case Page::Store: library::apps_page(own.library_pages, app, ctx, actions); break;
     case Page::Stats: stats::draw_page(app, ctx, actions); break;
     case Page::Storage: storage::draw_page(app, ctx, actions); break;
     case Page::Hq: break; // the HQ page comes with the social features
@@ -79,7 +80,7 @@ void draw_chosen_page(launcher::LauncherApp& app, const toolkit::Context& ctx, A
     if (app.page != Page::Storage) page_update_controls(app, ctx, page, actions);
 }
 
-void draw_ready(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void draw_ready(FrameUi& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
 {
     if (!app.selected || *app.selected >= app.apps.size()) forget_app_settings_window();
     if (app.apps.empty()) {
@@ -95,13 +96,13 @@ void draw_ready(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions
         // The game page brings its own scroll area.
         games::app_page(app, ctx, index, installed, update, actions);
         if (entry.maintainer && app.app_settings == entry.app.id) {
-            app_settings_window(app, index, ctx, actions);
+            app_settings_window(app_settings_view(app, index), ctx, actions);
             return;
         }
         forget_app_settings_window();
         return;
     }
-    draw_chosen_page(app, ctx, actions);
+    draw_chosen_page(own, app, ctx, actions);
 }
 
 // A line of the source excerpt a parse error quotes: "  |", "2 | x = [", "  |     ^".
@@ -173,14 +174,14 @@ void message_card(const toolkit::Context& ctx, std::string_view title, std::stri
     });
 }
 
-void page_update_controls(launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect page,
+void page_update_controls(const launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect page,
                           Actions& actions)
 {
     const toolkit::Rect strip{ImVec2(page.min.x, page.min.y + 24), ImVec2(page.max.x - 28, page.min.y + 64)};
     library::update_toolbar(app, ctx, strip, actions);
 }
 
-void page_router(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void page_router(FrameUi& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
 {
     const ImVec2 origin = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
@@ -200,7 +201,7 @@ void page_router(launcher::LauncherApp& app, const toolkit::Context& ctx, Action
             } else if constexpr (std::is_same_v<S, LibraryState::Failed>) {
                 message_card(ctx, "Couldn't load the library", state.message, std::string("Retry"), actions);
             } else {
-                draw_ready(app, ctx, actions);
+                draw_ready(own, app, ctx, actions);
             }
         },
         app.library.state);

@@ -13,14 +13,17 @@
 
 namespace ui {
 
-void page_router(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
+struct FrameUi;
+
+// The pages it draws keep their own records in `own`.
+void page_router(FrameUi& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
 
 // The card of the library's error and empty states; the button, when given, reloads the configuration.
 void message_card(const toolkit::Context& ctx, std::string_view title, std::string_view message,
                   const std::optional<std::string>& button, Actions& actions);
 
 // "Check for updates" and "Update all" in a strip along the top of a page.
-void page_update_controls(launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect page,
+void page_update_controls(const launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect page,
                           Actions& actions);
 
 } // namespace ui

@@ -181,7 +181,7 @@ Marker paint_marker(const toolkit::Context& ctx, ImDrawList* list, const launche
     return {};
 }
 
-void starred_row(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, Actions& actions)
+void starred_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, Actions& actions)
 {
     const launcher::LibraryEntry& entry = app.apps[index];
     ImGui::PushID(entry.app.id.c_str());
@@ -218,7 +218,7 @@ void starred_row(launcher::LauncherApp& app, const toolkit::Context& ctx, std::s
 
 } // namespace
 
-void starred_apps_list(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void starred_apps_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
 {
     std::vector<library::AppSection> sections =
         library::sections_where(app, [&](std::size_t i) { return is_starred_match(app, i); });
@@ -239,10 +239,14 @@ void starred_apps_list(launcher::LauncherApp& app, const toolkit::Context& ctx, 
 
 // ---- The panel ----------------------------------------------------------------------------
 
-void side_panel(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void side_panel(SidePanelState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
 {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
-    dark_frame(ctx, app.search, "Search library");
+    // The field edits the panel's copy; the application's text is the one that counts (a cleared
+    // filter clears it), and an edit goes back as SetSearch.
+    own.search = app.search;
+    dark_frame(ctx, own.search, "Search library");
+    if (own.search != app.search) actions.push_back(UiAction::SetSearch{own.search});
     ImGui::Dummy(ImVec2(0, 12));
     nav_row(ctx, app, Page::Home, "Home", actions);
     nav_row(ctx, app, Page::Store, "Store", actions);

@@ -1,7 +1,7 @@
 #pragma once
 // The left column below the launcher update menu: the library search, the navigation rows and
 // the scrolling list of starred apps grouped by category. It reads the application object and
-// pushes actions; the search text is the only thing it edits in place.
+// pushes actions; the search field edits the panel's own copy of the text.
 
 #include <optional>
 #include <string>
@@ -11,6 +11,7 @@
 #include <imgui.h>
 
 #include "ui/actions.hpp"
+#include "ui/side_panel_state.hpp"
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
@@ -20,10 +21,10 @@ struct LibraryEntry;
 
 namespace ui {
 
-void side_panel(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
+void side_panel(SidePanelState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
 
 // The scrolling content of the panel.
-void starred_apps_list(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
+void starred_apps_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
 
 // Starred (its id in favorites) and matching the search text.
 bool is_starred_match(const launcher::LauncherApp& app, std::size_t index);

@@ -7,6 +7,7 @@
 
 #include "fakes/fake_gitlab.hpp"
 #include "main/app.hpp"
+#include "main/drain.hpp"
 #include "playtime/playtime.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/actions.hpp"
@@ -97,6 +98,30 @@ TEST_F(Frame, TimedDoNotDisturbWakesTheWindowAndEnds)
     EXPECT_EQ(saved().dnd.manual, dnd::Manual::unset());
 }
 
+TEST_F(Frame, NoticeCardsAgeOnlyWhileTheLibraryShowsAndWakeTheWindowWhenTheyEnd)
+{
+    app().next_check = ui.now() + 900s;
+    toasts::Notice notice{.kind = toasts::Notice::Kind::Problem, .id = "p"};
+    toasts::show(app().notices, notice);
+    const auto& card = app().notices.cards.front();
+
+    // Signed out: no stack is drawn, so its card waits as it is and asks for nothing.
+    step();
+    ui.advance(30s);
+    EXPECT_EQ(step(), app().next_check);
+    EXPECT_EQ(card.remaining, toasts::lifetime(notice.kind));
+
+    fx->set_apps({});
+    step();
+    ui.advance(5s);
+    auto wake = step();
+    EXPECT_EQ(card.remaining, toasts::lifetime(notice.kind) - 5s);
+    EXPECT_EQ(wake, ui.now() + card.remaining) << "the window wakes when the card runs out";
+    ui.advance(card.remaining);
+    step();
+    EXPECT_TRUE(card.leaving());
+}
+
 // A folder where state.json.tmp must go makes every save fail for real, whoever runs the test.
 TEST_F(Frame, FailedSaveIsShownOnceRetriedAndLosesNothing)
 {
@@ -120,7 +145,11 @@ TEST_F(Frame, FailedSaveIsShownOnceRetriedAndLosesNothing)
 
     // The sentence is on screen, whole in the card's tooltip.
     ui::Actions actions;
-    auto draw = [&](const toolkit::Context& ctx) { toasts::notice_stack(app(), ctx, actions); };
+    auto draw = [&](const toolkit::Context& ctx) {
+        toasts::notice_stack(app(), ctx, actions);
+        launcher::apply_actions(app(), std::move(actions));
+        actions.clear();
+    };
     ui.frame(draw);
     ui.advance(300ms);
     ui.frame(draw);

@@ -76,7 +76,7 @@ public:
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 16));
         ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::style::card);
         ImGui::BeginChild("side", ImVec2(264, size.y), ImGuiChildFlags_AlwaysUseWindowPadding);
-        ui::side_panel(app, ctx, actions_);
+        ui::side_panel(panel_, app, ctx, actions_);
         ImGui::EndChild();
         ImGui::PopStyleColor();
 
@@ -95,6 +95,7 @@ public:
 
 private:
     test::AppFixture fx_;
+    ui::SidePanelState panel_;
     ui::Actions actions_;
     bool styled_ = false;
 };

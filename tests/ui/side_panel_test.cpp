@@ -11,6 +11,7 @@
 #include <imgui.h>
 
 #include "main/app.hpp"
+#include "main/drain.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
@@ -29,10 +30,12 @@ CatalogApp panel_app(std::string id, std::string name, std::vector<std::string> 
     return a;
 }
 
-// The panel in a 264 px column at the display's left edge, as the frame places it.
+// The panel in a 264 px column at the display's left edge, as the frame places it; what it pushes
+// is kept in `actions` and applied by the drain after each frame, as the frame does.
 struct Panel {
     toolkit::Headless ui{ui::install_fonts};
     test::AppFixture fx{ui.ctx()};
+    ui::SidePanelState own;
     ui::Actions actions;
 
     Draw draw()
@@ -41,8 +44,11 @@ struct Panel {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImVec2(264, 720));
             ImGui::Begin("side", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-            ui::side_panel(fx.app(), ctx, actions);
+            ui::Actions pushed;
+            ui::side_panel(own, fx.app(), ctx, pushed);
             ImGui::End();
+            actions.insert(actions.end(), pushed.begin(), pushed.end());
+            launcher::apply_actions(fx.app(), std::move(pushed));
         };
     }
     void frames(int n = 2) { ui.frames(n, draw()); }
@@ -159,6 +165,13 @@ TEST(SidePanel, TypingEditsTheSearchText)
     p.ui.type("Ærø and a rather long search text");
     p.frames();
     EXPECT_EQ(p.fx.app().search, "Ærø and a rather long search text");
+    const auto* set = p.actions.back().get<ui::UiAction::SetSearch>();
+    ASSERT_TRUE(set) << "the text goes to the application as an action";
+    EXPECT_EQ(set->text, "Ærø and a rather long search text");
+
+    p.actions.clear();
+    p.frames();
+    EXPECT_TRUE(p.actions.empty()) << "an unchanged field pushes nothing";
 }
 
 TEST(SidePanel, EmptyListHints)

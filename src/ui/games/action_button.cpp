@@ -98,7 +98,7 @@ bool filled_button(const toolkit::Context& ctx, Row& row, std::string_view text,
     return r.clicked;
 }
 
-void main_part(launcher::LauncherApp& app, const toolkit::Context& ctx, Row& row, std::size_t index,
+void main_part(const launcher::LauncherApp& app, const toolkit::Context& ctx, Row& row, std::size_t index,
                const std::optional<std::string>& installed_version, bool update_available, ui::Actions& actions)
 {
     const launcher::LibraryEntry& entry = app.apps[index];
@@ -157,7 +157,7 @@ void main_part(launcher::LauncherApp& app, const toolkit::Context& ctx, Row& row
     }
 }
 
-void play_part(launcher::LauncherApp& app, const toolkit::Context& ctx, Row& row, std::size_t index,
+void play_part(const launcher::LauncherApp& app, const toolkit::Context& ctx, Row& row, std::size_t index,
                bool update_available, ui::Actions& actions)
 {
     const std::string& id = app.apps[index].app.id;
@@ -178,7 +178,7 @@ void play_part(launcher::LauncherApp& app, const toolkit::Context& ctx, Row& row
 
 } // namespace
 
-void app_action_button(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void app_action_button(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                        const std::optional<std::string>& installed_version, bool update_available,
                        ui::Actions& actions)
 {

@@ -19,7 +19,7 @@ namespace games {
 
 inline constexpr float action_row_height = 52;
 
-void app_action_button(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void app_action_button(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                        const std::optional<std::string>& installed_version, bool update_available,
                        ui::Actions& actions);
 

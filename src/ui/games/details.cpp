@@ -98,7 +98,7 @@ void detail_row(const toolkit::Context& ctx, std::string_view label, const std::
     ImGui::PopID();
 }
 
-void detail_rows(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void detail_rows(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                  const std::optional<std::string>& installed_version, ui::Actions& actions)
 {
     if (index >= app.apps.size()) return;
@@ -135,7 +135,7 @@ void detail_rows(launcher::LauncherApp& app, const toolkit::Context& ctx, std::s
     if (app.state.installed.contains(id)) uninstall_area(app, ctx, index, actions);
 }
 
-void folder_buttons(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void folder_buttons(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                     const std::optional<std::string>& installed_version, ui::Actions& actions)
 {
     const float x = ImGui::GetCursorPosX();
@@ -151,7 +151,7 @@ void folder_buttons(launcher::LauncherApp& app, const toolkit::Context& ctx, std
     }
 }
 
-void uninstall_area(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void uninstall_area(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                     ui::Actions& actions)
 {
     if (index >= app.apps.size() || !app.state.installed.contains(app.apps[index].app.id)) return;

@@ -26,14 +26,14 @@ void detail_row(const toolkit::Context& ctx, std::string_view label, const std::
 
 // Every row of the block: Installed, Latest, Platforms, GitLab project, and for an app in
 // State.installed its location, size, folder buttons and uninstall controls.
-void detail_rows(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void detail_rows(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                  const std::optional<std::string>& installed_version, ui::Actions& actions);
 
 // "Show in folder" for an app whose folder is there, then the open uninstall confirmation.
-void folder_buttons(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void folder_buttons(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                     const std::optional<std::string>& installed_version, ui::Actions& actions);
 // The "Uninstall" button, 138 in, for an app in State.installed.
-void uninstall_area(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void uninstall_area(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                     ui::Actions& actions);
 
 } // namespace games

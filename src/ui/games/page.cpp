@@ -92,7 +92,7 @@ void settings_button(const toolkit::Context& ctx, ImDrawList* list, ui::Rect ban
     if (clicked) actions.push_back(ui::UiAction::ShowAppSettings{entry.app.id});
 }
 
-void banner(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
+void banner(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
 {
     const launcher::LibraryEntry& entry = app.apps[index];
     const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -149,7 +149,7 @@ void about(const toolkit::Context& ctx, const launcher::LibraryEntry& entry)
 
 } // namespace
 
-void app_page(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void app_page(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
               const std::optional<std::string>& installed_version, bool update_available, ui::Actions& actions)
 {
     if (index >= app.apps.size()) return;
@@ -175,7 +175,7 @@ void app_page(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size
     ImGui::PopID();
 }
 
-void app_page_body(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void app_page_body(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                    const std::optional<std::string>& installed_version, bool update_available,
                    ui::Actions& actions)
 {

@@ -20,11 +20,11 @@ namespace games {
 inline constexpr float banner_height = 360;
 
 // The whole page in the current window: banner, then the body inset 40.
-void app_page(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void app_page(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
               const std::optional<std::string>& installed_version, bool update_available, ui::Actions& actions);
 
 // The body's sections, in order, at the cursor.
-void app_page_body(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void app_page_body(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                    const std::optional<std::string>& installed_version, bool update_available,
                    ui::Actions& actions);
 

@@ -40,7 +40,7 @@ bool linux_only_elsewhere(const std::vector<gitlab::Build>& builds)
 } // namespace
 
 void problem_card(const toolkit::Context& ctx, std::string_view message, const launcher::LibraryEntry& entry,
-                  launcher::LauncherApp& app, ui::Actions& actions)
+                  const launcher::LauncherApp& app, ui::Actions& actions)
 {
     constexpr float margin = 14;
     ImDrawList* list = ImGui::GetWindowDrawList();

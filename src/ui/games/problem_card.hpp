@@ -19,7 +19,7 @@ namespace games {
 // The message of a failed install or update, in red on a dark red panel across the width, and
 // "Contact support" with a mail about it.
 void problem_card(const toolkit::Context& ctx, std::string_view message, const launcher::LibraryEntry& entry,
-                  launcher::LauncherApp& app, ui::Actions& actions);
+                  const launcher::LauncherApp& app, ui::Actions& actions);
 
 // "There are builds for macOS and Windows." from the operating systems that have builds (macOS,
 // Windows, Linux order). Linux builds that are all for other CPUs than this machine's are named

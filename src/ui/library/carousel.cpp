@@ -167,8 +167,6 @@ toolkit::Rect shifted(toolkit::Rect r, float dx)
 
 // ---- Slides and calls to action -----------------------------------------------------------
 
-toolkit::Id state_id() { return toolkit::make_id("new-and-updated"); }
-
 std::vector<Slide> slides(const launcher::LauncherApp& app, std::int64_t now)
 {
     std::vector<std::vector<gitlab::Build>> builds;
@@ -377,7 +375,7 @@ void draw_slide(const launcher::LauncherApp& app, const toolkit::Context& ctx, I
 
 // ---- The frame ----------------------------------------------------------------------------
 
-bool draw(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+bool draw(State& state, const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
     std::vector<Slide> list_of_slides = slides(app, playtime::now_secs());
     if (list_of_slides.empty()) return false;
@@ -389,7 +387,7 @@ bool draw(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& 
     ImGui::ItemSize(ImVec2(width, height));
 
     const double now = seconds(ctx.memory().frame_time());
-    State& state = ctx.memory().temp_or<State>(state_id(), State{.last_time = now});
+    if (!state.last_time) state.last_time = now;
     const std::size_t n = list_of_slides.size();
     const bool several = n > 1;
     const std::size_t c = state.current % n;
@@ -405,7 +403,7 @@ bool draw(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& 
     if (several && !pointer_on && !animating) {
         // Real time counts, also the time the window slept until the slide was due; the cap
         // only keeps one long frame in the middle of a slide from skipping past its due time.
-        const double elapsed = std::max(now - state.last_time, 0.0);
+        const double elapsed = std::max(now - *state.last_time, 0.0);
         state.shown_for += std::min(elapsed, std::max(slide_seconds - state.shown_for, max_frame_gap));
     }
     state.last_time = now;

@@ -1,7 +1,7 @@
 #pragma once
 // The "NEW & UPDATED" banner at the top of the store: one slide per app the new-and-updated pick
 // chooses, turning every 6 s unless hovered, driven by arrows, dots and the Left and Right keys.
-// Its position lives in the toolkit's per-id memory under "new-and-updated" (never saved).
+// Its position is the page's own record (State, kept by the frame; never saved).
 
 #include <cstddef>
 #include <limits>
@@ -15,6 +15,7 @@
 
 #include "discover/ordering.hpp"
 #include "ui/actions.hpp"
+#include "ui/library/carousel_state.hpp"
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/memory.hpp"
@@ -35,19 +36,6 @@ struct Slide {
     discover::NewsBadge badge;
 };
 
-struct State {
-    std::size_t current = 0;
-    std::size_t previous = 0;
-    double switched_at = -std::numeric_limits<double>::infinity();
-    double last_time = 0;
-    double shown_for = 0; // not counting hovered time or transitions
-    float direction = 1;  // +1 when the last switch went forward
-    bool focused = false; // the carousel holds keyboard focus
-};
-
-// The toolkit memory id of the state.
-toolkit::Id state_id();
-
 // The slides for this moment (`now`: Unix seconds).
 std::vector<Slide> slides(const launcher::LauncherApp& app, std::int64_t now);
 
@@ -61,8 +49,9 @@ CallToAction slide_action(const launcher::LauncherApp& app, std::size_t index);
 // 4q³ in the first half, 1 − (2 − 2q)³ / 2 in the second.
 double eased(double q);
 
-// Draws the carousel at the cursor; false, drawing nothing, when there are no slides.
-bool draw(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+// Draws the carousel at the cursor, moving `own` on; false, drawing nothing, when there are no
+// slides.
+bool draw(State& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
 
 // What the slide's buttons look like this frame.
 struct ButtonLook {

@@ -108,7 +108,7 @@ void paint_glare(ImDrawList* list, const CardTilt& tilt)
 
 // ---- The card -----------------------------------------------------------------------------
 
-CardResult library_cover_card(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+CardResult library_cover_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                               std::optional<bool> favorite)
 {
     const launcher::LibraryEntry& entry = app.apps[index];
@@ -243,7 +243,7 @@ CardResult library_cover_card(launcher::LauncherApp& app, const toolkit::Context
 
 // ---- Interaction --------------------------------------------------------------------------
 
-void cover_card_with_menu(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void cover_card_with_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                           Actions& actions)
 {
     const std::string& id = app.apps[index].app.id;

@@ -40,11 +40,11 @@ Rect card_caption(const toolkit::Context& ctx, ImDrawList* list, ImVec2 top_left
 
 // The card of the app at `index` (a valid index) at the cursor. `favorite` absent: no star and
 // the name painted whole; present: whether the app is starred.
-CardResult library_cover_card(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+CardResult library_cover_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                               std::optional<bool> favorite);
 
 // The card with its clicks (open, star) and its context menu turned into actions.
-void cover_card_with_menu(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void cover_card_with_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                           Actions& actions);
 
 } // namespace ui

@@ -89,9 +89,8 @@ std::vector<std::size_t> ids_to_indices(const std::vector<std::string>& ids, con
     return out;
 }
 
-void recently_played_list(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void recently_played_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    request_summaries(app);
     auto [recent, earlier] = playtime::recently_played(app.state, playtime::now_secs());
     bool played_before = !recent.empty();
     std::vector<AppSection> list;

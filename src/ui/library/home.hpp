@@ -19,6 +19,6 @@ namespace library {
 // The ids' apps in the list's order, skipping ids without an app and apps the search hides.
 std::vector<std::size_t> ids_to_indices(const std::vector<std::string>& ids, const launcher::LauncherApp& app);
 
-void recently_played_list(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+void recently_played_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
 
 } // namespace library

@@ -84,7 +84,7 @@ bool shows_headings(const std::vector<AppSection>& sections)
     return sections.size() > 1 || (sections.size() == 1 && sections.front().title != all_apps_title);
 }
 
-void draw_sections(launcher::LauncherApp& app, const toolkit::Context& ctx, std::vector<AppSection> sections,
+void draw_sections(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::vector<AppSection> sections,
                    bool with_friends_activity, ui::Actions& actions)
 {
     constexpr float gap_x = 22;

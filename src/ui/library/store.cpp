@@ -154,7 +154,7 @@ bool clear_link(const toolkit::Context& ctx)
     return clicked;
 }
 
-void results_row(launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t shown, ui::Actions& actions)
+void results_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t shown, ui::Actions& actions)
 {
     bool active = filter_active(app);
     float row_top = ImGui::GetCursorScreenPos().y;
@@ -186,8 +186,6 @@ void results_row(launcher::LauncherApp& app, const toolkit::Context& ctx, std::s
 } // namespace
 
 // ---- Filters and sections -----------------------------------------------------------------
-
-void request_summaries(launcher::LauncherApp&) {}
 
 std::vector<std::size_t> visible_apps(const launcher::LauncherApp& app, const StoreFilters& filters)
 {
@@ -297,9 +295,8 @@ void no_match_state(const toolkit::Context& ctx, ui::Actions& actions)
 
 // ---- The page -----------------------------------------------------------------------------
 
-void apps_page(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void apps_page(PagesState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    request_summaries(app);
     std::vector<AppSection> list = store_sections(app);
     std::size_t shown = 0;
     for (const auto& section : list) shown += section.apps.size();
@@ -311,7 +308,7 @@ void apps_page(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Acti
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
     ui::label(ctx, ui::styled_text("Store", ui::bold_font(30), ui::style::text));
     ImGui::Dummy(ImVec2(0, 14));
-    if (app.search.empty() && carousel::draw(app, ctx, actions)) ImGui::Dummy(ImVec2(0, 22));
+    if (app.search.empty() && carousel::draw(own.carousel, app, ctx, actions)) ImGui::Dummy(ImVec2(0, 22));
     draw_chip_groups(app, ctx, actions);
     ImGui::Dummy(ImVec2(0, 12));
     results_row(app, ctx, shown, actions);
@@ -328,7 +325,8 @@ void apps_page(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Acti
 
 // ---- The toolbar --------------------------------------------------------------------------
 
-void update_toolbar(launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect strip, ui::Actions& actions)
+void update_toolbar(const launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect strip,
+                    ui::Actions& actions)
 {
     // The toolbar is part of the page's head: it scrolls with the page's scroll area (the first
     // child of the window it is drawn in), so it never lies over the cards scrolled up under it.

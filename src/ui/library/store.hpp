@@ -3,8 +3,10 @@
 // row with "Clear filters" and the sort control, then the apps as cover-card sections or the
 // "No apps match" block. Also the top-right toolbar the router draws over several pages.
 //
-// The page only reads: every click is a UiAction (SetFilters, ClearFilters, SetStoreSort,
-// CheckForUpdates, UpdateAll, and the carousel's and cards' own).
+// The page only reads the application: every click is a UiAction (SetFilters, ClearFilters,
+// SetStoreSort, CheckForUpdates, UpdateAll, and the carousel's and cards' own). Review summaries
+// and play totals would come from the social hub's own refresh, which this build does not have;
+// drawing asks for nothing.
 
 #include <cstddef>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "discover/filters.hpp"
 #include "ui/actions.hpp"
+#include "ui/library/pages_state.hpp"
 #include "ui/library/sections.hpp"
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/rect.hpp"
@@ -21,10 +24,6 @@ class LauncherApp;
 }
 
 namespace library {
-
-// Keeps review summaries and play totals fresh while Home or the store shows. There is no social
-// hub in this build, so there is nothing to fetch.
-void request_summaries(launcher::LauncherApp& app);
 
 // The visible apps in app-list order.
 std::vector<std::size_t> visible_apps(const launcher::LauncherApp& app, const StoreFilters& filters);
@@ -43,11 +42,13 @@ StoreFilters with_show(StoreFilters filters, ShowFilter show);
 StoreFilters toggled_platform(StoreFilters filters, platform::Os os);
 StoreFilters toggled_kind(StoreFilters filters, AppKind kind);
 
-void apps_page(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+// The page; `own` keeps the carousel's place.
+void apps_page(PagesState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
 
 // "⟳" (Check for updates) at the strip's right end and, while apps have updates, "Update all
 // ({N})" to its left.
-void update_toolbar(launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect strip, ui::Actions& actions);
+void update_toolbar(const launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect strip,
+                    ui::Actions& actions);
 
 // The store's empty result: an icon, "No apps match", a hint and a "Clear filters" button.
 void no_match_state(const toolkit::Context& ctx, ui::Actions& actions);

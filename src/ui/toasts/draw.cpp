@@ -315,9 +315,9 @@ void busy_buttons(const toolkit::Context& ctx, const NoticeCard& card, std::vect
     if (ui::colored_button(ctx, "Dismiss", ui::style::hover, 0, 30, 13).clicked) acted = true;
 }
 
-bool notice_card(launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect rect, const NoticeCard& card,
-                 std::vector<std::uint64_t>& dismissed, std::vector<std::vector<Notice>>& new_notices,
-                 ui::Actions& actions)
+bool notice_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect rect,
+                 const NoticeCard& card, std::vector<std::uint64_t>& dismissed,
+                 std::vector<std::vector<Notice>>& new_notices, ui::Actions& actions)
 {
     const Notice& notice = card.notice;
     const Instant now = ctx.now();
@@ -465,16 +465,11 @@ bool more_pill(const toolkit::Context& ctx, ImVec2 bottom_right, std::size_t hid
 
 // ---- The stack's step ---------------------------------------------------------------------
 
-void notice_stack(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void notice_stack(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    NoticeStack& stack = app.notices;
-    const Instant now = ctx.now();
-    const bool focused = ctx.has_focus();
-
-    // Without the social layer nothing can answer an invite or a request elsewhere, so the
-    // answered check has no source here: only ageing.
-    age_cards(stack, now, focused);
+    const NoticeStack& stack = app.notices;
     if (stack.cards.empty()) return;
+    const Instant now = ctx.now();
 
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const Rect screen{{viewport->Pos.x, viewport->Pos.y},
@@ -485,8 +480,8 @@ void notice_stack(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::A
     const Point corner = anchor(dock, screen);
     const Layout places = layout(stack, now, corner);
 
-    std::vector<std::uint64_t> dismissed;
-    std::vector<std::vector<Notice>> new_notices;
+    DrawReport report;
+    report.at = now;
     bool animating = false;
     for (const CardPlace& place : places.cards) {
         auto it = std::ranges::find(stack.cards, place.seq, &NoticeCard::seq);
@@ -513,23 +508,24 @@ void notice_stack(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::A
             const int first_vertex = list->VtxBuffer.Size;
             const toolkit::Rect rect{ImVec2(place.x, drawn_top),
                                      ImVec2(place.x + CARD_WIDTH, drawn_top + place.height)};
-            held = notice_card(app, ctx, rect, *it, dismissed, new_notices, actions);
+            held = notice_card(app, ctx, rect, *it, report.dismissed, report.shown, actions);
             fade_vertices(list, first_vertex, place.opacity);
         }
         ImGui::End();
         ImGui::PopStyleVar(3);
-        set_held(stack, place.seq, held && place.takes_input);
+        report.drawn.push_back(place.seq);
+        if (held && place.takes_input) report.held.push_back(place.seq);
     }
 
     if (places.hidden > 0 && more_pill(ctx, ImVec2(places.pill_bottom_right.x, places.pill_bottom_right.y),
                                        places.hidden)) {
         std::vector<std::uint64_t> older = pill_dismissals(stack);
-        dismissed.insert(dismissed.end(), older.begin(), older.end());
+        report.dismissed.insert(report.dismissed.end(), older.begin(), older.end());
     }
 
-    const Repaint repaint = finish(stack, now, focused, dismissed, new_notices, animating);
-    if (repaint.kind == Repaint::Kind::Now) ctx.request_repaint();
-    else if (repaint.kind == Repaint::Kind::After) ctx.request_repaint_after(repaint.after);
+    // The drain applies what changed after the frame, and the frame that follows draws it.
+    if (changes(stack, report)) actions.push_back(ui::UiAction::Notices{std::move(report)});
+    if (animating) ctx.request_repaint();
 }
 
 } // namespace toasts

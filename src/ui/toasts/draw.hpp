@@ -1,7 +1,8 @@
 #pragma once
 // Drawing the notice stack: the cards at the window's bottom-right corner (or above the friends
 // dock), the "+N more" pill, and the body of one card. The rules of ageing, placing and ending
-// cards are the stack model's (stack.hpp); this file paints them and reports what was clicked.
+// cards are the stack model's (stack.hpp); this file only reads the stack, paints it and reports
+// what was seen and clicked.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,16 +23,18 @@ class LauncherApp;
 
 namespace toasts {
 
-// The per-frame step of the application's notice stack: age, place, draw, then apply what the
-// cards and the pill asked for and schedule the next repaint.
-void notice_stack(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+// Draws the application's notice stack as the core aged it: places the cards, paints them and
+// pushes what they saw and were asked (first draws, the cards under the pointer, dismissals,
+// notices to show) as one UiAction::Notices when that changes the stack; asks for the next frame
+// while a card moves. Clicks that open an app push their own actions.
+void notice_stack(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
 
 // Draws one card into `rect` (inside the card's own floating window). Dismissing the card pushes
 // its seq on `dismissed`; notices to show after this frame go on `new_notices`. Returns whether
 // the pointer is inside the card.
-bool notice_card(launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect rect, const NoticeCard& card,
-                 std::vector<std::uint64_t>& dismissed, std::vector<std::vector<Notice>>& new_notices,
-                 ui::Actions& actions);
+bool notice_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect rect,
+                 const NoticeCard& card, std::vector<std::uint64_t>& dismissed,
+                 std::vector<std::vector<Notice>>& new_notices, ui::Actions& actions);
 
 // The busy summary's row: "Show all" puts the held notices on `new_notices`; "Dismiss" only
 // dismisses. Sets `acted` on either.

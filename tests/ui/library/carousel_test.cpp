@@ -36,16 +36,11 @@ struct Carousel : ::testing::Test {
     toolkit::Headless ui;
     test::AppFixture fx{ui.ctx()};
     bool drew = false;
-    test::PageFrames page{ui, fx, [this](launcher::LauncherApp& a, const toolkit::Context& ctx, ui::Actions& actions) {
-                              drew = carousel::draw(a, ctx, actions);
-                          }};
+    test::PageFrames page{ui, fx,
+                          [this](library::PagesState& own, launcher::LauncherApp& a, const toolkit::Context& ctx,
+                                 ui::Actions& actions) { drew = carousel::draw(own.carousel, a, ctx, actions); }};
 
-    carousel::State& state()
-    {
-        auto* s = ui.ctx().memory().temp<carousel::State>(carousel::state_id());
-        EXPECT_TRUE(s);
-        return *s;
-    }
+    carousel::State& state() { return page.own.carousel; }
     // Frames a quarter of a second apart (the longest step the timer counts).
     void quarter_seconds(int n)
     {

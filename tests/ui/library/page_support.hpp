@@ -14,6 +14,7 @@
 #include "playtime/playtime.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/actions.hpp"
+#include "ui/library/pages_state.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace test {
@@ -55,12 +56,20 @@ inline void set_library(AppFixture& fx, const std::vector<SampleApp>& samples)
     }
 }
 
-// The page in a window that covers the headless display.
+// The page in a window that covers the headless display; a page with records of its own gets
+// `own`, which lives as long as the frames.
 class PageFrames {
 public:
     using Page = std::function<void(launcher::LauncherApp&, const toolkit::Context&, ui::Actions&)>;
+    using OwnPage =
+        std::function<void(library::PagesState&, launcher::LauncherApp&, const toolkit::Context&, ui::Actions&)>;
 
-    PageFrames(toolkit::Headless& ui, AppFixture& fx, Page page) : ui_(ui), fx_(fx), page_(std::move(page)) {}
+    PageFrames(toolkit::Headless& ui, AppFixture& fx, OwnPage page) : ui_(ui), fx_(fx), page_(std::move(page)) {}
+    PageFrames(toolkit::Headless& ui, AppFixture& fx, Page page)
+        : PageFrames(ui, fx, [page = std::move(page)](library::PagesState&, launcher::LauncherApp& app,
+                                                      const toolkit::Context& ctx,
+                                                      ui::Actions& actions) { page(app, ctx, actions); })
+    {}
 
     toolkit::Headless::Draw draw()
     {
@@ -68,7 +77,7 @@ public:
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
             ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-            page_(fx_.app(), ctx, actions);
+            page_(own, fx_.app(), ctx, actions);
             ImGui::End();
         };
     }
@@ -93,11 +102,12 @@ public:
     }
 
     ui::Actions actions;
+    library::PagesState own;
 
 private:
     toolkit::Headless& ui_;
     AppFixture& fx_;
-    Page page_;
+    OwnPage page_;
 };
 
 template <class A>

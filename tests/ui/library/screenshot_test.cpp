@@ -94,7 +94,7 @@ struct Shop {
         ImGui::BeginChild("area", ImVec2(size.x - 36, size.y - 24), false);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::BeginChild("margin", ImVec2(size.x - 72, 0), false);
-        if (store) library::apps_page(fx.app(), ctx, actions);
+        if (store) library::apps_page(own, fx.app(), ctx, actions);
         else library::recently_played_list(fx.app(), ctx, actions);
         ImGui::EndChild();
         ImGui::PopStyleVar();
@@ -109,6 +109,7 @@ struct Shop {
     }
 
     test::AppFixture fx;
+    library::PagesState own;
     ui::Actions actions;
 };
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "main/drain.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/shell/central.hpp"
 #include "ui/app_settings.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/frame.hpp"
 #include "ui/router.hpp"
 #include "ui/toolkit/headless.hpp"
@@ -34,8 +38,8 @@ protected:
     std::function<void(const toolkit::Context&)> draw(ui::Actions& actions)
     {
         return [this, &actions](const toolkit::Context& ctx) {
-            test::central_panel(app(), ctx, actions);
-            ui::draft_dialog(app(), ctx, actions);
+            test::central_panel(own_, app(), ctx, actions);
+            ui::draft_dialog(ui::waiting_drafts(app()), ctx, actions);
         };
     }
     ui::Actions frames(int n)
@@ -55,6 +59,7 @@ protected:
 
     toolkit::Headless ui_;
     test::AppFixture fx_{ui_.ctx()};
+    ui::FrameUi own_;
 };
 
 TEST_F(AppSettings, DroppedBuildsAreHandedOnPicturesAreNot)
@@ -67,29 +72,6 @@ TEST_F(AppSettings, DroppedBuildsAreHandedOnPicturesAreNot)
     EXPECT_EQ(builds->paths, (std::vector<std::filesystem::path>{"/d/game.zip"}));
     // The drops were for that frame only.
     EXPECT_TRUE(frames(1).empty());
-}
-
-TEST_F(AppSettings, BuildsAreRefusedWhileBusyWithADraftOrForReleaseApps)
-{
-    struct Case {
-        const char* name;
-        std::function<void(launcher::LauncherApp&)> setup;
-    };
-    const Case cases[] = {
-        {"busy", [](auto& a) { a.apps[0].publish.state = launcher::PublishStatus::Working{}; }},
-        {"draft open", [](auto& a) { a.publish_panel = launcher::PublishPanel{"alpha", {}}; }},
-        {"release source", [](auto& a) { a.apps[0].app.source = Source::Release; }},
-    };
-    for (const Case& c : cases) {
-        c.setup(app());
-        EXPECT_TRUE(drop({"/d/game.zip"}).empty()) << c.name;
-        app().apps[0].publish.state = launcher::PublishStatus::Idle{};
-        app().publish_panel.reset();
-        app().apps[0].app.source = Source::Package;
-    }
-    app().apps[0].app.source = Source::Release;
-    frames(3);
-    EXPECT_TRUE(ui_.find_text_containing("publishing here is off"));
 }
 
 TEST_F(AppSettings, TheDialogShowsTheJobAndCloses)
@@ -108,55 +90,163 @@ TEST_F(AppSettings, TheDialogShowsTheJobAndCloses)
     EXPECT_FALSE(shown->app);
 }
 
-// The CPU list of a build follows its OS: macOS offers Universal, ARM64, then x64.
-TEST_F(AppSettings, CpuEntriesFollowTheChosenOs)
+// A platform choice is the drain's to make, for a draft row that is still there.
+TEST_F(AppSettings, TheDrainSetsTheChosenTargetOfAWaitingDraft)
 {
-    app().app_settings.reset();
     launcher::BuildDraft draft{"/d/game.zip", "game.zip", std::nullopt, std::nullopt, platform::Os::MacOs, std::nullopt};
     app().publish_panel = launcher::PublishPanel{"alpha", {draft}};
-    frames(3);
+    launcher::apply_actions(app(), {UiAction::SetDraftTarget{0, platform::Os::MacOs, platform::Cpu::Arm64}});
+    EXPECT_EQ(app().publish_panel->drafts[0].cpu, platform::Cpu::Arm64);
+    // A row that is no longer there changes nothing.
+    launcher::apply_actions(app(), {UiAction::SetDraftTarget{3, platform::Os::Linux, platform::Cpu::X64}});
+    ASSERT_EQ(app().publish_panel->drafts.size(), 1u);
+    EXPECT_EQ(app().publish_panel->drafts[0].os, platform::Os::MacOs);
+    EXPECT_EQ(app().publish_panel->drafts[0].cpu, platform::Cpu::Arm64);
+}
+
+template <class A>
+std::size_t pushed(const ui::Actions& actions)
+{
+    return static_cast<std::size_t>(std::ranges::count_if(actions, [](const UiAction& a) { return a.is<A>(); }));
+}
+
+// The dialogs over the small view they read: an app's entry and the drafts waiting, no application.
+struct SettingsView : ::testing::Test {
+    SettingsView() { entry_.maintainer = true; }
+    const launcher::PublishPanel* drafts() const { return drafts_ ? &*drafts_ : nullptr; }
+    std::function<void(const toolkit::Context&)> settings(ui::Actions& actions)
+    {
+        return [this, &actions](const toolkit::Context& ctx) {
+            ui::app_settings_window({entry_, drafts()}, ctx, actions);
+        };
+    }
+    std::function<void(const toolkit::Context&)> draft(ui::Actions& actions)
+    {
+        return [this, &actions](const toolkit::Context& ctx) { ui::draft_dialog(drafts(), ctx, actions); };
+    }
+    ui::Actions draft_frames(int n)
+    {
+        ui::Actions actions;
+        ui_.frames(n, draft(actions));
+        return actions;
+    }
+
+    toolkit::Headless ui_{ui::install_fonts};
+    launcher::LibraryEntry entry_{test::sample_app("alpha", "Alpha")};
+    std::optional<launcher::PublishPanel> drafts_;
+};
+
+TEST_F(SettingsView, BuildsAreRefusedWhileBusyWithADraftOrForReleaseApps)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SettingsView&)> setup;
+    };
+    {
+        ui::Actions actions;
+        ui_.frames(3, settings(actions));
+        ui_.ctx().drop_file("/d/game.zip");
+        ui_.frame(settings(actions));
+        ASSERT_EQ(pushed<UiAction::AddDroppedBuilds>(actions), 1u) << "an idle package app takes the build";
+    }
+    const Case cases[] = {
+        {"busy", [](SettingsView& v) { v.entry_.publish.state = launcher::PublishStatus::Working{}; }},
+        {"draft open", [](SettingsView& v) { v.drafts_ = launcher::PublishPanel{"alpha", {}}; }},
+        {"release source", [](SettingsView& v) { v.entry_.app.source = Source::Release; }},
+    };
+    for (const Case& c : cases) {
+        c.setup(*this);
+        ui::Actions actions;
+        ui_.frames(3, settings(actions));
+        ui_.ctx().drop_file("/d/game.zip");
+        ui_.frame(settings(actions));
+        EXPECT_TRUE(actions.empty()) << c.name;
+        entry_.publish.state = launcher::PublishStatus::Idle{};
+        drafts_.reset();
+        entry_.app.source = Source::Package;
+    }
+    entry_.app.source = Source::Release;
+    ui::Actions actions;
+    ui_.frames(3, settings(actions));
+    EXPECT_TRUE(ui_.find_text_containing("publishing here is off"));
+}
+
+// The CPU list of a build follows its OS: macOS offers Universal, ARM64, then x64.
+TEST_F(SettingsView, CpuEntriesFollowTheChosenOs)
+{
+    launcher::BuildDraft build{"/d/game.zip", "game.zip", std::nullopt, std::nullopt, platform::Os::MacOs, std::nullopt};
+    drafts_ = launcher::PublishPanel{"alpha", {build}};
+    draft_frames(3);
     auto choose = ui_.text_rect("Choose CPU…");
     ASSERT_TRUE(choose);
     ui::Actions actions;
-    ui_.click(choose->center(), draw(actions));
-    frames(2);
+    ui_.click(choose->center(), draft(actions));
+    draft_frames(2);
     const auto universal = ui_.text_rect("Universal");
     const auto arm = ui_.text_rect("ARM64");
     const auto x64 = ui_.text_rect("x64 (Intel/AMD)");
     ASSERT_TRUE(universal && arm && x64);
     EXPECT_LT(universal->min.y, arm->min.y);
     EXPECT_LT(arm->min.y, x64->min.y);
-    ui_.click(arm->center(), draw(actions));
-    EXPECT_EQ(app().publish_panel->drafts[0].cpu, platform::Cpu::Arm64);
+    actions.clear();
+    ui_.click(arm->center(), draft(actions));
+    ASSERT_EQ(actions.size(), 1u);
+    const auto* target = actions[0].get<UiAction::SetDraftTarget>();
+    ASSERT_TRUE(target) << "the dialog only asks; the drain changes the draft";
+    EXPECT_EQ(target->row, 0u);
+    EXPECT_EQ(target->os, platform::Os::MacOs);
+    EXPECT_EQ(target->cpu, platform::Cpu::Arm64);
 }
 
-TEST_F(AppSettings, DraftUploadsOnlyOnceEveryBuildHasAPlatform)
+// Choosing another system than macOS for a Universal build asks for the system without a CPU.
+TEST_F(SettingsView, AnOsWithoutUniversalBuildsDropsThatCpu)
 {
-    app().app_settings.reset();
+    launcher::BuildDraft build{"/d/game.zip", "game.zip", std::nullopt, std::nullopt, platform::Os::MacOs,
+                               platform::Cpu::Universal};
+    drafts_ = launcher::PublishPanel{"alpha", {build}};
+    draft_frames(3);
+    auto os = ui_.text_rect("macOS");
+    ASSERT_TRUE(os);
+    ui::Actions actions;
+    ui_.click(os->center(), draft(actions));
+    draft_frames(2);
+    auto linux_row = ui_.text_rect("Linux");
+    ASSERT_TRUE(linux_row);
+    actions.clear();
+    ui_.click(linux_row->center(), draft(actions));
+    ASSERT_EQ(actions.size(), 1u);
+    const auto* target = actions[0].get<UiAction::SetDraftTarget>();
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->os, platform::Os::Linux);
+    EXPECT_EQ(target->cpu, std::nullopt);
+}
+
+TEST_F(SettingsView, DraftUploadsOnlyOnceEveryBuildHasAPlatform)
+{
     launcher::BuildDraft mac{"/d/Game.dmg", "Game.dmg", platform::Os::MacOs, std::nullopt, platform::Os::MacOs,
                              platform::Cpu::Universal};
     launcher::BuildDraft unknown{"/d/game.zip", "game.zip", std::nullopt, std::nullopt, std::nullopt, std::nullopt};
-    app().publish_panel = launcher::PublishPanel{"alpha", {mac, unknown}};
-    frames(3);
+    drafts_ = launcher::PublishPanel{"alpha", {mac, unknown}};
+    draft_frames(3);
     EXPECT_TRUE(ui_.find_text("What are these builds for?"));
     auto upload = ui_.text_rect("Upload 2");
     ASSERT_TRUE(upload);
     ui::Actions actions;
-    ui_.click(upload->center(), draw(actions));
+    ui_.click(upload->center(), draft(actions));
     EXPECT_TRUE(actions.empty()); // the zip has no platform yet
 
-    app().publish_panel->drafts[1].os = platform::Os::Linux;
-    app().publish_panel->drafts[1].cpu = platform::Cpu::X64;
-    frames(2);
+    drafts_->drafts[1].os = platform::Os::Linux;
+    drafts_->drafts[1].cpu = platform::Cpu::X64;
+    draft_frames(2);
     actions.clear();
-    ui_.click(upload->center(), draw(actions));
+    ui_.click(upload->center(), draft(actions));
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_TRUE(actions[0].is<UiAction::PublishDrafts>());
 
     auto cancel = ui_.text_rect("Cancel");
     ASSERT_TRUE(cancel);
     actions.clear();
-    ui_.click(cancel->center(), draw(actions));
+    ui_.click(cancel->center(), draft(actions));
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_TRUE(actions[0].is<UiAction::ClearDroppedBuilds>());
 }

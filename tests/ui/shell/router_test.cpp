@@ -32,7 +32,7 @@ protected:
     void frame() { ui_.frame([&, own = ui::FrameUi{}](const toolkit::Context& ctx) mutable { ui::ui_frame(fx_.app(), own, ctx); }); }
     std::function<void(const toolkit::Context&)> router(ui::Actions& actions)
     {
-        return [this, &actions](const toolkit::Context& ctx) { test::central_panel(fx_.app(), ctx, actions); };
+        return [this, &actions](const toolkit::Context& ctx) { test::central_panel(own_, fx_.app(), ctx, actions); };
     }
     ui::Actions route()
     {
@@ -43,6 +43,7 @@ protected:
 
     toolkit::Headless ui_;
     test::AppFixture fx_{ui_.ctx()};
+    ui::FrameUi own_;
 };
 
 TEST_F(Router, CardsOfTheLibraryStatesCarryTheirSentences)

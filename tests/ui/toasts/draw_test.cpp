@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include "main/drain.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toasts/card_text.hpp"
@@ -36,13 +37,25 @@ Notice busy(std::vector<Notice> held) { return Notice{.kind = Kind::Busy, .held 
 // The window is 1180 × 720: without a friends dock the stack's corner is 24 px in from it.
 constexpr float corner_x = 1180 - 24, corner_y = 720 - 24;
 
+// One frame as the window runs it: the core's step (the cards age), the stack drawn, then the
+// drain. `actions` keeps what the cards pushed besides the stack's own report.
 struct StackTest : ::testing::Test {
     toolkit::Headless ui;
     test::AppFixture fx{ui.ctx()};
     ui::Actions actions;
 
+    StackTest() { fx.set_apps({}); }
     launcher::LauncherApp& app() { return fx.app(); }
-    void draw(const toolkit::Context& ctx) { toasts::notice_stack(app(), ctx, actions); }
+    void draw(const toolkit::Context& ctx)
+    {
+        app().next_check = ctx.now() + 24h; // no periodic checks in these frames
+        app().frame_step(ctx.now());
+        ui::Actions pushed;
+        toasts::notice_stack(app(), ctx, pushed);
+        for (const ui::UiAction& a : pushed)
+            if (!a.is<ui::UiAction::Notices>()) actions.push_back(a);
+        launcher::apply_actions(app(), std::move(pushed));
+    }
     void frame() { ui.frame([&](const toolkit::Context& ctx) { draw(ctx); }); }
     // Past the entry slide, so the cards stand at their places in full colour.
     void settle()
@@ -105,7 +118,8 @@ TEST_F(StackTest, AgesOnlyWhileFocusedAndNotUnderThePointer)
     ui.ctx().clear_repaint_deadline(ui.now());
     frame();
     EXPECT_FALSE(card(1)->leaving());
-    EXPECT_EQ(ui.ctx().repaint_deadline(), std::nullopt) << "an idle unfocused stack asks for nothing";
+    const auto unfocused = ui.ctx().repaint_deadline();
+    EXPECT_TRUE(!unfocused || *unfocused > ui.now() + 23h) << "an idle unfocused stack asks for nothing";
 
     ui.ctx().set_focus(true);
     frame();

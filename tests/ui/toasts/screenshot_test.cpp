@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include "main/drain.hpp"
 #include "support/app_fixture.hpp"
 #include "support/screenshot.hpp"
 #include "ui/toasts/draw.hpp"
@@ -39,6 +40,8 @@ TEST_F(NoticeStackScreenshot, ThreeCardsAndThePill)
         for (const toasts::Notice& n : {older, achievement, playing, busy}) toasts::show(stack, n);
         return [scene](const toolkit::Context& c) {
             toasts::notice_stack(scene->fx->app(), c, scene->actions);
+            launcher::apply_actions(scene->fx->app(), std::move(scene->actions));
+            scene->actions.clear();
         };
     });
     ASSERT_TRUE(image) << image.error().to_string();

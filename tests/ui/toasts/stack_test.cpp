@@ -33,6 +33,9 @@ struct Frame {
     {
         if (!toasts::settle(stack, now, focused, answers)) return {};
         toasts::Layout lay = toasts::layout(stack, now, {1000, 800});
+        std::vector<std::uint64_t> drawn;
+        for (const toasts::CardPlace& place : lay.cards) drawn.push_back(place.seq);
+        toasts::mark_drawn(stack, drawn, now);
         bool animating = false;
         for (const toasts::CardPlace& place : lay.cards) {
             animating |= place.animating;
@@ -161,6 +164,7 @@ TEST(NoticeStack, NewestThreeDrawnAndPillForTheRest)
     EXPECT_EQ(lay.hidden, 0u);
     EXPECT_EQ(lay.pill_text, "");
     EXPECT_TRUE(toasts::pill_dismissals(f.stack).empty());
+    toasts::mark_drawn(f.stack, {1, 2, 3}, f.now);
 
     toasts::show(f.stack, online(4));
     f.tick(1s);
@@ -276,7 +280,7 @@ TEST(NoticeStack, EnterAndLeaveEasing)
 
     Frame f;
     toasts::show(f.stack, online(1));
-    toasts::layout(f.stack, f.now, {1000, 800});
+    toasts::mark_drawn(f.stack, {1}, f.now);
     f.tick(130ms); // half the entry
     toasts::Layout lay = toasts::layout(f.stack, f.now, {1000, 800});
     EXPECT_FLOAT_EQ(lay.cards[0].enter, 0.875f);
@@ -293,6 +297,52 @@ TEST(NoticeStack, EnterAndLeaveEasing)
     EXPECT_FLOAT_EQ(lay.cards[0].x, 680 + 0.875f * 36);
     EXPECT_FALSE(lay.cards[0].takes_input);
     EXPECT_TRUE(lay.cards[0].animating);
+}
+
+TEST(NoticeStack, DrawReportChangesOnlyWhatItSaw)
+{
+    using toasts::DrawReport;
+    Frame f;
+    toasts::show(f.stack, online(1));
+    toasts::show(f.stack, online(2));
+    const DrawReport first{.at = f.now, .drawn = {2, 1}};
+    EXPECT_FALSE(toasts::layout(f.stack, f.now, {1000, 800}).cards.empty());
+    EXPECT_FALSE(f.card(1)->shown_at) << "laying out reads the stack only";
+    ASSERT_TRUE(toasts::changes(f.stack, first)) << "a first draw";
+    toasts::apply(f.stack, first);
+    EXPECT_EQ(f.card(1)->shown_at, f.now);
+    f.tick(1s);
+
+    struct Case {
+        const char* name;
+        DrawReport report;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"the same cards drawn again", {.at = f.now, .drawn = {2, 1}}, false},
+        {"the pointer enters a card", {.at = f.now, .drawn = {2, 1}, .held = {1}}, true},
+        {"a card gone since is dismissed", {.at = f.now, .drawn = {2, 1}, .dismissed = {9}}, false},
+        {"a card is dismissed", {.at = f.now, .drawn = {2, 1}, .dismissed = {2}}, true},
+        {"notices to show", {.at = f.now, .shown = {{online(3)}}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame copy = f;
+        EXPECT_EQ(toasts::changes(copy.stack, c.report), c.changes);
+        toasts::apply(copy.stack, c.report);
+        EXPECT_FALSE(toasts::changes(copy.stack, {.at = f.now, .drawn = c.report.drawn, .held = c.report.held}))
+            << "applied, the same sight changes nothing";
+        EXPECT_EQ(copy.card(1)->shown_at, f.now - 1s) << "a first draw is kept";
+    }
+    // Held from the report; dismissed cards leave from the report's time; new notices at the end.
+    toasts::apply(f.stack, {.at = f.now, .drawn = {2, 1}, .held = {1}, .dismissed = {2}, .shown = {{online(3)}}});
+    EXPECT_TRUE(f.card(1)->held);
+    EXPECT_EQ(f.card(2)->dismissed_at, f.now);
+    ASSERT_EQ(f.stack.cards.size(), 3u);
+    EXPECT_EQ(f.stack.cards.back().notice.user_id, 3u);
+    // The next sight without the pointer lets go of the card.
+    toasts::apply(f.stack, {.at = f.now, .drawn = {3, 2, 1}});
+    EXPECT_FALSE(f.card(1)->held);
 }
 
 TEST(NoticeStack, RepaintDeadline)

@@ -1,0 +1,20 @@
+#pragma once
+// The notice stack's part of the frame step: the cards age before anything is drawn (only while
+// the library is shown, where the stack is drawn), and the window wakes when the soonest one runs
+// out. What drawing the stack reports comes back through the action drain (UiAction::Notices).
+
+#include <chrono>
+#include <optional>
+
+namespace launcher {
+class LauncherApp;
+}
+
+namespace notices {
+
+// Ages the application's stack at `now` and the window's focus; when the window has to wake for
+// the soonest card to run out.
+std::optional<std::chrono::steady_clock::time_point> age_stack(launcher::LauncherApp& app,
+                                                               std::chrono::steady_clock::time_point now);
+
+} // namespace notices

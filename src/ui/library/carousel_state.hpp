@@ -1,0 +1,20 @@
+#pragma once
+// Where the store's "NEW & UPDATED" banner stands: the page's own record, kept by the frame.
+
+#include <cstddef>
+#include <limits>
+#include <optional>
+
+namespace carousel {
+
+struct State {
+    std::size_t current = 0;
+    std::size_t previous = 0;
+    double switched_at = -std::numeric_limits<double>::infinity();
+    std::optional<double> last_time; // none before the first frame that drew it
+    double shown_for = 0; // not counting hovered time or transitions
+    float direction = 1;  // +1 when the last switch went forward
+    bool focused = false; // the carousel holds keyboard focus
+};
+
+} // namespace carousel
