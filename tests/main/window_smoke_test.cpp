@@ -116,15 +116,17 @@ TEST_F(WindowSmoke, ClicksLandWhereThePointerMoved)
         return false;
     };
     for (int i = 0; i < 200 && !listed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The waits are generous: on a loaded machine a software-rendered frame can take a good part of
+    // a second, and each step needs the frame after the event before the next event comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
     auto click = [&](int x, int y) {
         xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         xdotool({"mousedown", "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         xdotool({"mouseup", "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     };
     click(75, 35);   // the side panel's "Settings" row opens the menu
     click(296, 336); // its "Share what I'm playing on the network" switch
