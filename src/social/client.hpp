@@ -95,6 +95,11 @@ public:
     // Whether requests may carry the bearer token: fixed at construction.
     bool sends_token() const { return send_token_; }
 
+    // The push channel's URL for a server base URL: every trailing "/" dropped, http becomes ws
+    // and https wss, the path (its trailing "/" dropped) gets "/v1/ws", the query goes. None for
+    // any other scheme or a URL that does not parse.
+    static std::optional<std::string> push_url(std::string_view base_url);
+
     // The request core: base URL followed by `path`, the bearer token when allowed, `body` as
     // JSON. A reply with a status from 200 to 299 is handed back unread; everything else is the
     // SocialError it maps to.

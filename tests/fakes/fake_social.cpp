@@ -170,7 +170,7 @@ json read_json_file(const std::filesystem::path& file)
 
 // [SECTION] FakeSocial
 
-FakeSocial::FakeSocial(int port) : world_(std::make_unique<World>())
+FakeSocial::FakeSocial(int port, bool push_channel) : world_(std::make_unique<World>())
 {
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         World& w = *world_;
@@ -229,12 +229,35 @@ FakeSocial::FakeSocial(int port) : world_(std::make_unique<World>())
     http.Put(".*", handler);
     http.Delete(".*", handler);
     http.Patch(".*", handler);
-    server_.start(port);
+    if (!push_channel) {
+        server_.start(port);
+        return;
+    }
+    server_.start(0);
+    push_ = std::make_unique<PushServer>(port, server_.port());
+    push_->set_gate([this](const std::map<std::string, std::string>& headers) {
+        std::lock_guard lock(world_->mutex);
+        if (!world_->required_token) return 0;
+        auto it = headers.find("authorization");
+        if (it == headers.end() || !it->second.starts_with("Bearer ")) return 401;
+        const std::string token = it->second.substr(7);
+        return token == *world_->required_token || world_->access_tokens.count(token) ? 0 : 401;
+    });
 }
 
-FakeSocial::~FakeSocial() { server_.stop(); }
+FakeSocial::~FakeSocial()
+{
+    push_.reset();
+    server_.stop();
+}
 
-std::string FakeSocial::url() const { return server_.url(); }
+std::string FakeSocial::url() const { return push_ ? push_->url() : server_.url(); }
+
+PushServer& FakeSocial::push()
+{
+    if (!push_) throw std::logic_error("this fake social server was made without the push channel");
+    return *push_;
+}
 
 void FakeSocial::set_user(json user)
 {
@@ -310,6 +333,19 @@ void FakeSocial::load_sample(const std::filesystem::path& folder)
     }
     std::lock_guard lock(world_->mutex);
     for (auto& route : loaded) world_->routes.push_back(std::move(route));
+    // The pushes a connection gets after its hello: [{"after_ms": N, "push": {...}}, ...].
+    if (push_ && std::filesystem::exists(folder / "pushes.json")) {
+        const json pushes = read_json_file(folder / "pushes.json");
+        if (!pushes.is_array()) throw std::runtime_error("pushes.json is not a list");
+        PushPlan plan;
+        const json hello = {{"type", "hello"}, {"user_id", world_->user.is_object() ? world_->user.value("id", 0) : 0}};
+        plan.steps.push_back(PushStep::text(hello.dump()));
+        for (const auto& p : pushes) {
+            plan.steps.push_back(PushStep::wait(std::chrono::milliseconds(p.value("after_ms", 0))));
+            plan.steps.push_back(PushStep::text(p.at("push").dump()));
+        }
+        push_->set_default_plan(std::move(plan));
+    }
 }
 
 void FakeSocial::require_token(std::optional<std::string> token)

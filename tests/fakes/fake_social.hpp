@@ -21,13 +21,15 @@
 
 #include "fakes/fake_gitlab.hpp"
 #include "fakes/loopback_server.hpp"
+#include "fakes/push_server.hpp"
 
 namespace fakes {
 
 class FakeSocial {
 public:
-    // Serves on 127.0.0.1 at once; port 0 takes a free one.
-    explicit FakeSocial(int port = 0);
+    // Serves on 127.0.0.1 at once; port 0 takes a free one. With `push_channel` the port also
+    // serves the WebSocket push channel at /v1/ws (a PushServer in front of the HTTP routes).
+    explicit FakeSocial(int port = 0, bool push_channel = false);
     ~FakeSocial();
     FakeSocial(const FakeSocial&) = delete;
     FakeSocial& operator=(const FakeSocial&) = delete;
@@ -70,6 +72,12 @@ public:
     // live session token of the fake's own sign-in; none: every request is served.
     void require_token(std::optional<std::string> token);
 
+    // ---- the push channel (made with push_channel) ----
+    // Its plans and its log of upgrades. load_sample makes the sample world's pushes (its
+    // pushes.json, after a hello for the signed-in user) the default plan; require_token holds
+    // for the upgrade too (401 without the token).
+    PushServer& push();
+
     // ---- scripting and the log ----
     void script(std::string method, std::string path, Reply reply);
     void clear_scripts();
@@ -84,6 +92,7 @@ public:
 private:
     std::unique_ptr<World> world_;
     LoopbackServer server_;
+    std::unique_ptr<PushServer> push_;
 };
 
 } // namespace fakes

@@ -35,7 +35,7 @@ int main(int argc, char** argv)
         }
     }
     return fakes::serve_until_stopped([&] {
-        auto social = std::make_unique<fakes::FakeSocial>(port);
+        auto social = std::make_unique<fakes::FakeSocial>(port, true);
         social->load_sample(sample);
         social->require_token(token);
         if (!gitlab.empty()) social->set_gitlab(gitlab, gitlab_token);
