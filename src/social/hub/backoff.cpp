@@ -75,6 +75,12 @@ HeartbeatVerdict judge_failed_heartbeat(const Standing& before, const SocialErro
     return verdict;
 }
 
+std::int64_t unix_seconds()
+{
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
 bool note_refused_heartbeat(std::uint16_t status, std::string_view code)
 {
     static std::atomic<bool> written{false};

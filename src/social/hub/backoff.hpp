@@ -43,4 +43,7 @@ bool is_client_refusal(const social::SocialError& error);
 // time it is called in this process; true when it wrote.
 bool note_refused_heartbeat(std::uint16_t status, std::string_view code);
 
+// The wall clock in Unix seconds (the server's times are in it).
+std::int64_t unix_seconds();
+
 } // namespace hub

@@ -200,6 +200,11 @@ struct HubState {
     bool feed_loading = false;
     std::optional<social::Catalog> catalog;
     std::optional<std::pair<std::string, std::vector<social::UserSummary>>> search; // query, results
+    // People searches are numbered as they start; an answer older than the one stored is dropped.
+    std::uint64_t search_started = 0;
+    std::uint64_t search_answered = 0;
+    // The last search, when it failed: its query and the sentence (it ends the spinner).
+    std::optional<std::pair<std::string, std::string>> search_failed;
     std::map<std::int64_t, social::Profile> profiles;
     std::map<std::int64_t, CommentWall> comments;
     std::map<std::int64_t, std::string> user_errors;

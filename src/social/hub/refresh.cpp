@@ -1,0 +1,138 @@
+#include "social/hub/refresh.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "social/hub/backoff.hpp"
+#include "social/hub/calls.hpp"
+#include "social/hub/sessions.hpp"
+
+namespace hub {
+
+namespace {
+
+// The heartbeat; a 4xx refusal of one that carried an activity is told once per process and the
+// heartbeat goes again without it: the second answer counts.
+social::SocialResult<social::HeartbeatReply> send_heartbeat(const RefreshJob& job)
+{
+    auto reply = calls::heartbeat(job.client, job.activity);
+    if (!reply && job.activity && is_client_refusal(reply.error())) {
+        const auto* refused = reply.error().get<social::SocialError::Refused>();
+        note_refused_heartbeat(refused->status, refused->code);
+        reply = calls::heartbeat(job.client, std::nullopt);
+    }
+    if (!reply && is_client_refusal(reply.error())) {
+        const auto* refused = reply.error().get<social::SocialError::Refused>();
+        note_refused_heartbeat(refused->status, refused->code);
+    }
+    return reply;
+}
+
+template <class T>
+std::optional<T> value_or_none(social::SocialResult<T> result)
+{
+    if (!result) return std::nullopt;
+    return std::move(*result);
+}
+
+} // namespace
+
+void insert_feed_page(std::vector<social::FeedEvent>& feed, const std::vector<social::FeedEvent>& page)
+{
+    for (const social::FeedEvent& event : page) {
+        auto held = std::find_if(feed.begin(), feed.end(), [&](const social::FeedEvent& e) { return e.id == event.id; });
+        if (held != feed.end()) *held = event;
+        else feed.push_back(event);
+    }
+    std::stable_sort(feed.begin(), feed.end(),
+                     [](const social::FeedEvent& a, const social::FeedEvent& b) { return a.id > b.id; });
+}
+
+void apply_friends(HubState& state, social::Friends friends)
+{
+    std::set<std::int64_t> incoming;
+    for (const social::UserSummary& person : friends.incoming) incoming.insert(person.id);
+    if (state.announced_requests)
+        for (const social::UserSummary& person : friends.incoming)
+            if (!state.announced_requests->contains(person.id)) state.queue(SocialEvent::FriendRequest{person});
+    state.announced_requests = std::move(incoming);
+    state.heartbeat.incoming_requests = static_cast<std::int64_t>(friends.incoming.size());
+    state.friends = std::move(friends);
+}
+
+void store_refresh(HubState& state, RefreshResults results)
+{
+    state.refreshing = false;
+    if (results.feed) {
+        const bool was_loaded = state.feed_loaded;
+        insert_feed_page(state.feed, results.feed->events);
+        if (!was_loaded || state.feed.size() < 21) state.feed_more = results.feed->more;
+        state.feed_loaded = true;
+    }
+    if (results.catalog) state.catalog = std::move(results.catalog);
+    state.status = ServerStatus::Reachable;
+    state.failures = 0;
+    state.auth_retried = false;
+    state.ban.reset();
+    state.heartbeat = std::move(results.heartbeat);
+    if (results.friends) apply_friends(state, std::move(*results.friends));
+    if (results.me) {
+        state.profiles[results.me->user.id] = *results.me;
+        state.me = std::move(results.me);
+    }
+    if (!results.recorded.empty()) state.queue(SocialEvent::SessionsSent{std::move(results.recorded)});
+}
+
+void store_failed_refresh(HubState& state, const social::SocialError& error, Clock::time_point now,
+                          std::int64_t unix_now)
+{
+    state.refreshing = false;
+    const Standing before{state.status, state.failures, state.auth_retried, state.ban};
+    const HeartbeatVerdict verdict = judge_failed_heartbeat(before, error, unix_now);
+    state.status = verdict.standing.status;
+    state.failures = verdict.standing.failures;
+    state.auth_retried = verdict.standing.auth_retried;
+    state.ban = verdict.standing.ban;
+    state.retry_at = now + verdict.delay;
+}
+
+void run_refresh(RefreshJob job)
+{
+    // Whatever escapes below, the cycle must go on: the flag is cleared and the retry set.
+    bool stored = false;
+    try {
+        auto heartbeat = send_heartbeat(job);
+        if (!heartbeat) {
+            const social::SocialError error = heartbeat.error();
+            job.shared->with([&](HubState& state) {
+                store_failed_refresh(state, error, job.shared->now(), unix_seconds());
+            });
+            stored = true;
+        } else {
+            RefreshResults results;
+            results.heartbeat = std::move(*heartbeat);
+            results.recorded = post_sessions(job.client, job.sessions);
+            results.friends = value_or_none(calls::friends(job.client));
+            if (job.fetch_me || !results.recorded.empty()) results.me = value_or_none(calls::me(job.client));
+            if (job.fetch_feed) results.feed = value_or_none(calls::feed(job.client, std::nullopt));
+            if (job.fetch_catalog) results.catalog = value_or_none(calls::catalog(job.client));
+            job.shared->with([&](HubState& state) { store_refresh(state, std::move(results)); });
+            stored = true;
+        }
+    } catch (const std::exception& e) {
+        fmt::print(stderr, "social refresh failed: {}\n", e.what());
+    } catch (...) {
+        fmt::print(stderr, "social refresh failed\n");
+    }
+    if (!stored)
+        job.shared->with([&](HubState& state) {
+            store_failed_refresh(state, social::SocialError::Offline{}, job.shared->now(), unix_seconds());
+        });
+    job.repaint.request_repaint();
+}
+
+} // namespace hub
