@@ -8,6 +8,9 @@
 
 #include "social/hub/fwd.hpp"
 
+namespace hub {
+class Hub;
+}
 namespace presence {
 class PresenceState;
 }
