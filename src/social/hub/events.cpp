@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "social/hub/backoff.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/impl.hpp"
 
@@ -12,17 +11,17 @@ namespace {
 
 // Whether a launch may be followed: ready, for the user's current party, by that party's leader
 // (never the user), not followed before and not stale.
-bool followable(const HubState& state, const social::Follow& follow, std::int64_t server_now)
+bool followable(const HubState& state, const social::Follow& follow)
 {
     const auto& party = state.heartbeat.party;
     if (!party || party->id != follow.party_id || !follow.launch.ready) return false;
     if (follow.leader.id != party->leader || state.my_id() == follow.leader.id) return false;
-    return follow.launch.at >= server_now - max_launch_age.count();
+    return !state.launches_since || follow.launch.at >= *state.launches_since;
 }
 
 } // namespace
 
-std::vector<SocialEvent> take_events(HubState& state, std::int64_t unix_now)
+std::vector<SocialEvent> take_events(HubState& state)
 {
     std::vector<SocialEvent> out = std::move(state.events);
     state.events.clear();
@@ -42,9 +41,8 @@ std::vector<SocialEvent> take_events(HubState& state, std::int64_t unix_now)
                                    [&](const social::UserSummary& m) { return m.id == party->leader; });
         if (leader != party->members.end()) launches.push_back(social::Follow{party->id, *leader, *party->launch});
     }
-    const std::int64_t server_now = state.heartbeat.server_time > 0 ? state.heartbeat.server_time : unix_now;
     for (social::Follow& follow : launches) {
-        if (!followable(state, follow, server_now)) continue;
+        if (!followable(state, follow)) continue;
         if (!state.seen_party_launches.insert(follow.launch.id).second) continue;
         out.push_back(SocialEvent{SocialEvent::PartyLaunch{std::move(follow)}});
     }
@@ -62,11 +60,10 @@ std::vector<SocialEvent> new_lobby_invites(const std::vector<social::Invite>& in
 std::vector<SocialEvent> Hub::drain_notices()
 {
     Impl& f = *impl_;
-    const std::int64_t now = unix_seconds();
     std::vector<social::Invite> invites;
     std::vector<SocialEvent> out = f.shared->with([&](HubState& s) {
         invites = s.heartbeat.invites;
-        return take_events(s, now);
+        return take_events(s);
     });
     for (SocialEvent& event : new_lobby_invites(invites, f.seen_invites)) out.push_back(std::move(event));
     return out;

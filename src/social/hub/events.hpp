@@ -13,13 +13,12 @@
 
 namespace hub {
 
-// A party launch older than this (by the server's clock) is not followed: it is one the user
-// missed while away, or followed before the launcher restarted.
-inline constexpr std::chrono::seconds max_launch_age{120};
+// How far before the hub's first answer a launch may lie and still be followed (the time the
+// first heartbeat took, clocks that differ a little).
+inline constexpr std::chrono::seconds launch_tolerance{10};
 
 // Steps of drain_notices under the lock: the queue, new party invites, party launches to follow.
-// `unix_now` stands in for the server's time when the heartbeat carried none.
-std::vector<SocialEvent> take_events(HubState& state, std::int64_t unix_now);
+std::vector<SocialEvent> take_events(HubState& state);
 
 // The lobby invites not announced before, in the heartbeat's order; they join `seen`.
 std::vector<SocialEvent> new_lobby_invites(const std::vector<social::Invite>& invites, std::set<std::string>& seen);

@@ -9,6 +9,7 @@
 
 #include "social/hub/backoff.hpp"
 #include "social/hub/calls.hpp"
+#include "social/hub/events.hpp"
 #include "social/hub/sessions.hpp"
 
 namespace hub {
@@ -78,6 +79,11 @@ void store_refresh(HubState& state, RefreshResults results)
     state.failures = 0;
     state.auth_retried = false;
     state.ban.reset();
+    if (!state.launches_since) {
+        const std::int64_t server_now = results.heartbeat.server_time > 0 ? results.heartbeat.server_time
+                                                                           : results.unix_now;
+        state.launches_since = server_now - launch_tolerance.count();
+    }
     state.heartbeat = std::move(results.heartbeat);
     if (results.friends) apply_friends(state, std::move(*results.friends));
     if (results.me) {
@@ -115,6 +121,7 @@ void run_refresh(RefreshJob job)
         } else {
             RefreshResults results;
             results.heartbeat = std::move(*heartbeat);
+            results.unix_now = unix_seconds();
             results.recorded = post_sessions(job.client, job.sessions);
             results.friends = value_or_none(calls::friends(job.client));
             if (job.fetch_me || !results.recorded.empty()) results.me = value_or_none(calls::me(job.client));

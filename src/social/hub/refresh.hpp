@@ -44,6 +44,7 @@ struct RefreshResults {
     std::optional<social::Profile> me;
     std::optional<social::FeedPage> feed;
     std::optional<social::Catalog> catalog;
+    std::int64_t unix_now = 0; // the wall clock when the heartbeat was answered
 };
 
 // Storing after an answered heartbeat (lock held by the caller).

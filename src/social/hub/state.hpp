@@ -221,6 +221,9 @@ struct HubState {
     std::optional<std::string> party_error;
     std::set<std::string> seen_party_invites;
     std::set<std::uint64_t> seen_party_launches;
+    // Unix seconds by the server's clock: launches from before this hub first heard the server are
+    // not followed (they were missed or followed before a restart). None until then.
+    std::optional<std::int64_t> launches_since;
     std::set<std::string> answered_party_invites;
     std::set<std::string> dismissed_invites;
     ProfileSave profile_save = ProfileSaveIdle{};

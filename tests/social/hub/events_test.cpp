@@ -4,6 +4,9 @@
 
 #include "hub_fixture.hpp"
 #include "social/hub/events.hpp"
+#include "support/test_support.hpp"
+
+#include <nlohmann/json.hpp>
 
 namespace hub::test {
 namespace {
@@ -38,6 +41,7 @@ struct Drain : ::testing::Test {
         party.members = {person(42, "Mae"), person(103, "Ilse")};
         s.heartbeat.party = party;
         s.heartbeat.server_time = server_now;
+        s.launches_since = server_now - 10;
     }
 
     static social::Follow follow(std::uint64_t launch_id, std::int64_t leader = 103, std::string party = "party-3",
@@ -107,7 +111,7 @@ TEST_F(Drain, OnlyTheLeadersFreshLaunchForTheCurrentPartyIsFollowed)
             follow(1, 77),                         // not the party's leader
             follow(2, 42),                         // the user
             follow(3, 103, "party-9"),             // another party
-            follow(4, 103, "party-3", server_now - 3600), // an old launch
+            follow(4, 103, "party-3", server_now - 60),   // from before the hub heard the server
             follow(6),
         };
     });
@@ -162,6 +166,33 @@ TEST_F(Drain, ARebuiltHubFollowsNoLaunchAgainAndAnnouncesNoLobbyInviteAgain)
     });
     // Party invites still waiting are announced once more; the launch and the lobby invite are not.
     EXPECT_EQ(kinds(hub->drain_notices()), std::vector<std::string>{"party-invite pi-1"});
+}
+
+using RestartedHub = HubFixture;
+
+TEST_F(RestartedHub, ALaunchFromBeforeTheHubFirstHeardTheServerIsNotFollowed)
+{
+    // The party state of a fresh start still shows the leader's launch of ten minutes ago.
+    nlohmann::json heartbeat =
+        nlohmann::json::parse(::test::read_text(std::filesystem::path(OVRA_FAKE_SOCIAL_SAMPLE_DIR) / "heartbeat.json"));
+    heartbeat["party"]["leader"] = 103;
+    heartbeat["party"]["launch"] = {{"id", 77}, {"app", "starfall"}, {"ready", true},
+                                    {"at", heartbeat["server_time"].get<std::int64_t>() - 600}};
+    fakes::Reply reply;
+    reply.body = heartbeat.dump();
+    server.script("POST", "/v1/heartbeat", reply);
+    tick();
+    ASSERT_TRUE(state().me);
+    std::vector<SocialEvent> events = hub->drain_notices();
+    EXPECT_TRUE(std::none_of(events.begin(), events.end(),
+                             [](const SocialEvent& e) { return e.get<SocialEvent::PartyLaunch>() != nullptr; }));
+
+    // A launch made now is followed.
+    hub->shared()->with([&](HubState& s) {
+        social::Follow now = Drain::follow(78, 103, "party-3", heartbeat["server_time"].get<std::int64_t>());
+        s.party_launches.push_back(now);
+    });
+    EXPECT_EQ(kinds(hub->drain_notices()), std::vector<std::string>{"launch 78"});
 }
 
 } // namespace
