@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include "social/hub/backoff.hpp"
-#include "social/hub/calls.hpp"
 #include "social/hub/events.hpp"
 #include "social/hub/sessions.hpp"
 
@@ -20,11 +19,11 @@ namespace {
 // heartbeat goes again without it: the second answer counts.
 social::SocialResult<social::HeartbeatReply> send_heartbeat(const RefreshJob& job)
 {
-    auto reply = calls::heartbeat(job.client, job.activity);
+    auto reply = job.client.heartbeat(job.activity);
     if (!reply && job.activity && is_client_refusal(reply.error())) {
         const auto* refused = reply.error().get<social::SocialError::Refused>();
         note_refused_heartbeat(refused->status, refused->code);
-        reply = calls::heartbeat(job.client, std::nullopt);
+        reply = job.client.heartbeat(std::nullopt);
     }
     if (!reply && is_client_refusal(reply.error())) {
         const auto* refused = reply.error().get<social::SocialError::Refused>();
@@ -123,10 +122,10 @@ void run_refresh(RefreshJob job)
             results.heartbeat = std::move(*heartbeat);
             results.unix_now = unix_seconds();
             results.recorded = post_sessions(job.client, job.sessions);
-            results.friends = value_or_none(calls::friends(job.client));
-            if (job.fetch_me || !results.recorded.empty()) results.me = value_or_none(calls::me(job.client));
-            if (job.fetch_feed) results.feed = value_or_none(calls::feed(job.client, std::nullopt));
-            if (job.fetch_catalog) results.catalog = value_or_none(calls::catalog(job.client));
+            results.friends = value_or_none(job.client.friends());
+            if (job.fetch_me || !results.recorded.empty()) results.me = value_or_none(job.client.me());
+            if (job.fetch_feed) results.feed = value_or_none(job.client.feed(std::nullopt));
+            if (job.fetch_catalog) results.catalog = value_or_none(job.client.catalog());
             job.shared->with([&](HubState& state) { store_refresh(state, std::move(results)); });
             stored = true;
         }

@@ -8,7 +8,6 @@
 #include "social/bodies.hpp"
 #include "social/hub/refresh.hpp"
 
-#include "social/hub/calls.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/impl.hpp"
 #include "social/hub/sessions.hpp"
@@ -20,7 +19,7 @@ void start_user_search(const social::SocialClient& client, const SharedState& sh
 {
     const std::uint64_t number = shared->with([](HubState& s) { return ++s.search_started; });
     spawn("people search", [client, shared, repaint, text = std::move(text), number] {
-        auto reply = calls::search_users(client, text);
+        auto reply = client.search_users(text);
         shared->with([&](HubState& s) {
             if (number < s.search_answered) return; // a later search already answered
             s.search_answered = number;
@@ -76,7 +75,7 @@ void start_friends_refresh(const social::SocialClient& client, const SharedState
 
 void load_profile_job(Worker& worker, std::int64_t user)
 {
-    auto profile = calls::user_profile(worker.client(), user);
+    auto profile = worker.client().user_profile(user);
     worker.store([&](HubState& s) {
         if (profile) store_profile(s, user, std::move(*profile));
         else s.user_errors[user] = profile.error().user_text();
@@ -85,11 +84,11 @@ void load_profile_job(Worker& worker, std::int64_t user)
 
 void refresh_friends_job(Worker& worker, std::int64_t user)
 {
-    auto friends = calls::friends(worker.client());
+    auto friends = worker.client().friends();
     const bool cached = worker.shared()->with([&](HubState& s) { return s.profiles.contains(user); });
     std::optional<social::Profile> profile;
     if (cached)
-        if (auto fetched = calls::user_profile(worker.client(), user)) profile = std::move(*fetched);
+        if (auto fetched = worker.client().user_profile(user)) profile = std::move(*fetched);
     worker.store([&](HubState& s) {
         if (friends) apply_friends(s, std::move(*friends));
         if (profile) store_profile(s, user, std::move(*profile));
@@ -121,8 +120,8 @@ void Hub::friend_action(std::int64_t user, bool add)
                   [user, add, shared = f.shared](Worker& w) {
                       std::optional<social::SocialError> failure;
                       if (add) {
-                          if (auto r = calls::add_friend(w.client(), user); !r) failure = r.error();
-                      } else if (auto r = calls::remove_friend(w.client(), user); !r) {
+                          if (auto r = w.client().add_friend(user); !r) failure = r.error();
+                      } else if (auto r = w.client().remove_friend(user); !r) {
                           failure = r.error();
                       }
                       w.store([&](HubState& s) {
@@ -138,8 +137,8 @@ void Hub::send_invite(std::int64_t friend_id, const std::string& app, std::optio
     start_request(f.client, f.shared, f.repaint, StartGuard{fmt::format("invite:{}:{}", friend_id, app), false},
                   [friend_id, app, join = std::move(join)](Worker& w) {
                       std::optional<social::Profile> fresh;
-                      if (auto me = calls::me(w.client())) fresh = std::move(*me);
-                      auto sent = calls::send_invite(w.client(), friend_id, app, invite_join_text(fresh, app, join));
+                      if (auto me = w.client().me()) fresh = std::move(*me);
+                      auto sent = w.client().send_invite(friend_id, app, invite_join_text(fresh, app, join));
                       w.store([&](HubState& s) {
                           if (fresh) {
                               s.profiles[fresh->user.id] = *fresh;
@@ -156,7 +155,7 @@ void Hub::decline_invite(const std::string& invite_id)
     const Impl& f = *impl_;
     if (!f.shared->with([&](HubState& s) { return s.dismissed_invites.insert(invite_id).second; })) return;
     start_request(f.client, f.shared, f.repaint, StartGuard{}, [invite_id](Worker& w) {
-        (void)calls::withdraw_invite(w.client(), invite_id);
+        (void)w.client().withdraw_invite(invite_id);
         w.store([](HubState&) {});
     });
 }
@@ -173,7 +172,7 @@ void Hub::load_older_feed()
     });
     if (!start) return;
     start_request(f.client, f.shared, f.repaint, StartGuard{}, [cursor](Worker& w) {
-        auto page = calls::feed(w.client(), cursor);
+        auto page = w.client().feed(cursor);
         w.store([&](HubState& s) {
             s.feed_loading = false;
             if (!page) return;
@@ -190,7 +189,7 @@ void Hub::post_event(const std::string& app, const std::string& version)
     if (!is_active()) return;
     const Impl& f = *impl_;
     start_request(f.client, f.shared, f.repaint, StartGuard{}, [app, version](Worker& w) {
-        auto event = calls::post_published_event(w.client(), app, version);
+        auto event = w.client().post_published_event(app, version);
         w.store([&](HubState& s) {
             if (event) insert_feed_page(s.feed, {*event});
         });
@@ -207,7 +206,7 @@ void Hub::save_profile(social::ProfileEdit edit)
     });
     if (!start) return;
     start_request(f.client, f.shared, f.repaint, StartGuard{}, [edit = std::move(edit)](Worker& w) {
-        auto saved = w.client().request_json(net::Method::Patch, "/v1/me", edit.serialize(), social::profile_reader());
+        auto saved = w.client().update_profile(edit);
         w.store([&](HubState& s) {
             if (saved) {
                 s.profiles[saved->user.id] = *saved;
