@@ -116,6 +116,42 @@ TEST_F(RefreshCycle, UnauthorizedTwiceRetriesAfterFiveSecondsThenStopsForThreeHu
     EXPECT_FALSE(s.auth_retried);
 }
 
+TEST_F(RefreshCycle, ASuccessBetweenTwoUnauthorizedAnswersGivesTheQuickRetryAgain)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        server.script("POST", "/v1/heartbeat", status_reply(401));
+        const Clock::time_point now = clock.now();
+        tick();
+        ASSERT_TRUE(state().retry_at);
+        EXPECT_EQ(*state().retry_at - now, seconds(5));
+        EXPECT_NE(state().status, ServerStatus::Stopped);
+        clock.set(*state().retry_at);
+        tick();
+        EXPECT_EQ(state().status, ServerStatus::Reachable);
+        clock.set(clock.now() + seconds(30));
+    }
+}
+
+TEST_F(RefreshCycle, TheProfileIsFetchedFirstOnEveryTenthRefreshAndAfterRecordedSessions)
+{
+    std::vector<int> with_me;
+    for (int n = 1; n <= 21; ++n) {
+        server.clear_log();
+        tick();
+        if (count_requests(server, "GET", "/v1/me") > 0) with_me.push_back(n);
+        clock.set(clock.now() + seconds(30));
+    }
+    EXPECT_EQ(with_me, (std::vector<int>{1, 10, 20}));
+
+    server.clear_log();
+    fakes::Reply taken = status_reply(201);
+    taken.body = R"({"total_secs":60})";
+    server.script("POST", "/v1/sessions", taken);
+    tick(std::nullopt, {{"11111111-1111-4111-8111-111111111111", "starfall", 100, 160}});
+    EXPECT_EQ(count_requests(server, "GET", "/v1/me"), 1u);
+}
+
 TEST_F(RefreshCycle, RateLimitedWaitsTheServersSecondsWithinOneToThreeHundred)
 {
     struct C {
