@@ -41,35 +41,14 @@ std::optional<T> value_or_none(social::SocialResult<T> result)
 
 } // namespace
 
-void insert_feed_page(std::vector<social::FeedEvent>& feed, const std::vector<social::FeedEvent>& page)
-{
-    for (const social::FeedEvent& event : page) {
-        auto held = std::find_if(feed.begin(), feed.end(), [&](const social::FeedEvent& e) { return e.id == event.id; });
-        if (held != feed.end()) *held = event;
-        else feed.push_back(event);
-    }
-    std::stable_sort(feed.begin(), feed.end(),
-                     [](const social::FeedEvent& a, const social::FeedEvent& b) { return a.id > b.id; });
-}
-
-void apply_friends(HubState& state, social::Friends friends)
-{
-    std::set<std::int64_t> incoming;
-    for (const social::UserSummary& person : friends.incoming) incoming.insert(person.id);
-    if (state.announced_requests)
-        for (const social::UserSummary& person : friends.incoming)
-            if (!state.announced_requests->contains(person.id)) state.queue(SocialEvent::FriendRequest{person});
-    state.announced_requests = std::move(incoming);
-    state.heartbeat.incoming_requests = static_cast<std::int64_t>(friends.incoming.size());
-    state.friends = std::move(friends);
-}
-
 void store_refresh(HubState& state, RefreshResults results)
 {
     state.refreshing = false;
+    std::vector<social::Push> backlog = state.push_backlog ? std::move(*state.push_backlog) : std::vector<social::Push>{};
+    state.push_backlog.reset();
     if (results.feed) {
         const bool was_loaded = state.feed_loaded;
-        insert_feed_page(state.feed, results.feed->events);
+        insert_feed_page(state.feed, *results.feed);
         if (!was_loaded || state.feed.size() < 21) state.feed_more = results.feed->more;
         state.feed_loaded = true;
     }
@@ -84,18 +63,20 @@ void store_refresh(HubState& state, RefreshResults results)
         state.launches_since = server_now - launch_tolerance.count();
     }
     state.heartbeat = std::move(results.heartbeat);
-    if (results.friends) apply_friends(state, std::move(*results.friends));
+    if (results.friends) state.set_friends(std::move(*results.friends));
     if (results.me) {
         state.profiles[results.me->user.id] = *results.me;
         state.me = std::move(results.me);
     }
     if (!results.recorded.empty()) state.queue(SocialEvent::SessionsSent{std::move(results.recorded)});
+    state.replay_backlog(std::move(backlog));
 }
 
 void store_failed_refresh(HubState& state, const social::SocialError& error, Clock::time_point now,
                           std::int64_t unix_now)
 {
     state.refreshing = false;
+    state.push_backlog.reset(); // nothing of the refresh was stored: the pushes stand as applied
     const Standing before{state.status, state.failures, state.auth_retried, state.ban};
     const HeartbeatVerdict verdict = judge_failed_heartbeat(before, error, unix_now);
     state.status = verdict.standing.status;

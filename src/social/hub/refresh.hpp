@@ -47,18 +47,12 @@ struct RefreshResults {
     std::int64_t unix_now = 0; // the wall clock when the heartbeat was answered
 };
 
-// Storing after an answered heartbeat (lock held by the caller).
+// Storing after an answered heartbeat (lock held by the caller), the pushes buffered meanwhile
+// applied again on top.
 void store_refresh(HubState& state, RefreshResults results);
-// Storing after a failed heartbeat: the back-off by kind from `now` on (lock held by the caller).
+// Storing after a failed heartbeat: the back-off by kind from `now` on, the buffered pushes
+// dropped (lock held by the caller).
 void store_failed_refresh(HubState& state, const social::SocialError& error, Clock::time_point now,
                           std::int64_t unix_now);
-
-// Each event of the page replaces the held one with its id, in place, or is added; then the feed
-// is ordered by id, highest first (stable). No cap here.
-void insert_feed_page(std::vector<social::FeedEvent>& feed, const std::vector<social::FeedEvent>& page);
-
-// A friends reply: new incoming requests are announced (none at the first reply), the incoming
-// count follows the list, and the lists are stored as sent.
-void apply_friends(HubState& state, social::Friends friends);
 
 } // namespace hub

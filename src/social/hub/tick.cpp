@@ -8,6 +8,7 @@
 #include "social/hub/pacing.hpp"
 #include "social/hub/refresh.hpp"
 #include "social/hub/workers.hpp"
+#include "util/job.hpp"
 
 namespace hub {
 
@@ -25,12 +26,13 @@ Clock::time_point start_refresh(Hub::Impl& f, Clock::time_point now, const std::
         s.refreshing = true;
         s.retry_at.reset();
         ++s.ticks;
+        s.push_backlog.emplace(); // a backlog left from before is dropped
         job.fetch_me = !s.me || s.ticks % 10 == 0;
         job.fetch_feed = took_refresh_now || !s.feed_loaded;
         job.fetch_catalog = !s.catalog;
     });
     if (activity && valid_activity(*activity)) job.activity = activity;
-    spawn("social refresh", [job = std::move(job)]() mutable { run_refresh(std::move(job)); });
+    util::start_job("social refresh", [job = std::move(job)]() mutable { run_refresh(std::move(job)); });
     return f.refresh_timer.deadline;
 }
 

@@ -11,6 +11,7 @@
 #include "social/hub/hub.hpp"
 #include "social/hub/impl.hpp"
 #include "social/hub/sessions.hpp"
+#include "util/job.hpp"
 
 namespace hub {
 
@@ -18,7 +19,7 @@ void start_user_search(const social::SocialClient& client, const SharedState& sh
                        std::string text)
 {
     const std::uint64_t number = shared->with([](HubState& s) { return ++s.search_started; });
-    spawn("people search", [client, shared, repaint, text = std::move(text), number] {
+    util::start_job("people search", [client, shared, repaint, text = std::move(text), number] {
         auto reply = client.search_users(text);
         shared->with([&](HubState& s) {
             if (number < s.search_answered) return; // a later search already answered
@@ -37,7 +38,7 @@ void start_user_search(const social::SocialClient& client, const SharedState& sh
 void start_session_report(const social::SocialClient& client, const SharedState& shared,
                           const util::Repaint& repaint, std::vector<launcher::PlayedSession> sessions)
 {
-    spawn("session report", [client, shared, repaint, sessions = std::move(sessions)] {
+    util::start_job("session report", [client, shared, repaint, sessions = std::move(sessions)] {
         std::vector<std::string> answered = post_sessions(client, sessions);
         if (!answered.empty())
             shared->with([&](HubState& s) { s.queue(SocialEvent::SessionsSent{std::move(answered)}); });
@@ -90,7 +91,7 @@ void refresh_friends_job(Worker& worker, std::int64_t user)
     if (cached)
         if (auto fetched = worker.client().user_profile(user)) profile = std::move(*fetched);
     worker.store([&](HubState& s) {
-        if (friends) apply_friends(s, std::move(*friends));
+        if (friends) s.set_friends(std::move(*friends));
         if (profile) store_profile(s, user, std::move(*profile));
     });
 }
@@ -177,7 +178,7 @@ void Hub::load_older_feed()
             s.feed_loading = false;
             if (!page) return;
             const bool was_loaded = s.feed_loaded;
-            insert_feed_page(s.feed, page->events);
+            insert_feed_page(s.feed, *page);
             if (cursor || !was_loaded || s.feed.size() < 21) s.feed_more = page->more;
             s.feed_loaded = true;
         });
@@ -191,7 +192,7 @@ void Hub::post_event(const std::string& app, const std::string& version)
     start_request(f.client, f.shared, f.repaint, StartGuard{}, [app, version](Worker& w) {
         auto event = w.client().post_published_event(app, version);
         w.store([&](HubState& s) {
-            if (event) insert_feed_page(s.feed, {*event});
+            if (event) insert_feed_event(s.feed, *event);
         });
     });
 }

@@ -2,7 +2,7 @@
 // and lobby invites not announced before; each announced once.
 #include <gtest/gtest.h>
 
-#include "hub_fixture.hpp"
+#include "refresh_fixture.hpp"
 #include "social/hub/events.hpp"
 #include "support/test_support.hpp"
 

@@ -1,69 +1,92 @@
 #pragma once
-// A hub pointed at the fake social server with the sample world, on a clock the test moves, and
-// ways to wait for its real worker threads.
+// A hub pointed at the fake social server (loaded with the sample world), on a clock the test
+// moves by hand, with helpers that wait for the hub's workers.
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
+#include <vector>
 
 #include "fakes/fake_social.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/shared.hpp"
-#include "support/counting_repaint.hpp"
+#include "social/hub/state.hpp"
 
-namespace hub::test {
+namespace hubtest {
 
 using namespace std::chrono_literals;
 
-// A monotonic clock that moves only when the test says.
+// A monotonic clock that moves only when told.
 struct FakeClock {
-    std::shared_ptr<std::atomic<Clock::rep>> ticks = std::make_shared<std::atomic<Clock::rep>>(
-        (Clock::time_point{} + std::chrono::hours(1000)).time_since_epoch().count());
-    Clock::time_point now() const { return Clock::time_point(Clock::duration(ticks->load())); }
-    void set(Clock::time_point t) const { ticks->store(t.time_since_epoch().count()); }
-    ClockFn fn() const
+    std::shared_ptr<std::atomic<std::int64_t>> ns = std::make_shared<std::atomic<std::int64_t>>(1'000'000'000'000);
+    hub::ClockFn fn() const
     {
-        return [t = ticks] { return Clock::time_point(Clock::duration(t->load())); };
+        return [ns = ns] { return hub::Clock::time_point(std::chrono::nanoseconds(ns->load())); };
+    }
+    hub::Clock::time_point now() const { return fn()(); }
+    void advance(hub::Clock::duration d) const
+    {
+        *ns += std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
     }
 };
 
-// Polls `done` (a worker's result under the lock) for up to 10 s of real time.
-inline bool eventually(const std::function<bool()>& done)
+// Waits (in real time, for real requests) until `done` holds; false after the limit.
+inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
 {
-    for (int i = 0; i < 2000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(5ms);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(2ms);
     }
-    return done();
+    return true;
 }
 
-struct HubFixture : ::testing::Test {
-    fakes::FakeSocial server;
+class HubFixture : public ::testing::Test {
+protected:
+    fakes::FakeSocial fake;
     FakeClock clock;
-    ::test::CountingRepaint repaint;
-    std::unique_ptr<Hub> hub;
+    std::string gitlab_url = "http://127.0.0.1:9/gitlab";
+    std::unique_ptr<hub::Hub> hub_;
 
-    HubFixture()
+    void SetUp() override
     {
-        server.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
-        hub = std::make_unique<Hub>(server.url(), [] { return std::optional<std::string>("token"); }, "",
-                                    repaint.handle(), clock.fn());
+        fake.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
+        hub_ = std::make_unique<hub::Hub>(fake.url(), [] { return std::optional<std::string>("tok-1"); }, gitlab_url,
+                                          util::Repaint{}, clock.fn());
     }
 
-    HubState state() const { return hub->shared()->snapshot(); }
-
-    // One tick at the fake clock's time, then the refresh it started (if any) waited for.
-    Clock::time_point tick(const std::optional<social::Activity>& activity = std::nullopt,
-                           const std::vector<launcher::PlayedSession>& pending = {})
+    hub::Hub& hub() { return *hub_; }
+    template <class F>
+    auto with_state(F&& f)
     {
-        const Clock::time_point wake = hub->tick(clock.now(), activity, pending);
-        EXPECT_TRUE(eventually([&] { return !state().refreshing; }));
-        return wake;
+        return hub().shared()->with(std::forward<F>(f));
+    }
+    void set_status(hub::ServerStatus status)
+    {
+        with_state([&](hub::HubState& s) { s.status = status; });
+    }
+    // The requests the fake got for this path (the query aside).
+    std::vector<fakes::LoggedRequest> requests_to(const std::string& method, const std::string& path) const
+    {
+        std::vector<fakes::LoggedRequest> out;
+        for (auto& r : fake.requests())
+            if (r.method == method && r.path == path) out.push_back(r);
+        return out;
     }
 };
 
-} // namespace hub::test
+inline fakes::Reply reply(int status, std::string body, std::string content_type = "application/json")
+{
+    fakes::Reply r;
+    r.status = status;
+    r.body = std::move(body);
+    r.content_type = std::move(content_type);
+    return r;
+}
+
+} // namespace hubtest

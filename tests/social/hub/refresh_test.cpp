@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hub_fixture.hpp"
+#include "refresh_fixture.hpp"
 #include "social/hub/refresh.hpp"
 
 namespace hub::test {
@@ -251,21 +251,6 @@ TEST_F(RefreshCycle, AHelloDuringABackOffWaitsForIt)
     tick();
     EXPECT_FALSE(state().refresh_now);
     EXPECT_EQ(count_requests(server, "GET", "/v1/feed"), 1u); // a hello refresh fetches the feed
-}
-
-TEST(FeedPage, ReplacesInPlaceAddsAndOrdersByIdHighestFirst)
-{
-    auto event = [](std::int64_t id, std::int64_t at) {
-        social::FeedEvent e;
-        e.id = id;
-        e.at = at;
-        return e;
-    };
-    std::vector<social::FeedEvent> feed = {event(9, 1), event(5, 1), event(3, 1)};
-    insert_feed_page(feed, {event(5, 2), event(7, 2), event(1, 2)});
-    std::vector<std::pair<std::int64_t, std::int64_t>> got;
-    for (const auto& e : feed) got.emplace_back(e.id, e.at);
-    EXPECT_EQ(got, (std::vector<std::pair<std::int64_t, std::int64_t>>{{9, 1}, {7, 2}, {5, 2}, {3, 1}, {1, 2}}));
 }
 
 TEST(FeedPage, TheMoreFlagFollowsTheFirstPageOnlyWhileTheFeedIsShort)

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hub_fixture.hpp"
+#include "refresh_fixture.hpp"
 
 namespace hub::test {
 namespace {

@@ -2,7 +2,7 @@
 // them: taken (201) or refused for good (409), never after a server error (503).
 #include <gtest/gtest.h>
 
-#include "hub_fixture.hpp"
+#include "refresh_fixture.hpp"
 #include "main/state.hpp"
 #include "playtime/playtime.hpp"
 #include "social/hub/sessions.hpp"

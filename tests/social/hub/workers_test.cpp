@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hub_fixture.hpp"
+#include "refresh_fixture.hpp"
 #include "social/hub/impl.hpp"
 #include "social/hub/workers.hpp"
 #include "support/test_support.hpp"
