@@ -33,6 +33,7 @@
 #include "social/polls.hpp"
 #include "social/progression.hpp"
 #include "social/reviews.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -454,9 +455,34 @@ TEST(SocialEndpoints, ARecordReplyThatDoesNotReadIsOffline)
     EXPECT_EQ(s.client.block_user(106).error(), SocialError::Offline{});
     EXPECT_EQ(s.client.list_polls(false, 8).error(), SocialError::Offline{});
     EXPECT_EQ(s.client.app_token("starfall", launcher::app_token_reader()).error(), SocialError::Offline{});
+    // The sample's own reply, dropped midway.
+    s.fake.script("GET", "/v1/friends", fakes::Reply{.body = test::read_text(world_dir / "friends.json"),
+                                                     .no_length = true, .cut_after = 100});
+    EXPECT_EQ(s.client.friends().error(), SocialError::Offline{});
     // A removal does not read its reply: any body is fine.
     s.fake.script("DELETE", "/v1/friends/104", fakes::Reply{.body = "not json"});
     EXPECT_TRUE(s.client.remove_friend(104));
+}
+
+// A body that cannot be written as JSON (here text that is not UTF-8) is no request at all.
+TEST(SocialEndpoints, ABodyThatCannotBeWrittenIsOfflineAndNothingIsSent)
+{
+    const std::string broken = "caf\xE9";
+    using C = const SocialClient&;
+    const std::function<Outcome(C)> calls[] = {
+        [&](C c) { auto report = comment_report(); report.details = broken; return told(c.report(report)); },
+        [&](C c) { auto edit = profile_edit(); edit.bio = broken; return told(c.update_profile(edit), [](auto&) { return std::string(); }); },
+        [&](C c) { return told(c.post_comment(42, broken), [](auto&) { return std::string(); }); },
+        [&](C c) { return told(c.save_review("starfall", false, broken), [](auto&) { return std::string(); }); },
+        [&](C c) {
+            auto session = played;
+            session.app = broken;
+            return told(c.record_session(playtime::session_value(session)), [](auto&) { return std::string(); });
+        },
+    };
+    Served s;
+    for (const auto& call : calls) EXPECT_EQ(call(s.client).error(), SocialError::Offline{});
+    EXPECT_TRUE(s.fake.requests().empty());
 }
 
 TEST(SocialEndpoints, ABlankSearchSendsNothingAndFindsNoOne)

@@ -321,10 +321,10 @@ TEST_F(HubViews, GamerpicPacksAreAskedAgainSoonUntilSomeArrive)
 {
     set_status(ServerStatus::Reachable);
     auto idle = [&] { return with_state([](HubState& s) { return !s.avatars_loading; }); };
-    // The first answer fails: the failure before any packs leaves an empty record, not none.
-    fakes::Reply missing = reply(404, R"({"error":"not_found"})");
-    missing.times = 1;
-    fake.script("GET", "/v1/avatars", missing);
+    // A failure before any packs leaves an empty record, not none.
+    fakes::Reply down = reply(500, "{}");
+    down.times = 1;
+    fake.script("GET", "/v1/avatars", down);
     EXPECT_FALSE(hub().avatars());
     ASSERT_TRUE(eventually(idle));
     auto packs = hub().avatars();
@@ -335,23 +335,32 @@ TEST_F(HubViews, GamerpicPacksAreAskedAgainSoonUntilSomeArrive)
     hub().avatars();
     EXPECT_TRUE(idle());
     EXPECT_EQ(requests_to("GET", "/v1/avatars").size(), 1u);
+    // An empty list counts as no packs: asked again after 60 s too.
+    fakes::Reply empty = reply(200, R"({"packs":[]})");
+    empty.times = 1;
+    fake.script("GET", "/v1/avatars", empty);
     fake.script("GET", "/v1/avatars",
                 reply(200, R"({"packs":[{"id":"p","name":"Pack","avatars":[{"id":"g","url":"/g.png"}]}]})"));
     clock.advance(1s);
+    hub().avatars();
+    ASSERT_TRUE(eventually(idle));
+    ASSERT_TRUE(hub().avatars());
+    EXPECT_TRUE(hub().avatars()->packs.empty());
+    clock.advance(60s);
     hub().avatars();
     ASSERT_TRUE(eventually(idle));
     ASSERT_EQ(hub().avatars()->packs.size(), 1u);
 
     // With packs held, a failure keeps them and the next fetch waits 1800 s.
     fake.clear_scripts();
-    fake.script("GET", "/v1/avatars", reply(503, R"({"error":"unavailable"})"));
+    fake.script("GET", "/v1/avatars", reply(500, "{}"));
     clock.advance(1799s);
     hub().avatars();
     EXPECT_TRUE(idle());
     clock.advance(1s);
     hub().avatars();
     ASSERT_TRUE(eventually(idle));
-    EXPECT_EQ(requests_to("GET", "/v1/avatars").size(), 3u);
+    EXPECT_EQ(requests_to("GET", "/v1/avatars").size(), 4u);
     EXPECT_EQ(hub().avatars()->packs.size(), 1u);
 }
 
