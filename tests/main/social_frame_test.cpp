@@ -2,6 +2,11 @@
 // the sessions the server answered for.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
+#include "fakes/fake_gitlab.hpp"
+#include "fakes/fake_social.hpp"
 #include "main/app.hpp"
 #include "main/social_frame.hpp"
 #include "social/hub/state.hpp"
@@ -45,6 +50,69 @@ TEST_F(SocialFrame, TheLocalActivityIsTheRunningGameWhileSharing)
     EXPECT_EQ(activity->state, social::PlayState::Playing);
     app().presence.set_sharing(false);
     EXPECT_FALSE(launcher::local_social_activity(app().presence));
+}
+
+// A launcher pointed at the fake social server: its frames drive the hub.
+struct HubFrames : ::testing::Test {
+    fakes::FakeGitlab gitlab;
+    fakes::FakeSocial social;
+    toolkit::Headless ui;
+    std::unique_ptr<test::AppFixture> fx;
+    std::unique_ptr<test::ScopedEnv> social_url;
+
+    HubFrames()
+    {
+        social.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
+        fx = std::make_unique<test::AppFixture>(ui.ctx(), test::token_config(gitlab.url()));
+        social_url = std::make_unique<test::ScopedEnv>("OVRA_SOCIAL_URL", social.url());
+        app().reload_config();
+    }
+    launcher::LauncherApp& app() { return fx->app(); }
+    std::optional<launcher::LauncherApp::Clock::time_point> step()
+    {
+        ui.ctx().clear_repaint_deadline(launcher::LauncherApp::Clock::time_point::max());
+        app().frame_step(ui.now());
+        return ui.ctx().repaint_deadline();
+    }
+    bool frames_until(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 2000; ++i) {
+            step();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+};
+
+TEST_F(HubFrames, SessionsAnswered201And409LeaveTheFileAndThe503OneWaits)
+{
+    ASSERT_TRUE(app().hub);
+    for (int status : {201, 409, 503}) {
+        fakes::Reply reply;
+        reply.status = status;
+        reply.body = status == 201 ? R"({"total_secs":3600})" : R"({"error":"x"})";
+        reply.times = 1;
+        social.script("POST", "/v1/sessions", reply);
+    }
+    app().state.pending_sessions = {{"a", "starfall", 100, 200}, {"b", "starfall", 300, 400}, {"c", "pixel-forge", 500, 600}};
+    app().state.save();
+    ASSERT_TRUE(frames_until([&] { return app().state.pending_sessions.size() == 1; }));
+    std::vector<std::string> on_disk;
+    for (const auto& s : launcher::State::load_from(fx->data_dir() / "state.json").pending_sessions)
+        on_disk.push_back(s.id);
+    EXPECT_EQ(on_disk, std::vector<std::string>{"c"});
+    EXPECT_EQ(app().hub->status(), hub::ServerStatus::Reachable);
+}
+
+TEST_F(HubFrames, AnIdleWindowWakesForTheNextRefreshOnly)
+{
+    ASSERT_TRUE(app().hub);
+    ASSERT_TRUE(frames_until([&] { return app().hub->status() == hub::ServerStatus::Reachable; }));
+    const auto deadline = step();
+    ASSERT_TRUE(deadline);
+    EXPECT_GT(*deadline, ui.now() + std::chrono::seconds(20));
+    EXPECT_LE(*deadline, ui.now() + std::chrono::seconds(30));
 }
 
 } // namespace
