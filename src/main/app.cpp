@@ -148,7 +148,9 @@ void LauncherApp::reload_config()
     app_settings.reset();
     // The old hub goes first; the lobby invites it announced are not announced by the next.
     std::set<std::string> seen_invites;
+    std::set<std::uint64_t> followed_launches;
     if (hub) {
+        followed_launches = hub->followed_launches();
         seen_invites = std::move(*hub).shut_down();
         hub.reset();
     }
@@ -205,6 +207,7 @@ void LauncherApp::reload_config()
                 }
             }
             next.adopt_seen_invites(std::move(seen_invites));
+            next.adopt_followed_launches(std::move(followed_launches));
             hub.emplace(std::move(next));
         }
     }

@@ -12,6 +12,7 @@
 #include "playtime/playtime.hpp"
 #include "main/busy.hpp"
 #include "main/notice_step.hpp"
+#include "main/social_frame.hpp"
 
 namespace launcher {
 
@@ -33,17 +34,22 @@ void LauncherApp::frame_step(Clock::time_point now)
         }
     }
 
-    // Without a social hub the sessions stay queued in pending_sessions; nothing else takes them.
+    // The sessions stay queued in pending_sessions until the social server has answered for them;
+    // without a hub nothing takes them.
     const auto finished = presence.take_finished();
     if (!finished.empty()) {
+        std::vector<PlayedSession> recorded;
         for (const presence::FinishedSession& game : finished)
-            (void)playtime::record_session(state, game.app, game.started_at, game.ended_at);
+            for (PlayedSession& s : playtime::record_session(state, game.app, game.started_at, game.ended_at))
+                recorded.push_back(std::move(s));
         state.save();
+        if (hub) hub->report_sessions(std::move(recorded));
     }
 
     if (auto retry = retry_failed_save(now); retry && *retry < wake) wake = *retry;
     if (auto dnd_end = notices::update_busy(*this, now); dnd_end && *dnd_end < wake) wake = *dnd_end;
     if (auto expiry = notices::age_stack(*this, now); expiry && *expiry < wake) wake = *expiry;
+    if (hub) wake = std::min(wake, drive_social_hub(*this, *hub, now));
 
     window.repaint.request_repaint_after(std::max(wake - now, Clock::duration::zero()));
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <set>
 
 #include "util/crypto.hpp"
 
@@ -112,6 +113,14 @@ std::vector<PlayedSession> record_session(State& state, const std::string& app, 
     if (pending.size() > max_pending_sessions)
         pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(pending.size() - max_pending_sessions));
     return pieces;
+}
+
+bool forget_sessions(State& state, const std::vector<std::string>& ids)
+{
+    const std::set<std::string> answered(ids.begin(), ids.end());
+    const std::size_t before = state.pending_sessions.size();
+    std::erase_if(state.pending_sessions, [&](const PlayedSession& s) { return answered.contains(s.id); });
+    return state.pending_sessions.size() != before;
 }
 
 std::vector<std::string> by_last_played(const State& state, std::optional<std::size_t> limit)

@@ -34,6 +34,9 @@ inline constexpr std::int64_t history_keep_secs = 63'244'800;
 // records; returns the records queued by this call (none when it does not end after it starts).
 std::vector<PlayedSession> record_session(State& state, const std::string& app, std::int64_t started_at,
                                           std::int64_t ended_at);
+// Takes the queued records with these ids out (the server has answered for them); true when any
+// was taken, so the caller saves.
+bool forget_sessions(State& state, const std::vector<std::string>& ids);
 
 // Inserts the interval unless it overlaps one already there, then drops every interval that
 // ended more than 732 days before `now` and apps left without intervals.

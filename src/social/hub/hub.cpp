@@ -231,8 +231,18 @@ std::optional<std::vector<social::UserSummary>> Hub::search_results() const
 {
     const std::string box = trimmed(impl_->search_text);
     return impl_->shared->with([&](HubState& s) -> std::optional<std::vector<social::UserSummary>> {
+        if (s.search_failed && trimmed(s.search_failed->first) == box) return std::vector<social::UserSummary>{};
         if (!s.search || trimmed(s.search->first) != box) return std::nullopt;
         return s.search->second;
+    });
+}
+
+std::optional<std::string> Hub::search_error() const
+{
+    const std::string box = trimmed(impl_->search_text);
+    return impl_->shared->with([&](HubState& s) -> std::optional<std::string> {
+        if (s.search_failed && trimmed(s.search_failed->first) == box) return s.search_failed->second;
+        return std::nullopt;
     });
 }
 

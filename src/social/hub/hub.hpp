@@ -21,6 +21,14 @@
 #include "social/hub/fwd.hpp"
 #include "util/repaint.hpp"
 
+namespace launcher {
+struct PlayedSession;
+}
+namespace social {
+struct Activity;
+struct ProfileEdit;
+}
+
 namespace hub {
 
 class Hub {
@@ -77,11 +85,51 @@ public:
     std::optional<social::Catalog> catalog() const;
     bool is_busy(const std::string& key) const;
     std::optional<std::string> user_error(std::int64_t id) const;
-    // The stored results only when their query, trimmed, is the search box's text, trimmed.
+    // The stored results only when their query, trimmed, is the search box's text, trimmed; an
+    // empty list when the search for that text failed.
     std::optional<std::vector<social::UserSummary>> search_results() const;
+    // The sentence of the failed search for the box's text.
+    std::optional<std::string> search_error() const;
     // The friends dock's people-search box (the tick's debounce reads it).
     std::string& search_text();
     const std::string& search_text() const;
+
+    // ---- the per-frame step (hub/tick.cpp, hub/events.cpp) ----
+
+    // Starts the refresh when it is due, the push thread by the server status and the people
+    // search after its pause; hands back when the hub wants the next frame. `pending` are the
+    // play sessions still waiting for the server (copied into the refresh).
+    Clock::time_point tick(Clock::time_point now, const std::optional<social::Activity>& activity,
+                           const std::vector<launcher::PlayedSession>& pending);
+    // What happened since the last call, in order: queued events, new party invites, party
+    // launches to follow, friend changes, new lobby invites.
+    std::vector<SocialEvent> drain_notices();
+    // Sends newly finished sessions while the server is reachable; the ids it answered for come
+    // back as SocialEvent::SessionsSent.
+    void report_sessions(std::vector<launcher::PlayedSession> sessions);
+    // Hands back the ids of party launches already followed, for the next hub; adopted ones are
+    // never followed again.
+    std::set<std::uint64_t> followed_launches() const;
+    void adopt_followed_launches(std::set<std::uint64_t> ids);
+
+    // ---- requests of the friends, profile and feed pages (hub/workers.cpp) ----
+
+    // The friend lists again, and the user's profile when it is cached (after friend changes).
+    void refresh_me_and_friends(std::int64_t user);
+    // A friend request or its acceptance (add), or removing a friend, declining or cancelling a
+    // request; busy key "friend:{id}". Sent in any status; the friend lists follow either way.
+    void friend_action(std::int64_t user, bool add);
+    // A lobby invite for a friend; busy key "invite:{friend}:{app}". The current lobby's link is
+    // sent when the fresh profile shows one for that app, else `join`.
+    void send_invite(std::int64_t friend_id, const std::string& app, std::optional<std::string> join);
+    // Declines a lobby invite once; it disappears at once.
+    void decline_invite(const std::string& invite_id);
+    // The next older feed page, unless one is on its way.
+    void load_older_feed();
+    // Announces a published build in the feed while the server is active.
+    void post_event(const std::string& app, const std::string& version);
+    // Saves the profile editor's result unless a save is on its way.
+    void save_profile(social::ProfileEdit edit);
 
     // ---- cached views and pictures (each may start one background fetch) ----
 

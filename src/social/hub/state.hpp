@@ -201,6 +201,11 @@ struct HubState {
     bool feed_loading = false;
     std::optional<social::Catalog> catalog;
     std::optional<std::pair<std::string, std::vector<social::UserSummary>>> search; // query, results
+    // People searches are numbered as they start; an answer older than the one stored is dropped.
+    std::uint64_t search_started = 0;
+    std::uint64_t search_answered = 0;
+    // The last search, when it failed: its query and the sentence (it ends the spinner).
+    std::optional<std::pair<std::string, std::string>> search_failed;
     std::map<std::int64_t, social::Profile> profiles;
     std::map<std::int64_t, CommentWall> comments;
     std::map<std::int64_t, std::string> user_errors;
@@ -217,6 +222,9 @@ struct HubState {
     std::optional<std::string> party_error;
     std::set<std::string> seen_party_invites;
     std::set<std::uint64_t> seen_party_launches;
+    // Unix seconds by the server's clock: launches from before this hub first heard the server are
+    // not followed (they were missed or followed before a restart). None until then.
+    std::optional<std::int64_t> launches_since;
     std::set<std::string> answered_party_invites;
     std::set<std::string> dismissed_invites;
     ProfileSave profile_save = ProfileSaveIdle{};

@@ -1,0 +1,39 @@
+#include "main/social_frame.hpp"
+
+#include "main/app.hpp"
+#include "playtime/playtime.hpp"
+#include "presence/presence.hpp"
+#include "social/hub/hub.hpp"
+#include "social/hub/state.hpp"
+#include "social/people.hpp"
+
+namespace launcher {
+
+std::optional<social::Activity> local_social_activity(const presence::PresenceState& presence)
+{
+    if (!presence.is_sharing()) return std::nullopt;
+    const std::optional<presence::LocalActivity> local = presence.local_activity();
+    if (!local) return std::nullopt;
+    social::Activity activity;
+    activity.state = local->state;
+    activity.app = local->app;
+    activity.join = local->join;
+    return activity;
+}
+
+std::chrono::steady_clock::time_point drive_social_hub(LauncherApp& app, hub::Hub& hub,
+                                                       std::chrono::steady_clock::time_point now)
+{
+    const auto wake = hub.tick(now, local_social_activity(app.presence), app.state.pending_sessions);
+    apply_social_events(app, hub.drain_notices());
+    return wake;
+}
+
+void apply_social_events(LauncherApp& app, const std::vector<hub::SocialEvent>& events)
+{
+    for (const hub::SocialEvent& event : events)
+        if (const auto* sent = event.get<hub::SocialEvent::SessionsSent>())
+            if (playtime::forget_sessions(app.state, sent->ids)) app.state.save();
+}
+
+} // namespace launcher

@@ -1,0 +1,118 @@
+// The core's part of the hub's frame step: the local activity it reports and what it does with
+// the sessions the server answered for.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+#include "fakes/fake_gitlab.hpp"
+#include "fakes/fake_social.hpp"
+#include "main/app.hpp"
+#include "main/social_frame.hpp"
+#include "social/hub/state.hpp"
+#include "social/people.hpp"
+#include "support/app_fixture.hpp"
+#include "ui/toolkit/headless.hpp"
+
+namespace {
+
+struct SocialFrame : ::testing::Test {
+    toolkit::Headless ui;
+    test::AppFixture fx{ui.ctx()};
+    launcher::LauncherApp& app() { return fx.app(); }
+    std::vector<std::string> pending_on_disk() const
+    {
+        std::vector<std::string> ids;
+        for (const auto& s : launcher::State::load_from(fx.data_dir() / "state.json").pending_sessions)
+            ids.push_back(s.id);
+        return ids;
+    }
+};
+
+TEST_F(SocialFrame, AnsweredSessionsLeaveTheQueueAndTheFile)
+{
+    app().state.pending_sessions = {{"a", "starfall", 100, 200}, {"b", "starfall", 300, 400}, {"c", "pixel-forge", 500, 600}};
+    app().state.save();
+    launcher::apply_social_events(app(), {hub::SocialEvent{hub::SocialEvent::SessionsSent{{"a", "b"}}},
+                                          hub::SocialEvent{hub::SocialEvent::SessionsSent{{"zz"}}}});
+    EXPECT_EQ(pending_on_disk(), std::vector<std::string>{"c"});
+    ASSERT_EQ(app().state.pending_sessions.size(), 1u);
+    EXPECT_EQ(app().state.pending_sessions[0].id, "c");
+}
+
+TEST_F(SocialFrame, TheLocalActivityIsTheRunningGameWhileSharing)
+{
+    EXPECT_FALSE(launcher::local_social_activity(app().presence));
+    app().presence.with_record([](presence::PresenceRecord& r) { r.running["starfall"] = 1; });
+    const auto activity = launcher::local_social_activity(app().presence);
+    ASSERT_TRUE(activity);
+    EXPECT_EQ(activity->app, "starfall");
+    EXPECT_EQ(activity->state, social::PlayState::Playing);
+    app().presence.set_sharing(false);
+    EXPECT_FALSE(launcher::local_social_activity(app().presence));
+}
+
+// A launcher pointed at the fake social server: its frames drive the hub.
+struct HubFrames : ::testing::Test {
+    fakes::FakeGitlab gitlab;
+    fakes::FakeSocial social;
+    toolkit::Headless ui;
+    std::unique_ptr<test::AppFixture> fx;
+    std::unique_ptr<test::ScopedEnv> social_url;
+
+    HubFrames()
+    {
+        social.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
+        fx = std::make_unique<test::AppFixture>(ui.ctx(), test::token_config(gitlab.url()));
+        social_url = std::make_unique<test::ScopedEnv>("OVRA_SOCIAL_URL", social.url());
+        app().reload_config();
+    }
+    launcher::LauncherApp& app() { return fx->app(); }
+    std::optional<launcher::LauncherApp::Clock::time_point> step()
+    {
+        ui.ctx().clear_repaint_deadline(launcher::LauncherApp::Clock::time_point::max());
+        app().frame_step(ui.now());
+        return ui.ctx().repaint_deadline();
+    }
+    bool frames_until(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 2000; ++i) {
+            step();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+};
+
+TEST_F(HubFrames, SessionsAnswered201And409LeaveTheFileAndThe503OneWaits)
+{
+    ASSERT_TRUE(app().hub);
+    for (int status : {201, 409, 503}) {
+        fakes::Reply reply;
+        reply.status = status;
+        reply.body = status == 201 ? R"({"total_secs":3600})" : R"({"error":"x"})";
+        reply.times = 1;
+        social.script("POST", "/v1/sessions", reply);
+    }
+    app().state.pending_sessions = {{"a", "starfall", 100, 200}, {"b", "starfall", 300, 400}, {"c", "pixel-forge", 500, 600}};
+    app().state.save();
+    ASSERT_TRUE(frames_until([&] { return app().state.pending_sessions.size() == 1; }));
+    std::vector<std::string> on_disk;
+    for (const auto& s : launcher::State::load_from(fx->data_dir() / "state.json").pending_sessions)
+        on_disk.push_back(s.id);
+    EXPECT_EQ(on_disk, std::vector<std::string>{"c"});
+    EXPECT_EQ(app().hub->status(), hub::ServerStatus::Reachable);
+}
+
+TEST_F(HubFrames, AnIdleWindowWakesForTheNextRefreshOnly)
+{
+    ASSERT_TRUE(app().hub);
+    ASSERT_TRUE(frames_until([&] { return app().hub->status() == hub::ServerStatus::Reachable; }));
+    const auto deadline = step();
+    ASSERT_TRUE(deadline);
+    EXPECT_GT(*deadline, ui.now() + std::chrono::seconds(20));
+    EXPECT_LE(*deadline, ui.now() + std::chrono::seconds(30));
+}
+
+} // namespace
