@@ -1,0 +1,249 @@
+// The Hub: construction, teardown and the accessors that copy out of the shared state.
+
+#include "social/hub/hub.hpp"
+
+#include <algorithm>
+
+#include "social/hub/impl.hpp"
+#include "social/hub/tokens.hpp"
+#include "social/url.hpp"
+#include "util/text.hpp"
+
+namespace hub {
+
+namespace {
+
+std::string without_trailing_slashes(std::string url)
+{
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
+
+// ws:// for http, wss:// for https, followed by /v1/ws; none when the URL does not parse.
+std::optional<std::string> push_url_of(const std::string& base)
+{
+    auto parsed = social::parse_url(base);
+    if (!parsed || !parsed->host) return std::nullopt;
+    const std::string trimmed = without_trailing_slashes(base);
+    if (parsed->scheme == "http") return "ws" + trimmed.substr(4) + "/v1/ws";
+    if (parsed->scheme == "https") return "wss" + trimmed.substr(5) + "/v1/ws";
+    return std::nullopt;
+}
+
+std::string trimmed(std::string_view text) { return std::string(util::trim(text)); }
+
+} // namespace
+
+Hub::Impl::Impl(std::string social_url, social::TokenSource token_source, std::string gitlab, util::Repaint repaint_,
+                ClockFn clock)
+    : client(social_url, token_source),
+      gitlab_url(without_trailing_slashes(std::move(gitlab))),
+      token(token_source),
+      image_token(std::move(token_source)),
+      push_url(push_url_of(social_url)),
+      repaint(std::move(repaint_)),
+      shared(std::make_shared<Shared>(std::move(clock)))
+{
+    refresh_timer.period = std::chrono::seconds(30);
+    refresh_timer.deadline = shared->now() + refresh_timer.period;
+}
+
+Hub::Hub(std::string social_url, std::function<std::optional<std::string>()> token, std::string gitlab_url,
+         util::Repaint repaint, ClockFn clock)
+    : impl_(std::make_unique<Impl>(std::move(social_url), std::move(token), std::move(gitlab_url), std::move(repaint),
+                                   std::move(clock)))
+{
+}
+
+Hub::Hub(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Hub::~Hub() = default;
+Hub::Hub(Hub&&) noexcept = default;
+Hub& Hub::operator=(Hub&&) noexcept = default;
+
+Hub Hub::with_dev_user(std::string name) &&
+{
+    Impl& f = *impl_;
+    f.token = FixedToken{"dev:" + name};
+    f.client = social::SocialClient(f.client.base_url(), f.token);
+    f.dev_user = std::move(name);
+    return Hub(std::move(impl_));
+}
+
+Hub Hub::without_token() &&
+{
+    impl_->image_token = NoToken{};
+    return Hub(std::move(impl_));
+}
+
+std::set<std::string> Hub::shut_down() &&
+{
+    std::unique_ptr<Impl> f = std::move(impl_);
+    if (!f) return {};
+    if (f->push_stop) f->push_stop->store(true);
+    return std::move(f->seen_invites);
+}
+
+void Hub::adopt_seen_invites(std::set<std::string> seen) { impl_->seen_invites = std::move(seen); }
+
+ApiClient Hub::api_client() const { return ApiClient{impl_->client, impl_->dev_user}; }
+
+const SharedState& Hub::shared() const { return impl_->shared; }
+
+std::string& Hub::search_text() { return impl_->search_text; }
+const std::string& Hub::search_text() const { return impl_->search_text; }
+
+// ---- accessors ----
+
+ServerStatus Hub::status() const
+{
+    return impl_->shared->with([](HubState& s) { return s.status; });
+}
+
+bool Hub::is_active() const
+{
+    const ServerStatus status = this->status();
+    return status == ServerStatus::Reachable || status == ServerStatus::Unreachable;
+}
+
+std::optional<social::Profile> Hub::me() const
+{
+    return impl_->shared->with([](HubState& s) { return s.me; });
+}
+
+std::optional<social::UserSummary> Hub::user(std::int64_t id) const
+{
+    return impl_->shared->with([&](HubState& s) -> std::optional<social::UserSummary> {
+        if (s.me && s.me->user.id == id) return s.me->user;
+        if (s.friends)
+            for (const auto* list : {&s.friends->friends, &s.friends->incoming, &s.friends->outgoing})
+                for (const social::UserSummary& person : *list)
+                    if (person.id == id) return person;
+        if (auto it = s.profiles.find(id); it != s.profiles.end()) return it->second.user;
+        return std::nullopt;
+    });
+}
+
+std::optional<social::Profile> Hub::profile(std::int64_t id) const
+{
+    return impl_->shared->with([&](HubState& s) -> std::optional<social::Profile> {
+        if (auto it = s.profiles.find(id); it != s.profiles.end()) return it->second;
+        return std::nullopt;
+    });
+}
+
+std::optional<social::Relation> Hub::relation_to(std::int64_t id) const
+{
+    return impl_->shared->with([&](HubState& s) -> std::optional<social::Relation> {
+        if (s.me && s.me->user.id == id) return social::Relation::Self;
+        if (!s.friends) return std::nullopt;
+        auto holds = [&](const std::vector<social::UserSummary>& list) {
+            return std::any_of(list.begin(), list.end(), [&](const social::UserSummary& u) { return u.id == id; });
+        };
+        if (holds(s.friends->friends)) return social::Relation::Friends;
+        if (holds(s.friends->incoming)) return social::Relation::Incoming;
+        if (holds(s.friends->outgoing)) return social::Relation::Outgoing;
+        return std::nullopt;
+    });
+}
+
+std::optional<social::Friends> Hub::friends() const
+{
+    return impl_->shared->with([](HubState& s) { return s.friends; });
+}
+
+std::vector<social::Invite> Hub::invites() const
+{
+    return impl_->shared->with([](HubState& s) { return s.heartbeat.invites; });
+}
+
+bool Hub::is_invite_sent(std::int64_t friend_id, const std::string& app) const
+{
+    return impl_->shared->with([&](HubState& s) { return s.invites_sent.count({friend_id, app}) > 0; });
+}
+
+std::vector<social::PartyInvite> Hub::party_invites() const
+{
+    return impl_->shared->with([](HubState& s) {
+        std::vector<social::PartyInvite> open;
+        for (const social::PartyInvite& invite : s.heartbeat.party_invites)
+            if (!s.answered_party_invites.count(invite.id)) open.push_back(invite);
+        return open;
+    });
+}
+
+std::optional<social::Party> Hub::party() const
+{
+    return impl_->shared->with([](HubState& s) { return s.heartbeat.party; });
+}
+
+std::optional<std::string> Hub::party_error() const
+{
+    return impl_->shared->with([](HubState& s) { return s.party_error; });
+}
+
+std::optional<std::string> Hub::party_launching() const
+{
+    return impl_->shared->with([](HubState& s) { return s.party_launching; });
+}
+
+FeedView Hub::feed() const
+{
+    return impl_->shared->with([](HubState& s) { return FeedView{s.feed, s.feed_more, s.feed_loaded}; });
+}
+
+std::int64_t Hub::new_comment_count() const
+{
+    return impl_->shared->with([](HubState& s) { return s.heartbeat.new_comments; });
+}
+
+CommentWall Hub::comments(std::int64_t id) const
+{
+    return impl_->shared->with([&](HubState& s) {
+        auto it = s.comments.find(id);
+        return it == s.comments.end() ? CommentWall{} : it->second;
+    });
+}
+
+bool Hub::take_comment_posted(std::int64_t id)
+{
+    return impl_->shared->with([&](HubState& s) { return s.comment_posted.erase(id) > 0; });
+}
+
+std::optional<social::Catalog> Hub::catalog() const
+{
+    return impl_->shared->with([](HubState& s) { return s.catalog; });
+}
+
+bool Hub::is_busy(const std::string& key) const
+{
+    return impl_->shared->with([&](HubState& s) { return s.busy.count(key) > 0; });
+}
+
+std::optional<std::string> Hub::user_error(std::int64_t id) const
+{
+    return impl_->shared->with([&](HubState& s) -> std::optional<std::string> {
+        if (auto it = s.user_errors.find(id); it != s.user_errors.end()) return it->second;
+        return std::nullopt;
+    });
+}
+
+std::optional<std::vector<social::UserSummary>> Hub::search_results() const
+{
+    const std::string box = trimmed(impl_->search_text);
+    return impl_->shared->with([&](HubState& s) -> std::optional<std::vector<social::UserSummary>> {
+        if (!s.search || trimmed(s.search->first) != box) return std::nullopt;
+        return s.search->second;
+    });
+}
+
+// ---- pictures ----
+
+std::optional<std::string> absolute_url(const std::string& base_url, const std::string& address)
+{
+    if (address.empty()) return std::nullopt;
+    if (address.starts_with("https://") || address.starts_with("http://")) return address;
+    if (address.starts_with("/") && !address.starts_with("//")) return without_trailing_slashes(base_url) + address;
+    return std::nullopt;
+}
+
+} // namespace hub

@@ -1,0 +1,55 @@
+#pragma once
+// The Hub's fields, for the hub's own source files (the Hub is used on the interface thread
+// only; what workers see is in the shared state).
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "social/checks.hpp"
+#include "social/client.hpp"
+#include "social/hub/hub.hpp"
+#include "social/hub/shared.hpp"
+#include "social/people.hpp"
+
+namespace hub {
+
+// A copy of the hub's client for code outside the hub, with the development user when set.
+struct ApiClient {
+    social::SocialClient client;
+    std::optional<std::string> dev_user;
+};
+
+struct Hub::Impl {
+    Impl(std::string social_url, social::TokenSource token, std::string gitlab_url, util::Repaint repaint,
+         ClockFn clock);
+
+    social::SocialClient client;
+    std::string gitlab_url;      // trailing "/" removed
+    social::TokenSource token;   // of the client and the push thread
+    social::TokenSource image_token; // for pictures under gitlab_url
+    std::optional<std::string> dev_user;
+    std::optional<std::string> push_url;
+    util::Repaint repaint;
+    SharedState shared;
+    std::set<std::string> seen_invites; // lobby invites already announced; survives a rebuild
+
+    // ---- the tick ----
+    social::RearmTimer refresh_timer;
+    // The activity handed to the last refresh started: outer none while none was ever sent.
+    std::optional<std::optional<social::Activity>> sent_activity;
+    std::string search_text;
+    std::string searched_text;
+    std::optional<Clock::time_point> search_changed_at;
+    std::shared_ptr<std::atomic<bool>> push_stop; // the running push thread's stop flag, if any
+
+    // The starter of every request of this hub (hub/shared.hpp).
+    bool start(StartGuard guard, std::function<void(Worker&)> body) const
+    {
+        return start_request(client, shared, repaint, std::move(guard), std::move(body));
+    }
+};
+
+} // namespace hub

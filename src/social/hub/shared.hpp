@@ -1,0 +1,100 @@
+#pragma once
+// The one lock around HubState, the clock the hub's times come from, and the request starter
+// every social request goes through: a busy key (the first press wins, nothing is queued), one
+// worker thread with its own copy of the client, the reply stored under the lock, a repaint.
+//
+// The lock is held only to copy values in or out: never across a request, a sleep, a file access
+// or a texture upload.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "social/client.hpp"
+#include "social/hub/state.hpp"
+#include "util/repaint.hpp"
+
+namespace hub {
+
+// HubState behind its lock, shared by the hub, its workers and the push thread.
+class Shared {
+public:
+    explicit Shared(ClockFn clock = {});
+
+    // Runs f(state) under the lock and hands back what it returns.
+    template <class F>
+    auto with(F&& f) -> decltype(f(std::declval<HubState&>()))
+    {
+        std::lock_guard lock(mutex_);
+        return std::forward<F>(f)(state_);
+    }
+    // A copy of the whole state (tests, diagnostics).
+    HubState snapshot() const;
+
+    Clock::time_point now() const { return clock_(); }
+    const ClockFn& clock() const { return clock_; }
+    void set_clock(ClockFn clock);
+
+private:
+    mutable std::mutex mutex_;
+    HubState state_;
+    ClockFn clock_;
+};
+
+// What a request's worker thread holds: its copy of the client, a handle on the shared state,
+// the repaint handle, and the busy key it must give back.
+class Worker {
+public:
+    Worker(social::SocialClient client, SharedState shared, util::Repaint repaint, std::optional<std::string> key);
+    // A worker that ended without storing (its body threw) still gives its key back.
+    ~Worker();
+    Worker(Worker&&) = default;
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+    Worker& operator=(Worker&&) = delete;
+
+    const social::SocialClient& client() const { return client_; }
+    Clock::time_point now() const { return shared_->now(); }
+    const SharedState& shared() const { return shared_; }
+    const util::Repaint& repaint() const { return repaint_; }
+
+    // Locks, removes the busy key, runs f(state), unlocks and requests a repaint. Once.
+    template <class F>
+    void store(F&& f)
+    {
+        shared_->with([&](HubState& state) {
+            release_key(state);
+            std::forward<F>(f)(state);
+        });
+        repaint_.request_repaint();
+    }
+
+private:
+    void release_key(HubState& state);
+    social::SocialClient client_;
+    SharedState shared_;
+    util::Repaint repaint_;
+    std::optional<std::string> key_;
+    bool done_ = false;
+};
+
+// How a starter guards its request.
+struct StartGuard {
+    std::optional<std::string> key; // the busy key; none: no key
+    bool needs_reachable = false;   // start only while the server is reachable
+};
+
+// The request starter: checks the status (when asked) and the busy key in two holds of the lock,
+// inserts the key, and runs `body` on a thread of its own with a Worker. False when nothing was
+// started (not reachable, or the key is already busy).
+bool start_request(const social::SocialClient& client, const SharedState& shared, const util::Repaint& repaint,
+                   StartGuard guard, std::function<void(Worker&)> body);
+
+// Runs `body` on a worker thread of its own (the request threads of the hub). A body that throws
+// gives one line on stderr.
+void spawn(std::string name, std::function<void()> body);
+
+} // namespace hub

@@ -1,0 +1,250 @@
+#pragma once
+// HubState: the signed-in user's social picture, shared by the interface thread, the hub's worker
+// threads and the push thread behind one lock (hub/shared.hpp). Everything here is plain data
+// plus the merge operations, which run with the lock held by their caller and never block.
+//
+// Sections: small types (status, cache entries, pictures, events); HubState; merging helpers.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "social/achievements.hpp"
+#include "social/avatars.hpp"
+#include "social/catalog.hpp"
+#include "social/comments.hpp"
+#include "social/feed.hpp"
+#include "social/follow.hpp"
+#include "social/leaderboards.hpp"
+#include "social/party.hpp"
+#include "social/people.hpp"
+#include "social/progression.hpp"
+#include "social/reviews.hpp"
+#include "social/hub/fwd.hpp"
+#include "util/image.hpp"
+
+namespace hub {
+
+// One cached view: the last good answer and when the last fetch for it ended.
+template <class T>
+struct CacheEntry {
+    std::optional<T> value;                    // none before the first answer and after a refusal
+    std::optional<Clock::time_point> fetched_at; // none before the first fetch ended and after an invalidation
+    bool loading = false; // a fetch for this key is in flight
+    bool stale = false;   // that fetch began before an invalidation: its answer is not fresh
+
+    // The next look fetches again; an answer already on its way is stored without a time.
+    void invalidate()
+    {
+        fetched_at.reset();
+        stale = loading;
+    }
+};
+
+struct BoardPageKey {
+    std::string app;
+    std::string board;
+    BoardPeriod period = BoardPeriod::Current;
+    BoardScope scope = BoardScope::Friends;
+    auto operator<=>(const BoardPageKey&) const = default;
+};
+
+// A board's first page and, when the signed-in user's entry lies below it, a short window
+// around that entry.
+struct BoardView {
+    std::optional<social::BoardPage> top;
+    std::optional<social::BoardPage> around;
+    bool operator==(const BoardView&) const = default;
+};
+
+// A picture of the hub's caches. Ready holds the decoded picture; the interface thread makes
+// its texture (workers never touch the GUI).
+struct ImageLoading {
+    bool operator==(const ImageLoading&) const = default;
+};
+struct ImageReady {
+    std::shared_ptr<const util::RgbaImage> image;
+    bool operator==(const ImageReady&) const = default;
+};
+struct ImageFailed {
+    bool operator==(const ImageFailed&) const = default;
+};
+using ImageState = std::variant<ImageLoading, ImageReady, ImageFailed>;
+
+// What the hub hands the application each frame (Hub::drain_notices).
+struct SocialEvent {
+    struct PartyLaunch {
+        social::Follow follow;
+        bool operator==(const PartyLaunch&) const = default;
+    };
+    struct SessionsSent {
+        std::vector<std::string> ids; // PlayedSession ids the application may forget
+        bool operator==(const SessionsSent&) const = default;
+    };
+    struct Invite {
+        social::Invite invite;
+        bool operator==(const Invite&) const = default;
+    };
+    struct FriendRequest {
+        social::UserSummary from;
+        bool operator==(const FriendRequest&) const = default;
+    };
+    struct Badge {
+        social::EarnedBadge badge;
+        bool operator==(const Badge&) const = default;
+    };
+    struct Achievement {
+        social::Achievement achievement;
+        bool operator==(const Achievement&) const = default;
+    };
+    struct FriendOnline {
+        social::UserSummary user;
+        bool operator==(const FriendOnline&) const = default;
+    };
+    struct FriendPlaying {
+        social::UserSummary user;
+        std::string app;
+        bool operator==(const FriendPlaying&) const = default;
+    };
+    struct NewFriend {
+        social::UserSummary user;
+        bool operator==(const NewFriend&) const = default;
+    };
+    struct PartyInvite {
+        social::PartyInvite invite;
+        bool operator==(const PartyInvite&) const = default;
+    };
+    using Kind = std::variant<PartyLaunch, SessionsSent, Invite, FriendRequest, Badge, Achievement, FriendOnline,
+                              FriendPlaying, NewFriend, PartyInvite>;
+    Kind kind;
+
+    template <class K>
+    const K* get() const
+    {
+        return std::get_if<K>(&kind);
+    }
+    bool operator==(const SocialEvent&) const = default;
+};
+
+// A profile's comment wall as far as it was loaded.
+struct CommentWall {
+    std::vector<social::Comment> comments; // newest first
+    bool more = false;    // older comments exist
+    bool loaded = false;  // a page was stored
+    bool loading = false; // a page request is in flight
+    bool operator==(const CommentWall&) const = default;
+};
+
+// The feed as the feed page reads it.
+struct FeedView {
+    std::vector<social::FeedEvent> events; // newest first
+    bool more = false;   // older events exist
+    bool loaded = false; // fetched once
+    bool operator==(const FeedView&) const = default;
+};
+
+// The outcome of the last profile save.
+struct ProfileSaveIdle {
+    bool operator==(const ProfileSaveIdle&) const = default;
+};
+struct ProfileSaving {
+    bool operator==(const ProfileSaving&) const = default;
+};
+struct ProfileSaved {
+    bool operator==(const ProfileSaved&) const = default;
+};
+struct ProfileSaveFailed {
+    std::string text;
+    bool operator==(const ProfileSaveFailed&) const = default;
+};
+using ProfileSave = std::variant<ProfileSaveIdle, ProfileSaving, ProfileSaved, ProfileSaveFailed>;
+
+// The review summaries and play counts the store shows, from the last summaries reply.
+struct ReviewSummaries {
+    std::map<std::string, social::ReviewSummary> summaries;
+    std::map<std::string, social::Played> played;
+    std::vector<std::string> apps;              // the app list of the last fetch
+    std::optional<Clock::time_point> fetched_at; // when its answer arrived
+    bool loading = false;
+};
+
+// ---- HubState -----------------------------------------------------------------------------
+
+struct HubState {
+    // ---- the refresh cycle ----
+    ServerStatus status = ServerStatus::Unknown;
+    bool refreshing = false;  // a refresh is in flight
+    bool refresh_now = false; // refresh at the next tick ("hello")
+    std::optional<Clock::time_point> retry_at; // no refresh starts before it
+    std::uint32_t failures = 0; // network failures of the refresh in a row (saturating)
+    std::uint32_t ticks = 0;    // refreshes started
+    bool auth_retried = false;  // the one quick retry after an Unauthorized answer was spent
+    // Set while the account is suspended: the end time when the server gave one.
+    std::optional<std::optional<std::uint64_t>> ban;
+
+    // ---- the user, friends, feed ----
+    std::optional<social::Profile> me;
+    social::HeartbeatReply heartbeat; // edited in place by pushes
+    std::optional<social::Friends> friends;
+    std::vector<social::FeedEvent> feed; // newest first, at most max_feed
+    bool feed_more = false;
+    bool feed_loaded = false;
+    bool feed_loading = false;
+    std::optional<social::Catalog> catalog;
+    std::optional<std::pair<std::string, std::vector<social::UserSummary>>> search; // query, results
+    std::map<std::int64_t, social::Profile> profiles;
+    std::map<std::int64_t, CommentWall> comments;
+    std::map<std::int64_t, std::string> user_errors;
+
+    // ---- requests and what was announced ----
+    std::set<std::string> busy; // busy keys of requests in flight
+    std::set<std::pair<std::int64_t, std::string>> invites_sent; // (friend id, app id)
+    std::set<std::int64_t> comment_posted;
+    std::set<std::int64_t> seen_comments;
+    std::optional<std::set<std::int64_t>> announced_requests; // made at the first friends fetch
+    std::vector<SocialEvent> events; // waiting for Hub::drain_notices
+    std::vector<social::Follow> party_launches;
+    std::optional<std::string> party_launching;
+    std::optional<std::string> party_error;
+    std::set<std::string> seen_party_invites;
+    std::set<std::uint64_t> seen_party_launches;
+    std::set<std::string> answered_party_invites;
+    std::set<std::string> dismissed_invites;
+    ProfileSave profile_save = ProfileSaveIdle{};
+    ReviewSummaries review_summaries;
+
+    // ---- cached views ----
+    std::map<std::string, CacheEntry<social::AppAchievements>> app_achievements;
+    std::map<std::int64_t, CacheEntry<social::UserAchievements>> user_achievements;
+    std::map<std::string, CacheEntry<std::vector<social::LobbySummary>>> lobbies;
+    std::map<std::string, CacheEntry<std::vector<social::BoardDef>>> boards;
+    std::map<BoardPageKey, CacheEntry<BoardView>> board_pages;
+    std::map<std::int64_t, CacheEntry<std::vector<social::Rank>>> ranks;
+    std::map<std::pair<std::string, std::int64_t>, CacheEntry<social::Progress>> progression;
+    std::optional<social::AvatarPacks> avatars;
+    std::optional<Clock::time_point> avatars_fetched_at;
+    bool avatars_loading = false;
+    std::map<std::string, ImageState> images; // by picture URL
+
+    // ---- limits ----
+    static constexpr std::size_t max_invites = 50;
+    static constexpr std::size_t max_feed = 500;
+    static constexpr std::size_t max_recent = 12;
+
+    // The signed-in user's id, when known.
+    std::optional<std::int64_t> my_id() const;
+    void queue(SocialEvent::Kind event) { events.push_back(SocialEvent{std::move(event)}); }
+};
+
+// Online people first, then by lower-cased display name; stable.
+void sort_users(std::vector<social::UserSummary>& users);
+
+} // namespace hub
