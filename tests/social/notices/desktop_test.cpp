@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "main/app_test_helpers.hpp"
+#include "main/social_notices.hpp"
+#include "main/state.hpp"
 #include "social/notices/desktop.hpp"
 #include "social/notices/frame.hpp"
+#include "support/app_fixture.hpp"
 #include "support/test_support.hpp"
+#include "ui/toolkit/headless.hpp"
 
 namespace {
 
@@ -221,7 +225,9 @@ TEST(DesktopNotice, MissingOrFailingNotifySendDropsTheNotice)
 
         EXPECT_NO_THROW(send_desktop_notice("title", "body"));
         if (c.runs)
-            for (int i = 0; i < 1000 && !fs::exists(dir / "notice.log"); ++i)
+            for (int i = 0; i < 1000 && !(fs::exists(dir / "notice.log") &&
+                                          test::read_text(dir / "notice.log").ends_with("body\n"));
+                 ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::string ran = fs::exists(dir / "notice.log") ? test::read_text(dir / "notice.log") : "";
         EXPECT_EQ(ran, c.runs ? "--app-name=Ovra Launcher\n--\ntitle\nbody\n" : "");
@@ -324,6 +330,67 @@ TEST(FrameNotices, AchievementAndBadgeTexts)
     EXPECT_EQ(badge_desktop_notice({owl, owl, owl}, names),
               (DesktopNotice{"Badges earned", "3 new badges. Open your profile to see them."}));
     EXPECT_EQ(badge_desktop_notice({}, names), std::nullopt);
+}
+
+// ---- the launcher applying a frame's events ---------------------------------------------------
+
+struct AppEvents : ::testing::Test {
+    FakeNotifySend fake;
+    toolkit::Headless ui;
+    test::AppFixture fx{ui.ctx()};
+    launcher::LauncherApp& app() { return fx.app(); }
+    static constexpr std::int64_t now_secs = 1'800'000'000;
+
+    static social::UserSummary person(std::int64_t id, std::string name)
+    {
+        social::UserSummary u;
+        u.id = id;
+        u.display_name = std::move(name);
+        return u;
+    }
+};
+
+TEST_F(AppEvents, CardsHeldNoticesDesktopNoticesAndRecordedSessions)
+{
+    CatalogApp alpha;
+    alpha.id = "alpha";
+    alpha.name = "Alpha Quest";
+    fx.set_apps({alpha});
+    app().window.has_focus = [] { return false; };
+    app().state.pending_sessions = {{"s1", "alpha", 1, 2}, {"s2", "alpha", 3, 4}};
+    social::Invite invite{.id = "inv-1", .from = person(7, "Ann"), .app = "alpha"};
+    social::Follow follow{.party_id = "p1", .leader = person(9, "Lee")};
+
+    auto launches = launcher::apply_social_events(
+        app(), {LobbyInvite{invite}, SessionsRecorded{{"s1", "zz"}}, FriendRequest{person(8, "Bo")}, PartyLaunch{follow}},
+        now_secs);
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].party_id, "p1");
+    ASSERT_EQ(app().notices.cards.size(), 2u);
+    EXPECT_EQ(app().notices.cards[0].notice.key(), "invite:inv-1");
+    EXPECT_EQ(app().notices.cards[1].notice.key(), "request:8");
+    ASSERT_EQ(app().state.pending_sessions.size(), 1u);
+    EXPECT_EQ(app().state.pending_sessions[0].id, "s2");
+    EXPECT_EQ(launcher::State::load_from(fx.data_dir() / "state.json").pending_sessions, app().state.pending_sessions)
+        << "saved at once";
+    ASSERT_TRUE(fake.wait_for(2));
+    std::set<std::string> bodies;
+    for (const auto& [pid, run] : fake.runs()) bodies.insert(run.substr(run.rfind("arg ") + 4));
+    EXPECT_EQ(bodies, (std::set<std::string>{"Join them in Alpha Quest from Ovra Launcher.\nsecrets 0\n",
+                                             "Bo wants to be friends.\nsecrets 0\n"}));
+
+    // Busy with invites through: the invite still comes, the request is held, nothing else is sent.
+    app().notices.cards.clear();
+    app().state.dnd.manual = dnd::Manual::on(std::nullopt);
+    app().window.has_focus = [] { return true; };
+    invite.id = "inv-2";
+    launcher::apply_social_events(app(), {LobbyInvite{invite}, FriendRequest{person(10, "Cy")}}, now_secs);
+    ASSERT_EQ(app().notices.cards.size(), 1u);
+    EXPECT_EQ(app().notices.cards[0].notice.key(), "invite:inv-2");
+    ASSERT_EQ(app().dnd_state.held.size(), 1u);
+    EXPECT_EQ(app().dnd_state.held[0].key(), "request:10");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(fake.runs().size(), 2u) << "the window has focus";
 }
 
 } // namespace
