@@ -121,6 +121,19 @@ TEST(SnapshotDiff, GoingOfflineWhilePlayingRecordsBothTimes)
     EXPECT_TRUE(state.activity_ended.empty());
 }
 
+TEST(SnapshotDiff, ChangesBecomeEventsWithTheFriendsSummary)
+{
+    const auto t0 = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    DiffState state;
+    EXPECT_TRUE(friend_change_events(state, 5, lists_of({{1, false}, {2, false}, {5, false}}, {3}), t0).empty());
+    const social::Friends now = lists_of({{1, true}, {2, true, "alpha"}, {3, false}, {5, true}});
+    const auto events = friend_change_events(state, 5, now, t0 + seconds(40));
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0], SocialEvent(FriendOnline{now.friends[0]}));
+    EXPECT_EQ(events[1], SocialEvent(FriendPlaying{now.friends[1], "alpha"}));
+    EXPECT_EQ(events[2], SocialEvent(RequestAccepted{now.friends[2]}));
+}
+
 // ---- the busy filter ----------------------------------------------------------------------
 
 TEST(BusyFilter, HoldsDropsOrLetsThrough)
