@@ -13,6 +13,7 @@
 #include "main/dev_user.hpp"
 #include "main/self_update.hpp"
 #include "playtime/playtime.hpp"
+#include "social/client.hpp"
 #include "social/url.hpp"
 #include "util/job.hpp"
 
@@ -97,6 +98,17 @@ LauncherApp::LauncherApp(WindowLink link, StartOptions options)
     back_fill_history(state);
 }
 
+namespace {
+
+// The token source handed to the hub: the current bearer token of a copy of the catalogue client
+// (a browser sign-in about to expire is refreshed on the way), or none.
+social::TokenSource refresh_gitlab_session(gitlab::GitlabClient client)
+{
+    return [client = std::move(client)]() -> std::optional<std::string> { return client.token_if_any(); };
+}
+
+} // namespace
+
 std::unique_ptr<LauncherApp> LauncherApp::create(WindowLink window, StartOptions options)
 {
     std::unique_ptr<LauncherApp> app(new LauncherApp(std::move(window), std::move(options)));
@@ -134,6 +146,12 @@ void LauncherApp::reload_config()
     publish_client.reset();
     publish_panel.reset();
     app_settings.reset();
+    // The old hub goes first; the lobby invites it announced are not announced by the next.
+    std::set<std::string> seen_invites;
+    if (hub) {
+        seen_invites = std::move(*hub).shut_down();
+        hub.reset();
+    }
 
     auto loaded = Config::load();
     if (!loaded) {
@@ -172,12 +190,22 @@ void LauncherApp::reload_config()
                        "social_url {} ignored: it must be https:// (or http://localhost for development) so your "
                        "GitLab token isn't sent unencrypted\n",
                        config->social_url);
-        } else if (auto user = dev_user(); user && !social::is_loopback_url(config->social_url)) {
-            fmt::print(stderr,
-                       "OVRA_DEV_USER={} ignored: dev identities are only for a dev server on this machine, and "
-                       "social_url {} isn't one\n",
-                       *user, config->social_url);
-            window.set_title("Ovra Launcher");
+        } else {
+            hub::Hub next(config->social_url, refresh_gitlab_session(*gitlab), config->gitlab_url, window.repaint);
+            if (access->source == Source::ServerProxy) next = std::move(next).without_token();
+            if (auto user = dev_user()) {
+                if (social::is_loopback_url(config->social_url)) {
+                    next = std::move(next).with_dev_user(*user);
+                } else {
+                    fmt::print(stderr,
+                               "OVRA_DEV_USER={} ignored: dev identities are only for a dev server on this machine, "
+                               "and social_url {} isn't one\n",
+                               *user, config->social_url);
+                    window.set_title("Ovra Launcher");
+                }
+            }
+            next.adopt_seen_invites(std::move(seen_invites));
+            hub.emplace(std::move(next));
         }
     }
 

@@ -31,6 +31,7 @@
 #include "ovra_session/session.hpp"
 #include "patchnotes/store.hpp"
 #include "presence/presence.hpp"
+#include "social/hub/hub.hpp"
 #include "main/actions.hpp"
 #include "main/library_state.hpp"
 #include "storage/state.hpp"
@@ -101,6 +102,9 @@ public:
     std::optional<gitlab::GitlabClient> publish_client; // maintainer jobs
     std::optional<ovra_session::Who> server_user;       // only through the social server's proxy
     bool signed_in_with_gitlab = false;                 // the launcher's own browser sign-in is in use
+    // The social hub; none while the social server is off, its URL is refused, GitLab access is
+    // missing or the configuration failed.
+    std::optional<hub::Hub> hub;
 
     // ---- library and pages ----
     ui::LibraryState library;

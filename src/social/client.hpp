@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/read.hpp"
 #include "json/value.hpp"
@@ -26,6 +27,41 @@
 #include "util/error.hpp"
 
 namespace social {
+
+// The records the endpoint operations read and write; their headers are included by callers.
+struct Activity;
+struct AppAchievements;
+struct AvatarPacks;
+struct BlockList;
+struct Blocked;
+struct BoardPage;
+struct Boards;
+struct Catalog;
+struct Comment;
+struct CommentPage;
+struct DevlogPage;
+struct FeedEvent;
+struct FeedPage;
+struct Friends;
+struct FriendshipReply;
+struct Hearted;
+struct HeartbeatReply;
+struct InviteReply;
+struct LobbyList;
+struct PartyReply;
+struct PollPage;
+struct PollReply;
+struct Profile;
+struct ProfileEdit;
+struct Progress;
+struct RanksReply;
+struct Report;
+struct ReviewPage;
+struct SavedReview;
+struct SessionReply;
+struct Summaries;
+struct UserAchievements;
+struct UsersReply;
 
 // The current bearer token, or none (no sign-in, or asking failed). Called from many worker
 // threads at once, so it must be thread-safe; asked once per request, only when the token may be
@@ -80,7 +116,106 @@ public:
                                         const std::optional<json::Value>& body = std::nullopt,
                                         bool missing_is_success = false) const;
 
+    // ---- The endpoint operations ----------------------------------------------------------
+    // One blocking request each (review_summaries: one per group of ids) on the main client,
+    // but for the two token requests on the quick one. User, comment, post and poll ids go into
+    // paths in signed decimal; text ids (apps, boards, invites) are percent-encoded, and one that
+    // is empty, "." or ".." is refused before anything is sent (invalid_id_error). Removals
+    // without a reply record count a 404 as success; the reply of a report or of leaving the
+    // party is not read, and their 404 is a failure like any other.
+
+    // People, profile and safety (people_api.cpp).
+    SocialResult<Friends> friends() const;                                     // GET /v1/friends
+    SocialResult<FriendshipReply> add_friend(std::int64_t user) const;         // POST /v1/friends/{id}
+    SocialResult<void> remove_friend(std::int64_t user) const;                 // DELETE /v1/friends/{id}
+    // GET /v1/users?q={text}, the text trimmed of white space; a blank text sends nothing and
+    // finds no one.
+    SocialResult<UsersReply> search_users(std::string_view text) const;
+    SocialResult<Profile> user_profile(std::int64_t user) const;               // GET /v1/users/{id}
+    SocialResult<Profile> me() const;                                          // GET /v1/me
+    SocialResult<Profile> update_profile(const ProfileEdit& edit) const;       // PATCH /v1/me
+    // POST /v1/users/{id}/comments with {"body": text}.
+    SocialResult<Comment> post_comment(std::int64_t user, std::string_view text) const;
+    // GET /v1/users/{id}/comments, with ?before={cursor} for the page older than that comment.
+    SocialResult<CommentPage> list_comments(std::int64_t user, std::optional<std::int64_t> before = std::nullopt) const;
+    SocialResult<void> delete_comment(std::int64_t comment) const;             // DELETE /v1/comments/{id}
+    // GET /v1/feed, with ?before={cursor} for the page older than that event.
+    SocialResult<FeedPage> feed(std::optional<std::int64_t> before = std::nullopt) const;
+    SocialResult<Blocked> block_user(std::int64_t user) const;                 // PUT /v1/blocks/{id} with {}
+    SocialResult<BlockList> list_blocks() const;                               // GET /v1/blocks
+    SocialResult<void> unblock_user(std::int64_t user) const;                  // DELETE /v1/blocks/{id}
+    SocialResult<void> report(const Report& report) const;                     // POST /v1/reports
+    SocialResult<AvatarPacks> avatar_packs() const;                            // GET /v1/avatars
+    SocialResult<Catalog> catalog() const;                                     // GET /v1/catalog
+
+    // Party, lobbies, invites, sessions and tokens (party_api.cpp).
+    SocialResult<PartyReply> party() const;                                    // GET /v1/party
+    // PATCH /v1/party with {"app": app id, or null to clear it}.
+    SocialResult<PartyReply> set_party_app(const std::optional<std::string>& app) const;
+    SocialResult<PartyReply> invite_to_party(std::int64_t user) const;         // POST /v1/party/invites {"to"}
+    SocialResult<PartyReply> accept_party_invite(std::string_view invite) const; // POST /v1/party/invites/{invite}/accept
+    SocialResult<void> withdraw_party_invite(std::string_view invite) const;   // DELETE /v1/party/invites/{invite}
+    SocialResult<void> remove_party_member(std::int64_t user) const;           // DELETE /v1/party/members/{id}
+    SocialResult<PartyReply> set_party_leader(std::int64_t user) const;        // POST /v1/party/leader {"user"}
+    SocialResult<PartyReply> launch_party(std::string_view app, bool ready) const; // POST /v1/party/launch
+    SocialResult<void> leave_party() const;                                    // POST /v1/party/leave
+    // POST /v1/invites with {"app", "to"}, and "join" only when a join text is given.
+    SocialResult<InviteReply> send_invite(std::int64_t to, std::string_view app,
+                                          const std::optional<std::string>& join = std::nullopt) const;
+    SocialResult<void> withdraw_invite(std::string_view invite) const;         // DELETE /v1/invites/{invite}
+    SocialResult<LobbyList> list_lobbies(std::string_view app) const;          // GET /v1/lobbies?app={app}&limit=20
+    // POST /v1/sessions with one finished session in its JSON form (playtime::session_value),
+    // its keys sent in ascending byte order.
+    SocialResult<SessionReply> record_session(const json::Value& session) const;
+    // POST /v1/events with {"app", "kind": "published", "version"}.
+    SocialResult<FeedEvent> post_published_event(std::string_view app, std::string_view version) const;
+    // POST /v1/heartbeat with {"activity": the activity, or null}.
+    SocialResult<HeartbeatReply> heartbeat(const std::optional<Activity>& activity) const;
+    // POST /v1/apps/{app}/token on the quick client, the reply read as the launch's token record.
+    template <json::Reader R>
+    SocialResult<typename R::value_type> app_token(std::string_view app, const R& token_reader) const;
+    // POST /v1/dev/token with {"app", "user"} on the quick client, read the same way.
+    template <json::Reader R>
+    SocialResult<typename R::value_type> dev_token(std::string_view user, std::string_view app,
+                                                   const R& token_reader) const;
+
+    // Achievements, boards, progression, reviews, the dev log and polls (content_api.cpp).
+    SocialResult<AppAchievements> app_achievements(std::string_view app) const; // GET /v1/apps/{app}/achievements
+    SocialResult<UserAchievements> user_achievements(std::int64_t user) const;  // GET /v1/users/{id}/achievements
+    SocialResult<Boards> list_boards(std::string_view app) const;               // GET /v1/apps/{app}/boards
+    // GET /v1/apps/{app}/boards/{board}/entries?limit={n}&period={current|all}&scope={friends|global},
+    // then &around=me when asked.
+    SocialResult<BoardPage> board_entries(std::string_view app, std::string_view board, bool current_period,
+                                          bool friends_scope, bool around_me, std::uint32_t limit) const;
+    // DELETE /v1/apps/{app}/boards/{board}/entries/{id}: the entry of that user.
+    SocialResult<void> remove_board_entry(std::string_view app, std::string_view board, std::int64_t user) const;
+    SocialResult<RanksReply> user_ranks(std::int64_t user) const;               // GET /v1/users/{id}/ranks
+    SocialResult<Progress> progression(std::string_view app, std::int64_t user) const; // GET /v1/apps/{app}/progression/users/{id}
+    // PUT /v1/apps/{app}/reviews/me with {"body", "recommended"}.
+    SocialResult<SavedReview> save_review(std::string_view app, bool recommended, std::string_view text) const;
+    SocialResult<void> delete_review(std::string_view app) const;              // DELETE /v1/apps/{app}/reviews/me
+    // GET /v1/reviews/summaries?apps={ids joined by ","} once per group of at most 200 ids, in
+    // order; all groups' entries (a later group's value wins) or the first failure, never a part.
+    // No ids: empty maps, nothing sent.
+    SocialResult<Summaries> review_summaries(const std::vector<std::string>& apps) const;
+    // GET /v1/apps/{app}/reviews?offset={offset}&limit={n}.
+    SocialResult<ReviewPage> list_reviews(std::string_view app, std::uint64_t offset, std::uint64_t limit) const;
+    SocialResult<DevlogPage> list_devlog(std::uint64_t offset, std::uint64_t limit) const; // GET /v1/devlog?offset=&limit=
+    SocialResult<DevlogPage> latest_devlog(std::uint64_t limit) const;          // GET /v1/devlog?sort=newest&limit=
+    // PUT /v1/devlog/{post}/heart to heart the post, DELETE to take the heart back.
+    SocialResult<Hearted> set_heart(std::int64_t post, bool heart) const;
+    // GET /v1/polls?status={all|open}&limit={n}.
+    SocialResult<PollPage> list_polls(bool all_polls, std::uint64_t limit) const;
+    // PUT /v1/polls/{poll}/vote with {"option": id}; without an option DELETE, taking the vote back.
+    SocialResult<PollReply> vote(std::int64_t poll, std::optional<std::int64_t> option) const;
+
+    // How many app ids one review-summaries request carries at most.
+    static constexpr std::size_t summaries_group = 200;
+
 private:
+    static SocialResult<std::string> app_token_path(std::string_view app);
+    static json::Value dev_token_body(std::string_view user, std::string_view app);
+
     std::string base_url_;
     bool send_token_ = false;
     std::shared_ptr<const TokenSource> tokens_;
@@ -121,6 +256,21 @@ SocialResult<typename R::value_type> SocialClient::request_json_quick(net::Metho
     auto reply = send(Line::Quick, method, path, body);
     if (!reply) return std::unexpected(reply.error());
     return read_record(*reply, reader);
+}
+
+template <json::Reader R>
+SocialResult<typename R::value_type> SocialClient::app_token(std::string_view app, const R& token_reader) const
+{
+    auto path = app_token_path(app);
+    if (!path) return std::unexpected(path.error());
+    return request_json_quick(net::Method::Post, *path, std::nullopt, token_reader);
+}
+
+template <json::Reader R>
+SocialResult<typename R::value_type> SocialClient::dev_token(std::string_view user, std::string_view app,
+                                                             const R& token_reader) const
+{
+    return request_json_quick(net::Method::Post, "/v1/dev/token", dev_token_body(user, app), token_reader);
 }
 
 } // namespace social

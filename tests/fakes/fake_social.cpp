@@ -297,12 +297,15 @@ void FakeSocial::load_sample(const std::filesystem::path& folder)
         route.path = r.at("path").get<std::string>();
         if (r.contains("query"))
             for (const auto& [name, value] : r.at("query").items()) route.query[name] = value.get<std::string>();
-        route.status = r.value("status", 200);
-        // Served as written in the file, so readers see the sample's own bytes.
-        std::filesystem::path file = folder / r.at("file").get<std::string>();
-        read_json_file(file);
-        std::ifstream in(file, std::ios::binary);
-        route.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // A route without a file (a removal, a report) answers 204 with no body.
+        route.status = r.value("status", r.contains("file") ? 200 : 204);
+        if (r.contains("file")) {
+            // Served as written in the file, so readers see the sample's own bytes.
+            std::filesystem::path file = folder / r.at("file").get<std::string>();
+            read_json_file(file);
+            std::ifstream in(file, std::ios::binary);
+            route.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
         loaded.push_back(std::move(route));
     }
     std::lock_guard lock(world_->mutex);

@@ -33,7 +33,7 @@ struct Route {
     std::string path;
     std::map<std::string, std::string> query;
     std::string record;
-    std::string file;
+    std::string file; // "": the route answers without a body
     std::optional<int> status;
 };
 
@@ -44,7 +44,7 @@ const json::Record<Route>& route_reader()
         json::required("path", &Route::path),
         json::defaulted("query", &Route::query),
         json::required("record", &Route::record),
-        json::required("file", &Route::file),
+        json::defaulted("file", &Route::file),
         json::optional_defaulted("status", &Route::status),
     }};
     return reader;

@@ -12,21 +12,23 @@ HubState Shared::snapshot() const
     return state_;
 }
 
-void Shared::set_clock(ClockFn clock)
-{
-    std::lock_guard lock(mutex_);
-    clock_ = clock ? std::move(clock) : ClockFn([] { return Clock::now(); });
-}
-
-Worker::Worker(social::SocialClient client, SharedState shared, util::Repaint repaint, std::optional<std::string> key)
-    : client_(std::move(client)), shared_(std::move(shared)), repaint_(std::move(repaint)), key_(std::move(key))
+Worker::Worker(social::SocialClient client, SharedState shared, util::Repaint repaint, std::optional<std::string> key,
+               std::function<void(HubState&)> abandon)
+    : client_(std::move(client)),
+      shared_(std::move(shared)),
+      repaint_(std::move(repaint)),
+      key_(std::move(key)),
+      abandon_(std::move(abandon))
 {
 }
 
 Worker::~Worker()
 {
     if (done_ || !shared_) return;
-    shared_->with([&](HubState& state) { release_key(state); });
+    shared_->with([&](HubState& state) {
+        release_key(state);
+        if (abandon_) abandon_(state);
+    });
     repaint_.request_repaint();
 }
 
@@ -44,17 +46,21 @@ bool start_request(const social::SocialClient& client, const SharedState& shared
         return false;
     if (guard.key && !shared->with([&](HubState& state) { return state.busy.insert(*guard.key).second; }))
         return false;
-    auto worker = std::make_shared<Worker>(client, shared, repaint, guard.key);
-    spawn("social request", [worker = std::move(worker), body = std::move(body)]() mutable {
-        body(*worker);
-        worker.reset();
-    });
+    spawn_worker(client, shared, repaint, std::move(guard.key), std::move(guard.abandon), std::move(body));
     return true;
 }
 
-void spawn(std::string name, std::function<void()> body)
+void spawn_worker(const social::SocialClient& client, const SharedState& shared, const util::Repaint& repaint,
+                  std::optional<std::string> key, std::function<void(HubState&)> abandon,
+                  std::function<void(Worker&)> body)
 {
-    util::start_job(std::move(name), [body = std::move(body)] { body(); });
+    // The worker lives in the job's body: when the thread cannot be made, or the body throws,
+    // its end gives the key back.
+    auto worker = std::make_shared<Worker>(client, shared, repaint, std::move(key), std::move(abandon));
+    util::start_job("social request", [worker = std::move(worker), body = std::move(body)]() mutable {
+        body(*worker);
+        worker.reset();
+    });
 }
 
 } // namespace hub

@@ -36,7 +36,6 @@ public:
 
     Clock::time_point now() const { return clock_(); }
     const ClockFn& clock() const { return clock_; }
-    void set_clock(ClockFn clock);
 
 private:
     mutable std::mutex mutex_;
@@ -48,8 +47,11 @@ private:
 // the repaint handle, and the busy key it must give back.
 class Worker {
 public:
-    Worker(social::SocialClient client, SharedState shared, util::Repaint repaint, std::optional<std::string> key);
-    // A worker that ended without storing (its body threw) still gives its key back.
+    // `abandon` runs under the lock when the worker ends without storing (its body threw, or it
+    // never ran), after the key is given back: it undoes the starter's marks (a loading flag).
+    Worker(social::SocialClient client, SharedState shared, util::Repaint repaint, std::optional<std::string> key,
+           std::function<void(HubState&)> abandon = {});
+    // A worker that ended without storing still gives its key back.
     ~Worker();
     Worker(Worker&&) = default;
     Worker(const Worker&) = delete;
@@ -78,6 +80,7 @@ private:
     SharedState shared_;
     util::Repaint repaint_;
     std::optional<std::string> key_;
+    std::function<void(HubState&)> abandon_;
     bool done_ = false;
 };
 
@@ -85,6 +88,7 @@ private:
 struct StartGuard {
     std::optional<std::string> key; // the busy key; none: no key
     bool needs_reachable = false;   // start only while the server is reachable
+    std::function<void(HubState&)> abandon; // see Worker
 };
 
 // The request starter: checks the status (when asked) and the busy key in two holds of the lock,
@@ -93,8 +97,10 @@ struct StartGuard {
 bool start_request(const social::SocialClient& client, const SharedState& shared, const util::Repaint& repaint,
                    StartGuard guard, std::function<void(Worker&)> body);
 
-// Runs `body` on a worker thread of its own (the request threads of the hub). A body that throws
-// gives one line on stderr.
-void spawn(std::string name, std::function<void()> body);
+// Runs `body` with a Worker on a thread of its own, without any check (the caller has marked
+// what it starts under the lock already).
+void spawn_worker(const social::SocialClient& client, const SharedState& shared, const util::Repaint& repaint,
+                  std::optional<std::string> key, std::function<void(HubState&)> abandon,
+                  std::function<void(Worker&)> body);
 
 } // namespace hub

@@ -27,6 +27,7 @@
 #include "social/party.hpp"
 #include "social/people.hpp"
 #include "social/progression.hpp"
+#include "social/push.hpp"
 #include "social/reviews.hpp"
 #include "social/hub/fwd.hpp"
 #include "util/image.hpp"
@@ -219,6 +220,9 @@ struct HubState {
     std::set<std::string> answered_party_invites;
     std::set<std::string> dismissed_invites;
     ProfileSave profile_save = ProfileSaveIdle{};
+    // Pushes that arrived while a refresh is in flight, replayed after its results are stored;
+    // present only while a refresh is in flight.
+    std::optional<std::vector<social::Push>> push_backlog;
     ReviewSummaries review_summaries;
 
     // ---- cached views ----
@@ -239,10 +243,62 @@ struct HubState {
     static constexpr std::size_t max_feed = 500;
     static constexpr std::size_t max_recent = 12;
 
+    // Achievements whose first unlock was counted into the user's per-app counts, by (app, id).
+    std::set<std::pair<std::string, std::string>> counted_unlocks;
+
     // The signed-in user's id, when known.
     std::optional<std::int64_t> my_id() const;
     void queue(SocialEvent::Kind event) { events.push_back(SocialEvent{std::move(event)}); }
+
+    // ---- merging server data and pushes (the caller holds the lock) ----
+    // Applies one push.
+    void merge(const social::Push& push, bool from_push);
+    // The push thread's step: keeps a copy for the replay while a refresh is in flight, then
+    // applies the push.
+    void receive_push(const social::Push& push);
+    // After a refresh stored its results: the pushes it buffered, again, in arrival order,
+    // announcing nothing a second time.
+    void replay_backlog(std::vector<social::Push> backlog);
+
+    // Each push kind; `from_push` is true on the push thread and false when a refresh replays
+    // the pushes it buffered, which then queues no notice a second time.
+    void merge_hello() { refresh_now = true; }
+    void merge_invite(const social::Invite& invite);
+    void merge_invite_withdrawn(const std::string& id);
+    void merge_friend_request(const social::UserSummary& from, std::optional<std::int64_t> incoming_requests,
+                              bool from_push);
+    void merge_friendship(const social::UserSummary& user, social::Relation friendship,
+                          std::optional<std::int64_t> incoming_requests);
+    void merge_presence(const social::UserSummary& user);
+    void merge_comment(const social::Comment& comment, std::optional<std::int64_t> new_comments);
+    void merge_feed(const social::FeedEvent& event);
+    void merge_badge(const social::EarnedBadge& badge, bool from_push);
+    void merge_achievement(const social::Achievement& achievement, bool from_push);
+    void merge_party(const std::optional<social::Party>& party);
+    void merge_party_invite(const social::PartyInvite& invite);
+    void merge_party_invite_withdrawn(const std::string& id);
+    void merge_party_launch(const social::Follow& follow);
+
+    // Replaces the friend lists; announces incoming requests not seen before (none at the first
+    // fetch).
+    void set_friends(social::Friends reply);
+    // Replaces a person's summary wherever it is held.
+    void update_user(const social::UserSummary& user);
+    // Adds or replaces the badge on a profile; featured references to it take its new tier.
+    static void add_badge(social::Profile& profile, const social::EarnedBadge& badge);
 };
+
+// The feed keeps one event per id, newest (highest id) first.
+void insert_feed_event(std::vector<social::FeedEvent>& feed, const social::FeedEvent& event);
+void insert_feed_page(std::vector<social::FeedEvent>& feed, const social::FeedPage& page);
+
+// Merges a pushed achievement into an app's cached list: the entry with its id takes the pushed
+// values (keeping its app when the push names none); the list's unlocked count rises on a
+// locked-to-unlocked change only. False when nothing changed (not listed, or the same unlocked
+// achievement again).
+bool merge_achievement(social::AppAchievements& list, const social::Achievement& achievement);
+// An unlocked achievement goes to the front of the recent list, once, which keeps max_recent.
+void push_recent(social::UserAchievements& user, const social::Achievement& achievement);
 
 // Online people first, then by lower-cased display name; stable.
 void sort_users(std::vector<social::UserSummary>& users);

@@ -43,6 +43,7 @@ TEST(FakeSocialSample, EveryRouteNamesARecordAndAFileThatReads)
     ASSERT_FALSE(routes.empty());
     for (const auto& route : routes) {
         EXPECT_TRUE(route.contains("record")) << route.dump();
+        if (!route.contains("file")) continue; // answers 204 without a body
         std::string text = test::read_text(sample_dir / route.at("file").get<std::string>());
         // Every file reads by the strict layer (no key twice, well-formed), as record readers will.
         EXPECT_TRUE(json::read(text, json::any)) << route.at("file");
@@ -87,7 +88,7 @@ TEST(FakeSocialSample, ServesTheWorldToBearersOfTheToken)
     EXPECT_EQ(log[6].query, "app=starfall&limit=20");
 
     // Routes the world does not have are the server's 404; scripts still come first.
-    auto missing = get_body(signed_in, net::Method::Get, "/v1/users/101");
+    auto missing = get_body(signed_in, net::Method::Get, "/v1/users/999");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), (SocialError::Refused{404, "not_found", std::nullopt}));
     fakes::Reply busy;

@@ -10,7 +10,10 @@
 #include "fakes/fake_social.hpp"
 #include "json/json.hpp"
 #include "social/client.hpp"
+#include "main/launch.hpp"
 #include "social/achievements.hpp"
+#include "social/avatars.hpp"
+#include "social/blocks.hpp"
 #include "social/catalog.hpp"
 #include "social/comments.hpp"
 #include "social/devlog.hpp"
@@ -60,6 +63,19 @@ const std::map<std::string, Check>& readers()
         {"FeedPage", reads_as(social::feed_page_reader())},
         {"DevlogPage", reads_as(social::devlog_page_reader())},
         {"PollPage", reads_as(social::poll_page_reader())},
+        {"FriendshipReply", reads_as(social::friendship_reply_reader())},
+        {"UsersReply", reads_as(social::users_reply_reader())},
+        {"Comment", reads_as(social::comment_reader())},
+        {"Blocked", reads_as(social::blocked_reader())},
+        {"BlockList", reads_as(social::block_list_reader())},
+        {"AvatarPacks", reads_as(social::avatar_packs_reader())},
+        {"InviteReply", reads_as(social::invite_reply_reader())},
+        {"SessionReply", reads_as(social::session_reply_reader())},
+        {"FeedEvent", reads_as(social::feed_event_reader())},
+        {"AppToken", reads_as(launcher::app_token_reader())},
+        {"SavedReview", reads_as(social::saved_review_reader())},
+        {"Hearted", reads_as(social::hearted_reader())},
+        {"PollReply", reads_as(social::poll_reply_reader())},
     };
     return all;
 }
@@ -72,7 +88,13 @@ TEST(FakeSocialSample, EveryFileReadsAsTheRecordItsRouteNames)
     for (const auto& route : *routes->as_array()) {
         const std::string* record = route.find("record") ? route.find("record")->as_string() : nullptr;
         const std::string* file = route.find("file") ? route.find("file")->as_string() : nullptr;
-        ASSERT_TRUE(record && file);
+        ASSERT_TRUE(record);
+        // A reply the launcher does not read has no file: the route answers 204.
+        if (*record == "none") {
+            EXPECT_FALSE(file) << *file;
+            continue;
+        }
+        ASSERT_TRUE(file) << *record;
         auto check = readers().find(*record);
         ASSERT_NE(check, readers().end()) << "no reader for " << *record << " (" << *file << ")";
         auto read = check->second(test::read_text(world_dir / *file));

@@ -1,0 +1,374 @@
+// The cached views against the fake social server on an injected clock: one fetch per key and
+// maximum age, nothing while the server is not reachable, refusals empty a view and network
+// failures keep it, the board's second page around the user, and the moderator's removal.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "hub_fixture.hpp"
+#include "social/hub/views.hpp"
+
+namespace {
+
+using namespace hubtest;
+using hub::BoardPeriod;
+using hub::BoardScope;
+using hub::HubState;
+using hub::ServerStatus;
+
+using HubViews = HubFixture;
+
+const std::string achievements_path = "/v1/apps/starfall/achievements";
+const std::string entries_path = "/v1/apps/starfall/boards/fastest-run/entries";
+
+bool achievements_idle(HubState& s) { return !s.app_achievements["starfall"].loading; }
+
+TEST_F(HubViews, TheFirstLookStartsOneFetchAndTheMaximumAgeTheNext)
+{
+    set_status(ServerStatus::Reachable);
+    // A slow answer, so the following looks happen while it is in flight.
+    fakes::Reply slow;
+    slow.delay = 200ms;
+    slow.passthrough = true;
+    slow.times = 1;
+    fake.script("GET", achievements_path, slow);
+
+    EXPECT_FALSE(hub().app_achievements("starfall"));
+    for (int frame = 0; frame < 5; ++frame) EXPECT_FALSE(hub().app_achievements("starfall"));
+    ASSERT_TRUE(eventually([&] { return with_state(achievements_idle); }));
+    EXPECT_EQ(requests_to("GET", achievements_path).size(), 1u);
+    auto list = hub().app_achievements("starfall");
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->achievements.empty());
+
+    clock.advance(119s);
+    EXPECT_TRUE(hub().app_achievements("starfall"));
+    EXPECT_TRUE(with_state(achievements_idle)) << "younger than 120 s: no fetch";
+    clock.advance(1s);
+    EXPECT_TRUE(hub().app_achievements("starfall")) << "the old value shows while the new fetch runs";
+    ASSERT_TRUE(eventually([&] { return with_state(achievements_idle); }));
+    EXPECT_EQ(requests_to("GET", achievements_path).size(), 2u);
+}
+
+TEST_F(HubViews, WithoutAReachableServerAViewShowsWhatItHoldsAndStartsNothing)
+{
+    social::AppAchievements held;
+    held.total = 99;
+    with_state([&](HubState& s) { s.app_achievements["starfall"].value = held; });
+    for (ServerStatus status : {ServerStatus::Unknown, ServerStatus::Unreachable, ServerStatus::Stopped}) {
+        set_status(status);
+        auto seen = hub().app_achievements("starfall");
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(seen->total, 99);
+        EXPECT_TRUE(with_state(achievements_idle));
+    }
+    EXPECT_TRUE(fake.requests().empty());
+
+    // Once reachable, the view that was never fetched fetches on its next look.
+    set_status(ServerStatus::Reachable);
+    hub().app_achievements("starfall");
+    ASSERT_TRUE(eventually([&] { return with_state(achievements_idle); }));
+    EXPECT_EQ(requests_to("GET", achievements_path).size(), 1u);
+    EXPECT_NE(hub().app_achievements("starfall")->total, 99);
+}
+
+TEST_F(HubViews, ARefusalEmptiesTheViewAndANetworkFailureKeepsIt)
+{
+    struct Case {
+        const char* name;
+        int status;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"403 forbidden", 403, false},
+        {"404 refused", 404, false},
+        {"500 offline", 500, true},
+        {"401 unauthorized", 401, true},
+        {"429 rate limited", 429, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.clear_log();
+        fake.clear_scripts();
+        social::AppAchievements held;
+        held.total = 7;
+        with_state([&](HubState& s) {
+            s.status = ServerStatus::Reachable;
+            s.app_achievements["starfall"] = {held, std::nullopt, false, false};
+        });
+        fake.script("GET", achievements_path, reply(c.status, R"({"error":"nope"})"));
+        hub().app_achievements("starfall");
+        ASSERT_TRUE(eventually([&] { return with_state(achievements_idle); }));
+        auto entry = with_state([](HubState& s) { return s.app_achievements["starfall"]; });
+        EXPECT_EQ(entry.value.has_value(), c.kept);
+        EXPECT_EQ(entry.fetched_at, clock.now()) << "a failed fetch counts for the age too";
+
+        // The next attempt waits the whole maximum age.
+        clock.advance(119s);
+        hub().app_achievements("starfall");
+        EXPECT_TRUE(with_state(achievements_idle));
+        EXPECT_EQ(requests_to("GET", achievements_path).size(), 1u);
+        clock.advance(1s);
+        hub().app_achievements("starfall");
+        ASSERT_TRUE(eventually([&] { return with_state(achievements_idle); }));
+        EXPECT_EQ(requests_to("GET", achievements_path).size(), 2u);
+    }
+}
+
+TEST_F(HubViews, EveryViewAsksItsOwnPathAndKeepsItsValue)
+{
+    set_status(ServerStatus::Reachable);
+    hub().user_achievements(42);
+    hub().lobbies("starfall");
+    hub().boards("starfall");
+    hub().ranks(42);
+    hub().progression("starfall", 42);
+    ASSERT_TRUE(eventually([&] {
+        return with_state([](HubState& s) {
+            return !s.user_achievements[42].loading && !s.lobbies["starfall"].loading && !s.boards["starfall"].loading &&
+                   !s.ranks[42].loading && !s.progression[{"starfall", 42}].loading;
+        });
+    }));
+    EXPECT_TRUE(hub().user_achievements(42));
+    auto lobbies = hub().lobbies("starfall");
+    ASSERT_TRUE(lobbies);
+    EXPECT_FALSE(lobbies->empty());
+    ASSERT_TRUE(hub().boards("starfall"));
+    EXPECT_EQ(hub().boards("starfall")->front().id, "fastest-run");
+    EXPECT_TRUE(hub().ranks(42));
+    EXPECT_TRUE(hub().progression("starfall", 42));
+    auto lobby_requests = requests_to("GET", "/v1/lobbies");
+    ASSERT_EQ(lobby_requests.size(), 1u);
+    EXPECT_EQ(lobby_requests[0].query, "app=starfall&limit=20");
+
+    // The lobbies are the shortest-lived view: 10 s.
+    clock.advance(10s);
+    hub().lobbies("starfall");
+    ASSERT_TRUE(eventually([&] { return with_state([](HubState& s) { return !s.lobbies["starfall"].loading; }); }));
+    EXPECT_EQ(requests_to("GET", "/v1/lobbies").size(), 2u);
+}
+
+// A board page whose entries have these ranks and whose own entry has `me` (none: no own entry).
+std::string board_page(std::vector<int> ranks, std::optional<int> me)
+{
+    nlohmann::json page = {{"board", {{"id", "fastest-run"}}}, {"entries", nlohmann::json::array()}};
+    auto entry = [](int rank) {
+        return nlohmann::json{{"rank", rank},
+                              {"user", {{"id", rank == 57 ? 42 : 1000 + rank}, {"username", "u"}, {"display_name", "U"}}},
+                              {"score", rank * 10}};
+    };
+    for (int r : ranks) page["entries"].push_back(entry(r));
+    if (me) page["me"] = entry(*me);
+    return page.dump();
+}
+
+TEST_F(HubViews, ABoardBelowTheFirstPageIsAskedAgainAroundTheUser)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> ranks;
+        std::optional<int> me;
+        bool around;
+    };
+    const std::vector<int> top10 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const Case cases[] = {
+        {"ranked 57th", top10, 57, true},
+        {"ranked 4th", top10, 4, false},
+        {"ranked 10th", top10, 10, false},
+        {"no own entry", top10, std::nullopt, false},
+        {"empty board", {}, 57, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.clear_log();
+        fake.clear_scripts();
+        fakes::Reply top = reply(200, board_page(c.ranks, c.me));
+        top.times = 1;
+        fake.script("GET", entries_path, top);
+        fake.script("GET", entries_path, reply(200, board_page({56, 57, 58}, 57)));
+        set_status(ServerStatus::Reachable);
+        with_state([](HubState& s) { s.board_pages.clear(); });
+        // Every period and scope goes out under its wire name.
+        const auto period = n % 2 ? BoardPeriod::All : BoardPeriod::Current;
+        const auto scope = (n++ / 2) % 2 ? BoardScope::Global : BoardScope::Friends;
+        hub().board_entries("starfall", "fastest-run", period, scope);
+        ASSERT_TRUE(eventually([&] {
+            return with_state([&](HubState& s) {
+                auto it = s.board_pages.find({"starfall", "fastest-run", period, scope});
+                return it != s.board_pages.end() && !it->second.loading && it->second.fetched_at;
+            });
+        }));
+        auto requests = requests_to("GET", entries_path);
+        ASSERT_EQ(requests.size(), c.around ? 2u : 1u);
+        EXPECT_EQ(requests[0].query,
+                  fmt::format("limit=10&period={}&scope={}", hub::wire_name(period), hub::wire_name(scope)));
+        hub::BoardView view = hub().board_entries("starfall", "fastest-run", period, scope);
+        ASSERT_TRUE(view.top);
+        EXPECT_EQ(view.around.has_value(), c.around);
+        if (c.around) {
+            EXPECT_EQ(requests[1].query,
+                      fmt::format("limit=3&period={}&scope={}&around=me", hub::wire_name(period), hub::wire_name(scope)));
+            EXPECT_EQ(view.around->entries.size(), 3u);
+        }
+    }
+}
+
+TEST_F(HubViews, AFailedAroundPageLeavesTheTopPage)
+{
+    set_status(ServerStatus::Reachable);
+    fakes::Reply top = reply(200, board_page({1, 2, 3}, 57));
+    top.times = 1;
+    fake.script("GET", entries_path, top);
+    fake.script("GET", entries_path, reply(500, "{}"));
+    hub().board_entries("starfall", "fastest-run", BoardPeriod::All, BoardScope::Global);
+    ASSERT_TRUE(eventually([&] {
+        return hub().board_entries("starfall", "fastest-run", BoardPeriod::All, BoardScope::Global).top.has_value();
+    }));
+    auto view = hub().board_entries("starfall", "fastest-run", BoardPeriod::All, BoardScope::Global);
+    EXPECT_FALSE(view.around);
+    EXPECT_EQ(requests_to("GET", entries_path).size(), 2u);
+}
+
+TEST_F(HubViews, BoardFailedOnlyAfterARefusalAndWhileNothingRuns)
+{
+    const auto period = BoardPeriod::Current;
+    const auto scope = BoardScope::Friends;
+    auto failed = [&] { return hub().board_failed("starfall", "gone", period, scope); };
+    const std::string path = "/v1/apps/starfall/boards/gone/entries";
+    set_status(ServerStatus::Reachable);
+    EXPECT_FALSE(failed()) << "never looked at";
+    fakes::Reply slow = reply(404, R"({"error":"not_found"})");
+    slow.delay = 200ms;
+    fake.script("GET", path, slow);
+    hub().board_entries("starfall", "gone", period, scope);
+    EXPECT_FALSE(failed()) << "in flight";
+    ASSERT_TRUE(eventually(failed));
+    EXPECT_FALSE(hub().board_entries("starfall", "gone", period, scope).top);
+    clock.advance(30s);
+    hub().board_entries("starfall", "gone", period, scope);
+    EXPECT_FALSE(failed()) << "the next fetch runs";
+    ASSERT_TRUE(eventually(failed));
+    EXPECT_EQ(requests_to("GET", path).size(), 2u);
+}
+
+TEST_F(HubViews, RemovingAnEntryInvalidatesTheBoardAndASecondPressSendsNothing)
+{
+    const std::string delete_path = "/v1/apps/starfall/boards/fastest-run/entries/42";
+    set_status(ServerStatus::Reachable);
+    // Two cached pages of the board, one of them being fetched again right now, and the user's ranks.
+    hub::BoardView cached;
+    cached.top = social::BoardPage{};
+    social::BoardEntry mine, theirs;
+    mine.user.id = 42;
+    theirs.user.id = 7;
+    cached.top->entries = {theirs, mine};
+    with_state([&](HubState& s) {
+        s.board_pages[{"starfall", "fastest-run", BoardPeriod::All, BoardScope::Global}] = {cached, clock.now(), false,
+                                                                                           false};
+        s.board_pages[{"starfall", "fastest-run", BoardPeriod::Current, BoardScope::Friends}] = {cached, clock.now(),
+                                                                                                true, false};
+        s.board_pages[{"starfall", "other", BoardPeriod::All, BoardScope::Global}] = {cached, clock.now(), false,
+                                                                                     false};
+        s.ranks[42].value = std::vector<social::Rank>{};
+    });
+    fakes::Reply slow = reply(204, "");
+    slow.delay = 300ms;
+    fake.script("DELETE", delete_path, slow);
+
+    const std::string key = hub::remove_entry_key("starfall", "fastest-run", 42);
+    hub().remove_board_entry("starfall", "fastest-run", 42);
+    EXPECT_TRUE(hub().is_busy(key));
+    hub().remove_board_entry("starfall", "fastest-run", 42);
+    ASSERT_TRUE(eventually([&] { return !hub().is_busy(key); }));
+    EXPECT_EQ(requests_to("DELETE", delete_path).size(), 1u) << "the second press while busy sent nothing";
+
+    const hub::BoardPageKey all_global{"starfall", "fastest-run", BoardPeriod::All, BoardScope::Global};
+    const hub::BoardPageKey current_friends{"starfall", "fastest-run", BoardPeriod::Current, BoardScope::Friends};
+    const hub::BoardPageKey other_board{"starfall", "other", BoardPeriod::All, BoardScope::Global};
+    with_state([&](HubState& s) {
+        const auto& idle = s.board_pages[all_global];
+        EXPECT_FALSE(idle.fetched_at);
+        EXPECT_FALSE(idle.stale);
+        ASSERT_EQ(idle.value->top->entries.size(), 1u);
+        EXPECT_EQ(idle.value->top->entries[0].user.id, 7);
+        const auto& loading = s.board_pages[current_friends];
+        EXPECT_TRUE(loading.stale) << "the answer on its way is stored without a time";
+        EXPECT_TRUE(s.board_pages[other_board].fetched_at);
+        EXPECT_FALSE(s.ranks.count(42));
+    });
+
+    // The stale answer's store leaves no time, so the next look fetches again.
+    with_state([&](HubState& s) {
+        hub::store_fetched(s.board_pages[current_friends], social::SocialResult<hub::BoardView>(cached), clock.now());
+        EXPECT_FALSE(s.board_pages[current_friends].fetched_at);
+    });
+    hub().board_entries("starfall", "fastest-run", BoardPeriod::Current, BoardScope::Friends);
+    EXPECT_TRUE(with_state([&](HubState& s) { return s.board_pages[current_friends].loading; }));
+}
+
+TEST_F(HubViews, AFailedRemovalIsReportedAgainstThePlayer)
+{
+    fake.script("DELETE", "/v1/apps/starfall/boards/fastest-run/entries/7",
+                reply(403, R"({"error":"forbidden","message":"Moderators only."})"));
+    hub().remove_board_entry("starfall", "fastest-run", 7); // the status is not checked
+    ASSERT_TRUE(eventually([&] { return hub().user_error(7).has_value(); }));
+    EXPECT_EQ(hub().user_error(7), "Moderators only.");
+}
+
+TEST_F(HubViews, GamerpicPacksAreAskedAgainSoonUntilSomeArrive)
+{
+    set_status(ServerStatus::Reachable);
+    auto idle = [&] { return with_state([](HubState& s) { return !s.avatars_loading; }); };
+    // No route yet: the failure before any packs leaves an empty record, not none.
+    EXPECT_FALSE(hub().avatars());
+    ASSERT_TRUE(eventually(idle));
+    auto packs = hub().avatars();
+    ASSERT_TRUE(packs);
+    EXPECT_TRUE(packs->packs.empty());
+
+    clock.advance(59s);
+    hub().avatars();
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(requests_to("GET", "/v1/avatars").size(), 1u);
+    fake.script("GET", "/v1/avatars",
+                reply(200, R"({"packs":[{"id":"p","name":"Pack","avatars":[{"id":"g","url":"/g.png"}]}]})"));
+    clock.advance(1s);
+    hub().avatars();
+    ASSERT_TRUE(eventually(idle));
+    ASSERT_EQ(hub().avatars()->packs.size(), 1u);
+
+    // With packs held, a failure keeps them and the next fetch waits 1800 s.
+    fake.clear_scripts();
+    clock.advance(1799s);
+    hub().avatars();
+    EXPECT_TRUE(idle());
+    clock.advance(1s);
+    hub().avatars();
+    ASSERT_TRUE(eventually(idle));
+    EXPECT_EQ(requests_to("GET", "/v1/avatars").size(), 3u);
+    EXPECT_EQ(hub().avatars()->packs.size(), 1u);
+}
+
+TEST(HubAbsoluteUrl, AddressesFromTheServer)
+{
+    struct Case {
+        const char* base;
+        const char* address;
+        std::optional<std::string> url;
+    };
+    const Case cases[] = {
+        {"https://s.example/", "/a/b.png", "https://s.example/a/b.png"},
+        {"https://s.example//", "/a.png", "https://s.example/a.png"},
+        {"https://s.example", "https://cdn.example/x.png", "https://cdn.example/x.png"},
+        {"https://s.example", "http://", "http://"},
+        {"https://s.example", "//evil.example/x.png", std::nullopt},
+        {"https://s.example", "a.png", std::nullopt},
+        {"https://s.example", "", std::nullopt},
+        {"https://s.example", "file:///etc/passwd", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hub::absolute_url(c.base, c.address), c.url) << c.base << " " << c.address;
+}
+
+} // namespace
