@@ -6,6 +6,8 @@
 #include "main/app.hpp"
 #include "playtime/playtime.hpp"
 #include "dnd/mode.hpp"
+#include "social/party.hpp"
+#include "social/people.hpp"
 #include "toasts/stack.hpp"
 
 namespace notices {
@@ -15,9 +17,15 @@ bool is_busy(const launcher::LauncherApp& app, std::int64_t unix_now)
     return dnd::is_on(app.state.dnd, app.presence.any_running(), unix_now);
 }
 
-HubPending hub_pending(const launcher::LauncherApp&)
+HubPending hub_pending(const launcher::LauncherApp& app)
 {
-    return {};
+    if (!app.hub) return {};
+    return [&app] {
+        StillPending pending;
+        for (const social::Invite& invite : app.hub->invites()) pending.invites.insert(invite.id);
+        pending.friends = app.hub->friends();
+        return pending;
+    };
 }
 
 std::optional<Clock::time_point> update_busy(launcher::LauncherApp& app, Clock::time_point now)

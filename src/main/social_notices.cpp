@@ -13,7 +13,7 @@
 
 namespace launcher {
 
-std::vector<social::Follow> apply_social_events(LauncherApp& app, std::vector<notices::SocialEvent> events,
+std::vector<social::Follow> apply_social_events(LauncherApp& app, std::vector<hub::SocialEvent> events,
                                                 std::int64_t unix_now)
 {
     const notices::AppName app_name = [&app](const std::string& id) {
@@ -30,13 +30,13 @@ std::vector<social::Follow> apply_social_events(LauncherApp& app, std::vector<no
     notices::FrameNotices frame = notices::sort_frame_events(std::move(events), context, app.dnd_state.held);
 
     std::vector<social::Follow> launches;
-    for (notices::SocialEvent& event : frame.for_app) {
-        if (auto* recorded = std::get_if<notices::SessionsRecorded>(&event)) {
+    for (hub::SocialEvent& event : frame.for_app) {
+        if (const auto* recorded = event.get<hub::SocialEvent::SessionsSent>()) {
             const std::set<std::string> ids(recorded->ids.begin(), recorded->ids.end());
             const auto removed = std::erase_if(app.state.pending_sessions,
                                                [&](const PlayedSession& s) { return ids.contains(s.id); });
             if (removed > 0) app.state.save();
-        } else if (auto* launch = std::get_if<notices::PartyLaunch>(&event)) {
+        } else if (auto* launch = std::get_if<hub::SocialEvent::PartyLaunch>(&event.kind)) {
             launches.push_back(std::move(launch->follow));
         }
     }

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "social/follow.hpp"
-#include "social/notices/events.hpp"
+#include "social/hub/fwd.hpp"
 
 namespace launcher {
 
 class LauncherApp;
 
 // Applies the events in order and returns the party launches among them, for the party step.
-std::vector<social::Follow> apply_social_events(LauncherApp& app, std::vector<notices::SocialEvent> events,
+std::vector<social::Follow> apply_social_events(LauncherApp& app, std::vector<hub::SocialEvent> events,
                                                 std::int64_t unix_now);
 
 } // namespace launcher

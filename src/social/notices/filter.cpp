@@ -7,6 +7,8 @@
 
 namespace notices {
 
+using hub::SocialEvent;
+
 namespace {
 
 using Kind = Notice::Kind;
@@ -27,16 +29,16 @@ std::optional<Notice> notice_of(const SocialEvent& event)
     return std::visit(
         [](const auto& e) -> std::optional<Notice> {
             using E = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<E, LobbyInvite>) {
+            if constexpr (std::is_same_v<E, SocialEvent::Invite>) {
                 Notice n = person(Kind::Invite, e.invite.from);
                 n.id = e.invite.id;
                 n.app = e.invite.app;
                 n.join = e.invite.join;
                 n.sent_at = e.invite.sent_at;
                 return n;
-            } else if constexpr (std::is_same_v<E, FriendRequest>) {
+            } else if constexpr (std::is_same_v<E, SocialEvent::FriendRequest>) {
                 return person(Kind::FriendRequest, e.from);
-            } else if constexpr (std::is_same_v<E, BadgeEarned>) {
+            } else if constexpr (std::is_same_v<E, SocialEvent::Badge>) {
                 Notice n;
                 n.kind = Kind::Badge;
                 n.id = e.badge.id;
@@ -46,7 +48,7 @@ std::optional<Notice> notice_of(const SocialEvent& event)
                 n.label = e.badge.display_name();
                 n.description = e.badge.description;
                 return n;
-            } else if constexpr (std::is_same_v<E, AchievementUnlocked>) {
+            } else if constexpr (std::is_same_v<E, SocialEvent::Achievement>) {
                 Notice n;
                 n.kind = Kind::Achievement;
                 n.id = e.achievement.id;
@@ -55,17 +57,17 @@ std::optional<Notice> notice_of(const SocialEvent& event)
                 n.description = e.achievement.description;
                 n.percent = e.achievement.percent;
                 return n;
-            } else if constexpr (std::is_same_v<E, FriendOnline>) {
+            } else if constexpr (std::is_same_v<E, SocialEvent::FriendOnline>) {
                 return person(Kind::FriendOnline, e.user);
-            } else if constexpr (std::is_same_v<E, FriendPlaying>) {
+            } else if constexpr (std::is_same_v<E, SocialEvent::FriendPlaying>) {
                 Notice n = person(Kind::FriendPlaying, e.user);
                 n.app = e.app;
                 const auto& activity = e.user.presence.activity;
                 n.hosting = activity && activity->app == e.app && activity->state == presence::PlayState::Hosting;
                 return n;
-            } else if constexpr (std::is_same_v<E, RequestAccepted>) {
+            } else if constexpr (std::is_same_v<E, SocialEvent::NewFriend>) {
                 return person(Kind::FriendAccepted, e.user);
-            } else if constexpr (std::is_same_v<E, PartyInviteReceived>) {
+            } else if constexpr (std::is_same_v<E, SocialEvent::PartyInvite>) {
                 Notice n = person(Kind::PartyInvite, e.invite.from);
                 n.id = e.invite.id;
                 n.app = e.invite.app.value_or("");
@@ -73,10 +75,10 @@ std::optional<Notice> notice_of(const SocialEvent& event)
                 n.sent_at = e.invite.sent_at;
                 return n;
             } else {
-                return std::nullopt; // SessionsRecorded, PartyLaunch
+                return std::nullopt; // SocialEvent::SessionsSent, SocialEvent::PartyLaunch
             }
         },
-        event);
+        event.kind);
 }
 
 Filtered filter_push_for_notices(SocialEvent event, bool invites_through, bool friend_popups)
@@ -84,15 +86,15 @@ Filtered filter_push_for_notices(SocialEvent event, bool invites_through, bool f
     const bool passes = std::visit(
         [&](const auto& e) {
             using E = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<E, SessionsRecorded> || std::is_same_v<E, PartyLaunch>) return true;
-            else if constexpr (std::is_same_v<E, LobbyInvite> || std::is_same_v<E, PartyInviteReceived>)
+            if constexpr (std::is_same_v<E, SocialEvent::SessionsSent> || std::is_same_v<E, SocialEvent::PartyLaunch>) return true;
+            else if constexpr (std::is_same_v<E, SocialEvent::Invite> || std::is_same_v<E, SocialEvent::PartyInvite>)
                 return invites_through;
             else return false;
         },
-        event);
+        event.kind);
     if (passes) return event;
     const bool presence =
-        std::holds_alternative<FriendOnline>(event) || std::holds_alternative<FriendPlaying>(event);
+        event.get<SocialEvent::FriendOnline>() || event.get<SocialEvent::FriendPlaying>();
     if (presence && !friend_popups) return Quiet{};
     return Quiet{notice_of(event)};
 }

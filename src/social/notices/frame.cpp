@@ -11,6 +11,8 @@
 
 namespace notices {
 
+using hub::SocialEvent;
+
 DesktopItem unlock_notice_text(const social::Achievement& achievement, const AppName& app_name)
 {
     std::optional<std::string> app;
@@ -44,9 +46,9 @@ FrameNotices sort_frame_events(std::vector<SocialEvent> events, const FrameConte
         std::visit(
             [&](const auto& e) {
                 using E = std::decay_t<decltype(e)>;
-                if constexpr (std::is_same_v<E, SessionsRecorded> || std::is_same_v<E, PartyLaunch>) {
-                    out.for_app.push_back(e);
-                } else if constexpr (std::is_same_v<E, LobbyInvite>) {
+                if constexpr (std::is_same_v<E, SocialEvent::SessionsSent> || std::is_same_v<E, SocialEvent::PartyLaunch>) {
+                    out.for_app.push_back(SocialEvent{e});
+                } else if constexpr (std::is_same_v<E, SocialEvent::Invite>) {
                     out.cards.push_back(*notice_of(event));
                     if (unfocused) {
                         const std::string app = context.app_name(e.invite.app);
@@ -54,33 +56,33 @@ FrameNotices sort_frame_events(std::vector<SocialEvent> events, const FrameConte
                                                fmt::format("Join them in {} from Ovra Launcher.", app),
                                                DesktopKind::Invite});
                     }
-                } else if constexpr (std::is_same_v<E, PartyInviteReceived>) {
+                } else if constexpr (std::is_same_v<E, SocialEvent::PartyInvite>) {
                     out.cards.push_back(*notice_of(event));
                     if (unfocused)
                         out.desktop.push_back({fmt::format("{} invited you", e.invite.from.display_name),
                                                "Join their party from Ovra Launcher.", DesktopKind::Invite});
-                } else if constexpr (std::is_same_v<E, FriendRequest>) {
+                } else if constexpr (std::is_same_v<E, SocialEvent::FriendRequest>) {
                     out.cards.push_back(*notice_of(event));
                     if (unfocused)
                         out.desktop.push_back({"Friend request",
                                                fmt::format("{} wants to be friends.", e.from.display_name),
                                                DesktopKind::FriendRequest});
-                } else if constexpr (std::is_same_v<E, AchievementUnlocked>) {
+                } else if constexpr (std::is_same_v<E, SocialEvent::Achievement>) {
                     out.cards.push_back(*notice_of(event));
                     if (unfocused) out.desktop.push_back(unlock_notice_text(e.achievement, context.app_name));
-                } else if constexpr (std::is_same_v<E, BadgeEarned>) {
+                } else if constexpr (std::is_same_v<E, SocialEvent::Badge>) {
                     if (unfocused) out.badges.push_back(e.badge);
                     else out.cards.push_back(*notice_of(event));
-                } else if constexpr (std::is_same_v<E, RequestAccepted>) {
+                } else if constexpr (std::is_same_v<E, SocialEvent::NewFriend>) {
                     if (unfocused)
                         out.desktop.push_back({fmt::format("{} accepted", e.user.display_name), "You're friends now.",
                                                DesktopKind::FriendAccepted});
                     else out.cards.push_back(*notice_of(event));
-                } else if constexpr (std::is_same_v<E, FriendOnline> || std::is_same_v<E, FriendPlaying>) {
+                } else if constexpr (std::is_same_v<E, SocialEvent::FriendOnline> || std::is_same_v<E, SocialEvent::FriendPlaying>) {
                     if (!unfocused && context.friend_popups) out.cards.push_back(*notice_of(event));
                 }
             },
-            event);
+            event.kind);
     }
     return out;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "social/notices/desktop.hpp"
-#include "social/notices/events.hpp"
+#include "social/hub/state.hpp"
 #include "toasts/stack.hpp"
 
 namespace notices {
@@ -27,11 +27,11 @@ struct FrameNotices {
     std::vector<toasts::Notice> cards;      // to show, in order
     std::vector<DesktopItem> desktop;       // in arrival order
     std::vector<social::EarnedBadge> badges; // earned while unfocused, told to the desktop together
-    std::vector<SocialEvent> for_app;       // SessionsRecorded and PartyLaunch, in order
+    std::vector<hub::SocialEvent> for_app;  // sessions sent and party launches, in order
 };
 
 // Sorts the events in order; while busy, held notices go onto `held`.
-FrameNotices sort_frame_events(std::vector<SocialEvent> events, const FrameContext& context,
+FrameNotices sort_frame_events(std::vector<hub::SocialEvent> events, const FrameContext& context,
                                std::vector<toasts::Notice>& held);
 
 // The frame's desktop notices: the items cut down to at most four, then the badges' one.

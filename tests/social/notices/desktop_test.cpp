@@ -20,6 +20,7 @@
 namespace {
 
 using namespace notices;
+using hub::SocialEvent;
 namespace fs = std::filesystem;
 
 // ---- cutting a frame's items down ---------------------------------------------------------
@@ -154,7 +155,7 @@ TEST(DesktopNotice, FiveInvitesInOneUnfocusedFrameGiveFourRuns)
         invite.from.id = i;
         invite.from.display_name = i == 1 ? "Tom & <b>Jerry</b>" : "Friend " + std::to_string(i);
         invite.app = "alpha";
-        events.push_back(LobbyInvite{invite});
+        events.push_back(SocialEvent{SocialEvent::Invite{invite}});
     }
     const AppName names = [](const std::string& id) { return id == "alpha" ? std::string("Alpha & Co") : id; };
     std::vector<toasts::Notice> held;
@@ -247,11 +248,13 @@ TEST(FrameNotices, CardsAndDesktopItemsByFocusAndBusy)
     const social::EarnedBadge badge{.id = "b1", .badge = "owl", .label = "Owl"};
     const social::Achievement won{.id = "a1", .name = "First", .description = "Win once", .app = "alpha"};
     const AppName names = [](const std::string& id) { return id == "alpha" ? std::string("Alpha") : id; };
-    const std::vector<SocialEvent> all = {
-        LobbyInvite{invite}, PartyInviteReceived{party}, FriendRequest{ann},   RequestAccepted{ann},
-        AchievementUnlocked{won}, BadgeEarned{badge},   FriendOnline{ann},     FriendPlaying{ann, "alpha"},
-        SessionsRecorded{{"s1"}},
-    };
+    std::vector<SocialEvent> all;
+    for (SocialEvent::Kind kind : std::vector<SocialEvent::Kind>{
+        SocialEvent::Invite{invite}, SocialEvent::PartyInvite{party}, SocialEvent::FriendRequest{ann},   SocialEvent::NewFriend{ann},
+        SocialEvent::Achievement{won}, SocialEvent::Badge{badge},   SocialEvent::FriendOnline{ann},     SocialEvent::FriendPlaying{ann, "alpha"},
+        SocialEvent::SessionsSent{{"s1"}},
+         })
+        all.push_back(SocialEvent{std::move(kind)});
     using K = toasts::Notice::Kind;
     struct Case {
         const char* name;
@@ -362,7 +365,9 @@ TEST_F(AppEvents, CardsHeldNoticesDesktopNoticesAndRecordedSessions)
     social::Follow follow{.party_id = "p1", .leader = person(9, "Lee")};
 
     auto launches = launcher::apply_social_events(
-        app(), {LobbyInvite{invite}, SessionsRecorded{{"s1", "zz"}}, FriendRequest{person(8, "Bo")}, PartyLaunch{follow}},
+        app(),
+        {{SocialEvent::Invite{invite}}, {SocialEvent::SessionsSent{{"s1", "zz"}}},
+         {SocialEvent::FriendRequest{person(8, "Bo")}}, {SocialEvent::PartyLaunch{follow}}},
         now_secs);
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].party_id, "p1");
@@ -384,7 +389,7 @@ TEST_F(AppEvents, CardsHeldNoticesDesktopNoticesAndRecordedSessions)
     app().state.dnd.manual = dnd::Manual::on(std::nullopt);
     app().window.has_focus = [] { return true; };
     invite.id = "inv-2";
-    launcher::apply_social_events(app(), {LobbyInvite{invite}, FriendRequest{person(10, "Cy")}}, now_secs);
+    launcher::apply_social_events(app(), {{SocialEvent::Invite{invite}}, {SocialEvent::FriendRequest{person(10, "Cy")}}}, now_secs);
     ASSERT_EQ(app().notices.cards.size(), 1u);
     EXPECT_EQ(app().notices.cards[0].notice.key(), "invite:inv-2");
     ASSERT_EQ(app().dnd_state.held.size(), 1u);

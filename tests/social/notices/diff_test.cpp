@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "social/notices/diff.hpp"
+#include "social/friend_changes.hpp"
 #include "social/notices/filter.hpp"
 
 namespace {
 
 using namespace notices;
+using hub::SocialEvent;
 using std::chrono::seconds;
 
 struct F {
@@ -121,19 +122,6 @@ TEST(SnapshotDiff, GoingOfflineWhilePlayingRecordsBothTimes)
     EXPECT_TRUE(state.activity_ended.empty());
 }
 
-TEST(SnapshotDiff, ChangesBecomeEventsWithTheFriendsSummary)
-{
-    const auto t0 = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
-    DiffState state;
-    EXPECT_TRUE(friend_change_events(state, 5, lists_of({{1, false}, {2, false}, {5, false}}, {3}), t0).empty());
-    const social::Friends now = lists_of({{1, true}, {2, true, "alpha"}, {3, false}, {5, true}});
-    const auto events = friend_change_events(state, 5, now, t0 + seconds(40));
-    ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[0], SocialEvent(FriendOnline{now.friends[0]}));
-    EXPECT_EQ(events[1], SocialEvent(FriendPlaying{now.friends[1], "alpha"}));
-    EXPECT_EQ(events[2], SocialEvent(RequestAccepted{now.friends[2]}));
-}
-
 // ---- the busy filter ----------------------------------------------------------------------
 
 TEST(BusyFilter, HoldsDropsOrLetsThrough)
@@ -143,34 +131,34 @@ TEST(BusyFilter, HoldsDropsOrLetsThrough)
     social::PartyInvite party{.id = "pi-1", .party_id = "p", .from = ann, .leader = ann};
     struct Case {
         const char* name;
-        SocialEvent event;
+        SocialEvent::Kind event;
         bool invites_through;
         bool friend_popups;
         std::optional<Notice::Kind> held; // none: passes or dropped, as `passes` says
         bool passes = false;
     };
     const std::vector<Case> cases = {
-        {"sessions recorded", SessionsRecorded{{"s1"}}, false, false, std::nullopt, true},
-        {"party launch", PartyLaunch{}, false, false, std::nullopt, true},
-        {"lobby invite, invites through", LobbyInvite{invite}, true, false, std::nullopt, true},
-        {"lobby invite, held", LobbyInvite{invite}, false, true, Notice::Kind::Invite},
-        {"party invite, invites through", PartyInviteReceived{party}, true, false, std::nullopt, true},
-        {"party invite, held", PartyInviteReceived{party}, false, true, Notice::Kind::PartyInvite},
-        {"friend request, even with invites through", FriendRequest{ann}, true, true, Notice::Kind::FriendRequest},
-        {"badge", BadgeEarned{{.id = "b1", .badge = "owl"}}, true, true, Notice::Kind::Badge},
-        {"achievement", AchievementUnlocked{{.id = "a1", .name = "First"}}, true, true, Notice::Kind::Achievement},
-        {"request accepted", RequestAccepted{ann}, true, false, Notice::Kind::FriendAccepted},
-        {"came online, pop-ups on", FriendOnline{ann}, true, true, Notice::Kind::FriendOnline},
-        {"came online, pop-ups off: dropped", FriendOnline{ann}, true, false, std::nullopt},
-        {"playing, pop-ups on", FriendPlaying{ann, "alpha"}, true, true, Notice::Kind::FriendPlaying},
-        {"playing, pop-ups off: dropped", FriendPlaying{ann, "alpha"}, true, false, std::nullopt},
+        {"sessions recorded", SocialEvent::SessionsSent{{"s1"}}, false, false, std::nullopt, true},
+        {"party launch", SocialEvent::PartyLaunch{}, false, false, std::nullopt, true},
+        {"lobby invite, invites through", SocialEvent::Invite{invite}, true, false, std::nullopt, true},
+        {"lobby invite, held", SocialEvent::Invite{invite}, false, true, Notice::Kind::Invite},
+        {"party invite, invites through", SocialEvent::PartyInvite{party}, true, false, std::nullopt, true},
+        {"party invite, held", SocialEvent::PartyInvite{party}, false, true, Notice::Kind::PartyInvite},
+        {"friend request, even with invites through", SocialEvent::FriendRequest{ann}, true, true, Notice::Kind::FriendRequest},
+        {"badge", SocialEvent::Badge{{.id = "b1", .badge = "owl"}}, true, true, Notice::Kind::Badge},
+        {"achievement", SocialEvent::Achievement{{.id = "a1", .name = "First"}}, true, true, Notice::Kind::Achievement},
+        {"request accepted", SocialEvent::NewFriend{ann}, true, false, Notice::Kind::FriendAccepted},
+        {"came online, pop-ups on", SocialEvent::FriendOnline{ann}, true, true, Notice::Kind::FriendOnline},
+        {"came online, pop-ups off: dropped", SocialEvent::FriendOnline{ann}, true, false, std::nullopt},
+        {"playing, pop-ups on", SocialEvent::FriendPlaying{ann, "alpha"}, true, true, Notice::Kind::FriendPlaying},
+        {"playing, pop-ups off: dropped", SocialEvent::FriendPlaying{ann, "alpha"}, true, false, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Filtered out = filter_push_for_notices(c.event, c.invites_through, c.friend_popups);
+        Filtered out = filter_push_for_notices(SocialEvent{c.event}, c.invites_through, c.friend_popups);
         if (c.passes) {
             ASSERT_TRUE(std::holds_alternative<SocialEvent>(out));
-            EXPECT_EQ(std::get<SocialEvent>(out), c.event) << "unchanged";
+            EXPECT_EQ(std::get<SocialEvent>(out).kind, c.event) << "unchanged";
             continue;
         }
         ASSERT_TRUE(std::holds_alternative<Quiet>(out));
@@ -189,39 +177,39 @@ TEST(BusyFilter, HeldNoticesCarryWhatTheirCardsAndKeysNeed)
     social::EarnedBadge badge{.id = "eb-4", .badge = "owl", .app = "alpha", .tier = social::BadgeTier::Gold,
                               .label = "Night Owl", .description = "Played late", .icon = "moon"};
     struct Case {
-        SocialEvent event;
+        SocialEvent::Kind event;
         std::string key;
         std::string name;
     };
     const std::vector<Case> cases = {
-        {LobbyInvite{{.id = "inv-9", .from = ann, .app = "alpha", .join = "ovra://lobby/1", .sent_at = 5}},
+        {SocialEvent::Invite{{.id = "inv-9", .from = ann, .app = "alpha", .join = "ovra://lobby/1", .sent_at = 5}},
          "invite:inv-9", "User 7"},
-        {FriendPlaying{ann, "alpha"}, "presence:7", "User 7"},
-        {FriendOnline{ann}, "presence:7", "User 7"},
-        {FriendRequest{ann}, "request:7", "User 7"},
-        {RequestAccepted{ann}, "accepted:7", "User 7"},
-        {BadgeEarned{badge}, "badge:eb-4", ""},
-        {AchievementUnlocked{{.id = "a1", .name = "First"}}, "achievement::a1", ""},
-        {AchievementUnlocked{{.id = "a1", .name = "First", .app = "alpha"}}, "achievement:alpha:a1", ""},
-        {PartyInviteReceived{{.id = "pi-2", .party_id = "p", .from = ann, .leader = ann}}, "party-invite:pi-2",
+        {SocialEvent::FriendPlaying{ann, "alpha"}, "presence:7", "User 7"},
+        {SocialEvent::FriendOnline{ann}, "presence:7", "User 7"},
+        {SocialEvent::FriendRequest{ann}, "request:7", "User 7"},
+        {SocialEvent::NewFriend{ann}, "accepted:7", "User 7"},
+        {SocialEvent::Badge{badge}, "badge:eb-4", ""},
+        {SocialEvent::Achievement{{.id = "a1", .name = "First"}}, "achievement::a1", ""},
+        {SocialEvent::Achievement{{.id = "a1", .name = "First", .app = "alpha"}}, "achievement:alpha:a1", ""},
+        {SocialEvent::PartyInvite{{.id = "pi-2", .party_id = "p", .from = ann, .leader = ann}}, "party-invite:pi-2",
          "User 7"},
     };
     for (const Case& c : cases) {
-        auto notice = notice_of(c.event);
+        auto notice = notice_of(SocialEvent{c.event});
         ASSERT_TRUE(notice);
         EXPECT_EQ(notice->key(), c.key);
         EXPECT_EQ(notice->name, c.name) << c.key;
     }
-    auto playing = *notice_of(FriendPlaying{ann, "alpha"});
+    auto playing = *notice_of({SocialEvent::FriendPlaying{ann, "alpha"}});
     EXPECT_EQ(playing.app, "alpha");
     EXPECT_TRUE(playing.hosting);
-    auto invite = *notice_of(LobbyInvite{{.id = "inv-9", .from = ann, .app = "alpha", .join = "ovra://lobby/1", .sent_at = 5}});
+    auto invite = *notice_of({SocialEvent::Invite{{.id = "inv-9", .from = ann, .app = "alpha", .join = "ovra://lobby/1", .sent_at = 5}}});
     EXPECT_EQ(invite.join, "ovra://lobby/1");
     EXPECT_EQ(invite.sent_at, 5);
-    auto earned = *notice_of(BadgeEarned{badge});
+    auto earned = *notice_of({SocialEvent::Badge{badge}});
     EXPECT_EQ(earned.label, "Night Owl (gold)");
     EXPECT_EQ(earned.tier, "gold");
-    EXPECT_FALSE(notice_of(SessionsRecorded{}).has_value());
+    EXPECT_FALSE(notice_of({SocialEvent::SessionsSent{}}).has_value());
 }
 
 } // namespace

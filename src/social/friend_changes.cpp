@@ -1,4 +1,4 @@
-#include "social/notices/diff.hpp"
+#include "social/friend_changes.hpp"
 
 #include <algorithm>
 
@@ -69,22 +69,6 @@ std::vector<FriendChange> diff_snapshot(DiffState& state, std::optional<std::int
     }
     state.previous = std::move(snap);
     return changes;
-}
-
-std::vector<SocialEvent> friend_change_events(DiffState& state, std::optional<std::int64_t> own_id,
-                                              const social::Friends& friends, Instant now)
-{
-    std::vector<SocialEvent> events;
-    for (const FriendChange& change : diff_snapshot(state, own_id, snapshot(friends), now)) {
-        const std::int64_t id = std::visit([](const auto& c) { return c.user; }, change);
-        auto found = std::ranges::find_if(friends.friends, [&](const social::UserSummary& u) { return u.id == id; });
-        if (found == friends.friends.end()) continue;
-        if (std::holds_alternative<CameOnline>(change)) events.emplace_back(FriendOnline{*found});
-        else if (const auto* playing = std::get_if<StartedPlaying>(&change))
-            events.emplace_back(FriendPlaying{*found, playing->app});
-        else events.emplace_back(RequestAccepted{*found});
-    }
-    return events;
 }
 
 } // namespace notices

@@ -13,7 +13,6 @@
 #include <variant>
 #include <vector>
 
-#include "social/notices/events.hpp"
 #include "social/people.hpp"
 
 namespace notices {
@@ -64,10 +63,5 @@ Snapshot snapshot(const social::Friends& friends);
 // the signed-in user's own entry never gives one.
 std::vector<FriendChange> diff_snapshot(DiffState& state, std::optional<std::int64_t> own_id, Snapshot snapshot,
                                         Instant now);
-
-// The frame's friend changes as social events, each carrying the friend's summary from the lists;
-// a change whose user is not in the friends list is dropped. Snapshots the lists and diffs them.
-std::vector<SocialEvent> friend_change_events(DiffState& state, std::optional<std::int64_t> own_id,
-                                              const social::Friends& friends, Instant now);
 
 } // namespace notices
