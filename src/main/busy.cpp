@@ -6,33 +6,26 @@
 #include "main/app.hpp"
 #include "playtime/playtime.hpp"
 #include "dnd/mode.hpp"
+#include "social/party.hpp"
+#include "social/people.hpp"
 #include "toasts/stack.hpp"
 
 namespace notices {
 
-namespace {
-
-// Held notices come back as they were when there is one, else as one card that sums them up.
-void show_held(launcher::LauncherApp& app)
-{
-    std::vector<toasts::Notice> held = std::move(app.dnd_state.held);
-    app.dnd_state.held.clear();
-    if (held.empty()) return;
-    if (held.size() == 1) {
-        toasts::show(app.notices, std::move(held.front()));
-        return;
-    }
-    toasts::Notice busy;
-    busy.kind = toasts::Notice::Kind::Busy;
-    busy.held = std::move(held);
-    toasts::show(app.notices, std::move(busy));
-}
-
-} // namespace
-
 bool is_busy(const launcher::LauncherApp& app, std::int64_t unix_now)
 {
     return dnd::is_on(app.state.dnd, app.presence.any_running(), unix_now);
+}
+
+HubPending hub_pending(const launcher::LauncherApp& app)
+{
+    if (!app.hub) return {};
+    return [&app] {
+        StillPending pending;
+        for (const social::Invite& invite : app.hub->invites()) pending.invites.insert(invite.id);
+        pending.friends = app.hub->friends();
+        return pending;
+    };
 }
 
 std::optional<Clock::time_point> update_busy(launcher::LauncherApp& app, Clock::time_point now)
@@ -43,12 +36,28 @@ std::optional<Clock::time_point> update_busy(launcher::LauncherApp& app, Clock::
 std::optional<Clock::time_point> update_busy(launcher::LauncherApp& app, Clock::time_point now,
                                              std::int64_t unix_now)
 {
+    return update_busy(app, now, unix_now, hub_pending(app));
+}
+
+std::optional<Clock::time_point> update_busy(launcher::LauncherApp& app, Clock::time_point now,
+                                             std::int64_t unix_now, const HubPending& hub)
+{
     const bool playing = app.presence.any_running();
     if (dnd::expire(app.state.dnd, playing, unix_now)) app.state.save();
 
     const bool busy = dnd::is_on(app.state.dnd, playing, unix_now);
-    if (app.dnd_state.was_busy && !busy) show_held(app);
-    app.dnd_state.was_busy = busy;
+    if (busy != app.dnd_state.was_busy) {
+        app.dnd_state.was_busy = busy;
+        if (busy) {
+            // Without a hub no social card is shown that could be held.
+            if (hub) hold_shown_cards(app.notices, app.dnd_state.held, app.state.dnd.invites_through);
+        } else {
+            std::vector<toasts::Notice> held = std::move(app.dnd_state.held);
+            app.dnd_state.held.clear();
+            if (hub)
+                if (auto back = comeback(std::move(held), hub())) toasts::show(app.notices, std::move(*back));
+        }
+    }
 
     const dnd::Manual& manual = app.state.dnd.manual;
     if (manual.kind == dnd::Manual::Kind::On && manual.until && *manual.until > unix_now)
