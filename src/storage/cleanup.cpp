@@ -36,9 +36,9 @@ std::optional<std::vector<Leftover>> begin_cleanup(const ScanHandle& slot, bool 
 {
     if (job_in_flight) return std::nullopt;
     std::lock_guard lock(slot->mutex);
-    if (slot->state.phase != ScanPhase::Ready) return std::nullopt;
-    slot->state.phase = ScanPhase::Deleting;
-    return slot->state.leftovers;
+    if (slot->state.deleting || !slot->state.leftovers.ready()) return std::nullopt;
+    slot->state.deleting = true;
+    return *slot->state.leftovers.value();
 }
 
 std::set<std::string> staging_apps(const std::vector<Leftover>& leftovers, const std::optional<fs::path>& install_dir)

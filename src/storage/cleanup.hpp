@@ -21,7 +21,7 @@ namespace storage {
 std::vector<std::size_t> uninstall_targets(const std::vector<std::string>& listed,
                                            const std::vector<std::string>& app_ids);
 
-// Ready → Deleting, handing over the list; any other state is left as it was and gives none.
+// A ready result starts deleting and is handed over; any other state is left as it was and gives none.
 // Nothing starts while any app has a download, install or uninstall in flight.
 std::optional<std::vector<Leftover>> begin_cleanup(const ScanHandle& slot, bool job_in_flight);
 
@@ -35,7 +35,7 @@ void print_error_line(const std::string& line);
 // Body of the clean-up thread. Holds the install lock of every app whose staging folders are
 // listed, so that no install of such an app starts until the deleting is done. Never follows a
 // link and deletes only what the current user owns; every failure is one
-// "couldn't delete {}: {}" line. Ends with the slot NotScanned and a repaint.
+// "couldn't delete {}: {}" line. Ends with the slot back to not scanned and a repaint.
 void delete_leftovers(const std::vector<Leftover>& leftovers, const std::optional<std::filesystem::path>& install_dir,
                       const ScanHandle& slot, const util::Repaint* gui, const ErrorLine& error = print_error_line);
 

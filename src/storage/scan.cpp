@@ -67,16 +67,15 @@ bool deletable_entry(const fs::path& path)
     return info.st_uid == ::geteuid();
 }
 
-std::vector<fs::path> list_folder(const fs::path& folder)
+// A folder that isn't there has no entries; an entry that can't be read is skipped by the caller.
+util::Result<std::vector<fs::path>> list_folder(const fs::path& folder)
 {
     std::vector<fs::path> entries;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
-    if (ec) return entries;
-    for (fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) break;
-        entries.push_back(it->path());
-    }
+    if (ec == std::errc::no_such_file_or_directory) return entries;
+    for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+    if (ec) return util::failf("Couldn't look for leftovers in {}: {}.", folder.string(), ec.message());
     return entries;
 }
 
@@ -119,10 +118,12 @@ std::vector<fs::path> staging_leftovers(const std::vector<fs::path>& entries, co
     return kept;
 }
 
-std::vector<fs::path> find_leftovers(const ScanInput& input, const ProcessProbe& alive)
+util::Result<std::vector<fs::path>> find_leftovers(const ScanInput& input, const ProcessProbe& alive)
 {
+    auto temp_entries = list_folder(input.temp_dir);
+    if (!temp_entries) return std::unexpected(std::move(temp_entries.error()));
     std::vector<fs::path> kept;
-    for (const auto& entry : list_folder(input.temp_dir)) {
+    for (const auto& entry : *temp_entries) {
         std::string name = entry.filename().string();
         auto owner = temp_dir_owner(name);
         if (!owner || *owner == input.own_pid) continue;
@@ -130,7 +131,9 @@ std::vector<fs::path> find_leftovers(const ScanInput& input, const ProcessProbe&
         if (deletable_entry(entry)) kept.push_back(entry);
     }
     if (input.install_dir) {
-        for (auto& entry : staging_leftovers(list_folder(*input.install_dir), input.app_ids)) {
+        auto install_entries = list_folder(*input.install_dir);
+        if (!install_entries) return std::unexpected(std::move(install_entries.error()));
+        for (auto& entry : staging_leftovers(*install_entries, input.app_ids)) {
             if (deletable_entry(entry)) kept.push_back(std::move(entry));
         }
     }
@@ -147,21 +150,29 @@ fs::path system_temp_dir()
 
 void run_scan(const ScanInput& input, const ScanHandle& slot, const util::Repaint* gui, const ProcessProbe& alive)
 {
-    std::vector<Leftover> found;
+    util::Result<std::vector<Leftover>> outcome;
     try {
-        for (auto& path : find_leftovers(input, alive)) {
-            std::uint64_t bytes = disk::measure_dir(path);
-            found.push_back({std::move(path), bytes});
+        if (auto paths = find_leftovers(input, alive)) {
+            for (auto& path : *paths) {
+                std::uint64_t bytes = disk::measure_dir(path);
+                outcome->push_back({std::move(path), bytes});
+            }
+        } else {
+            outcome = std::unexpected(std::move(paths.error()));
         }
     } catch (const std::exception& e) {
-        fmt::print(stderr, "leftover scan failed: {}\n", e.what());
-        found.clear();
+        outcome = util::failf("The leftover scan stopped: {}.", e.what());
     } catch (...) {
-        found.clear();
+        outcome = util::fail("The leftover scan stopped.");
     }
+    if (!outcome) fmt::print(stderr, "leftover scan failed: {}\n", outcome.error().message());
     {
         std::lock_guard lock(slot->mutex);
-        slot->state = ScanState{ScanPhase::Ready, std::move(found)};
+        if (outcome) {
+            slot->state.leftovers.succeed(std::move(*outcome));
+        } else {
+            slot->state.leftovers.fail(outcome.error().message());
+        }
     }
     if (gui) gui->request_repaint();
 }
@@ -169,9 +180,9 @@ void run_scan(const ScanInput& input, const ScanHandle& slot, const util::Repain
 bool begin_scan(const ScanHandle& slot)
 {
     std::lock_guard lock(slot->mutex);
-    if (slot->state.phase == ScanPhase::Scanning || slot->state.phase == ScanPhase::Deleting) return false;
-    slot->state = ScanState{ScanPhase::Scanning, {}};
-    return true;
+    if (slot->state.busy()) return false;
+    slot->state.leftovers.reset();
+    return slot->state.leftovers.begin();
 }
 
 void start_scan(const ScanHandle& slot, std::optional<fs::path> install_dir, std::set<std::string> app_ids,

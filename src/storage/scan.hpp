@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/error.hpp"
+#include "util/fetch.hpp"
 #include "util/repaint.hpp"
 
 namespace storage {
@@ -24,11 +26,17 @@ struct Leftover {
     bool operator==(const Leftover&) const = default;
 };
 
-enum class ScanPhase { NotScanned, Scanning, Ready, Deleting };
-
+// The leftover scan as the UI thread reads it. The fetch is idle before the first scan and after
+// a clean-up, loading while a scan runs, failed with its sentence when a folder couldn't be
+// listed, and ready with the last result (possibly empty). While a clean-up deletes that result
+// the fetch stays ready and `deleting` is set.
 struct ScanState {
-    ScanPhase phase = ScanPhase::NotScanned;
-    std::vector<Leftover> leftovers; // the last result while Ready (and while Deleting)
+    util::Fetch<std::vector<Leftover>> leftovers;
+    bool deleting = false;
+
+    // A scan or a clean-up runs: no other may start.
+    bool busy() const { return leftovers.loading() || deleting; }
+    bool operator==(const ScanState&) const = default;
 };
 
 // Shared by the UI thread and the scan and clean-up threads; the mutex is held only to copy.
@@ -62,16 +70,21 @@ struct ScanInput {
 };
 
 // Kept paths sorted by path; entries not owned by the current user and symbolic links are left out.
-std::vector<std::filesystem::path> find_leftovers(const ScanInput& input, const ProcessProbe& alive = process_alive);
+// A folder that isn't there holds no leftovers; one that can't be listed fails the scan with the
+// sentence the page shows.
+util::Result<std::vector<std::filesystem::path>> find_leftovers(const ScanInput& input,
+                                                                const ProcessProbe& alive = process_alive);
 
 // The folder downloads and unpacking work in: the same one the install workers use.
 std::filesystem::path system_temp_dir();
 
-// Body of the scan thread: finds, measures and stores Ready, then asks for a repaint.
+// Body of the scan thread: finds and measures, stores the list or the failure's sentence, then
+// asks for a repaint.
 void run_scan(const ScanInput& input, const ScanHandle& slot, const util::Repaint* gui,
               const ProcessProbe& alive = process_alive);
 
-// NotScanned or Ready → Scanning and true; Scanning or Deleting → false (nothing changes).
+// Not scanning or deleting → scanning (the last result dropped) and true; else false and nothing
+// changes.
 bool begin_scan(const ScanHandle& slot);
 
 // On the UI thread. `install_dir` is none while any app has a download, install or uninstall in

@@ -119,10 +119,15 @@ void unused_section(const std::vector<std::size_t>& unused, const LauncherApp& a
 void cache_section(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions, const ScanState& scan)
 {
     std::uint64_t total = 0;
-    for (const auto& leftover : scan.leftovers) total += leftover.bytes;
-    const bool ready = scan.phase == ScanPhase::Ready;
+    if (const auto* leftovers = scan.leftovers.value()) {
+        for (const auto& leftover : *leftovers) total += leftover.bytes;
+    }
+    const auto failure = scan.leftovers.error();
+    // Not scanned yet, scanning or deleting: the figure is on its way.
+    const bool checking = !failure && (!scan.leftovers.ready() || scan.deleting);
     std::string button = fmt::format("Clear launcher cache ({})", disk::format_size(total));
-    float action_width = !ready ? ui::text_size(ctx, "Checking…", d::regular(13)).x + 26
+    float action_width = failure    ? 0
+                         : checking ? ui::text_size(ctx, "Checking…", d::regular(13)).x + 26
                          : total > 0 ? secondary_width(ctx, button)
                                      : ui::text_size(ctx, "Nothing to clear", d::regular(13)).x;
     section(
@@ -131,9 +136,11 @@ void cache_section(const LauncherApp& app, const toolkit::Context& ctx, ui::Acti
             d::text(ctx, "Launcher cache", d::semibold(15), ui::style::text);
             d::wrapped(ctx, "Downloads and unpacked builds left behind by installs that didn't finish.",
                        d::regular(13), ui::style::text_secondary);
+            if (failure) d::wrapped(ctx, *failure, d::regular(13), ui::style::danger);
         },
         [&] {
-            if (!ready) {
+            if (failure) return;
+            if (checking) {
                 ui::spinner(ctx, 16, ui::style::text_secondary);
                 ImGui::SameLine(0, 8);
                 d::text(ctx, "Checking…", d::regular(13), ui::style::text_dim);

@@ -62,7 +62,7 @@ std::optional<DiskFigures> shown_disk_figures(const launcher::LauncherApp& app)
 void prepare_page(launcher::LauncherApp& app)
 {
     (void)app_disk_figures(app);
-    if (read_scan(app.storage.scan).phase == ScanPhase::NotScanned) start_app_scan(app);
+    if (read_scan(app.storage.scan).leftovers.idle()) start_app_scan(app);
 }
 
 std::uint32_t chosen_unused_days(const launcher::LauncherApp& app)

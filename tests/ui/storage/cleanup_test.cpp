@@ -16,10 +16,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void set_state(const storage::ScanHandle& slot, storage::ScanState state)
+// The slot holding a scan's result, with a clean-up deleting it or not.
+void set_ready(const storage::ScanHandle& slot, std::vector<storage::Leftover> leftovers, bool deleting)
 {
     std::lock_guard lock(slot->mutex);
-    slot->state = std::move(state);
+    slot->state = storage::ScanState{};
+    slot->state.leftovers.succeed(std::move(leftovers));
+    slot->state.deleting = deleting;
+}
+
+bool not_scanned(const storage::ScanHandle& slot)
+{
+    auto state = storage::read_scan(slot);
+    return state.leftovers.idle() && !state.deleting;
 }
 
 } // namespace
@@ -28,16 +37,25 @@ TEST(CleanUp, StartsOnlyFromReadyWithNoJobInFlight)
 {
     auto slot = storage::make_scan_slot();
     EXPECT_EQ(storage::begin_cleanup(slot, false), std::nullopt);
-    EXPECT_EQ(storage::read_scan(slot).phase, storage::ScanPhase::NotScanned);
+    EXPECT_TRUE(not_scanned(slot));
+
+    // A failed scan has nothing to delete.
+    {
+        std::lock_guard lock(slot->mutex);
+        slot->state.leftovers.begin();
+        slot->state.leftovers.fail("Couldn't look for leftovers in /x: Not a directory.");
+    }
+    EXPECT_EQ(storage::begin_cleanup(slot, false), std::nullopt);
+    EXPECT_TRUE(storage::read_scan(slot).leftovers.failed());
 
     std::vector<storage::Leftover> list{{"/tmp/a", 3}};
-    set_state(slot, {storage::ScanPhase::Ready, list});
+    set_ready(slot, list, false);
     EXPECT_EQ(storage::begin_cleanup(slot, true), std::nullopt);
-    EXPECT_EQ(storage::read_scan(slot).phase, storage::ScanPhase::Ready);
+    EXPECT_FALSE(storage::read_scan(slot).deleting);
     EXPECT_EQ(storage::begin_cleanup(slot, false), list);
-    EXPECT_EQ(storage::read_scan(slot).phase, storage::ScanPhase::Deleting);
+    EXPECT_TRUE(storage::read_scan(slot).deleting);
     EXPECT_EQ(storage::begin_cleanup(slot, false), std::nullopt);
-    EXPECT_EQ(storage::read_scan(slot).phase, storage::ScanPhase::Deleting);
+    EXPECT_TRUE(storage::read_scan(slot).deleting);
 }
 
 TEST(CleanUp, DeletesWithoutFollowingLinksAndReportsEachFailure)
@@ -68,7 +86,7 @@ TEST(CleanUp, DeletesWithoutFollowingLinksAndReportsEachFailure)
     }
 
     auto slot = storage::make_scan_slot();
-    set_state(slot, {storage::ScanPhase::Deleting, list});
+    set_ready(slot, list, true);
     std::vector<std::string> lines;
     storage::delete_leftovers(list, std::nullopt, slot, nullptr, [&](const std::string& line) { lines.push_back(line); });
 
@@ -82,7 +100,7 @@ TEST(CleanUp, DeletesWithoutFollowingLinksAndReportsEachFailure)
         expected.push_back("couldn't delete " + foreign.string() + ": Operation not permitted");
     }
     EXPECT_EQ(lines, expected);
-    EXPECT_EQ(storage::read_scan(slot).phase, storage::ScanPhase::NotScanned);
+    EXPECT_TRUE(not_scanned(slot));
 }
 
 TEST(CleanUp, InstallsOfAListedAppWaitForTheDeleting)
@@ -97,18 +115,18 @@ TEST(CleanUp, InstallsOfAListedAppWaitForTheDeleting)
     EXPECT_TRUE(storage::staging_apps(list, std::nullopt).empty());
 
     auto slot = storage::make_scan_slot();
-    set_state(slot, {storage::ScanPhase::Deleting, list});
+    set_ready(slot, list, true);
     // An install of "a" holds its lock: the clean-up must not touch ".a-new" until it ends.
     auto install = install::lock_app("a");
     std::thread cleanup([&] { storage::delete_leftovers(list, games, slot, nullptr, [](const std::string&) {}); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(fs::exists(games / ".a-new"));
-    EXPECT_EQ(storage::read_scan(slot).phase, storage::ScanPhase::Deleting);
+    EXPECT_TRUE(storage::read_scan(slot).deleting);
     install.release();
     cleanup.join();
     EXPECT_FALSE(fs::exists(games / ".a-new"));
     EXPECT_FALSE(fs::exists(games / ".b-old"));
-    EXPECT_EQ(storage::read_scan(slot).phase, storage::ScanPhase::NotScanned);
+    EXPECT_TRUE(not_scanned(slot));
 }
 
 TEST(StorageActions, ConfirmedUninstallSkipsAppsNoLongerListed)

@@ -48,7 +48,7 @@ struct Demo {
         test::write_text(path, disk::SizeCache::serialize(measured).value());
         fx.app().sizes = disk::SizeCache::load(path);
         std::lock_guard lock(fx.app().storage.scan->mutex);
-        fx.app().storage.scan->state = {storage::ScanPhase::Ready, {{"/tmp/ovra-launcher-tidewatch-4242-1", 1'320'000'000}}};
+        fx.app().storage.scan->state.leftovers.succeed({{"/tmp/ovra-launcher-tidewatch-4242-1", 1'320'000'000}});
     }
 
     void draw(const toolkit::Context& ctx)

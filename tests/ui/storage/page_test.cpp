@@ -64,11 +64,13 @@ protected:
         app().storage.disk_cache.figures = figures;
     }
 
-    void set_scan(storage::ScanPhase phase, std::vector<storage::Leftover> leftovers = {})
+    void set_scan_ready(std::vector<storage::Leftover> leftovers = {})
     {
         std::lock_guard lock(app().storage.scan->mutex);
-        app().storage.scan->state = storage::ScanState{phase, std::move(leftovers)};
+        app().storage.scan->state = storage::ScanState{};
+        app().storage.scan->state.leftovers.succeed(std::move(leftovers));
     }
+    bool not_scanned() { return storage::read_scan(app().storage.scan) == storage::ScanState{}; }
 
     void played(const std::string& id, std::int64_t when) { app().state.playtime[id] = {3600, when}; }
 
@@ -140,7 +142,7 @@ TEST_F(StoragePage, DiskCardBarAndRowsShowSizesInPageOrder)
     played("alpha", now_secs() - 3 * day);
     set_sizes({{"alpha", 1'000'000'000}, {"beta", 3'000'000'000}, {"gamma", 1'000'000'000}});
     set_figures(roomy);
-    set_scan(storage::ScanPhase::Ready);
+    set_scan_ready();
     draw_page();
 
     for (const char* text : {"Storage", "USED BY OVRA APPS", "5.0 GB", "3 apps installed", "FREE ON THIS DISK",
@@ -171,10 +173,10 @@ TEST_F(StoragePage, DiskCardBarAndRowsShowSizesInPageOrder)
 
 TEST_F(StoragePage, DrawingReadsNoDiskAndStartsNoScanTheFrameDoes)
 {
-    ASSERT_EQ(storage::read_scan(app().storage.scan).phase, storage::ScanPhase::NotScanned);
+    ASSERT_TRUE(not_scanned());
     ASSERT_FALSE(app().storage.disk_cache.measured_at);
     draw_page();
-    EXPECT_EQ(storage::read_scan(app().storage.scan).phase, storage::ScanPhase::NotScanned) << "scan started while drawing";
+    EXPECT_TRUE(not_scanned()) << "scan started while drawing";
     EXPECT_FALSE(app().storage.disk_cache.measured_at) << "disk measured while drawing";
 
     // The install folder is a real folder on a real disk.
@@ -182,7 +184,7 @@ TEST_F(StoragePage, DrawingReadsNoDiskAndStartsNoScanTheFrameDoes)
     EXPECT_TRUE(app().storage.disk_cache.measured_at);
     ASSERT_TRUE(app().storage.disk_cache.figures);
     EXPECT_GT(app().storage.disk_cache.figures->install_total, 0u);
-    EXPECT_NE(storage::read_scan(app().storage.scan).phase, storage::ScanPhase::NotScanned);
+    EXPECT_FALSE(not_scanned());
     EXPECT_TRUE(util::process_jobs().wait_idle(std::chrono::seconds(10)));
     draw_page();
     EXPECT_TRUE(ui.find_text("Storage"));
@@ -193,7 +195,7 @@ TEST_F(StoragePage, ShowInFolderIsAnActionTheDrainOpens)
     const test::ScopedEnv path{"PATH", test::fake_bin_dir().string() + ":" + std::getenv("PATH")};
     const test::ScopedEnv log{"OVRA_FAKE_LOG", (fx->dir() / "opened").string()};
     set_figures(storage::DiskFigures{});
-    set_scan(storage::ScanPhase::Ready);
+    set_scan_ready();
     draw_page();
     actions.clear();
     click_text("Show in folder", page);
@@ -219,7 +221,7 @@ TEST_F(StoragePage, EmptyUnmeasuredAndUnreadableStates)
 {
     fx->set_apps({test::sample_app("alpha", "Alpha")});
     set_figures(roomy);
-    set_scan(storage::ScanPhase::Ready);
+    set_scan_ready();
     draw_page();
     EXPECT_TRUE(ui.find_text("Nothing's installed. Apps you install from the Store show up here."));
     EXPECT_TRUE(ui.find_text("Ovra apps"));
@@ -240,7 +242,7 @@ TEST_F(StoragePage, LowFreeSpaceIsRedAndAnotherTempDiskIsNamed)
 {
     fx->set_apps({test::sample_app("alpha", "Alpha")});
     set_figures(storage::DiskFigures{1'999'999'999, 100'000'000'000, 5'000'000'000, 20'000'000'000, false});
-    set_scan(storage::ScanPhase::Ready);
+    set_scan_ready();
     draw_page();
     ASSERT_TRUE(ui.find_text("2.0 GB"));
     EXPECT_EQ(ui.find_text("2.0 GB")->color, ui::style::danger);
@@ -260,7 +262,7 @@ TEST_F(StoragePage, SevenAppsFoldTheLegendAndFadeTheSeventhColour)
     for (const auto& [id, bytes] : sizes) fx->install(id, "1.0");
     set_sizes(sizes);
     set_figures(roomy);
-    set_scan(storage::ScanPhase::Ready);
+    set_scan_ready();
     draw_page();
     EXPECT_TRUE(ui.find_text("+1 more"));
     EXPECT_TRUE(ui.color_bounds(storage::slot_colour(6)));
@@ -298,7 +300,7 @@ TEST_F(StoragePage, FreeUpCardOffersOldAppsChipsAndTheCache)
     played("beta", now_secs() - 1 * day);
     set_sizes({{"alpha", 2'000'000'000}, {"beta", 1'000'000'000}});
     set_figures(roomy);
-    set_scan(storage::ScanPhase::Ready, {{scratch / "tmp" / "ovra-launcher-alpha-1-1", 5'000'000}});
+    set_scan_ready({{scratch / "tmp" / "ovra-launcher-alpha-1-1", 5'000'000}});
     draw_page();
 
     EXPECT_TRUE(ui.find_text("Apps you haven't played lately"));
@@ -338,7 +340,7 @@ TEST_F(StoragePage, FreeUpTextsForNoneAndManyUnusedAndAScanInProgress)
     }
     set_sizes({{"a", 1'000}, {"b", 4'000}, {"c", 3'000}, {"d", 2'000}});
     set_figures(roomy);
-    set_scan(storage::ScanPhase::Scanning);
+    ASSERT_TRUE(storage::begin_scan(app().storage.scan));
     draw_page();
     EXPECT_TRUE(ui.find_text("Everything installed was played in the last 60 days."));
     EXPECT_TRUE(ui.find_text("Checking…"));
@@ -350,6 +352,34 @@ TEST_F(StoragePage, FreeUpTextsForNoneAndManyUnusedAndAScanInProgress)
     EXPECT_EQ(ui.find_text("30 days")->color, ui::style::dark_text);
 }
 
+TEST_F(StoragePage, AScanThatCannotListTheInstallFolderShowsItsSentence)
+{
+    // The install folder setting names a file: the scan can't list it.
+    fs::path file = scratch / "games-file";
+    test::write_text(file, "not a folder");
+    app().install_dir = file;
+    storage::prepare_page(app());
+    ASSERT_TRUE(util::process_jobs().wait_idle(std::chrono::seconds(10)));
+    ASSERT_TRUE(storage::read_scan(app().storage.scan).leftovers.failed());
+    set_figures(roomy);
+    draw_page();
+
+    const std::string sentence = "Couldn't look for leftovers in " + file.string() + ": Not a directory.";
+    ASSERT_TRUE(ui.find_text(sentence));
+    EXPECT_EQ(ui.find_text(sentence)->color, ui::style::danger);
+    for (const char* text : {"Checking…", "Nothing to clear"}) EXPECT_FALSE(ui.find_text(text)) << text;
+
+    // The next frames start nothing by themselves; "Storage…" looks again.
+    storage::prepare_page(app());
+    EXPECT_TRUE(storage::read_scan(app().storage.scan).leftovers.failed());
+    app().install_dir = fx->install_dir();
+    storage::handle_action(app(), storage::StorageAction{storage::StorageAction::ShowStorage{}});
+    ASSERT_TRUE(util::process_jobs().wait_idle(std::chrono::seconds(10)));
+    draw_page();
+    EXPECT_FALSE(ui.find_text(sentence));
+    EXPECT_TRUE(ui.find_text("Nothing to clear"));
+}
+
 TEST_F(StoragePage, RowControlsUninstallAndConfirmInline)
 {
     fx->set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
@@ -357,7 +387,7 @@ TEST_F(StoragePage, RowControlsUninstallAndConfirmInline)
     fx->install("beta", "1.0");
     set_sizes({{"alpha", 2'000'000}, {"beta", 1'000'000}});
     set_figures(roomy);
-    set_scan(storage::ScanPhase::Ready);
+    set_scan_ready();
     app().apps[1].job.state = launcher::InstallJob::Uninstalling{};
     draw_page();
     EXPECT_TRUE(ui.find_text("Uninstalling…"));
@@ -487,7 +517,7 @@ TEST_F(StoragePage, HandleActionChangesStateAndReturnsFollowUps)
     ASSERT_EQ(follow.size(), 1u);
     EXPECT_EQ(follow[0].get<UiAction::ShowPage>()->page, ui::Page::Storage);
     EXPECT_FALSE(app().storage.disk_cache.measured_at); // figures asked again
-    EXPECT_NE(storage::read_scan(app().storage.scan).phase, storage::ScanPhase::NotScanned);
+    EXPECT_FALSE(not_scanned());
 
     // "Storage…" measures every installed app again.
     fx->install("alpha", "1.0");
@@ -509,20 +539,21 @@ TEST_F(StoragePage, ClearLauncherCacheDeletesTheListAndWaitsForJobs)
     using SA = storage::StorageAction;
 
     // A download in flight: nothing starts, the result stays.
-    set_scan(storage::ScanPhase::Ready, {{leftover, 3}});
+    set_scan_ready({{leftover, 3}});
     app().apps[0].job.state = launcher::InstallJob::Downloading{0.1f};
     EXPECT_TRUE(storage::handle_action(app(), SA{SA::ClearLauncherCache{}}).empty());
-    EXPECT_EQ(storage::read_scan(app().storage.scan).phase, storage::ScanPhase::Ready);
+    EXPECT_TRUE(storage::read_scan(app().storage.scan).leftovers.ready());
+    EXPECT_FALSE(storage::read_scan(app().storage.scan).deleting);
     EXPECT_TRUE(fs::exists(leftover));
 
     app().apps[0].job.state = launcher::InstallJob::None{};
     storage::handle_action(app(), SA{SA::ClearLauncherCache{}});
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (storage::read_scan(app().storage.scan).phase != storage::ScanPhase::NotScanned &&
+    while (!not_scanned() &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_EQ(storage::read_scan(app().storage.scan).phase, storage::ScanPhase::NotScanned);
+    EXPECT_TRUE(not_scanned());
     EXPECT_FALSE(fs::exists(leftover));
 }
 

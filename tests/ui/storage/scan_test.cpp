@@ -123,30 +123,68 @@ TEST_F(LeftoverFixture, FindsOwnDeadLeftoversAndSkipsLinksAndForeignEntries)
     fs::create_directory_symlink(outside, games / ".b-old");
 
     storage::ScanInput input{temp, games, own, {"a", "b"}};
-    auto found = storage::find_leftovers(input);
+    auto found = storage::find_leftovers(input).value();
     std::vector<fs::path> expected{plain, suffixed, depth_file, staged_new, staged_old};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(found, expected);
 
     // While an install is in flight the install folder is left out.
     input.install_dir.reset();
-    EXPECT_EQ(found.size() - 2, storage::find_leftovers(input).size());
+    EXPECT_EQ(found.size() - 2, storage::find_leftovers(input).value().size());
 
     // A process that exists under another user counts as alive.
     auto all_alive = storage::find_leftovers(input, [](std::uint32_t) { return true; });
-    EXPECT_TRUE(all_alive.empty());
+    ASSERT_TRUE(all_alive);
+    EXPECT_TRUE(all_alive->empty());
 
     auto slot = storage::make_scan_slot();
     ASSERT_TRUE(storage::begin_scan(slot));
     storage::run_scan(storage::ScanInput{temp, games, own, {"a"}}, slot, nullptr);
     auto state = storage::read_scan(slot);
-    ASSERT_EQ(state.phase, storage::ScanPhase::Ready);
-    ASSERT_EQ(state.leftovers.size(), 5u);
-    auto plain_found = std::find_if(state.leftovers.begin(), state.leftovers.end(),
+    ASSERT_TRUE(state.leftovers.ready());
+    const auto& leftovers = *state.leftovers.value();
+    ASSERT_EQ(leftovers.size(), 5u);
+    auto plain_found = std::find_if(leftovers.begin(), leftovers.end(),
                                     [&](const storage::Leftover& l) { return l.path == plain; });
-    ASSERT_NE(plain_found, state.leftovers.end());
+    ASSERT_NE(plain_found, leftovers.end());
     EXPECT_EQ(plain_found->bytes, disk::measure_dir(plain));
     EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+}
+
+TEST_F(LeftoverFixture, AFolderThatCannotBeListedFailsTheScanWithItsSentence)
+{
+    auto leftover = make_dir(temp / fmt::format("ovra-launcher-a-{}-7", dead), "12345");
+    // An install folder that doesn't exist yet holds nothing and fails nothing.
+    auto none_yet = storage::find_leftovers({temp, root / "not-yet", own, {"a"}});
+    ASSERT_TRUE(none_yet);
+    EXPECT_EQ(*none_yet, std::vector<fs::path>{leftover});
+
+    fs::path file = root / "games-file";
+    test::write_text(file, "not a folder");
+    struct Case {
+        const char* what;
+        storage::ScanInput input;
+    };
+    const Case cases[] = {
+        {"install folder", {temp, file, own, {"a"}}},
+        {"temp folder", {file, games, own, {"a"}}},
+    };
+    for (const auto& c : cases) {
+        const std::string sentence = "Couldn't look for leftovers in " + file.string() + ": Not a directory.";
+        auto found = storage::find_leftovers(c.input);
+        ASSERT_FALSE(found) << c.what;
+        EXPECT_EQ(found.error().message(), sentence) << c.what;
+
+        // The slot fails with the sentence, not ready with an empty list; a new scan may start.
+        auto slot = storage::make_scan_slot();
+        ASSERT_TRUE(storage::begin_scan(slot));
+        storage::run_scan(c.input, slot, nullptr);
+        auto state = storage::read_scan(slot);
+        EXPECT_TRUE(state.leftovers.failed()) << c.what;
+        EXPECT_EQ(state.leftovers.error(), sentence) << c.what;
+        EXPECT_FALSE(state.leftovers.value()) << c.what;
+        EXPECT_TRUE(storage::begin_scan(slot)) << c.what;
+    }
 }
 
 TEST_F(LeftoverFixture, SystemTempDirFollowsTmpdir)
@@ -160,20 +198,20 @@ TEST(ScanSlot, AtMostOneScanOrCleanUpAtATime)
     auto slot = storage::make_scan_slot();
     EXPECT_TRUE(storage::begin_scan(slot));
     EXPECT_FALSE(storage::begin_scan(slot));
-    {
+    auto set_ready = [&](bool deleting) {
         std::lock_guard lock(slot->mutex);
-        slot->state = storage::ScanState{storage::ScanPhase::Deleting, {{"/x", 1}}};
-    }
+        slot->state = storage::ScanState{};
+        slot->state.leftovers.succeed({{"/x", 1}});
+        slot->state.deleting = deleting;
+    };
+    set_ready(true);
     EXPECT_FALSE(storage::begin_scan(slot));
-    EXPECT_EQ(storage::read_scan(slot).leftovers.size(), 1u);
-    {
-        std::lock_guard lock(slot->mutex);
-        slot->state = storage::ScanState{storage::ScanPhase::Ready, {{"/x", 1}}};
-    }
+    EXPECT_EQ(storage::read_scan(slot).leftovers.value()->size(), 1u);
+    set_ready(false);
     EXPECT_TRUE(storage::begin_scan(slot));
     auto state = storage::read_scan(slot);
-    EXPECT_EQ(state.phase, storage::ScanPhase::Scanning);
-    EXPECT_TRUE(state.leftovers.empty());
+    EXPECT_TRUE(state.leftovers.loading());
+    EXPECT_FALSE(state.leftovers.value()) << "the old result is dropped";
 }
 
 TEST_F(LeftoverFixture, StartScanRunsOnItsOwnThreadInTheSystemTempFolder)
@@ -187,11 +225,11 @@ TEST_F(LeftoverFixture, StartScanRunsOnItsOwnThreadInTheSystemTempFolder)
     storage::start_scan(slot, std::nullopt, {"a"}, util::Repaint());
     storage::start_scan(slot, games, {"a"}, util::Repaint()); // refused: one scan at a time
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (storage::read_scan(slot).phase == storage::ScanPhase::Scanning &&
+    while (storage::read_scan(slot).leftovers.loading() &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     auto state = storage::read_scan(slot);
-    ASSERT_EQ(state.phase, storage::ScanPhase::Ready);
-    EXPECT_EQ(state.leftovers, (std::vector<storage::Leftover>{{dead_dir, disk::measure_dir(dead_dir)}}));
+    ASSERT_TRUE(state.leftovers.ready());
+    EXPECT_EQ(*state.leftovers.value(), (std::vector<storage::Leftover>{{dead_dir, disk::measure_dir(dead_dir)}}));
 }
