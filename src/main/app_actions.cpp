@@ -117,8 +117,9 @@ void LauncherApp::launch(std::size_t app, const std::optional<std::string>& join
     }
     missing_programs.erase(id);
 
-    // No pad reader runs in this build, so no pad family is known.
-    const std::optional<std::string> pad_family;
+    // The family of the pad last used, while one is connected.
+    std::optional<std::string> pad_family;
+    if (pads && pads->connected() != 0) pad_family = std::string(pad::family_word(pads->last_family()));
     const controllers::EffectiveInput input = state.input.effective_for(id);
 
     LaunchRequest request;

@@ -218,7 +218,7 @@ TEST(PadReader, UnplugResetsNavigationAndRescansFindTheSlotAgain)
     Rig rig;
     rig.devices.plug(0, "Pad");
     rig.devices.plug(1, "Other");
-    rig.start(false);
+    rig.start(true);
     ASSERT_TRUE(eventually([&] { return rig.reader->connected_pads().size() == 2; }));
 
     rig.devices.axis(0, 0, 32767); // left stick right
