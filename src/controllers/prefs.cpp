@@ -1,6 +1,34 @@
 #include "controllers/prefs.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include "util/text.hpp"
+
 namespace controllers {
+
+namespace {
+
+float two_decimals(float value) { return std::round(value * 100.0f) / 100.0f; }
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                               [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+// The first comma field of a trimmed line.
+std::string_view guid_field(std::string_view line) { return line.substr(0, line.find(',')); }
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+} // namespace
+
+float clean_deadzone(float value) { return std::isfinite(value) ? two_decimals(std::clamp(value, 0.05f, 0.40f)) : 0.15f; }
+
+float clean_rumble(float value) { return std::isfinite(value) ? two_decimals(std::clamp(value, 0.0f, 1.0f)) : 1.0f; }
 
 std::string_view glyph_style_word(GlyphStyle style)
 {
@@ -54,6 +82,123 @@ void InputPrefs::serialize(json::Writer& out) const
     out.end_object();
 }
 
+EffectiveInput InputPrefs::effective_for(const std::optional<std::string>& app) const
+{
+    EffectiveInput out{deadzone, rumble, glyphs, swap_confirm, start_in_controller_mode, fullscreen, invert_y};
+    const auto found = app ? per_app.find(*app) : per_app.end();
+    if (found != per_app.end()) {
+        const InputOverride& o = found->second;
+        if (o.deadzone) out.deadzone = *o.deadzone;
+        if (o.rumble) out.rumble = *o.rumble;
+        if (o.glyphs) out.glyphs = *o.glyphs;
+        if (o.swap_confirm) out.swap_confirm = o.swap_confirm;
+        if (o.start_in_controller_mode) out.start_in_controller_mode = *o.start_in_controller_mode;
+        if (o.fullscreen) out.fullscreen = *o.fullscreen;
+        if (o.invert_y) out.invert_y = *o.invert_y;
+    }
+    out.deadzone = clean_deadzone(out.deadzone);
+    out.rumble = clean_rumble(out.rumble);
+    return out;
+}
+
+bool InputPrefs::has_app_override(const std::string& app) const
+{
+    const auto found = per_app.find(app);
+    return found != per_app.end() && found->second != InputOverride{};
+}
+
+void InputPrefs::apply_change(const std::optional<std::string>& app, const InputChange& change)
+{
+    if (!app) {
+        std::visit([&](const auto& c) {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, change::StartInControllerMode>) start_in_controller_mode = c.on;
+            else if constexpr (std::is_same_v<C, change::Fullscreen>) fullscreen = c.on;
+            else if constexpr (std::is_same_v<C, change::Deadzone>) deadzone = clean_deadzone(c.value);
+            else if constexpr (std::is_same_v<C, change::Rumble>) rumble = clean_rumble(c.value);
+            else if constexpr (std::is_same_v<C, change::SwapConfirm>) swap_confirm = c.on;
+            else if constexpr (std::is_same_v<C, change::InvertY>) invert_y = c.on;
+            else glyphs = c.style;
+        }, change);
+        return;
+    }
+    InputOverride& o = per_app[*app];
+    std::visit([&](const auto& c) {
+        using C = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<C, change::StartInControllerMode>) o.start_in_controller_mode = c.on;
+        else if constexpr (std::is_same_v<C, change::Fullscreen>) o.fullscreen = c.on;
+        else if constexpr (std::is_same_v<C, change::Deadzone>) o.deadzone = clean_deadzone(c.value);
+        else if constexpr (std::is_same_v<C, change::Rumble>) o.rumble = clean_rumble(c.value);
+        else if constexpr (std::is_same_v<C, change::SwapConfirm>) o.swap_confirm = c.on;
+        else if constexpr (std::is_same_v<C, change::InvertY>) o.invert_y = c.on;
+        else o.glyphs = c.style;
+    }, change);
+}
+
+std::optional<std::string> InputPrefs::mapping_for_guid(std::string_view guid) const
+{
+    for (const auto& line : mappings) {
+        const std::string_view trimmed = util::trim(line);
+        if (equal_ignoring_ascii_case(util::trim(guid_field(trimmed)), guid)) return std::string(trimmed);
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> InputPrefs::valid_mappings() const
+{
+    std::vector<std::string> out;
+    for (const auto& line : mappings) {
+        const std::string_view trimmed = util::trim(line);
+        if (is_valid_mapping_line(trimmed)) out.emplace_back(trimmed);
+    }
+    return out;
+}
+
+bool is_valid_mapping_line(std::string_view line)
+{
+    const std::size_t first = line.find(',');
+    if (first != 32 || !std::all_of(line.begin(), line.begin() + 32, is_hex)) return false;
+    const std::size_t second = line.find(',', first + 1);
+    if (second == std::string_view::npos || second == first + 1) return false;
+    const std::string_view third = line.substr(second + 1, line.find(',', second + 1) - (second + 1));
+    if (third.empty() || third.find(':') == std::string_view::npos) return false;
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        const char32_t cp = util::decode_utf8(line, pos);
+        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return false;
+    }
+    return true;
+}
+
+bool replace_saved_layout(InputPrefs& prefs, std::string_view line)
+{
+    const std::string_view trimmed = util::trim(line);
+    if (!is_valid_mapping_line(trimmed)) return false;
+    const std::string guid(guid_field(trimmed));
+    std::erase_if(prefs.mappings, [&](const std::string& saved) {
+        return equal_ignoring_ascii_case(util::trim(guid_field(util::trim(saved))), guid);
+    });
+    prefs.mappings.emplace_back(trimmed);
+    return true;
+}
+
+void remove_saved_layouts(InputPrefs& prefs, std::string_view guid)
+{
+    std::erase_if(prefs.mappings, [&](const std::string& saved) {
+        return equal_ignoring_ascii_case(util::trim(guid_field(util::trim(saved))), guid);
+    });
+}
+
+std::string joined_mappings(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) out += '\n';
+        out += lines[i];
+    }
+    return out;
+}
+
 void write_mappings_field(json::Writer& out, const std::vector<std::string>& lines)
 {
     out.key("mappings").begin_array();
@@ -100,6 +245,17 @@ const json::Record<InputPrefs>& input_prefs_reader()
         json::defaulted("per_app", &InputPrefs::per_app,
                         json::map<std::map<std::string, InputOverride>>(input_override_reader())),
     }};
+    return reader;
+}
+
+const json::CustomReader<InputPrefs>& state_input_reader()
+{
+    static const auto reader = json::custom<InputPrefs>([](json::Cursor& cursor) -> util::Result<InputPrefs> {
+        auto value = cursor.value();
+        if (!value) return std::unexpected(value.error()); // not JSON at all: the file's fault
+        auto read = json::read_buffered(*value, input_prefs_reader());
+        return read ? std::move(*read) : InputPrefs{};
+    });
     return reader;
 }
 

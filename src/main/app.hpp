@@ -30,6 +30,7 @@
 #include "main/window_link.hpp"
 #include "ovra_session/session.hpp"
 #include "patchnotes/store.hpp"
+#include "controllers/pad_reader.hpp"
 #include "presence/presence.hpp"
 #include "social/hub/hub.hpp"
 #include "main/actions.hpp"
@@ -134,6 +135,9 @@ public:
     JobChannel jobs; // many senders, one receiver (the frame)
     WindowLink window; // repaints, the frame clock, focus and title of the window it runs in
     presence::PresenceState presence;
+    // The "gamepads" thread, for the application's life: which pads are connected, the family of
+    // the one last used (handed to games), and navigation events.
+    std::optional<pad::PadReader> pads;
     disk::SizeCache sizes;
     patchnotes::PatchNotes patch_notes;
     std::shared_ptr<versions::VersionsState> versions = std::make_shared<versions::VersionsState>();

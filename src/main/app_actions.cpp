@@ -48,38 +48,6 @@ bool program_present(const fs::path& path)
     return fs::exists(path, error) && !error;
 }
 
-float two_decimals(float value) { return std::round(value * 100.0f) / 100.0f; }
-
-// The controller settings of one app: its override where it has one, else the global value.
-struct EffectiveInput {
-    float deadzone = 0.15f;
-    float rumble = 1.0f;
-    controllers::GlyphStyle glyphs = controllers::GlyphStyle::Auto;
-    std::optional<bool> swap_confirm;
-    bool controller = false;
-    bool fullscreen = true;
-    bool invert_y = false;
-};
-
-EffectiveInput effective_input(const controllers::InputPrefs& prefs, const std::string& app)
-{
-    EffectiveInput out{prefs.deadzone,   prefs.rumble,     prefs.glyphs,  prefs.swap_confirm,
-                       prefs.start_in_controller_mode, prefs.fullscreen, prefs.invert_y};
-    if (auto found = prefs.per_app.find(app); found != prefs.per_app.end()) {
-        const controllers::InputOverride& o = found->second;
-        if (o.deadzone) out.deadzone = *o.deadzone;
-        if (o.rumble) out.rumble = *o.rumble;
-        if (o.glyphs) out.glyphs = *o.glyphs;
-        if (o.swap_confirm) out.swap_confirm = o.swap_confirm;
-        if (o.start_in_controller_mode) out.controller = *o.start_in_controller_mode;
-        if (o.fullscreen) out.fullscreen = *o.fullscreen;
-        if (o.invert_y) out.invert_y = *o.invert_y;
-    }
-    out.deadzone = two_decimals(std::clamp(out.deadzone, 0.05f, 0.40f));
-    out.rumble = two_decimals(std::clamp(out.rumble, 0.0f, 1.0f));
-    return out;
-}
-
 // The social server's Discord sign-in, reporting through the job channel.
 void server_sign_in_thread(JobChannel channel, util::Repaint gui, std::string server_url, account::CancelFlag cancel,
                            auth::Env env)
@@ -149,21 +117,22 @@ void LauncherApp::launch(std::size_t app, const std::optional<std::string>& join
     }
     missing_programs.erase(id);
 
-    // No pad reader runs in this build, so no pad family is known.
-    const std::optional<std::string> pad_family;
-    const EffectiveInput input = effective_input(state.input, id);
+    // The family of the pad last used, while one is connected.
+    std::optional<std::string> pad_family;
+    if (pads && pads->connected() != 0) pad_family = std::string(pad::family_word(pads->last_family()));
+    const controllers::EffectiveInput input = state.input.effective_for(id);
 
     LaunchRequest request;
     request.app = id;
     request.program = installed->second.path;
     request.version = installed->second.version;
-    request.mappings = state.input.mappings;
+    request.mappings = state.input.valid_mappings();
     request.pad_family = pad_family;
     if (input.glyphs != controllers::GlyphStyle::Auto)
         request.glyphs = std::string(controllers::glyph_style_word(input.glyphs));
     request.deadzone = input.deadzone;
     request.rumble = input.rumble;
-    request.controller = input.controller;
+    request.controller = input.start_in_controller_mode;
     request.swap_confirm = input.swap_confirm.value_or(pad_family == "nintendo");
     request.invert_y = input.invert_y;
     request.fullscreen = input.fullscreen;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "controllers/pad_reader.hpp"
 #include "main/check.hpp"
 #include "main/dev_user.hpp"
 #include "main/self_update.hpp"
@@ -25,8 +26,7 @@ int not_available(const std::string& command)
 
 int pad_probe()
 {
-    fmt::print("pad-probe: this build does not use a gamepad library to probe pads with "
-               "(Linux reads /dev/input/js*).\n");
+    fmt::print("{}", pad::probe_report(pad::DevicePaths{}));
     return 0;
 }
 

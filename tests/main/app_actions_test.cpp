@@ -469,3 +469,34 @@ TEST(PublishJob, VersionIsTheUtcTime)
 }
 
 } // namespace
+
+namespace {
+
+// A game that writes its environment and the input file it was handed, then ends.
+TEST_F(Actions, AGameGetsTheControllerSettingsAndValidMappingLines)
+{
+    start();
+    test::TempDir dir;
+    fx->install("alpha", "1.0");
+    const fs::path record = dir / "record";
+    test::write_text(app().state.installed.at("alpha").path,
+                     "#!/bin/sh\n{ env | sed 's/^/env /'; echo input:; cat \"$OVRA_INPUT\"; } > " + record.string() +
+                         ".tmp\nmv " + record.string() + ".tmp " + record.string() + "\n");
+    const std::string line = "00000000000000000000000000000000,Pad Wireless,a:b0,b:b1,leftx:a0,platform:Linux,";
+    auto& input = app().state.input;
+    input.mappings = {"  " + line + " ", "not a mapping line"};
+    input.apply_change("alpha", controllers::change::Deadzone{0.125f});
+    input.apply_change(std::nullopt, controllers::change::InvertY{true});
+
+    app().launch(0, std::nullopt);
+    ASSERT_TRUE(fx->pump_until([&] { return fs::exists(record); }));
+    const std::string seen = test::read_text(record);
+    EXPECT_NE(seen.find("\nenv SDL_GAMECONTROLLERCONFIG=" + line + "\n"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("not a mapping line"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\"deadzone\": 0.13,"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\"invertY\": true,"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\"mappings\": [\n    \"" + line + "\"\n  ]"), std::string::npos) << seen;
+    ASSERT_TRUE(fx->pump_until([&] { return !app().is_busy("alpha"); }));
+}
+
+} // namespace

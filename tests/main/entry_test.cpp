@@ -68,8 +68,10 @@ TEST(Entry, DispatchTable)
         EXPECT_TRUE(r.err.starts_with(c.err_prefix)) << label << ": " << r.err;
     }
     auto probe = test::run_program(test::launcher_exe(), {"pad-probe"}, env);
-    EXPECT_TRUE(probe.out.ends_with("(Linux reads /dev/input/js*).\n")) << probe.out;
-    EXPECT_EQ(std::count(probe.out.begin(), probe.out.end(), '\n'), 1);
+    EXPECT_TRUE(probe.out.starts_with("pad-probe: pads are read from /dev/input/js0 to /dev/input/js3, with names "
+                                      "and vendor ids from /sys/class/input.\n")) << probe.out;
+    // Then one line per pad, or that none was found.
+    EXPECT_TRUE(probe.out.ends_with("\nno pad found\n") || probe.out.find("\njs") != std::string::npos) << probe.out;
 }
 
 TEST(Entry, RemovesTheOldCopyBesideTheProgram)
