@@ -142,16 +142,6 @@ std::string printable(std::string_view text)
     return out;
 }
 
-std::string joined_lines(const std::vector<std::string>& lines)
-{
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i) out += '\n';
-        out += lines[i];
-    }
-    return out;
-}
-
 } // namespace
 
 LaunchSpec game_environment(const LaunchRequest& request)
@@ -178,7 +168,7 @@ LaunchSpec game_environment(const LaunchRequest& request)
             env.emplace_back("OVRA_LOBBY", format_join_string(lobby->id, lobby->code));
         spec.args = {"--join", join_text(*request.join)};
     }
-    if (!request.mappings.empty()) env.emplace_back("SDL_GAMECONTROLLERCONFIG", joined_lines(request.mappings));
+    if (!request.mappings.empty()) env.emplace_back("SDL_GAMECONTROLLERCONFIG", controllers::joined_mappings(request.mappings));
 
     if (request.program.has_parent_path()) spec.working_dir = request.program.parent_path();
     return spec;

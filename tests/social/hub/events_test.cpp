@@ -136,7 +136,8 @@ TEST_F(Drain, ThePartyStateAnnouncesALaunchNoPushBroughtButNeverToTheLeader)
 
 TEST_F(Drain, ARebuiltHubFollowsNoLaunchAgainAndAnnouncesNoLobbyInviteAgain)
 {
-    edit([](HubState& s) {
+    // A party launching app 8, one lobby invite and one party invite.
+    const auto launch_and_invites = [](HubState& s) {
         world(s);
         s.heartbeat.party->launch = follow(8).launch;
         social::Invite a;
@@ -145,7 +146,8 @@ TEST_F(Drain, ARebuiltHubFollowsNoLaunchAgainAndAnnouncesNoLobbyInviteAgain)
         social::PartyInvite pi;
         pi.id = "pi-1";
         s.heartbeat.party_invites = {pi};
-    });
+    };
+    edit(launch_and_invites);
     EXPECT_EQ(kinds(hub->drain_notices()), (std::vector<std::string>{"party-invite pi-1", "launch 8", "invite inv-1"}));
 
     const std::set<std::uint64_t> followed = hub->followed_launches();
@@ -153,15 +155,8 @@ TEST_F(Drain, ARebuiltHubFollowsNoLaunchAgainAndAnnouncesNoLobbyInviteAgain)
     hub = std::make_unique<Hub>("http://127.0.0.1:9", [] { return std::nullopt; }, "", util::Repaint(), clock.fn());
     hub->adopt_seen_invites(seen);
     hub->adopt_followed_launches(followed);
-    edit([](HubState& s) {
-        world(s);
-        s.heartbeat.party->launch = follow(8).launch;
-        social::Invite a;
-        a.id = "inv-1";
-        s.heartbeat.invites = {a};
-        social::PartyInvite pi;
-        pi.id = "pi-1";
-        s.heartbeat.party_invites = {pi};
+    edit([&](HubState& s) {
+        launch_and_invites(s);
         s.party_launches = {follow(8)};
     });
     // Party invites still waiting are announced once more; the launch and the lobby invite are not.

@@ -66,4 +66,12 @@ struct HubFixture : ::testing::Test {
     }
 };
 
+// How many requests the fake social server got with this method and path.
+inline std::size_t count_requests(const fakes::FakeSocial& server, const std::string& method, const std::string& path)
+{
+    std::size_t n = 0;
+    for (const auto& r : server.requests()) n += r.method == method && r.path == path;
+    return n;
+}
+
 } // namespace hub::test

@@ -22,13 +22,6 @@ fakes::Reply status_reply(int status, std::vector<std::pair<std::string, std::st
     return reply;
 }
 
-std::size_t count_requests(const fakes::FakeSocial& server, const std::string& method, const std::string& path)
-{
-    std::size_t n = 0;
-    for (const auto& r : server.requests()) n += r.method == method && r.path == path;
-    return n;
-}
-
 using RefreshCycle = HubFixture;
 
 TEST_F(RefreshCycle, FirstRefreshFetchesEverythingAndMakesTheServerReachable)

@@ -21,13 +21,6 @@ fakes::Reply answer(int status, std::string body = R"({"error":"x"})", int times
     return reply;
 }
 
-std::size_t count(const fakes::FakeSocial& server, const std::string& method, const std::string& path)
-{
-    std::size_t n = 0;
-    for (const auto& r : server.requests()) n += r.method == method && r.path == path;
-    return n;
-}
-
 using Workers = HubFixture;
 
 TEST_F(Workers, AFriendRemovalAnswered404IsDoneAndTheListsAreFetchedAgain)
@@ -38,10 +31,10 @@ TEST_F(Workers, AFriendRemovalAnswered404IsDoneAndTheListsAreFetchedAgain)
     hub->friend_action(101, false); // a second press while busy sends nothing
     ASSERT_TRUE(eventually([&] { return !hub->is_busy("friend:101") && state().friends.has_value(); }));
     EXPECT_FALSE(hub->user_error(101));
-    EXPECT_EQ(count(server, "DELETE", "/v1/friends/101"), 1u);
+    EXPECT_EQ(count_requests(server, "DELETE", "/v1/friends/101"), 1u);
     // The user's profile was never opened: only the lists.
-    EXPECT_EQ(count(server, "GET", "/v1/friends"), 1u);
-    EXPECT_EQ(count(server, "GET", "/v1/users/101"), 0u);
+    EXPECT_EQ(count_requests(server, "GET", "/v1/friends"), 1u);
+    EXPECT_EQ(count_requests(server, "GET", "/v1/users/101"), 0u);
 }
 
 TEST_F(Workers, AFailedFriendRequestKeepsItsSentenceAndStillRefreshesTheLists)
@@ -54,7 +47,7 @@ TEST_F(Workers, AFailedFriendRequestKeepsItsSentenceAndStillRefreshesTheLists)
     ASSERT_TRUE(eventually([&] { return state().profiles.at(200).user.display_name == "Zed"; }));
     EXPECT_TRUE(hub->user_error(200));
     EXPECT_FALSE(hub->is_busy("friend:200"));
-    EXPECT_EQ(count(server, "GET", "/v1/friends"), 1u);
+    EXPECT_EQ(count_requests(server, "GET", "/v1/friends"), 1u);
 }
 
 TEST_F(Workers, ALobbyInviteSendsTheFreshLobbyLinkOnlyWhenTheProfileShowsOne)
