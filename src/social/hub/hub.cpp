@@ -6,7 +6,6 @@
 
 #include "social/hub/impl.hpp"
 #include "social/hub/tokens.hpp"
-#include "social/url.hpp"
 #include "util/text.hpp"
 
 namespace hub {
@@ -19,17 +18,6 @@ std::string without_trailing_slashes(std::string url)
     return url;
 }
 
-// ws:// for http, wss:// for https, followed by /v1/ws; none when the URL does not parse.
-std::optional<std::string> push_url_of(const std::string& base)
-{
-    auto parsed = social::parse_url(base);
-    if (!parsed || !parsed->host) return std::nullopt;
-    const std::string trimmed = without_trailing_slashes(base);
-    if (parsed->scheme == "http") return "ws" + trimmed.substr(4) + "/v1/ws";
-    if (parsed->scheme == "https") return "wss" + trimmed.substr(5) + "/v1/ws";
-    return std::nullopt;
-}
-
 std::string trimmed(std::string_view text) { return std::string(util::trim(text)); }
 
 } // namespace
@@ -40,7 +28,7 @@ Hub::Impl::Impl(std::string social_url, social::TokenSource token_source, std::s
       gitlab_url(without_trailing_slashes(std::move(gitlab))),
       token(token_source),
       image_token(std::move(token_source)),
-      push_url(push_url_of(social_url)),
+      push_url(social::SocialClient::push_url(social_url)),
       repaint(std::move(repaint_)),
       shared(std::make_shared<Shared>(std::move(clock)))
 {
