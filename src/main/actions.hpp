@@ -21,6 +21,7 @@
 #include "dnd/mode.hpp"
 #include "main/library_state.hpp"
 #include "main/patch_notes_action.hpp"
+#include "main/social_action.hpp"
 #include "platform/platform.hpp"
 #include "storage/actions.hpp"
 #include "toasts/stack.hpp"
@@ -164,6 +165,10 @@ struct UiAction {
     struct Notices {
         toasts::DrawReport report;
     };
+    // A social page's request; performed by friends::handle_social_action.
+    struct Social {
+        SocialAction social;
+    };
 
     using Variant =
         std::variant<OpenApp, ShowPage, SetFavorite, SetFilters, ClearFilters, SetSearch, SetStoreSort, Install,
@@ -173,7 +178,7 @@ struct UiAction {
                      InstallVersion, UnpinVersion, LaunchAndJoin, InstallAndJoin, SetSharePlaying, SetFriendPopups,
                      SetDoNotDisturb, CancelInstall, ShowUninstall, Uninstall, UpdateLauncher, CancelLauncherUpdate,
                      ShowWhatsNew, WhatsNewSeen, Storage, PatchNotes, ShowHelp, OpenLink, LoadVersions, FetchChanges,
-                     LoadPatchNotes, Notices>;
+                     LoadPatchNotes, Notices, Social>;
     Variant action;
 
     template <class A>

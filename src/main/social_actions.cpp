@@ -1,0 +1,127 @@
+#include "main/social_actions.hpp"
+
+#include <utility>
+
+#include "main/app.hpp"
+#include "social/bodies.hpp"
+#include "social/party.hpp"
+
+namespace friends {
+
+namespace {
+
+using launcher::LauncherApp;
+using launcher::SocialAction;
+using launcher::UiAction;
+using Follow = std::vector<UiAction>;
+
+template <class... F>
+struct Overload : F... {
+    using F::operator()...;
+};
+
+games::BoardView& board_view(LauncherApp& app, const std::string& id)
+{
+    return app.board_views[id]; // made with the defaults when missing
+}
+
+Follow accept_invite(LauncherApp& app, const social::Invite& invite)
+{
+    if (!app.hub) return {};
+    const auto index = app.index_of(invite.app);
+    if (!index) return {};
+    if (launcher::installed_version(app, *index)) {
+        app.hub->decline_invite(invite.id); // accepted: it leaves the server's list
+        if (invite.join) return {UiAction::LaunchAndJoin{invite.app, *invite.join}};
+        return {UiAction::Launch{invite.app}};
+    }
+    Follow follow{UiAction::OpenApp{invite.app}};
+    const auto& entry = app.apps[*index];
+    const bool idle = entry.job.is<launcher::InstallJob::None>() || entry.job.is<launcher::InstallJob::Failed>();
+    if (launcher::needs_install(app, entry) && idle)
+        follow.push_back(UiAction::InstallAndJoin{invite.app, invite.join.value_or("")});
+    return follow;
+}
+
+Follow join_friend(LauncherApp& app, const std::string& id, std::string join)
+{
+    const auto index = app.index_of(id);
+    if (!index || !launcher::installed_version(app, *index)) return {};
+    return {UiAction::LaunchAndJoin{id, std::move(join)}};
+}
+
+} // namespace
+
+std::vector<UiAction> handle_social_action(LauncherApp& app, SocialAction action)
+{
+    auto* hub = app.hub ? &*app.hub : nullptr;
+    return std::visit(
+        Overload{
+            [&](SocialAction::OpenProfile&) -> Follow { return {}; },
+            [&](SocialAction::SetFriendsOpen& a) -> Follow {
+                app.state.friends_open = a.open;
+                app.state.save();
+                return {};
+            },
+            [&](SocialAction::ToggleFindPeople&) -> Follow {
+                if (!hub) return {};
+                app.people_search = !app.people_search;
+                hub->search_text().clear();
+                return {};
+            },
+            [&](SocialAction::AddFriend& a) -> Follow {
+                if (hub) hub->friend_action(a.user, true);
+                return {};
+            },
+            [&](SocialAction::RemoveFriend& a) -> Follow {
+                if (hub) hub->friend_action(a.user, false);
+                return {};
+            },
+            [&](SocialAction::InviteToLobby& a) -> Follow {
+                auto join = app.presence.local_join(a.app);
+                if (hub) hub->send_invite(a.friend_id, a.app, std::move(join));
+                return {};
+            },
+            [&](SocialAction::AcceptInvite& a) -> Follow {
+                if (!a.invite) return {};
+                return accept_invite(app, *a.invite);
+            },
+            [&](SocialAction::DeclineInvite& a) -> Follow {
+                if (hub) hub->decline_invite(a.invite);
+                return {};
+            },
+            [&](SocialAction::JoinFriend& a) -> Follow { return join_friend(app, a.app, std::move(a.join)); },
+            [&](SocialAction::EditProfile&) -> Follow { return {}; },
+            [&](SocialAction::CancelEdit&) -> Follow { return {}; },
+            [&](SocialAction::SaveProfile& a) -> Follow {
+                if (hub && a.edit) hub->save_profile(*a.edit);
+                return {};
+            },
+            [&](SocialAction::PostComment&) -> Follow { return {}; },
+            [&](SocialAction::ConfirmDelete&) -> Follow { return {}; },
+            [&](SocialAction::DeleteComment&) -> Follow { return {}; },
+            [&](SocialAction::OlderComments&) -> Follow { return {}; },
+            [&](SocialAction::OlderFeed&) -> Follow {
+                if (hub) hub->load_older_feed();
+                return {};
+            },
+            [&](SocialAction::SetBoardView& a) -> Follow {
+                if (hub) app.board_views[a.app] = std::move(a.view);
+                return {};
+            },
+            [&](SocialAction::SetBoardRemoval& a) -> Follow {
+                if (hub) board_view(app, a.app).removal = std::move(a.pending);
+                return {};
+            },
+            [&](SocialAction::RemoveBoardEntry& a) -> Follow {
+                if (!hub) return {};
+                board_view(app, a.app).removal.reset();
+                hub->remove_board_entry(a.app, a.board, a.entry);
+                return {};
+            },
+            [&](SocialAction::Party&) -> Follow { return {}; },
+        },
+        action.action);
+}
+
+} // namespace friends
