@@ -82,6 +82,16 @@ const std::string& Hub::search_text() const { return impl_->search_text; }
 
 // ---- accessors ----
 
+std::optional<ProfileView>& Hub::profile_view()
+{
+    return impl_->profile_view;
+}
+
+const std::optional<ProfileView>& Hub::profile_view() const
+{
+    return impl_->profile_view;
+}
+
 ServerStatus Hub::status() const
 {
     return impl_->shared->with([](HubState& s) { return s.status; });

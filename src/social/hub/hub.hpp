@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "social/hub/fwd.hpp"
+#include "social/hub/profile_view.hpp"
 #include "util/repaint.hpp"
 
 namespace launcher {
@@ -63,6 +64,9 @@ public:
     ServerStatus status() const;
     // Reachable or unreachable.
     bool is_active() const;
+    // The open profile page's state (none: no profile open); the interface thread's own.
+    std::optional<ProfileView>& profile_view();
+    const std::optional<ProfileView>& profile_view() const;
     std::optional<social::Profile> me() const;
     // The summary of a user: from `me`, the friend lists, or a cached profile.
     std::optional<social::UserSummary> user(std::int64_t id) const;

@@ -26,6 +26,7 @@ struct Hub::Impl {
     Impl(std::string social_url, social::TokenSource token, std::string gitlab_url, util::Repaint repaint,
          ClockFn clock);
 
+    std::optional<ProfileView> profile_view; // the open profile page
     social::SocialClient client;
     std::string gitlab_url;      // trailing "/" removed
     social::TokenSource token;   // of the client and the push thread
