@@ -11,6 +11,7 @@
 #include "main/self_update.hpp"
 #include "main/versions_command.hpp"
 #include "presence/commands.hpp"
+#include "publish/publish.hpp"
 #include "util/error.hpp"
 
 namespace launcher {
@@ -47,6 +48,13 @@ int run(const std::vector<std::string>& args, StartWindow start_window)
         if (command == "versions") {
             versions_command(std::vector<std::string>(args.begin() + 1, args.end()));
             return 0;
+        }
+        if (command == "publish" || command == "release") {
+            const std::vector<std::string> rest(args.begin() + 1, args.end());
+            auto done = command == "publish" ? publish::run_publish(rest) : publish::run_release(rest);
+            if (done) return 0;
+            fmt::print(stderr, "error: {}\n", done.error().to_string());
+            return 1;
         }
         if (command == "listen" || command == "announce") {
             // Both run until interrupted; they come back only with an error message.

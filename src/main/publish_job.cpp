@@ -7,18 +7,9 @@
 #include <fmt/format.h>
 
 #include "platform/platform.hpp"
+#include "publish/publish.hpp"
 
 namespace launcher {
-
-std::string today_version(std::time_t now)
-{
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    return fmt::format("{:04}.{:02}.{:02}-{:02}{:02}{:02}", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                       utc.tm_hour, utc.tm_min, utc.tm_sec);
-}
-
-std::string today_version() { return today_version(std::time(nullptr)); }
 
 namespace {
 
@@ -30,19 +21,15 @@ std::string upload_name(const CatalogApp& app, const UploadFile& file)
     return platform::asset_file_name(app.package, file.os, file.cpu, suffix);
 }
 
-util::Status release_with_notes(const gitlab::GitlabClient& client, const CatalogApp& app, const std::string& version,
-                                const std::vector<std::string>& names, const std::string& notes)
-{
-    auto made = client.create_release(app.project, "v" + version, app.ref, app.package, version, names, notes);
-    if (made) return {};
-    return util::failf("{} is published, but its release with the notes isn't: {}", version,
-                       made.error().to_string());
-}
-
 util::Result<JobEvent::PublishedFiles> upload_all(const gitlab::GitlabClient& client, const PublishOrder& order,
                                                   const std::string& version, const PublishProgress& progress)
 {
     const std::size_t parts = order.files.size();
+    // Every file is checked before the first goes up: an upload never stops half-way on a name.
+    for (const UploadFile& file : order.files) {
+        if (!platform::build_suffix(file.path.filename().string()))
+            return std::unexpected(util::Error(publish::not_a_build_message(file.path.string())));
+    }
     std::vector<std::string> names;
     for (std::size_t part = 0; part < parts; ++part) {
         const UploadFile& file = order.files[part];
@@ -57,7 +44,9 @@ util::Result<JobEvent::PublishedFiles> upload_all(const gitlab::GitlabClient& cl
         names.push_back(name);
     }
     if (order.notes) {
-        if (auto released = release_with_notes(client, order.app, version, names, *order.notes); !released)
+        if (auto released = publish::create_release_with_notes(client, order.app.project, order.app.package,
+                                                               order.app.ref, version, names, *order.notes);
+            !released)
             return std::unexpected(std::move(released.error()));
     }
     return JobEvent::PublishedFiles{parts, version};
@@ -68,7 +57,7 @@ util::Result<JobEvent::PublishedFiles> upload_all(const gitlab::GitlabClient& cl
 util::Result<JobEvent::PublishedFiles> publish_files(const gitlab::GitlabClient& client, const PublishOrder& order,
                                                      const PublishProgress& progress)
 {
-    const std::string version = order.version.empty() ? today_version() : order.version;
+    const std::string version = order.version.empty() ? publish::today_version() : order.version;
     auto result = upload_all(client, order, version, progress);
     if (!result && order.notes && order.drafts) {
         std::lock_guard lock(order.drafts->mutex);

@@ -19,16 +19,12 @@
 
 namespace launcher {
 
-// The UTC time as a version: YYYY.MM.DD-HHMMSS.
-std::string today_version(std::time_t now);
-std::string today_version();
-
 struct PublishOrder {
     CatalogApp app;
     std::vector<UploadFile> files;
     std::optional<std::string> notes;           // trimmed, none when nothing was typed
     std::shared_ptr<patchnotes::UploadNotes> drafts; // where the notes go back after a failure
-    std::string version;                        // today_version() when empty
+    std::string version;                        // publish::today_version() when empty
 };
 
 // Told the upload name and the fraction of the whole upload after each piece read.

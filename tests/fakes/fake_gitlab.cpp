@@ -973,7 +973,19 @@ FakeGitlab::FakeGitlab(int port) : world_(std::make_unique<World>())
     auto& http = server_.http();
     http.Get(".*", handler);
     http.Post(".*", handler);
-    http.Put(".*", handler);
+    // Package uploads are whole builds of hundreds of megabytes: their bodies are read here in
+    // pieces into a buffer that doubles (the library's own reading slows to a crawl on them).
+    http.Put(".*", [handler](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+        httplib::Request whole = req;
+        std::string body;
+        read([&](const char* data, std::size_t length) {
+            if (body.size() + length > body.capacity()) body.reserve(std::max(body.capacity() * 2, body.size() + length));
+            body.append(data, length);
+            return true;
+        });
+        whole.body = std::move(body);
+        handler(whole, res);
+    });
     http.Delete(".*", handler);
     http.Patch(".*", handler);
     server_.start(port);

@@ -462,10 +462,37 @@ TEST(PublishJob, FailedUploadStopsAndGivesTheNotesBack)
     EXPECT_TRUE(gitlab.requests().empty());
 }
 
-TEST(PublishJob, VersionIsTheUtcTime)
+// A file that is not a build stops the upload before anything goes up; a release that fails
+// leaves the files published and says so in one sentence.
+TEST(PublishJob, NamesAreCheckedFirstAndAFailedReleaseSaysWhatIsPublished)
 {
-    EXPECT_EQ(launcher::today_version(0), "1970.01.01-000000");
-    EXPECT_EQ(launcher::today_version(1'765'779'296), "2025.12.15-061456");
+    test::TempDir dir;
+    fakes::FakeGitlab gitlab;
+    gitlab.add_project(gitlab.make_project("ovra/alpha"), 40);
+    test::write_text(dir / "a.zip", "zip");
+    test::write_text(dir / "readme.txt", "text");
+    const gitlab::GitlabClient client(gitlab.url(), gitlab::fixed_token("t"));
+    launcher::PublishOrder mixed{test::sample_app("alpha", "Alpha"),
+                                 {{dir / "a.zip", platform::Os::Linux, platform::Cpu::X64},
+                                  {dir / "readme.txt", platform::Os::Linux, platform::Cpu::X64}},
+                                 std::nullopt, nullptr, "1.0"};
+    auto refused = launcher::publish_files(client, mixed, {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().to_string(), (dir / "readme.txt").string() +
+                                               " isn't a build the launcher can install (.dmg, .zip, .exe, "
+                                               ".AppImage, .tar.gz)");
+    EXPECT_TRUE(gitlab.requests().empty());
+
+    gitlab.script("POST", "/api/v4/projects/ovra%2Falpha/releases", {.status = 422, .body = "{\"message\":\"bad\"}"});
+    launcher::PublishOrder noted{test::sample_app("alpha", "Alpha"),
+                                 {{dir / "a.zip", platform::Os::Linux, platform::Cpu::X64}},
+                                 std::string("Notes."), nullptr, "1.0"};
+    auto half = launcher::publish_files(client, noted, {});
+    ASSERT_FALSE(half);
+    EXPECT_TRUE(half.error().to_string().starts_with(
+        "1.0 is published, but its release with the notes isn't: creating the release failed (422"))
+        << half.error().to_string();
+    EXPECT_EQ(half.error().chain().size(), 1u);
 }
 
 } // namespace

@@ -46,8 +46,8 @@ TEST(Entry, DispatchTable)
     const Case cases[] = {
         {{"pad-probe", "--watch", "--rumble"}, 0, "pad-probe", ""},
         {{"versions", "--check"}, 0, "", "not signed in: open the launcher and sign in, or set GITLAB_TOKEN\n"},
-        {{"publish", "x"}, 1, "", "error: publish is not available in this build"},
-        {{"release"}, 1, "", "error: release is not available in this build"},
+        {{"publish", "x"}, 1, "", "error: x isn't a build the launcher can install"},
+        {{"release"}, 1, "", "error: usage: ovra-launcher release <version>"},
         {{"art-3d", "--dry-run"}, 1, "", "error: art-3d is not available in this build"},
         // listen and announce run until interrupted (tests/presence runs them in the test
         // network); here only usage errors, which end before any socket is opened.
