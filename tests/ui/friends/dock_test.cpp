@@ -475,6 +475,29 @@ TEST_F(Dock, NoInstalledAppMeansNoInviteSection)
     EXPECT_TRUE(friends::invite_candidates(app()).empty());
 }
 
+TEST_F(Dock, AHundredFriendsScrollInsideTheTallestDock)
+{
+    app().state.friends_open = true;
+    social::Friends lists;
+    for (int i = 0; i < 120; ++i) lists.friends.push_back(person(100 + i, "Player " + std::to_string(i), i % 3 == 0));
+    set_friends(lists);
+    settle();
+    EXPECT_FLOAT_EQ(dock_rect()->height(), friends::dock_max_height(720));
+    ASSERT_TRUE(ui.text_rect("ONLINE"));
+    ASSERT_TRUE(ui.text_rect("Player 119"));
+    EXPECT_GT(ui.text_rect("Player 119")->min.y, dock_rect()->max.y); // far below, clipped away
+    ui.mouse_move(ImVec2(dock_rect()->center().x, dock_rect()->max.y - 80));
+    for (int i = 0; i < 40; ++i) {
+        ui.mouse_wheel(0, -5);
+        ui.frame(dock());
+    }
+    settle();
+    EXPECT_FLOAT_EQ(dock_rect()->height(), friends::dock_max_height(720)); // the dock holds its size
+    const auto last = ui.text_rect("Player 119");
+    EXPECT_LE(last->max.y, dock_rect()->max.y);
+    EXPECT_LT(ui.text_rect("ONLINE")->max.y, dock_rect()->min.y + 61); // scrolled out under the header
+}
+
 TEST_F(Dock, EscapeClosesTheDockUnlessTyping)
 {
     app().state.friends_open = true;
