@@ -128,8 +128,11 @@ public:
     void send_invite(std::int64_t friend_id, const std::string& app, std::optional<std::string> join);
     // Declines a lobby invite once; it disappears at once.
     void decline_invite(const std::string& invite_id);
-    // The next older feed page, unless one is on its way.
+    // Ten more feed events on the feed page, fetching the next older page only when fewer are
+    // held and the server has more (and none is on its way).
     void load_older_feed();
+    // How many feed events the feed page shows: 6, and 10 more after each load_older_feed.
+    std::uint64_t feed_shown() const;
     // Announces a published build in the feed while the server is active.
     void post_event(const std::string& app, const std::string& version);
     // Saves the profile editor's result unless a save is on its way.

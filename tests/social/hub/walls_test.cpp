@@ -125,6 +125,10 @@ TEST_F(Walls, APostOnAWallNeverLoadedMakesItWithThatCommentAndCountsIt)
         s.profiles[42].comment_count = 2;
         s.user_errors[42] = "old sentence";
     });
+    fakes::Reply slow;
+    slow.delay = 100ms;
+    slow.passthrough = true; // then the sample world's own answer
+    server.script("POST", "/v1/users/42/comments", slow);
     hub->post_comment(42, "See you in the lobby!");
     EXPECT_TRUE(hub->is_busy("comment:42"));
     hub->post_comment(42, "See you in the lobby!"); // a second press while busy sends nothing
@@ -178,7 +182,9 @@ TEST_F(Walls, DeletingRemovesTheCommentEvenWhenTheServerNoLongerHasIt)
             s.user_errors.erase(42);
         });
         server.clear_scripts();
-        server.script("DELETE", "/v1/comments/9003", wall_reply(c.status, c.status == 204 ? "" : R"({"error":"nope"})"));
+        fakes::Reply slow = wall_reply(c.status, c.status == 204 ? "" : R"({"error":"nope"})");
+        slow.delay = 100ms; // the key is still held when looked at
+        server.script("DELETE", "/v1/comments/9003", slow);
         hub->delete_comment(42, 9003);
         EXPECT_TRUE(hub->is_busy("delete:9003"));
         ASSERT_TRUE(eventually([&] { return !hub->is_busy("delete:9003"); }));
@@ -222,6 +228,50 @@ TEST_F(Walls, OpeningAProfileResetsItsPageOnlyForAnotherUserAndLoadsProfileAndWa
     EXPECT_EQ(hub->new_comment_count(), 0);
     ASSERT_TRUE(eventually([&] { return hub->comments(42).loaded; }));
     EXPECT_EQ(wall_ids(*hub, 42), (std::vector<std::int64_t>{9003, 9001}));
+}
+
+
+TEST_F(Walls, ADeclineIsSentOncePerInviteAndHidesItAtOnce)
+{
+    hub->decline_invite("inv-21");
+    hub->decline_invite("inv-21");
+    ASSERT_TRUE(server.wait_for_request("DELETE", "/v1/invites/inv-21"));
+    std::this_thread::sleep_for(50ms); // room for a second request, which must not come
+    EXPECT_EQ(count_requests(server, "DELETE", "/v1/invites/inv-21"), 1u);
+    EXPECT_TRUE(state().dismissed_invites.contains("inv-21"));
+}
+
+TEST_F(Walls, OlderFeedShowsMoreOfWhatIsHeldBeforeAskingTheServer)
+{
+    auto hold = [&](std::size_t n, bool more) {
+        hub->shared()->with([&](HubState& s) {
+            s.feed.clear();
+            for (std::size_t i = 0; i < n; ++i) {
+                social::FeedEvent e;
+                e.id = static_cast<std::int64_t>(1000 - i);
+                s.feed.push_back(e);
+            }
+            s.feed_more = more;
+            s.feed_loaded = true;
+        });
+    };
+    hold(20, true);
+    EXPECT_EQ(hub->feed_shown(), 6u);
+    hub->load_older_feed(); // 16 shown, 20 held: no request
+    EXPECT_EQ(hub->feed_shown(), 16u);
+    EXPECT_FALSE(state().feed_loading);
+    server.script("GET", "/v1/feed", wall_reply(200, R"({"events":[],"more":false})"));
+    hub->load_older_feed(); // 26 shown, 20 held, more on the server
+    ASSERT_TRUE(eventually([&] { return !state().feed_loading && !state().feed_more; }));
+    std::vector<std::string> queries;
+    for (const auto& r : server.requests())
+        if (r.path == "/v1/feed") queries.push_back(r.query);
+    EXPECT_EQ(queries, (std::vector<std::string>{"before=981"}));
+
+    hold(3, false); // nothing more on the server: never asked
+    hub->load_older_feed();
+    EXPECT_FALSE(state().feed_loading);
+    EXPECT_EQ(count_requests(server, "GET", "/v1/feed"), 1u);
 }
 
 } // namespace
