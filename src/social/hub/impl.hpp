@@ -36,6 +36,7 @@ struct Hub::Impl {
     util::Repaint repaint;
     SharedState shared;
     std::set<std::string> seen_invites; // lobby invites already announced; survives a rebuild
+    std::uint64_t feed_shown = 6; // how many feed events the feed page shows
 
     // ---- the tick ----
     social::RearmTimer refresh_timer;

@@ -161,11 +161,15 @@ void Hub::decline_invite(const std::string& invite_id)
     });
 }
 
+std::uint64_t Hub::feed_shown() const { return impl_->feed_shown; }
+
 void Hub::load_older_feed()
 {
-    const Impl& f = *impl_;
+    Impl& f = *impl_;
+    f.feed_shown += 10;
     std::optional<std::int64_t> cursor;
     const bool start = f.shared->with([&](HubState& s) {
+        if (s.feed.size() >= f.feed_shown || !s.feed_more) return false; // enough is held already
         if (s.feed_loading) return false;
         s.feed_loading = true;
         if (!s.feed.empty()) cursor = s.feed.back().id;
