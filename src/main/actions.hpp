@@ -21,6 +21,7 @@
 #include "dnd/mode.hpp"
 #include "main/library_state.hpp"
 #include "main/patch_notes_action.hpp"
+#include "main/review_action.hpp"
 #include "main/social_action.hpp"
 #include "platform/platform.hpp"
 #include "storage/actions.hpp"
@@ -169,6 +170,10 @@ struct UiAction {
     struct Social {
         SocialAction social;
     };
+    // A reviews section's request; performed by reviews::apply_review_action.
+    struct Review {
+        ReviewAction review;
+    };
 
     using Variant =
         std::variant<OpenApp, ShowPage, SetFavorite, SetFilters, ClearFilters, SetSearch, SetStoreSort, Install,
@@ -178,7 +183,7 @@ struct UiAction {
                      InstallVersion, UnpinVersion, LaunchAndJoin, InstallAndJoin, SetSharePlaying, SetFriendPopups,
                      SetDoNotDisturb, CancelInstall, ShowUninstall, Uninstall, UpdateLauncher, CancelLauncherUpdate,
                      ShowWhatsNew, WhatsNewSeen, Storage, PatchNotes, ShowHelp, OpenLink, LoadVersions, FetchChanges,
-                     LoadPatchNotes, Notices, Social>;
+                     LoadPatchNotes, Notices, Social, Review>;
     Variant action;
 
     template <class A>

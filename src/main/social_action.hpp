@@ -36,8 +36,8 @@ struct BoardRemoval {
 struct BoardView {
     std::optional<BoardRemoval> removal;
     std::optional<std::string> board; // none: the first of the app's boards
-    hub::BoardPeriod period = hub::BoardPeriod::Current;
-    hub::BoardScope scope = hub::BoardScope::Friends;
+    hub::BoardPeriod period = hub::BoardPeriod::All; // Current: this week (weekly boards only)
+    hub::BoardScope scope = hub::BoardScope::Global;
     bool operator==(const BoardView&) const = default;
 };
 

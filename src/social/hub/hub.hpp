@@ -28,9 +28,14 @@ struct PlayedSession;
 namespace social {
 struct Activity;
 struct ProfileEdit;
+struct Played;
+struct ReviewSummary;
 }
 
 namespace hub {
+
+struct ReviewState;
+struct ReviewUi;
 
 class Hub {
 public:
@@ -169,6 +174,39 @@ public:
     std::shared_ptr<const util::RgbaImage> avatar_image(const std::string& address);
     // The moderator's removal of one player's entry from a board.
     void remove_board_entry(const std::string& app, const std::string& board, std::int64_t user);
+
+    // ---- reviews (hub/reviews.cpp) ----
+
+    // A copy of the app's review state once a page arrived; reloads the first page when due
+    // (every 30 s while the user has no review and may not write one, else every 120 s).
+    std::optional<ReviewState> reviews(const std::string& app);
+    // The same copy, never starting a request.
+    std::optional<ReviewState> my_review(const std::string& app) const;
+    // The next 10 reviews when more exist and none are on their way.
+    void load_more_reviews(const std::string& app);
+    // One page request; the caller has set the state's loading flag.
+    void fetch_reviews(const std::string& app, std::uint64_t offset, std::uint64_t limit);
+    // Shows the user's review at once with the counts adjusted and sends it; the server's answer
+    // replaces both, a failure puts them back. False, changing nothing, while the signed-in
+    // user's profile is unknown or a save or delete of the app is on its way.
+    bool save_review(const std::string& app, bool recommended, std::string body);
+    // Removes the user's review at once and sends the delete; a failure puts it back.
+    void delete_review(const std::string& app);
+    // The last save's outcome back to idle.
+    void clear_review_error(const std::string& app);
+    // Stores a save that could not start as the app's failed save, with its sentence.
+    void fail_review_save(const std::string& app, std::string text);
+    // The summaries and play counts of these apps, unless the same list was answered less than
+    // 300 s ago or a request is on its way.
+    void fetch_review_summaries(std::vector<std::string> apps);
+    // The loaded review state's counts, else the summaries reply's; none when neither has the app.
+    std::optional<social::ReviewSummary> review_summary(const std::string& app) const;
+    std::optional<social::Played> played(const std::string& app) const;
+    // A summaries request has ended (answered or failed).
+    bool summaries_answered() const;
+    // The reviews section's interface state of the app, made with its defaults when missing.
+    ReviewUi& review_ui(const std::string& app);
+    std::optional<ReviewUi> find_review_ui(const std::string& app) const;
 
     // ---- for the hub's own files and tests ----
 

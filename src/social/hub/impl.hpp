@@ -3,6 +3,7 @@
 // only; what workers see is in the shared state).
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -27,6 +28,7 @@ struct Hub::Impl {
          ClockFn clock);
 
     std::optional<ProfileView> profile_view; // the open profile page
+    std::map<std::string, ReviewUi> review_ui; // the reviews sections, by app id
     social::SocialClient client;
     std::string gitlab_url;      // trailing "/" removed
     social::TokenSource token;   // of the client and the push thread

@@ -30,6 +30,7 @@
 #include "social/push.hpp"
 #include "social/reviews.hpp"
 #include "social/hub/fwd.hpp"
+#include "social/hub/review_state.hpp"
 #include "util/image.hpp"
 
 namespace hub {
@@ -232,6 +233,7 @@ struct HubState {
     // present only while a refresh is in flight.
     std::optional<std::vector<social::Push>> push_backlog;
     ReviewSummaries review_summaries;
+    std::map<std::string, ReviewState> reviews; // by app id, made on first use
 
     // ---- cached views ----
     std::map<std::string, CacheEntry<social::AppAchievements>> app_achievements;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "art/records.hpp"
 #include "main/app.hpp"
 #include "ui/art_cache.hpp"
@@ -9,12 +11,15 @@
 #include "ui/games/action_button.hpp"
 #include "ui/games/changes_panel.hpp"
 #include "ui/games/details.hpp"
+#include "ui/games/leaderboards.hpp"
 #include "ui/games/problem_card.hpp"
 #include "ui/help/help.hpp"
 #include "ui/kit.hpp"
 #include "ui/lan_rows.hpp"
 #include "ui/library/favorites.hpp"
+#include "ui/library/ratings.hpp"
 #include "ui/patch_notes/popup.hpp"
+#include "ui/reviews/section.hpp"
 #include "ui/rollback/pinned.hpp"
 #include "ui/style/style.hpp"
 
@@ -92,6 +97,30 @@ void settings_button(const toolkit::Context& ctx, ImDrawList* list, ui::Rect ban
     if (clicked) actions.push_back(ui::UiAction::ShowAppSettings{entry.app.id});
 }
 
+// The rating next to the title: label, share and count on a dark pill; left out when it would
+// come within 16 px of the banner's right edge.
+void rating_pill(const launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList* list, ui::Rect banner,
+                 const launcher::LibraryEntry& entry, float title_right, float title_middle)
+{
+    const auto summary = reviews::summary_for(app, entry.app.id);
+    if (!summary || summary->total <= 0) return;
+    const ratings::RatingLabel label = ratings::rating_label(summary->positive, summary->total);
+    const std::int64_t share = std::clamp<std::int64_t>(summary->positive, 0, summary->total) * 100 / summary->total;
+    const std::string rest = fmt::format("  ·  {}% of {} {}", share, summary->total, summary->total == 1 ? "review" : "reviews");
+    const toolkit::FontId label_font = ui::semibold_font(13.5f);
+    const toolkit::FontId rest_font{toolkit::proportional, 13};
+    const ImVec2 a = ui::text_size(ctx, label.text, label_font);
+    const ImVec2 b = ui::text_size(ctx, rest, rest_font);
+    const float width = a.x + b.x + 28;
+    const ImVec2 min(title_right + 60, title_middle + 3 - 18);
+    if (min.x + width > banner.max.x - 16) return;
+    list->AddRectFilled(min, ImVec2(min.x + width, min.y + 36), ui::style::scrim(130), 18);
+    const float mid = min.y + 18;
+    ui::paint_text(ctx, list, ImVec2(min.x + 14, mid - a.y / 2), label.text, label_font, ratings::to_imgui(label.colour));
+    ui::paint_text(ctx, list, ImVec2(min.x + 14 + a.x, mid - b.y / 2), rest, rest_font,
+                   ui::style::with_alpha(ui::style::white, 191));
+}
+
 void banner(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
 {
     const launcher::LibraryEntry& entry = app.apps[index];
@@ -112,7 +141,7 @@ void banner(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::
     if (shows_staged_art(ctx, entry)) library::preview_badge(ctx, list, ImVec2(rect.max.x - 24, rect.min.y + 70));
     list->PopClipRect();
     library::star_button(app, ctx, index, list, actions, title_anchor);
-    // The rating pill needs the social hub's review summary; there is none without a hub.
+    rating_pill(app, ctx, list, rect, entry, title_anchor.x + title.x, title_anchor.y - title.y / 2);
     if (ui::back_to_library_button(ctx, list, origin).clicked) actions.push_back(ui::UiAction::OpenApp{std::nullopt});
     if (entry.maintainer) settings_button(ctx, list, rect, entry, index, actions);
     ImGui::SetCursorScreenPos(origin);
@@ -192,9 +221,11 @@ void app_page_body(const launcher::LauncherApp& app, const toolkit::Context& ctx
         changes_panel(app, ctx, entry, *installed_version, entry.newest->version, actions);
     about(ctx, entry);
     patch_notes::draw_section(app, ctx, index, actions);
+    // Lobbies, leaderboards and reviews come from the social hub; without one the page has none.
+    lobby_join_card(app, ctx, index, actions);
     ui::lan_lobbies(app, ctx, index, actions);
-    // Lobbies, leaderboards, achievements and reviews come from the social hub; without one the
-    // page has none of them.
+    leaderboards_card(app, ctx, index, actions);
+    reviews::draw_section(app, ctx, index, actions);
     space(28);
     ImGui::Separator();
     space(10);

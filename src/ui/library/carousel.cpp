@@ -1,4 +1,5 @@
 #include "ui/library/carousel.hpp"
+#include "ui/library/ratings.hpp"
 
 // Sections: slides and calls to action; text and buttons; painting one slide; the frame.
 
@@ -35,11 +36,6 @@ ImU32 white(int alpha) { return ui::style::with_alpha(ui::style::white, static_c
 // 14 % toward opaque white, as every hover of the slide does.
 ImU32 hover_mix(ImU32 color) { return ui::style::blend(color, ui::style::white, 0.14); }
 
-// No social hub in this build: there is never a review summary to label a slide with.
-std::optional<discover::ReviewCounts> review_summary(const launcher::LauncherApp&, std::size_t)
-{
-    return std::nullopt;
-}
 
 double seconds(toolkit::Memory::Clock::time_point t)
 {
@@ -340,7 +336,7 @@ void draw_slide(const launcher::LauncherApp& app, const toolkit::Context& ctx, I
         toolkit::Rect pill{ImVec2(left, title_top - 8 - size.y - 8), ImVec2(left + size.x + 16, title_top - 8)};
         list->AddRectFilled(pill.min, pill.max, badge_fill(slide.badge), 5);
         ui::paint_text(ctx, list, ImVec2(pill.min.x + 8, pill.min.y + 4), badge, font, ui::style::white);
-        if (auto rating = ratings::carousel_label(review_summary(app, slide.app))) {
+        if (auto rating = ratings::review_summary_label(app, entry.app.id)) {
             toolkit::FontId rating_font = ui::semibold_font(13);
             ImVec2 rs = ui::text_size(ctx, rating->text, rating_font);
             std::uint32_t c = rating->colour;

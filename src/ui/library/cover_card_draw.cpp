@@ -17,6 +17,7 @@
 #include "ui/art_cache.hpp"
 #include "ui/library/cover_card_draw.hpp"
 #include "ui/library/favorites.hpp"
+#include "ui/library/ratings.hpp"
 #include "ui/patch_notes/popup.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/memory.hpp"
@@ -115,8 +116,9 @@ CardResult library_cover_card(const launcher::LauncherApp& app, const toolkit::C
     const std::string& id = entry.app.id;
     CardResult result;
 
-    // No rating without the social hub, so the card keeps its base height.
-    constexpr float e = 0;
+    const std::optional<ratings::RatingLabel> rating =
+        favorite ? ratings::summary_label(app, id) : std::nullopt;
+    const float e = rating ? 17.f : 0.f;
     ImVec2 pos = ImGui::GetCursorScreenPos();
     Response& r = result.response;
     ImGui::PushID(id.c_str());
@@ -204,6 +206,8 @@ CardResult library_cover_card(const launcher::LauncherApp& app, const toolkit::C
                                  : style::blend(style::transparent, style::text_secondary, h);
         library::paint_star(list, *favorite, colour, c, 7.5f);
     }
+
+    if (rating) ratings::summary_line(ctx, list, rating->text, ratings::to_imgui(rating->colour), pos.x, y + 21);
 
     // Status.
     float ys = y + e;

@@ -1,4 +1,5 @@
 #include "ui/library/home.hpp"
+#include "ui/library/ratings.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +92,7 @@ std::vector<std::size_t> ids_to_indices(const std::vector<std::string>& ids, con
 
 void recently_played_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
+    request_summaries(app, ctx);
     auto [recent, earlier] = playtime::recently_played(app.state, playtime::now_secs());
     bool played_before = !recent.empty();
     std::vector<AppSection> list;

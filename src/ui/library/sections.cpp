@@ -1,4 +1,5 @@
 #include "ui/library/sections.hpp"
+#include "ui/library/ratings.hpp"
 
 #include <algorithm>
 
@@ -112,8 +113,9 @@ void draw_sections(const launcher::LauncherApp& app, const toolkit::Context& ctx
             }
             ImGui::SetCursorScreenPos(ImVec2(start.x + column * (ui::cover_width + gap_x), row_y));
             ui::cover_card_with_menu(app, ctx, index, actions);
-            // Without ratings (they need the social hub) every card is the same height.
-            row_height = ui::cover_height + 52;
+            // A card with a rating line is 17 px taller; a row is as tall as its tallest card.
+            const float rating = ratings::summary_label(app, app.apps[index].app.id) ? 17.f : 0.f;
+            row_height = std::max(row_height, ui::cover_height + 52 + rating);
         }
         ImGui::SetCursorScreenPos(ImVec2(start.x, row_y + row_height));
         ImGui::Dummy(ImVec2(0, 30));

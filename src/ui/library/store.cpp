@@ -1,4 +1,5 @@
 #include "ui/library/store.hpp"
+#include "ui/library/ratings.hpp"
 
 // Sections: filters and sections; chip groups; results row; no-match block; the page; the
 // toolbar.
@@ -209,8 +210,8 @@ std::vector<AppSection> store_sections(const launcher::LauncherApp& app)
     for (std::size_t i = 0; i < app.apps.size(); ++i) {
         auto played = app.state.playtime.find(app.apps[i].app.id);
         std::uint64_t local = played == app.state.playtime.end() ? 0 : played->second.total_secs;
-        // No social hub: no server play figures or review counts.
-        facts.push_back(discover::order_facts(app.apps[i].app.name, summaries[i], local));
+        facts.push_back(discover::order_facts(app.apps[i].app.name, summaries[i], local,
+                                              social_figures(app, app.apps[i].app.id)));
     }
     sort_apps(sort, facts, visible);
     return {AppSection{all_apps_title, std::move(visible)}};
@@ -297,6 +298,7 @@ void no_match_state(const toolkit::Context& ctx, ui::Actions& actions)
 
 void apps_page(PagesState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
+    request_summaries(app, ctx);
     std::vector<AppSection> list = store_sections(app);
     std::size_t shown = 0;
     for (const auto& section : list) shown += section.apps.size();

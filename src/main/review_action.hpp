@@ -1,0 +1,46 @@
+#pragma once
+// What the reviews section of the game page asks for. Drawing pushes a ReviewAction inside
+// UiAction::Review; after the frame the drain hands it to reviews::apply_review_action, which
+// changes the app's ReviewUi or starts a hub request.
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace launcher {
+
+struct ReviewAction {
+    struct SetRecommend {
+        bool recommended = false;
+    };
+    struct SetText {
+        std::string text;
+    };
+    struct Edit {
+        bool open = false;
+    };
+    struct Post {};
+    struct AskDelete {
+        bool open = false;
+    };
+    struct Delete {};
+    struct LoadMore {};
+    struct ToggleExpanded {
+        std::int64_t author = 0;
+        bool expanded = false;
+    };
+    using Variant = std::variant<SetRecommend, SetText, Edit, Post, AskDelete, Delete, LoadMore, ToggleExpanded>;
+
+    std::string app; // app id
+    Variant action;
+
+    template <class A>
+    const A* get() const
+    {
+        return std::get_if<A>(&action);
+    }
+};
+
+} // namespace launcher

@@ -1,0 +1,310 @@
+// The hub's reviews: one review state per app, its first page reloaded while the game page is
+// shown, further pages appended on request, and the user's own review saved or deleted with the
+// counts changed at once and put right (or back) by the server's answer. Beside them, the shared
+// review summaries and play counts of the store's apps.
+
+#include <algorithm>
+#include <chrono>
+
+#include "social/hub/hub.hpp"
+#include "social/hub/impl.hpp"
+#include "social/hub/review_state.hpp"
+#include "social/hub/views.hpp"
+
+namespace reviews {
+
+void merge_page(hub::ReviewState& state, social::ReviewPage page, bool append)
+{
+    state.summary = page.summary;
+    state.playtime_secs = page.playtime_secs;
+    state.can_review = page.can_review;
+    if (!state.mine_pending) state.mine = std::move(page.mine);
+    if (append) {
+        for (social::Review& review : page.reviews) {
+            const bool listed = std::any_of(state.reviews.begin(), state.reviews.end(), [&](const social::Review& r) {
+                return r.author.id == review.author.id;
+            });
+            if (!listed) state.reviews.push_back(std::move(review));
+        }
+    } else {
+        state.reviews = std::move(page.reviews);
+    }
+    state.more = page.more;
+    state.loaded = true;
+}
+
+} // namespace reviews
+
+namespace hub {
+
+namespace {
+
+using std::chrono::seconds;
+
+constexpr Clock::duration summaries_max_age = seconds(300);
+
+std::int64_t review_clock_secs()
+{
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return std::max<std::int64_t>(0, std::chrono::duration_cast<seconds>(since).count());
+}
+
+// The reload interval of an app's first page.
+Clock::duration review_reload_interval(const ReviewState& state)
+{
+    if (state.can_review) return seconds(120);
+    return state.mine ? seconds(120) : seconds(30);
+}
+
+std::uint64_t review_reload_limit(const ReviewState& state)
+{
+    return std::clamp<std::uint64_t>(state.reviews.size(), 10, 50);
+}
+
+void take_out_of_counts(social::ReviewSummary& summary, const social::Review& review)
+{
+    summary.total = std::max<std::int64_t>(0, summary.total - 1);
+    if (review.recommended) summary.positive = std::max<std::int64_t>(0, summary.positive - 1);
+}
+
+} // namespace
+
+std::optional<ReviewState> Hub::reviews(const std::string& app)
+{
+    const Clock::time_point now = impl_->shared->now();
+    std::optional<std::uint64_t> limit;
+    auto copy = impl_->shared->with([&](HubState& s) -> std::optional<ReviewState> {
+        ReviewState& state = s.reviews[app];
+        std::optional<ReviewState> out;
+        if (state.loaded) out = state;
+        if (!state.loading && s.status == ServerStatus::Reachable &&
+            (!state.fetched_at || now - *state.fetched_at >= review_reload_interval(state))) {
+            state.loading = true;
+            limit = review_reload_limit(state);
+        }
+        return out;
+    });
+    if (limit) fetch_reviews(app, 0, *limit);
+    return copy;
+}
+
+std::optional<ReviewState> Hub::my_review(const std::string& app) const
+{
+    return impl_->shared->with([&](HubState& s) -> std::optional<ReviewState> {
+        auto it = s.reviews.find(app);
+        if (it == s.reviews.end() || !it->second.loaded) return std::nullopt;
+        return it->second;
+    });
+}
+
+void Hub::load_more_reviews(const std::string& app)
+{
+    std::optional<std::uint64_t> offset;
+    impl_->shared->with([&](HubState& s) {
+        ReviewState& state = s.reviews[app];
+        if (state.loading || !state.more) return;
+        state.loading = true;
+        offset = state.reviews.size();
+    });
+    if (offset) fetch_reviews(app, *offset, 10);
+}
+
+void Hub::fetch_reviews(const std::string& app, std::uint64_t offset, std::uint64_t limit)
+{
+    auto abandon = [app](HubState& s) { s.reviews[app].loading = false; };
+    spawn_worker(impl_->client, impl_->shared, impl_->repaint, std::nullopt, abandon,
+                 [app, offset, limit](Worker& worker) {
+                     auto page = worker.client().list_reviews(app, offset, limit);
+                     const Clock::time_point done = worker.now();
+                     worker.store([&](HubState& s) {
+                         ReviewState& state = s.reviews[app];
+                         state.loading = false;
+                         state.fetched_at = done;
+                         if (page) {
+                             reviews::merge_page(state, std::move(*page), offset > 0);
+                         } else if (offset == 0 && page.error().is<social::SocialError::Refused>()) {
+                             state = ReviewState{};
+                             state.fetched_at = done;
+                         }
+                     });
+                 });
+}
+
+bool Hub::save_review(const std::string& app, bool recommended, std::string body)
+{
+    const std::optional<social::Profile> me = this->me();
+    if (!me) return false;
+    std::optional<social::Review> before;
+    social::ReviewSummary summary_before;
+    const bool started = impl_->shared->with([&](HubState& s) {
+        ReviewState& state = s.reviews[app];
+        if (state.save_status.is<ReviewSaveStatus::Saving>()) return false;
+        before = state.mine;
+        summary_before = state.summary;
+        social::Review mine;
+        mine.author = me->user;
+        mine.recommended = recommended;
+        mine.body = body;
+        mine.playtime_secs = state.playtime_secs;
+        const std::int64_t now = review_clock_secs();
+        mine.created_at = before ? before->created_at : now;
+        mine.updated_at = now;
+        mine.friend_of_mine = false;
+        if (before) take_out_of_counts(state.summary, *before);
+        state.summary.total += 1;
+        if (recommended) state.summary.positive += 1;
+        state.mine = std::move(mine);
+        state.mine_pending = true;
+        state.save_status.kind = ReviewSaveStatus::Saving{};
+        return true;
+    });
+    if (!started) return false;
+    auto abandon = [app, before, summary_before](HubState& s) {
+        ReviewState& state = s.reviews[app];
+        state.mine_pending = false;
+        state.mine = before;
+        state.summary = summary_before;
+        state.save_status.kind = ReviewSaveStatus::Failed{"Something went wrong."};
+    };
+    spawn_worker(impl_->client, impl_->shared, impl_->repaint, std::nullopt, abandon,
+                 [app, recommended, body = std::move(body), before, summary_before](Worker& worker) {
+                     auto saved = worker.client().save_review(app, recommended, body);
+                     worker.store([&](HubState& s) {
+                         ReviewState& state = s.reviews[app];
+                         state.mine_pending = false;
+                         if (saved) {
+                             state.mine = std::move(saved->review);
+                             state.summary = saved->summary;
+                             state.save_status.kind = ReviewSaveStatus::Done{};
+                             return;
+                         }
+                         state.mine = before;
+                         state.summary = summary_before;
+                         if (saved.error().is<social::SocialError::Forbidden>()) state.can_review = before.has_value();
+                         state.save_status.kind = ReviewSaveStatus::Failed{saved.error().user_text()};
+                     });
+                 });
+    return true;
+}
+
+void Hub::delete_review(const std::string& app)
+{
+    std::optional<social::Review> before;
+    social::ReviewSummary summary_before;
+    const bool started = impl_->shared->with([&](HubState& s) {
+        ReviewState& state = s.reviews[app];
+        if (state.save_status.is<ReviewSaveStatus::Saving>() || !state.mine) return false;
+        before = state.mine;
+        summary_before = state.summary;
+        take_out_of_counts(state.summary, *state.mine);
+        state.mine.reset();
+        state.mine_pending = true;
+        state.save_status.kind = ReviewSaveStatus::Saving{};
+        return true;
+    });
+    if (!started) return;
+    auto put_back = [app, before, summary_before](HubState& s, std::string text) {
+        ReviewState& state = s.reviews[app];
+        state.mine_pending = false;
+        state.mine = before;
+        state.summary = summary_before;
+        state.save_status.kind = ReviewSaveStatus::Failed{std::move(text)};
+    };
+    spawn_worker(impl_->client, impl_->shared, impl_->repaint, std::nullopt,
+                 [put_back](HubState& s) { put_back(s, "Something went wrong."); },
+                 [app, put_back](Worker& worker) {
+                     auto deleted = worker.client().delete_review(app);
+                     worker.store([&](HubState& s) {
+                         if (!deleted) return put_back(s, deleted.error().user_text());
+                         ReviewState& state = s.reviews[app];
+                         state.mine_pending = false;
+                         state.save_status.kind = ReviewSaveStatus::Done{};
+                     });
+                 });
+}
+
+void Hub::clear_review_error(const std::string& app)
+{
+    impl_->shared->with([&](HubState& s) {
+        auto it = s.reviews.find(app);
+        if (it != s.reviews.end()) it->second.save_status.kind = ReviewSaveStatus::Idle{};
+    });
+}
+
+void Hub::fail_review_save(const std::string& app, std::string text)
+{
+    impl_->shared->with([&](HubState& s) {
+        ReviewState& state = s.reviews[app];
+        if (state.save_status.is<ReviewSaveStatus::Saving>()) return;
+        state.save_status.kind = ReviewSaveStatus::Failed{std::move(text)};
+    });
+}
+
+void Hub::fetch_review_summaries(std::vector<std::string> apps)
+{
+    std::sort(apps.begin(), apps.end());
+    apps.erase(std::unique(apps.begin(), apps.end()), apps.end());
+    const Clock::time_point now = impl_->shared->now();
+    const bool start = impl_->shared->with([&](HubState& s) {
+        ReviewSummaries& r = s.review_summaries;
+        if (s.status != ServerStatus::Reachable || apps.empty() || r.loading) return false;
+        if (apps == r.apps && r.fetched_at && now - *r.fetched_at < summaries_max_age) return false;
+        r.loading = true;
+        r.apps = apps;
+        return true;
+    });
+    if (!start) return;
+    spawn_worker(impl_->client, impl_->shared, impl_->repaint, std::nullopt,
+                 [](HubState& s) { s.review_summaries.loading = false; },
+                 [apps = std::move(apps)](Worker& worker) {
+                     auto reply = worker.client().review_summaries(apps);
+                     const Clock::time_point done = worker.now();
+                     worker.store([&](HubState& s) {
+                         ReviewSummaries& r = s.review_summaries;
+                         r.loading = false;
+                         r.fetched_at = done;
+                         if (reply) {
+                             r.summaries = std::move(reply->summaries);
+                             r.played = std::move(reply->played);
+                         } else if (reply.error().is<social::SocialError::Refused>()) {
+                             r.summaries.clear();
+                             r.played.clear();
+                         }
+                     });
+                 });
+}
+
+std::optional<social::ReviewSummary> Hub::review_summary(const std::string& app) const
+{
+    return impl_->shared->with([&](HubState& s) -> std::optional<social::ReviewSummary> {
+        if (auto it = s.reviews.find(app); it != s.reviews.end() && it->second.loaded) return it->second.summary;
+        if (auto it = s.review_summaries.summaries.find(app); it != s.review_summaries.summaries.end())
+            return it->second;
+        return std::nullopt;
+    });
+}
+
+std::optional<social::Played> Hub::played(const std::string& app) const
+{
+    return impl_->shared->with([&](HubState& s) -> std::optional<social::Played> {
+        auto it = s.review_summaries.played.find(app);
+        if (it == s.review_summaries.played.end()) return std::nullopt;
+        return it->second;
+    });
+}
+
+bool Hub::summaries_answered() const
+{
+    return impl_->shared->with([](HubState& s) { return s.review_summaries.fetched_at.has_value(); });
+}
+
+ReviewUi& Hub::review_ui(const std::string& app) { return impl_->review_ui[app]; }
+
+std::optional<ReviewUi> Hub::find_review_ui(const std::string& app) const
+{
+    auto it = impl_->review_ui.find(app);
+    if (it == impl_->review_ui.end()) return std::nullopt;
+    return it->second;
+}
+
+} // namespace hub

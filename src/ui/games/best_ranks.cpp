@@ -1,0 +1,98 @@
+// A profile's "Best ranks": up to six of the user's best leaderboard placings as small cards.
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "main/app.hpp"
+#include "social/hub/hub.hpp"
+#include "social/leaderboards.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/friends/text.hpp"
+#include "ui/games/board_logic.hpp"
+#include "ui/games/leaderboards.hpp"
+#include "ui/kit.hpp"
+#include "ui/style/style.hpp"
+
+namespace games {
+
+namespace {
+
+namespace style = ui::style;
+
+constexpr ImU32 surface = IM_COL32(0x20, 0x20, 0x25, 255);
+constexpr ImU32 card_fill = IM_COL32(0x16, 0x16, 0x19, 255);
+
+std::optional<ImU32> medal_colour(std::int64_t rank)
+{
+    if (rank == 1) return IM_COL32(0xEC, 0xC0, 0x5C, 255);
+    if (rank == 2) return IM_COL32(0xBE, 0xC8, 0xD6, 255);
+    if (rank == 3) return IM_COL32(0xCD, 0x8C, 0x5C, 255);
+    return std::nullopt;
+}
+
+void rank_card(const toolkit::Context& ctx, const launcher::LauncherApp& app, const social::Rank& rank, float width)
+{
+    ImGui::PushID(fmt::format("{}/{}", rank.app, rank.board).c_str());
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    const ImVec2 max(min.x + width, min.y + 52);
+    ImGui::Dummy(ImVec2(width, 52));
+    const bool hovered = ImGui::IsItemHovered();
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const float m = min.y + 26, x = min.x;
+    list->AddRectFilled(min, max, surface, 8);
+    const auto medal = medal_colour(rank.rank);
+    const ImVec2 disc(x + 28, m);
+    if (medal) {
+        list->AddRect(min, max, style::with_alpha(*medal, 64), 8, 0, 1);
+        // The medallion: the medal colour's disc with its glyph.
+        list->AddCircleFilled(disc, 15, style::blend(surface, *medal, 0.35), 24);
+        list->AddCircle(disc, 14.5f, *medal, 24, 1.2f);
+        friends::paint_text(ctx, list, friends::ALIGN_CENTER, rank.rank == 1 ? "👑" : "🏆",
+                            toolkit::FontId{toolkit::proportional, 14}, disc.x, disc.y, 30, *medal);
+    } else {
+        list->AddCircleFilled(disc, 15, card_fill, 24);
+        friends::paint_text(ctx, list, friends::ALIGN_CENTER, fmt::format("#{}", rank.rank), ui::bold_font(12), disc.x,
+                            disc.y, 30, style::text_secondary);
+        if (rank.rank <= 0) list->AddRect(min, max, style::with_alpha(style::text_secondary, 64), 8, 0, 1);
+    }
+    const toolkit::Rect score = friends::paint_text(ctx, list, friends::ALIGN_RIGHT | friends::ALIGN_CENTER_Y,
+                                                    score_text(rank.format, rank.score), ui::semibold_font(14),
+                                                    max.x - 14, m, width, style::from_premultiplied(221, 221, 222, 230));
+    const float text_width = score.min.x - (x + 54) - 12;
+    friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, rank.name, ui::semibold_font(14), x + 54,
+                        m - 9, text_width, style::text);
+    const std::string app_name = friends::app_name(app.apps, rank.app);
+    const ImU32 second = medal ? *medal : rank.rank >= 4 ? style::text_dim : style::text_secondary;
+    friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y,
+                        fmt::format("#{} · {}", rank.rank, app_name), toolkit::FontId{toolkit::proportional, 12}, x + 54,
+                        m + 10, text_width, second);
+    if (hovered) ImGui::SetTooltip("Rank %s all-time on %s in %s", std::to_string(rank.rank).c_str(), rank.name.c_str(),
+                                   app_name.c_str());
+    ImGui::PopID();
+}
+
+} // namespace
+
+void best_ranks(const launcher::LauncherApp& app, hub::Hub& hub, std::int64_t user, const toolkit::Context& ctx)
+{
+    const auto ranks = hub.ranks(user);
+    if (!ranks || ranks->empty()) return;
+    ImGui::PushID("best-ranks");
+    ImGui::Dummy(ImVec2(0, 28 - ImGui::GetStyle().ItemSpacing.y));
+    ui::label(ctx, ui::styled_text("Best ranks", ui::bold_font(18), style::text));
+    ImGui::Dummy(ImVec2(0, 10 - ImGui::GetStyle().ItemSpacing.y));
+    const float w = std::min(ImGui::GetContentRegionAvail().x, 760.f);
+    const bool two = w >= 520;
+    const float cell = two ? (w - 8) / 2 : w;
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 8));
+    const std::size_t shown = std::min<std::size_t>(6, ranks->size());
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (two && i % 2 == 1) ImGui::SameLine();
+        rank_card(ctx, app, (*ranks)[i], cell);
+    }
+    ImGui::PopStyleVar();
+    ImGui::PopID();
+}
+
+} // namespace games

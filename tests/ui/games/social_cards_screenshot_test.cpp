@@ -1,0 +1,86 @@
+// The game page's social cards on screen, fed by a hub at the fake social server's sample world:
+// Starfall's open lobbies, its weekly time board and its reviews. OVRA_KEEP_SCREENSHOT keeps the
+// picture.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "fakes/fake_social.hpp"
+#include "social/hub/hub.hpp"
+#include "social/hub/review_state.hpp"
+#include "social/hub/shared.hpp"
+#include "social/hub/state.hpp"
+#include "support/app_fixture.hpp"
+#include "support/screenshot.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/games/leaderboards.hpp"
+#include "ui/reviews/section.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using SocialCardsScreenshot = test::DisplayTest;
+
+struct CardsDemo {
+    explicit CardsDemo(const toolkit::Context& ctx) : fx(ctx)
+    {
+        ui::install_fonts(ctx);
+        fake.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
+        fx.set_apps({test::sample_app("starfall", "Starfall")});
+        fx.install("starfall", "1.4.0");
+        auto& app = fx.app();
+        app.hub.emplace(fake.url(), [] { return std::optional<std::string>("tok"); }, "http://127.0.0.1:9",
+                        util::Repaint{});
+        app.hub->shared()->with([](hub::HubState& s) { s.status = hub::ServerStatus::Reachable; });
+        // Everything the cards show is fetched before the first frame.
+        for (int i = 0; i < 2000 && !loaded(); ++i) std::this_thread::sleep_for(5ms);
+    }
+
+    bool loaded()
+    {
+        hub::Hub& hub = *fx.app().hub;
+        const bool boards = hub.boards("starfall").has_value();
+        const bool top = hub.board_entries("starfall", "fastest-run", hub::BoardPeriod::All, hub::BoardScope::Global)
+                             .top.has_value();
+        const bool lobbies = hub.lobbies("starfall").has_value();
+        const bool reviews = hub.reviews("starfall").has_value();
+        return boards && top && lobbies && reviews;
+    }
+
+    void draw(const toolkit::Context& ctx)
+    {
+        ImGui::SetCursorPos(ImVec2(40, 0));
+        ImGui::BeginChild("cards", ImVec2(ImGui::GetContentRegionAvail().x - 40, 0));
+        games::lobby_join_card(fx.app(), ctx, 0, actions);
+        games::leaderboards_card(fx.app(), ctx, 0, actions);
+        reviews::draw_section(fx.app(), ctx, 0, actions);
+        ImGui::EndChild();
+        actions.clear();
+    }
+
+    fakes::FakeSocial fake;
+    test::AppFixture fx;
+    ui::Actions actions;
+};
+
+TEST_F(SocialCardsScreenshot, LobbiesABoardAndReviews)
+{
+    bool ready = false;
+    auto image = test::screenshot("Social cards", [&](const toolkit::Context& ctx) {
+        auto demo = std::make_shared<CardsDemo>(ctx);
+        ready = demo->loaded();
+        return [demo](const toolkit::Context& c) { demo->draw(c); };
+    });
+    ASSERT_TRUE(image) << image.error().to_string();
+    ASSERT_TRUE(ready);
+    // The green "Join" of a lobby with room, and the gold disc of rank 1.
+    EXPECT_GT(test::count_pixels_near(*image, 0x58, 0xA0, 0x28, 4), 20u * 10u);
+    EXPECT_GT(test::count_pixels_near(*image, 0xEC, 0xC0, 0x5C, 6), 30u);
+    // The summary bar: 2 of 3 reviews positive.
+    EXPECT_GT(test::count_pixels_near(*image, 0x66, 0xC0, 0xF4, 4), 100u);
+}
+
+} // namespace

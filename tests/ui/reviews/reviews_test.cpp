@@ -1,0 +1,233 @@
+// The reviews section's own decisions (play-time notes, dates, the editor's post row), its actions
+// performed after the frame against a hub at the fake social server, and what it draws.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "fakes/fake_social.hpp"
+#include "main/review_actions.hpp"
+#include "playtime/texts.hpp"
+#include "social/hub/hub.hpp"
+#include "social/hub/shared.hpp"
+#include "social/hub/state.hpp"
+#include "support/app_fixture.hpp"
+#include "ui/reviews/section.hpp"
+#include "ui/reviews/texts.hpp"
+#include "ui/toolkit/headless.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using hub::ReviewUi;
+using launcher::ReviewAction;
+
+TEST(ReviewTexts, PlayTimeNotes)
+{
+    EXPECT_FALSE(reviews::playtime_note(0, 5000));
+    EXPECT_EQ(reviews::playtime_note(3600, 3650), playtime::duration_text(3600) + " at review");
+    EXPECT_EQ(reviews::playtime_note(3600, 3661),
+              playtime::duration_text(3661) + " on record (" + playtime::duration_text(3600) + " at review)");
+    EXPECT_EQ(reviews::playtime_note(3600, std::nullopt), playtime::duration_text(3600) + " at review");
+}
+
+TEST(ReviewTexts, DatesSayEditedWithTheLaterTime)
+{
+    social::Review r;
+    r.created_at = 100;
+    r.updated_at = 100;
+    EXPECT_EQ(reviews::date_text(r, 130), "just now");
+    r.updated_at = 200;
+    const std::string later = playtime::last_played_text(200 + 2 * 86400, 200);
+    std::string lowered = later;
+    lowered[0] = static_cast<char>(std::tolower(lowered[0]));
+    EXPECT_EQ(reviews::date_text(r, 200 + 2 * 86400), "Edited " + lowered);
+    r.created_at = 5000; // in the future
+    r.updated_at = 0;
+    EXPECT_EQ(reviews::date_text(r, 100), "just now");
+}
+
+TEST(ReviewTexts, ThePostRowFollowsTheChoiceTheLimitsAndTheSave)
+{
+    ReviewUi ui;
+    auto row = reviews::post_row(ui, false, false);
+    EXPECT_FALSE(row.enabled) << "no recommendation, even for an empty text";
+    EXPECT_TRUE(row.pick_first);
+    EXPECT_EQ(row.button, "Post review");
+    ui.recommend = ReviewUi::Recommend::Yes;
+    row = reviews::post_row(ui, false, false);
+    EXPECT_TRUE(row.enabled);
+    EXPECT_FALSE(row.pick_first);
+
+    struct Case {
+        std::string text;
+        std::optional<std::string> counter;
+        bool over;
+        bool enabled;
+        bool message;
+    } cases[] = {
+        {std::string(1599, 'a'), std::nullopt, false, true, false},
+        {std::string(1600, 'a'), "1600/2000", false, true, false},
+        {std::string(2001, 'a'), "2001/2000", true, false, false},
+        {[] { std::string s; for (int i = 0; i < 41; ++i) s += "line\n"; return s; }(), std::nullopt, false, false, true},
+        {std::string(1600, 'a').replace(0, 2, "é"), "1599/2000", false, true, false},
+    };
+    cases[4].counter = std::nullopt; // "é" is one character: 1599 in all
+    for (const Case& c : cases) {
+        ui.text = c.text;
+        row = reviews::post_row(ui, true, false);
+        EXPECT_EQ(row.counter, c.counter);
+        EXPECT_EQ(row.counter_over, c.over);
+        EXPECT_EQ(row.enabled, c.enabled);
+        EXPECT_EQ(row.message.has_value(), c.message);
+        EXPECT_EQ(row.button, "Update");
+    }
+    ui.text.clear();
+    row = reviews::post_row(ui, true, true);
+    EXPECT_EQ(row.button, "Saving…");
+    EXPECT_FALSE(row.enabled);
+}
+
+// A launcher with a hub at the fake social server, its status reachable.
+class ReviewActions : public ::testing::Test {
+protected:
+    toolkit::Headless headless;
+    test::AppFixture fx{headless.ctx()};
+    fakes::FakeSocial fake;
+
+    void SetUp() override
+    {
+        fake.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
+        fx.set_apps({test::sample_app("starfall", "Starfall")});
+        fx.app().hub.emplace(fake.url(), [] { return std::optional<std::string>("tok"); }, "http://127.0.0.1:9",
+                             util::Repaint{});
+        with([](hub::HubState& s) { s.status = hub::ServerStatus::Reachable; });
+    }
+    hub::Hub& hub() { return *fx.app().hub; }
+    template <class F>
+    auto with(F&& f)
+    {
+        return fx.app().hub->shared()->with(std::forward<F>(f));
+    }
+    void act(ReviewAction::Variant a) { reviews::apply_review_action(fx.app(), ReviewAction{"starfall", std::move(a)}); }
+    ReviewUi ui() { return hub().find_review_ui("starfall").value_or(ReviewUi{}); }
+    hub::ReviewState state() { return with([](hub::HubState& s) { return s.reviews["starfall"]; }); }
+    bool wait(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(2ms);
+        return done();
+    }
+    void load()
+    {
+        hub().reviews("starfall");
+        ASSERT_TRUE(wait([&] { return hub().my_review("starfall").has_value(); }));
+    }
+    std::size_t puts()
+    {
+        std::size_t n = 0;
+        for (auto& r : fake.requests()) n += r.method == "PUT" && r.path == "/v1/apps/starfall/reviews/me";
+        return n;
+    }
+};
+
+TEST_F(ReviewActions, PostBeforeTheUserIsKnownKeepsTheEditorAndSaysWhy)
+{
+    load();
+    act(ReviewAction::SetRecommend{true});
+    act(ReviewAction::SetText{"Lovely  \n\n\n\nthing"});
+    act(ReviewAction::Post{});
+    EXPECT_EQ(ui().text, "Lovely  \n\n\n\nthing") << "nothing typed is lost";
+    EXPECT_EQ(ui().recommend, ReviewUi::Recommend::Yes);
+    ASSERT_TRUE(state().save_status.failure());
+    EXPECT_EQ(*state().save_status.failure(), reviews::profile_unknown_text);
+    EXPECT_EQ(puts(), 0u);
+
+    // Choosing again clears the sentence; once the user is known the cleaned text is sent.
+    act(ReviewAction::SetRecommend{true});
+    EXPECT_FALSE(state().save_status.failure());
+    social::Profile me;
+    me.user.id = 42;
+    me.user.display_name = "Mae";
+    with([&](hub::HubState& s) { s.me = me; });
+    act(ReviewAction::Post{});
+    ASSERT_TRUE(state().mine);
+    EXPECT_EQ(state().mine->body, "Lovely\n\n\nthing");
+    ASSERT_TRUE(wait([&] { return !state().mine_pending; }));
+    EXPECT_EQ(puts(), 1u);
+    EXPECT_TRUE(state().save_status.is<hub::ReviewSaveStatus::Done>());
+}
+
+TEST_F(ReviewActions, EditFillsTheEditorAndDeleteEmptiesItAtOnce)
+{
+    social::Profile me;
+    me.user.id = 42;
+    with([&](hub::HubState& s) { s.me = me; });
+    load();
+    social::Review mine;
+    mine.author.id = 42;
+    mine.recommended = false;
+    mine.body = "Too hard";
+    with([&](hub::HubState& s) {
+        s.reviews["starfall"].mine = mine;
+        s.reviews["starfall"].save_status.kind = hub::ReviewSaveStatus::Failed{"earlier"};
+    });
+    act(ReviewAction::ToggleExpanded{101, true});
+    act(ReviewAction::Edit{true});
+    EXPECT_TRUE(ui().editing);
+    EXPECT_EQ(ui().text, "Too hard");
+    EXPECT_EQ(ui().recommend, ReviewUi::Recommend::No);
+    EXPECT_FALSE(state().save_status.failure()) << "opening the editor clears a shown error";
+    act(ReviewAction::SetText{"changed"});
+    act(ReviewAction::Edit{false});
+    EXPECT_FALSE(ui().editing);
+    EXPECT_EQ(ui().text, "changed") << "closing keeps the text";
+    act(ReviewAction::Edit{true});
+    EXPECT_EQ(ui().text, "Too hard") << "the next Edit overwrites it from the review";
+
+    act(ReviewAction::AskDelete{true});
+    EXPECT_TRUE(ui().confirm_delete);
+    act(ReviewAction::Delete{});
+    EXPECT_EQ(ui().text, "");
+    EXPECT_FALSE(ui().editing);
+    EXPECT_FALSE(ui().confirm_delete);
+    EXPECT_EQ(ui().recommend, ReviewUi::Recommend::Unset);
+    EXPECT_TRUE(ui().expanded.contains(101)) << "unfolded texts stay unfolded";
+    EXPECT_FALSE(state().mine);
+    ASSERT_TRUE(wait([&] { return !state().mine_pending; }));
+}
+
+TEST_F(ReviewActions, TheSectionDrawsNothingBeforeAPageAndTheFailureAfterIt)
+{
+    auto draw = [&] {
+        ui::Actions actions;
+        headless.frame_in_window([&](const toolkit::Context& ctx) { reviews::draw_section(fx.app(), ctx, 0, actions); });
+        return actions;
+    };
+    fakes::Reply slow;
+    slow.delay = 300ms;
+    slow.passthrough = true;
+    slow.times = 1;
+    fake.script("GET", "/v1/apps/starfall/reviews", slow);
+    draw();
+    EXPECT_FALSE(headless.find_text("Reviews")) << "not loaded: not even the heading";
+    ASSERT_TRUE(wait([&] { return hub().my_review("starfall").has_value(); }));
+    with([](hub::HubState& s) { s.reviews["starfall"].save_status.kind = hub::ReviewSaveStatus::Failed{"Not allowed."}; });
+    draw();
+    EXPECT_TRUE(headless.find_text("Reviews"));
+    EXPECT_TRUE(headless.find_text("Mixed")) << "3 reviews, 2 positive";
+    EXPECT_TRUE(headless.find_text("Couldn't save your review: Not allowed."));
+    EXPECT_TRUE(headless.find_text("Review Starfall")) << "can_review: the editor for a new review";
+    EXPECT_TRUE(headless.find_text("Post review"));
+    EXPECT_TRUE(headless.find_text("Pick 👍 or 👎 first."));
+    EXPECT_TRUE(headless.find_text("Juno"));
+    EXPECT_TRUE(headless.find_text("Not recommended"));
+
+    // Unreachable: the list stays, the editor goes.
+    with([](hub::HubState& s) { s.status = hub::ServerStatus::Unreachable; });
+    draw();
+    EXPECT_TRUE(headless.find_text("Juno"));
+    EXPECT_FALSE(headless.find_text("Post review"));
+}
+
+} // namespace
