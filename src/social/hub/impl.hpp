@@ -10,6 +10,7 @@
 
 #include "social/checks.hpp"
 #include "social/client.hpp"
+#include "social/friend_changes.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/shared.hpp"
 #include "social/people.hpp"
@@ -25,6 +26,13 @@ struct ApiClient {
 struct Hub::Impl {
     Impl(std::string social_url, social::TokenSource token, std::string gitlab_url, util::Repaint repaint,
          ClockFn clock);
+    // A hub dropped without shut_down still ends its push thread.
+    ~Impl()
+    {
+        if (push_stop) push_stop->store(true);
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     std::optional<ProfileView> profile_view; // the open profile page
     social::SocialClient client;
@@ -36,6 +44,7 @@ struct Hub::Impl {
     util::Repaint repaint;
     SharedState shared;
     std::set<std::string> seen_invites; // lobby invites already announced; survives a rebuild
+    notices::DiffState friend_snapshot; // the friends as the last drain saw them
 
     // ---- the tick ----
     social::RearmTimer refresh_timer;
