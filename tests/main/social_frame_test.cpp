@@ -9,6 +9,7 @@
 #include "fakes/fake_social.hpp"
 #include "main/app.hpp"
 #include "main/social_frame.hpp"
+#include "main/social_notices.hpp"
 #include "social/hub/state.hpp"
 #include "social/people.hpp"
 #include "support/app_fixture.hpp"
@@ -33,8 +34,10 @@ TEST_F(SocialFrame, AnsweredSessionsLeaveTheQueueAndTheFile)
 {
     app().state.pending_sessions = {{"a", "starfall", 100, 200}, {"b", "starfall", 300, 400}, {"c", "pixel-forge", 500, 600}};
     app().state.save();
-    launcher::apply_social_events(app(), {hub::SocialEvent{hub::SocialEvent::SessionsSent{{"a", "b"}}},
-                                          hub::SocialEvent{hub::SocialEvent::SessionsSent{{"zz"}}}});
+    launcher::apply_social_events(app(),
+                                  {hub::SocialEvent{hub::SocialEvent::SessionsSent{{"a", "b"}}},
+                                   hub::SocialEvent{hub::SocialEvent::SessionsSent{{"zz"}}}},
+                                  1'800'000'000);
     EXPECT_EQ(pending_on_disk(), std::vector<std::string>{"c"});
     ASSERT_EQ(app().state.pending_sessions.size(), 1u);
     EXPECT_EQ(app().state.pending_sessions[0].id, "c");
@@ -60,9 +63,10 @@ struct HubFrames : ::testing::Test {
     std::unique_ptr<test::AppFixture> fx;
     std::unique_ptr<test::ScopedEnv> social_url;
 
-    HubFrames()
+    explicit HubFrames(bool push_channel = false) : social(0, push_channel)
     {
         social.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
+        if (push_channel) social.push().skip_pauses(true);
         fx = std::make_unique<test::AppFixture>(ui.ctx(), test::token_config(gitlab.url()));
         social_url = std::make_unique<test::ScopedEnv>("OVRA_SOCIAL_URL", social.url());
         app().reload_config();
@@ -113,6 +117,30 @@ TEST_F(HubFrames, AnIdleWindowWakesForTheNextRefreshOnly)
     ASSERT_TRUE(deadline);
     EXPECT_GT(*deadline, ui.now() + std::chrono::seconds(20));
     EXPECT_LE(*deadline, ui.now() + std::chrono::seconds(30));
+}
+
+// The same with the sample world's push channel: a friend comes online and an invite arrives.
+struct PushedFrames : HubFrames {
+    PushedFrames() : HubFrames(true) {}
+    bool shows(const std::string& key) const
+    {
+        for (const auto& card : fx->app().notices.cards)
+            if (card.notice.key() == key) return true;
+        return false;
+    }
+};
+
+TEST_F(PushedFrames, PushesFromTheServerBecomeNoticeCards)
+{
+    ASSERT_TRUE(app().hub);
+    ASSERT_TRUE(frames_until([&] { return shows("invite:invite-live-1") && shows("presence:104"); }))
+        << "the pushed invite and Tomás coming online";
+    ASSERT_TRUE(social.push().wait_for_upgrades(1));
+    EXPECT_EQ(social.push().upgrades().size(), 1u) << "one push connection however many frames ran";
+    for (const auto& card : app().notices.cards)
+        if (card.notice.key() == "presence:104") {
+            EXPECT_EQ(card.notice.name, "Tomás");
+        }
 }
 
 } // namespace
