@@ -9,7 +9,10 @@
 #include "fakes/fake_social.hpp"
 #include "main/app.hpp"
 #include "main/social_frame.hpp"
+#include "main/notice_step.hpp"
 #include "main/social_notices.hpp"
+#include "social/hub/shared.hpp"
+#include "toasts/stack.hpp"
 #include "social/hub/state.hpp"
 #include "social/people.hpp"
 #include "support/app_fixture.hpp"
@@ -117,6 +120,38 @@ TEST_F(HubFrames, AnIdleWindowWakesForTheNextRefreshOnly)
     ASSERT_TRUE(deadline);
     EXPECT_GT(*deadline, ui.now() + std::chrono::seconds(20));
     EXPECT_LE(*deadline, ui.now() + std::chrono::seconds(30));
+}
+
+TEST_F(HubFrames, CardsWhoseInviteOrRequestIsGoneLeave)
+{
+    ASSERT_TRUE(app().hub);
+    fx->set_apps({});
+    app().hub->shared()->with([](hub::HubState& s) {
+        social::Invite still;
+        still.id = "inv-1";
+        s.heartbeat.invites = {still};
+        s.friends.emplace();
+        social::UserSummary asking;
+        asking.id = 105;
+        s.friends->incoming = {asking};
+    });
+    const auto card = [](toasts::Notice::Kind kind, std::uint64_t user, std::string id) {
+        toasts::Notice n;
+        n.kind = kind;
+        n.user_id = user;
+        n.id = std::move(id);
+        return n;
+    };
+    using Kind = toasts::Notice::Kind;
+    for (toasts::Notice n : {card(Kind::Invite, 7, "inv-1"), card(Kind::Invite, 7, "inv-2"),
+                             card(Kind::FriendRequest, 105, ""), card(Kind::FriendRequest, 106, ""),
+                             card(Kind::PartyInvite, 7, "pi-1"), card(Kind::FriendOnline, 106, "")})
+        toasts::show(app().notices, std::move(n));
+    notices::age_stack(app(), ui.now());
+    std::vector<std::string> leaving;
+    for (const auto& c : app().notices.cards)
+        if (c.leaving()) leaving.push_back(c.notice.key());
+    EXPECT_EQ(leaving, (std::vector<std::string>{"invite:inv-2", "request:106", "party-invite:pi-1"}));
 }
 
 // The same with the sample world's push channel: a friend comes online and an invite arrives.
