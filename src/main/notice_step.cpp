@@ -1,9 +1,31 @@
 #include "main/notice_step.hpp"
 
 #include "main/app.hpp"
+#include "social/hub/hub.hpp"
+#include "social/people.hpp"
+#include "social/party.hpp"
 #include "toasts/stack.hpp"
 
 namespace notices {
+
+namespace {
+
+// What the hub still has pending, for the kinds of question cards shown.
+toasts::Answers pending_answers(const hub::Hub& hub, const toasts::NeededAnswers& needed)
+{
+    toasts::Answers answers;
+    if (needed.party_invites)
+        for (const social::PartyInvite& invite : hub.party_invites()) answers.party_invites.insert(invite.id);
+    if (needed.invites)
+        for (const social::Invite& invite : hub.invites()) answers.invites.insert(invite.id);
+    if (needed.requests)
+        if (const auto friends = hub.friends())
+            for (const social::UserSummary& from : friends->incoming)
+                answers.requests.insert(static_cast<std::uint64_t>(from.id));
+    return answers;
+}
+
+} // namespace
 
 std::optional<std::chrono::steady_clock::time_point> age_stack(launcher::LauncherApp& app,
                                                                std::chrono::steady_clock::time_point now)
@@ -11,8 +33,10 @@ std::optional<std::chrono::steady_clock::time_point> age_stack(launcher::Launche
     // The stack is drawn over the library only; elsewhere its cards wait as they are.
     if (!app.library.is<ui::LibraryState::Ready>()) return std::nullopt;
     const bool focused = app.window.has_focus();
-    // Without the social layer nothing can answer an invite or a request elsewhere, so the
-    // answered check has no source here: only ageing.
+    // Invites and requests answered elsewhere (another device, the server) take their cards along.
+    if (app.hub)
+        toasts::drop_answered(app.notices.cards, now,
+                              pending_answers(*app.hub, toasts::needed_answers(app.notices.cards)));
     toasts::age_cards(app.notices, now, focused);
     const auto due = toasts::next_expiry(app.notices, focused);
     if (!due) return std::nullopt;

@@ -1,7 +1,7 @@
 #pragma once
-// The notice stack's part of the frame step: the cards age before anything is drawn (only while
-// the library is shown, where the stack is drawn), and the window wakes when the soonest one runs
-// out. What drawing the stack reports comes back through the action drain (UiAction::Notices).
+// The notice stack's part of the frame step: before anything is drawn (only while the library is
+// shown, where the stack is drawn) the cards whose invite or request the hub no longer holds start
+// leaving and the rest age, and the window wakes when the soonest one runs out. What drawing the stack reports comes back through the action drain (UiAction::Notices).
 
 #include <chrono>
 #include <optional>
@@ -12,7 +12,7 @@ class LauncherApp;
 
 namespace notices {
 
-// Ages the application's stack at `now` and the window's focus; when the window has to wake for
+// Drops the answered cards and ages the application's stack at `now` and the window's focus; when the window has to wake for
 // the soonest card to run out.
 std::optional<std::chrono::steady_clock::time_point> age_stack(launcher::LauncherApp& app,
                                                                std::chrono::steady_clock::time_point now);

@@ -1,6 +1,7 @@
 #include "main/social_frame.hpp"
 
 #include "main/app.hpp"
+#include "main/social_notices.hpp"
 #include "playtime/playtime.hpp"
 #include "presence/presence.hpp"
 #include "social/hub/hub.hpp"
@@ -25,15 +26,9 @@ std::chrono::steady_clock::time_point drive_social_hub(LauncherApp& app, hub::Hu
                                                        std::chrono::steady_clock::time_point now)
 {
     const auto wake = hub.tick(now, local_social_activity(app.presence), app.state.pending_sessions);
-    apply_social_events(app, hub.drain_notices());
+    // Nothing follows a party launch yet: the launches it hands back are let go.
+    apply_social_events(app, hub.drain_notices(), playtime::now_secs());
     return wake;
-}
-
-void apply_social_events(LauncherApp& app, const std::vector<hub::SocialEvent>& events)
-{
-    for (const hub::SocialEvent& event : events)
-        if (const auto* sent = event.get<hub::SocialEvent::SessionsSent>())
-            if (playtime::forget_sessions(app.state, sent->ids)) app.state.save();
 }
 
 } // namespace launcher

@@ -26,12 +26,9 @@ class LauncherApp;
 // no game runs.
 std::optional<social::Activity> local_social_activity(const presence::PresenceState& presence);
 
-// Ticks the hub and takes its events; the time the hub wants the next frame.
+// Ticks the hub and applies its events (main/social_notices.hpp: cards, desktop notices, the
+// sessions the server answered for); the time the hub wants the next frame.
 std::chrono::steady_clock::time_point drive_social_hub(LauncherApp& app, hub::Hub& hub,
                                                        std::chrono::steady_clock::time_point now);
-
-// Applies what the core itself does with the hub's events: the sessions the server answered for
-// leave the queue (saved when it got shorter). The other kinds are the notices' business.
-void apply_social_events(LauncherApp& app, const std::vector<hub::SocialEvent>& events);
 
 } // namespace launcher

@@ -8,6 +8,7 @@
 
 #include "main/app.hpp"
 #include "main/busy.hpp"
+#include "playtime/playtime.hpp"
 #include "social/notices/desktop.hpp"
 #include "social/notices/frame.hpp"
 
@@ -32,10 +33,7 @@ std::vector<social::Follow> apply_social_events(LauncherApp& app, std::vector<hu
     std::vector<social::Follow> launches;
     for (hub::SocialEvent& event : frame.for_app) {
         if (const auto* recorded = event.get<hub::SocialEvent::SessionsSent>()) {
-            const std::set<std::string> ids(recorded->ids.begin(), recorded->ids.end());
-            const auto removed = std::erase_if(app.state.pending_sessions,
-                                               [&](const PlayedSession& s) { return ids.contains(s.id); });
-            if (removed > 0) app.state.save();
+            if (playtime::forget_sessions(app.state, recorded->ids)) app.state.save();
         } else if (auto* launch = std::get_if<hub::SocialEvent::PartyLaunch>(&event.kind)) {
             launches.push_back(std::move(launch->follow));
         }

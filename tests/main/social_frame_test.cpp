@@ -9,6 +9,10 @@
 #include "fakes/fake_social.hpp"
 #include "main/app.hpp"
 #include "main/social_frame.hpp"
+#include "main/notice_step.hpp"
+#include "main/social_notices.hpp"
+#include "social/hub/shared.hpp"
+#include "toasts/stack.hpp"
 #include "social/hub/state.hpp"
 #include "social/people.hpp"
 #include "support/app_fixture.hpp"
@@ -33,8 +37,10 @@ TEST_F(SocialFrame, AnsweredSessionsLeaveTheQueueAndTheFile)
 {
     app().state.pending_sessions = {{"a", "starfall", 100, 200}, {"b", "starfall", 300, 400}, {"c", "pixel-forge", 500, 600}};
     app().state.save();
-    launcher::apply_social_events(app(), {hub::SocialEvent{hub::SocialEvent::SessionsSent{{"a", "b"}}},
-                                          hub::SocialEvent{hub::SocialEvent::SessionsSent{{"zz"}}}});
+    launcher::apply_social_events(app(),
+                                  {hub::SocialEvent{hub::SocialEvent::SessionsSent{{"a", "b"}}},
+                                   hub::SocialEvent{hub::SocialEvent::SessionsSent{{"zz"}}}},
+                                  1'800'000'000);
     EXPECT_EQ(pending_on_disk(), std::vector<std::string>{"c"});
     ASSERT_EQ(app().state.pending_sessions.size(), 1u);
     EXPECT_EQ(app().state.pending_sessions[0].id, "c");
@@ -60,9 +66,10 @@ struct HubFrames : ::testing::Test {
     std::unique_ptr<test::AppFixture> fx;
     std::unique_ptr<test::ScopedEnv> social_url;
 
-    HubFrames()
+    explicit HubFrames(bool push_channel = false) : social(0, push_channel)
     {
         social.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
+        if (push_channel) social.push().skip_pauses(true);
         fx = std::make_unique<test::AppFixture>(ui.ctx(), test::token_config(gitlab.url()));
         social_url = std::make_unique<test::ScopedEnv>("OVRA_SOCIAL_URL", social.url());
         app().reload_config();
@@ -113,6 +120,62 @@ TEST_F(HubFrames, AnIdleWindowWakesForTheNextRefreshOnly)
     ASSERT_TRUE(deadline);
     EXPECT_GT(*deadline, ui.now() + std::chrono::seconds(20));
     EXPECT_LE(*deadline, ui.now() + std::chrono::seconds(30));
+}
+
+TEST_F(HubFrames, CardsWhoseInviteOrRequestIsGoneLeave)
+{
+    ASSERT_TRUE(app().hub);
+    fx->set_apps({});
+    app().hub->shared()->with([](hub::HubState& s) {
+        social::Invite still;
+        still.id = "inv-1";
+        s.heartbeat.invites = {still};
+        s.friends.emplace();
+        social::UserSummary asking;
+        asking.id = 105;
+        s.friends->incoming = {asking};
+    });
+    const auto card = [](toasts::Notice::Kind kind, std::uint64_t user, std::string id) {
+        toasts::Notice n;
+        n.kind = kind;
+        n.user_id = user;
+        n.id = std::move(id);
+        return n;
+    };
+    using Kind = toasts::Notice::Kind;
+    for (toasts::Notice n : {card(Kind::Invite, 7, "inv-1"), card(Kind::Invite, 7, "inv-2"),
+                             card(Kind::FriendRequest, 105, ""), card(Kind::FriendRequest, 106, ""),
+                             card(Kind::PartyInvite, 7, "pi-1"), card(Kind::FriendOnline, 106, "")})
+        toasts::show(app().notices, std::move(n));
+    notices::age_stack(app(), ui.now());
+    std::vector<std::string> leaving;
+    for (const auto& c : app().notices.cards)
+        if (c.leaving()) leaving.push_back(c.notice.key());
+    EXPECT_EQ(leaving, (std::vector<std::string>{"invite:inv-2", "request:106", "party-invite:pi-1"}));
+}
+
+// The same with the sample world's push channel: a friend comes online and an invite arrives.
+struct PushedFrames : HubFrames {
+    PushedFrames() : HubFrames(true) {}
+    bool shows(const std::string& key) const
+    {
+        for (const auto& card : fx->app().notices.cards)
+            if (card.notice.key() == key) return true;
+        return false;
+    }
+};
+
+TEST_F(PushedFrames, PushesFromTheServerBecomeNoticeCards)
+{
+    ASSERT_TRUE(app().hub);
+    ASSERT_TRUE(frames_until([&] { return shows("invite:invite-live-1") && shows("presence:104"); }))
+        << "the pushed invite and Tomás coming online";
+    ASSERT_TRUE(social.push().wait_for_upgrades(1));
+    EXPECT_EQ(social.push().upgrades().size(), 1u) << "one push connection however many frames ran";
+    for (const auto& card : app().notices.cards)
+        if (card.notice.key() == "presence:104") {
+            EXPECT_EQ(card.notice.name, "Tomás");
+        }
 }
 
 } // namespace

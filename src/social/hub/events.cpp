@@ -1,6 +1,8 @@
 #include "social/hub/events.hpp"
 
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 
 #include "social/hub/hub.hpp"
 #include "social/hub/impl.hpp"
@@ -49,6 +51,39 @@ std::vector<SocialEvent> take_events(HubState& state)
     return out;
 }
 
+std::vector<SocialEvent> friend_change_events(HubState& state, notices::DiffState& diff, Clock::time_point now)
+{
+    // While the server is away the snapshot goes, so its return announces nothing.
+    if (state.status != ServerStatus::Reachable) {
+        diff.previous.reset();
+        return {};
+    }
+    if (!state.friends) return {};
+    const std::vector<social::UserSummary>& friends = state.friends->friends;
+    auto summary = [&](std::int64_t id) -> const social::UserSummary* {
+        auto it = std::find_if(friends.begin(), friends.end(), [&](const social::UserSummary& u) { return u.id == id; });
+        return it == friends.end() ? nullptr : &*it;
+    };
+    std::vector<SocialEvent> out;
+    for (const notices::FriendChange& change :
+         notices::diff_snapshot(diff, state.my_id(), notices::snapshot(*state.friends), now)) {
+        std::visit(
+            [&](const auto& c) {
+                const social::UserSummary* user = summary(c.user);
+                if (!user) return;
+                using C = std::decay_t<decltype(c)>;
+                if constexpr (std::is_same_v<C, notices::CameOnline>)
+                    out.push_back(SocialEvent{SocialEvent::FriendOnline{*user}});
+                else if constexpr (std::is_same_v<C, notices::StartedPlaying>)
+                    out.push_back(SocialEvent{SocialEvent::FriendPlaying{*user, c.app}});
+                else
+                    out.push_back(SocialEvent{SocialEvent::NewFriend{*user}});
+            },
+            change);
+    }
+    return out;
+}
+
 std::vector<SocialEvent> new_lobby_invites(const std::vector<social::Invite>& invites, std::set<std::string>& seen)
 {
     std::vector<SocialEvent> out;
@@ -61,9 +96,12 @@ std::vector<SocialEvent> Hub::drain_notices()
 {
     Impl& f = *impl_;
     std::vector<social::Invite> invites;
+    const Clock::time_point now = f.shared->now();
     std::vector<SocialEvent> out = f.shared->with([&](HubState& s) {
         invites = s.heartbeat.invites;
-        return take_events(s);
+        std::vector<SocialEvent> events = take_events(s);
+        for (SocialEvent& event : friend_change_events(s, f.friend_snapshot, now)) events.push_back(std::move(event));
+        return events;
     });
     for (SocialEvent& event : new_lobby_invites(invites, f.seen_invites)) out.push_back(std::move(event));
     return out;

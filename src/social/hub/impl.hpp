@@ -11,6 +11,7 @@
 
 #include "social/checks.hpp"
 #include "social/client.hpp"
+#include "social/friend_changes.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/shared.hpp"
 #include "social/people.hpp"
@@ -26,6 +27,13 @@ struct ApiClient {
 struct Hub::Impl {
     Impl(std::string social_url, social::TokenSource token, std::string gitlab_url, util::Repaint repaint,
          ClockFn clock);
+    // A hub dropped without shut_down still ends its push thread.
+    ~Impl()
+    {
+        if (push_stop) push_stop->store(true);
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
 
     std::optional<ProfileView> profile_view; // the open profile page
     std::map<std::string, ReviewUi> review_ui; // the reviews sections, by app id
@@ -39,6 +47,7 @@ struct Hub::Impl {
     SharedState shared;
     std::set<std::string> seen_invites; // lobby invites already announced; survives a rebuild
     std::uint64_t feed_shown = 6; // how many feed events the feed page shows
+    notices::DiffState friend_snapshot; // the friends as the last drain saw them
 
     // ---- the tick ----
     social::RearmTimer refresh_timer;

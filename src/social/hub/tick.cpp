@@ -8,6 +8,7 @@
 #include "social/hub/pacing.hpp"
 #include "social/hub/refresh.hpp"
 #include "social/hub/workers.hpp"
+#include "social/ws/push_channel.hpp"
 #include "util/job.hpp"
 
 namespace hub {
@@ -36,6 +37,25 @@ Clock::time_point start_refresh(Hub::Impl& f, Clock::time_point now, const std::
     return f.refresh_timer.deadline;
 }
 
+// Starts the "social-ws" thread; each push is merged with notices on, then the window repaints.
+void start_push_thread(Hub::Impl& f)
+{
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    social::ws::PushThreadArgs args;
+    args.push_url = *f.push_url;
+    args.stop = stop;
+    args.tokens = f.token;
+    args.send_token = f.client.sends_token();
+    args.on_push = [shared = f.shared, repaint = f.repaint](social::Push push) {
+        shared->with([&](HubState& s) { s.receive_push(push); });
+        repaint.request_repaint();
+    };
+    util::start_job(
+        "social-ws", [args = std::move(args)]() mutable { social::ws::push_thread_main(std::move(args)); },
+        util::JobOptions{.stop = util::StopToken(stop)});
+    f.push_stop = std::move(stop);
+}
+
 } // namespace
 
 Clock::time_point Hub::tick(Clock::time_point now, const std::optional<social::Activity>& activity,
@@ -53,9 +73,10 @@ Clock::time_point Hub::tick(Clock::time_point now, const std::optional<social::A
     const RefreshPlan plan = plan_refresh(gate, f.sent_activity, activity, f.refresh_timer, now);
     Clock::time_point wake = plan.start ? start_refresh(f, now, activity, pending, plan.takes_refresh_now) : plan.wake;
 
-    // The push thread: stopped for good once the server stopped us; it reconnects on its own
-    // through unreachable spells.
+    // The push thread: started once the server answers, stopped for good once the server stopped
+    // us; it reconnects on its own through unreachable spells.
     const ServerStatus status = f.shared->with([](HubState& s) { return s.status; });
+    if (status == ServerStatus::Reachable && !f.push_stop && f.push_url) start_push_thread(f);
     if (status == ServerStatus::Stopped && f.push_stop) {
         f.push_stop->store(true);
         f.push_stop.reset();

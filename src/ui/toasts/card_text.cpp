@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "playtime/texts.hpp"
+#include "social/notices/holding.hpp"
 
 namespace toasts {
 namespace {
@@ -21,36 +22,6 @@ std::string join(const std::vector<std::string>& parts, std::size_t from, std::s
 }
 
 } // namespace
-
-std::vector<std::string> count_phrases(const std::vector<Notice>& notices)
-{
-    struct Word {
-        Notice::Kind kind;
-        const char* one;
-        const char* many;
-    };
-    static const Word words[] = {
-        {Notice::Kind::Invite, "invite", "invites"},
-        {Notice::Kind::FriendRequest, "friend request", "friend requests"},
-        {Notice::Kind::FriendPlaying, "friend playing", "friends playing"},
-        {Notice::Kind::FriendOnline, "friend came online", "friends came online"},
-        {Notice::Kind::FriendAccepted, "new friend", "new friends"},
-        {Notice::Kind::Badge, "badge earned", "badges earned"},
-    };
-    std::vector<std::string> phrases;
-    for (const Word& w : words) {
-        std::size_t n = 0;
-        for (const Notice& notice : notices) n += notice.kind == w.kind;
-        if (n > 0) phrases.push_back(fmt::format("{} {}", n, n == 1 ? w.one : w.many));
-    }
-    return phrases;
-}
-
-std::string summary_line(const std::vector<Notice>& notices)
-{
-    std::vector<std::string> phrases = count_phrases(notices);
-    return join(phrases, 0, phrases.size());
-}
 
 std::string invite_label(const std::optional<std::string>& join_string)
 {
@@ -111,7 +82,7 @@ CardText card_text(const Notice& notice, const AppFacts& app, std::int64_t now)
         break;
     case Kind::Busy: {
         t.title = "While you were busy";
-        std::vector<std::string> phrases = count_phrases(notice.held);
+        std::vector<std::string> phrases = notices::count_phrases(notice.held);
         std::size_t k = phrases.size();
         std::size_t first = k - k / 2;
         t.body = join(phrases, 0, first);

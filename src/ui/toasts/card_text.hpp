@@ -1,6 +1,6 @@
 #pragma once
 // What a notice card says: its title, body (a plain part and an accent part) and third line, the
-// busy card's phrases and the invite's label. Pure text: the drawing code looks the app up in
+// invite's label (the busy card's phrases are notices::count_phrases). Pure text: the drawing code looks the app up in
 // the library and passes what it found.
 
 #include <cstdint>
@@ -29,11 +29,6 @@ struct CardText {
 
 // `now`: Unix seconds, for the invite's age.
 CardText card_text(const Notice& notice, const AppFacts& app, std::int64_t now);
-
-// One phrase per counted kind present ("2 invites", "1 friend request"), in a fixed order.
-std::vector<std::string> count_phrases(const std::vector<Notice>& notices);
-// The phrases joined with ", ".
-std::string summary_line(const std::vector<Notice>& notices);
 
 // "Invite" without a join string, "Lobby invite" for a lobby link, "Hosting" for any other.
 std::string invite_label(const std::optional<std::string>& join);

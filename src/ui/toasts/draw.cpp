@@ -14,6 +14,7 @@
 #include <imgui_internal.h>
 
 #include "main/app.hpp"
+#include "social/notices/holding.hpp"
 #include "ui/app_icon.hpp"
 #include "ui/dnd/menu.hpp"
 #include "ui/kit.hpp"
@@ -409,7 +410,7 @@ bool notice_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
     const bool over_control = x_hovered || (hovered_id != 0 && hovered_id != ImGui::GetID("card"));
     if (inside && !card.leaving()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     if (body_hovered && !over_control && notice.kind == Notice::Kind::Busy)
-        ImGui::SetTooltip("%s\nClick to see them", summary_line(notice.held).c_str());
+        ImGui::SetTooltip("%s\nClick to see them", notices::summary_line(notice.held).c_str());
     if (body_hovered && !over_control && notice.kind == Notice::Kind::Problem && !notice.name.empty())
         ImGui::SetTooltip("%s", notice.name.c_str());
     if (x_clicked) {

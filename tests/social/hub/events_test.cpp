@@ -69,6 +69,10 @@ std::vector<std::string> kinds(const std::vector<SocialEvent>& events)
         else if (const auto* l = e.get<SocialEvent::PartyLaunch>())
             out.push_back("launch " + std::to_string(l->follow.launch.id));
         else if (const auto* i = e.get<SocialEvent::Invite>()) out.push_back("invite " + i->invite.id);
+        else if (const auto* o = e.get<SocialEvent::FriendOnline>()) out.push_back("online " + o->user.display_name);
+        else if (const auto* p = e.get<SocialEvent::FriendPlaying>())
+            out.push_back("playing " + p->user.display_name + " " + p->app);
+        else if (const auto* n = e.get<SocialEvent::NewFriend>()) out.push_back("new-friend " + n->user.display_name);
         else out.push_back("other");
     }
     return out;
@@ -161,6 +165,79 @@ TEST_F(Drain, ARebuiltHubFollowsNoLaunchAgainAndAnnouncesNoLobbyInviteAgain)
     });
     // Party invites still waiting are announced once more; the launch and the lobby invite are not.
     EXPECT_EQ(kinds(hub->drain_notices()), std::vector<std::string>{"party-invite pi-1"});
+}
+
+social::UserSummary friend_(std::int64_t id, std::string name, bool online, std::optional<std::string> app = {})
+{
+    social::UserSummary u = person(id, std::move(name));
+    u.presence.online = online;
+    if (app) {
+        social::Activity a;
+        a.app = *app;
+        u.presence.activity = a;
+    }
+    return u;
+}
+
+TEST_F(Drain, FriendChangesComeAfterLaunchesAndBeforeLobbyInvites)
+{
+    edit([](HubState& s) {
+        world(s);
+        s.status = ServerStatus::Reachable;
+        s.friends.emplace();
+        s.friends->friends = {friend_(101, "Juno", false), friend_(103, "Ilse", true), friend_(42, "Mae", false)};
+        s.friends->outgoing = {person(105, "Rin")};
+    });
+    EXPECT_TRUE(hub->drain_notices().empty()) << "the first look only takes the snapshot";
+
+    edit([](HubState& s) {
+        s.queue(SocialEvent::Badge{});
+        s.party_launches = {follow(5)};
+        s.friends->friends = {friend_(101, "Juno", true), friend_(103, "Ilse", true, "starfall"),
+                              friend_(42, "Mae", true), friend_(105, "Rin", false)};
+        s.friends->outgoing.clear();
+        social::Invite a;
+        a.id = "inv-1";
+        s.heartbeat.invites = {a};
+    });
+    EXPECT_EQ(kinds(hub->drain_notices()),
+              (std::vector<std::string>{"badge", "launch 5", "online Juno", "playing Ilse starfall", "new-friend Rin",
+                                        "invite inv-1"}))
+        << "the user's own entry never counts";
+    EXPECT_TRUE(hub->drain_notices().empty());
+}
+
+TEST_F(Drain, WhatChangedWhileTheServerWasAwayIsNotAnnounced)
+{
+    const auto juno = [](bool online) {
+        return [online](HubState& s) {
+            s.friends.emplace();
+            s.friends->friends = {friend_(101, "Juno", online)};
+        };
+    };
+    edit([&](HubState& s) {
+        s.status = ServerStatus::Reachable;
+        juno(false)(s);
+    });
+    EXPECT_TRUE(hub->drain_notices().empty());
+    for (ServerStatus away : {ServerStatus::Unreachable, ServerStatus::Stopped, ServerStatus::Unknown}) {
+        edit([&](HubState& s) { s.status = away; });
+        EXPECT_TRUE(hub->drain_notices().empty());
+        edit(juno(true));
+        EXPECT_TRUE(hub->drain_notices().empty());
+        edit([&](HubState& s) { s.status = ServerStatus::Reachable; });
+        EXPECT_TRUE(hub->drain_notices().empty()) << "the first look after the return is a new snapshot";
+        edit(juno(false));
+        hub->drain_notices();
+    }
+    // Back online within the quiet window after going offline: not announced; later it is.
+    edit(juno(true));
+    EXPECT_TRUE(hub->drain_notices().empty());
+    edit(juno(false));
+    hub->drain_notices();
+    clock.set(clock.now() + std::chrono::seconds(31));
+    edit(juno(true));
+    EXPECT_EQ(kinds(hub->drain_notices()), std::vector<std::string>{"online Juno"});
 }
 
 using RestartedHub = HubFixture;

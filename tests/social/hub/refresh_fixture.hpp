@@ -12,6 +12,7 @@
 
 #include "fakes/fake_social.hpp"
 #include "social/hub/hub.hpp"
+#include "social/hub/impl.hpp"
 #include "social/hub/shared.hpp"
 #include "support/counting_repaint.hpp"
 
@@ -52,6 +53,9 @@ struct HubFixture : ::testing::Test {
         server.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
         hub = std::make_unique<Hub>(server.url(), [] { return std::optional<std::string>("token"); }, "",
                                     repaint.handle(), clock.fn());
+        // This fake serves no push channel: the hub starts no push thread, so the request log
+        // holds only the requests a test is about.
+        hub->impl().push_url.reset();
     }
 
     HubState state() const { return hub->shared()->snapshot(); }

@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include "main/drain.hpp"
+#include "social/notices/holding.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toasts/card_text.hpp"
@@ -408,7 +409,7 @@ TEST(NoticeTexts, BusyPhrasesSplitOverTwoLines)
         EXPECT_EQ(t.body, c.body);
         EXPECT_EQ(t.third, c.third);
     }
-    EXPECT_EQ(toasts::summary_line({invite, invite, request, badge}), "2 invites, 1 friend request, 1 badge earned");
+    EXPECT_EQ(notices::summary_line({invite, invite, request, badge}), "2 invites, 1 friend request, 1 badge earned");
 }
 
 TEST(NoticeTexts, PercentText)
