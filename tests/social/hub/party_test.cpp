@@ -12,7 +12,7 @@
 namespace hub::test {
 namespace {
 
-fakes::Reply answer(int status, std::string body, int times = 1)
+fakes::Reply party_reply(int status, std::string body, int times = 1)
 {
     fakes::Reply reply;
     reply.status = status;
@@ -21,7 +21,7 @@ fakes::Reply answer(int status, std::string body, int times = 1)
     return reply;
 }
 
-nlohmann::json member(std::int64_t id, std::string name)
+nlohmann::json party_member(std::int64_t id, std::string name)
 {
     return {{"id", id}, {"username", name}, {"display_name", name}, {"presence", {{"online", true}}}};
 }
@@ -30,7 +30,7 @@ nlohmann::json member(std::int64_t id, std::string name)
 std::string party_body(std::string id, std::uint64_t rev, std::optional<std::string> launch_app = std::nullopt,
                        bool ready = false)
 {
-    nlohmann::json party = {{"id", id}, {"leader", 42}, {"members", {member(42, "Mae"), member(103, "Ilse")}},
+    nlohmann::json party = {{"id", id}, {"leader", 42}, {"members", {party_member(42, "Mae"), party_member(103, "Ilse")}},
                             {"app", "starfall"}, {"rev", rev}};
     if (launch_app) party["launch"] = {{"id", 9}, {"app", *launch_app}, {"ready", ready}, {"at", 1767261000}};
     return nlohmann::json{{"party", party}}.dump();
@@ -72,7 +72,7 @@ struct Party : HubFixture {
 
 TEST_F(Party, AServerThatNeverReportsReadySees15Requests3sApartTheLastOneReady)
 {
-    server.script("POST", "/v1/party/launch", answer(200, party_body("party-3", 5, "starfall", false), 15));
+    server.script("POST", "/v1/party/launch", party_reply(200, party_body("party-3", 5, "starfall", false), 15));
     hub->launch_party("starfall");
     EXPECT_EQ(hub->party_launching(), "starfall");
     hub->launch_party("starfall"); // a second press while one runs starts nothing
@@ -95,14 +95,14 @@ TEST_F(Party, TheLaunchLoopStopsEarly)
     };
     const std::vector<C> cases = {
         {"ready at the third answer",
-         {answer(200, party_body("party-3", 5, "starfall", false), 2), answer(200, party_body("party-3", 7, "starfall", true))},
+         {party_reply(200, party_body("party-3", 5, "starfall", false), 2), party_reply(200, party_body("party-3", 7, "starfall", true))},
          3, std::nullopt, 7},
         {"a launch of another app keeps it going",
-         {answer(200, party_body("party-3", 5, "pixel-forge", true)), answer(200, party_body("party-3", 6, "starfall", true))},
+         {party_reply(200, party_body("party-3", 5, "pixel-forge", true)), party_reply(200, party_body("party-3", 6, "starfall", true))},
          2, std::nullopt, 6},
-        {"the party disbanded", {answer(200, party_body("party-3", 5)), answer(200, no_party)}, 2, std::nullopt,
+        {"the party disbanded", {party_reply(200, party_body("party-3", 5)), party_reply(200, no_party)}, 2, std::nullopt,
          std::nullopt},
-        {"a failed attempt", {answer(200, party_body("party-3", 5)), answer(503, "{}")}, 2,
+        {"a failed attempt", {party_reply(200, party_body("party-3", 5)), party_reply(503, "{}")}, 2,
          "Couldn't reach the server.", 5},
     };
     for (const C& c : cases) {
@@ -122,7 +122,7 @@ TEST_F(Party, TheLaunchLoopStopsEarly)
 
 TEST_F(Party, LeavingDuringTheLaunchEndsItAtItsNextAnswerWithoutStoringIt)
 {
-    server.script("POST", "/v1/party/launch", answer(200, party_body("party-3", 5, "starfall", false), 15));
+    server.script("POST", "/v1/party/launch", party_reply(200, party_body("party-3", 5, "starfall", false), 15));
     std::atomic<bool> left = false;
     on_sleep = [&](std::size_t n) {
         if (n == 2) {
@@ -176,7 +176,7 @@ TEST_F(Party, AReplyNeverRollsBackANewerRevisionOfTheSameParty)
             s.heartbeat.party = held;
             s.party_error = "old";
         });
-        server.script("POST", "/v1/party/invites", answer(200, c.reply));
+        server.script("POST", "/v1/party/invites", party_reply(200, c.reply));
         hub->invite_to_party(105);
         ASSERT_TRUE(eventually([&] { return !hub->is_busy("party-invite:105"); }));
         const auto party = hub->party();
@@ -189,8 +189,8 @@ TEST_F(Party, AReplyNeverRollsBackANewerRevisionOfTheSameParty)
 
 TEST_F(Party, RemovalsCountA404AsDoneAndRefreshTheParty)
 {
-    server.script("DELETE", "/v1/party/members/103", answer(404, R"({"error":"not_found"})"));
-    server.script("DELETE", "/v1/party/invites/pinv-11", answer(404, R"({"error":"not_found"})"));
+    server.script("DELETE", "/v1/party/members/103", party_reply(404, R"({"error":"not_found"})"));
+    server.script("DELETE", "/v1/party/invites/pinv-11", party_reply(404, R"({"error":"not_found"})"));
     hub->kick_from_party(103);
     hub->kick_from_party(103); // busy: nothing more is sent
     hub->withdraw_party_invite("pinv-11");
@@ -203,14 +203,14 @@ TEST_F(Party, RemovalsCountA404AsDoneAndRefreshTheParty)
 
 TEST_F(Party, AFailedRemovalKeepsThePartyAndSkipsTheFetch)
 {
-    server.script("DELETE", "/v1/party/members/103", answer(403, R"({"error":"not_leader","message":"Only the leader can do that."})"));
+    server.script("DELETE", "/v1/party/members/103", party_reply(403, R"({"error":"not_leader","message":"Only the leader can do that."})"));
     hub->kick_from_party(103);
     ASSERT_TRUE(eventually([&] { return !hub->is_busy("party-kick:103"); }));
     EXPECT_EQ(hub->party_error(), "Only the leader can do that.");
     EXPECT_EQ(count_requests(server, "GET", "/v1/party"), 0u);
 }
 
-social::PartyInvite received(std::string id)
+social::PartyInvite received_invite(std::string id)
 {
     social::PartyInvite invite;
     invite.id = std::move(id);
@@ -224,7 +224,7 @@ TEST_F(Party, AcceptingWhileUnreachableKeepsTheInviteAndSaysWhy)
 {
     hub->shared()->with([](HubState& s) {
         s.status = ServerStatus::Unreachable;
-        s.heartbeat.party_invites = {received("pinv-12")};
+        s.heartbeat.party_invites = {received_invite("pinv-12")};
     });
     hub->accept_party_invite("pinv-12");
     EXPECT_EQ(hub->party_invites().size(), 1u);
@@ -235,8 +235,8 @@ TEST_F(Party, AcceptingWhileUnreachableKeepsTheInviteAndSaysWhy)
 
 TEST_F(Party, AnAcceptHidesTheInviteAndARefusedOneShowsItAgain)
 {
-    hub->shared()->with([](HubState& s) { s.heartbeat.party_invites = {received("pinv-12"), received("pinv-13")}; });
-    fakes::Reply expired = answer(410, R"({"error":"invite_expired"})");
+    hub->shared()->with([](HubState& s) { s.heartbeat.party_invites = {received_invite("pinv-12"), received_invite("pinv-13")}; });
+    fakes::Reply expired = party_reply(410, R"({"error":"invite_expired"})");
     expired.delay = 100ms; // still on its way when the list is looked at
     server.script("POST", "/v1/party/invites/pinv-13/accept", expired);
     hub->accept_party_invite("pinv-13");
@@ -259,7 +259,7 @@ TEST_F(Party, DecliningTwiceSendsOneDeleteInAnyStatus)
 {
     hub->shared()->with([](HubState& s) {
         s.status = ServerStatus::Unreachable;
-        s.heartbeat.party_invites = {received("pinv-11")};
+        s.heartbeat.party_invites = {received_invite("pinv-11")};
     });
     hub->decline_party_invite("pinv-11");
     hub->decline_party_invite("pinv-11");
