@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -25,6 +26,10 @@
 #include "platform/platform.hpp"
 #include "storage/actions.hpp"
 #include "toasts/stack.hpp"
+
+namespace safety {
+struct SafetyAction;
+}
 
 namespace launcher {
 
@@ -169,6 +174,10 @@ struct UiAction {
     struct Social {
         SocialAction social;
     };
+    // A safety menu's or dialog's choice; performed by safety::handle_action.
+    struct Safety {
+        std::shared_ptr<const safety::SafetyAction> action;
+    };
 
     using Variant =
         std::variant<OpenApp, ShowPage, SetFavorite, SetFilters, ClearFilters, SetSearch, SetStoreSort, Install,
@@ -178,7 +187,7 @@ struct UiAction {
                      InstallVersion, UnpinVersion, LaunchAndJoin, InstallAndJoin, SetSharePlaying, SetFriendPopups,
                      SetDoNotDisturb, CancelInstall, ShowUninstall, Uninstall, UpdateLauncher, CancelLauncherUpdate,
                      ShowWhatsNew, WhatsNewSeen, Storage, PatchNotes, ShowHelp, OpenLink, LoadVersions, FetchChanges,
-                     LoadPatchNotes, Notices, Social>;
+                     LoadPatchNotes, Notices, Social, Safety>;
     Variant action;
 
     template <class A>

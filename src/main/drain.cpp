@@ -11,6 +11,7 @@
 #include "main/patch_notes_popup.hpp"
 #include "main/self_update.hpp"
 #include "main/server_info.hpp"
+#include "main/safety_actions.hpp"
 #include "main/social_actions.hpp"
 #include "main/storage_actions.hpp"
 #include "ovra_session/session.hpp"
@@ -232,6 +233,9 @@ private:
                        [&](UiAction::ShowHelp& a) { help::set_open(app_, a.open); },
                        [&](UiAction::Notices& a) { toasts::apply(app_.notices, a.report); },
                        [&](UiAction::Social& a) { append(friends::handle_social_action(app_, std::move(a.social))); },
+                       [&](UiAction::Safety& a) {
+                           if (a.action) safety::handle_action(app_, *a.action);
+                       },
                    },
                    action.action);
     }

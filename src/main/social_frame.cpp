@@ -1,6 +1,7 @@
 #include "main/social_frame.hpp"
 
 #include "main/app.hpp"
+#include "main/party_actions.hpp"
 #include "playtime/playtime.hpp"
 #include "presence/presence.hpp"
 #include "social/hub/hub.hpp"
@@ -31,9 +32,11 @@ std::chrono::steady_clock::time_point drive_social_hub(LauncherApp& app, hub::Hu
 
 void apply_social_events(LauncherApp& app, const std::vector<hub::SocialEvent>& events)
 {
-    for (const hub::SocialEvent& event : events)
+    for (const hub::SocialEvent& event : events) {
         if (const auto* sent = event.get<hub::SocialEvent::SessionsSent>())
             if (playtime::forget_sessions(app.state, sent->ids)) app.state.save();
+        if (const auto* launch = event.get<hub::SocialEvent::PartyLaunch>()) party::on_party_event(app, launch->follow);
+    }
 }
 
 } // namespace launcher

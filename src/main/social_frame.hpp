@@ -31,7 +31,8 @@ std::chrono::steady_clock::time_point drive_social_hub(LauncherApp& app, hub::Hu
                                                        std::chrono::steady_clock::time_point now);
 
 // Applies what the core itself does with the hub's events: the sessions the server answered for
-// leave the queue (saved when it got shorter). The other kinds are the notices' business.
+// leave the queue (saved when it got shorter); the party leader's launches are followed. The other
+// kinds are the notices' business.
 void apply_social_events(LauncherApp& app, const std::vector<hub::SocialEvent>& events);
 
 } // namespace launcher
