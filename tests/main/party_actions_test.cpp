@@ -63,14 +63,13 @@ struct PartyFollow : ::testing::Test {
         f.launch.ready = true;
         return f;
     }
-    std::size_t joining_cards() const
+    std::size_t joining_cards()
     {
         std::size_t n = 0;
-        for (const auto& card : fx_notices())
+        for (const auto& card : app().notices.cards)
             n += card.notice.kind == toasts::Notice::Kind::PartyJoining && !card.dismissed_at;
         return n;
     }
-    const std::vector<toasts::NoticeCard>& fx_notices() const { return const_cast<PartyFollow*>(this)->app().notices.cards; }
 };
 
 TEST_F(PartyFollow, AnInstalledGameStartsOnceWithTheLaunchsJoinText)
@@ -119,7 +118,9 @@ TEST_F(PartyFollow, OnlyTheNoticeWhenTheGameCannotBeFollowed)
         party::on_party_event(app(), follow(c.app, "10.0.0.2:7777"));
         EXPECT_EQ(joining_cards(), 1u);
         EXPECT_EQ(app().pending_joins.contains(c.app), c.waiting_join);
-        if (auto index = app().index_of(c.app)) EXPECT_FALSE(app().apps[*index].job.is<launcher::InstallJob::Downloading>());
+        if (auto index = app().index_of(c.app)) {
+            EXPECT_FALSE(app().apps[*index].job.is<launcher::InstallJob::Downloading>());
+        }
         entry("pixel-forge").job.state = launcher::InstallJob::None{};
         entry("pixel-forge").newest = test::sample_build("pixel-forge", "1.2.0");
     }

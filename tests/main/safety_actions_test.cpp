@@ -122,6 +122,10 @@ TEST_F(SafetyActions, TheReportDialogsLife)
     act(A::SetReason{ReportReason::Harassment});
     act(A::SetDetails{"mean"});
     act(A::SetAlsoBlock{true});
+    fakes::Reply slow_block;
+    slow_block.passthrough = true;
+    slow_block.delay = std::chrono::milliseconds(300);
+    social.script("PUT", "/v1/blocks/106", slow_block);
     act(A::SendReport{});
     EXPECT_TRUE(app().hub->is_block_pending(106)); // blocked first
     ASSERT_TRUE(social.wait_for_request("POST", "/v1/reports"));

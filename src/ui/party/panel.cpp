@@ -207,8 +207,7 @@ void draw_faces(float width, const social::Party& party, ui::Actions& actions, h
         ImGui::PushID("party-face");
         ImGui::PushID(static_cast<int>(m.id));
         ImGui::SetCursorScreenPos(ImVec2(c.x - 15, c.y - 15));
-        const bool clicked = ImGui::InvisibleButton("face", ImVec2(30, 30),
-                                                    ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+        const bool clicked = ImGui::InvisibleButton("face", ImVec2(30, 30));
         const bool hovered = ImGui::IsItemHovered();
         const bool secondary = ImGui::IsItemClicked(ImGuiMouseButton_Right);
         if (hovered) list->AddCircleFilled(c, 18, secondary_fill, 32);
@@ -231,7 +230,7 @@ void draw_faces(float width, const social::Party& party, ui::Actions& actions, h
             else if (!m.presence.online) tip += " · Offline";
             ImGui::SetTooltip("%s", tip.c_str());
         }
-        if (clicked && !secondary)
+        if (clicked)
             actions.push_back(launcher::UiAction::Social{launcher::SocialAction{launcher::SocialAction::OpenProfile{m.id}}});
         if (secondary) ImGui::OpenPopup("party-member-menu");
         if (ImGui::BeginPopup("party-member-menu")) {
