@@ -87,6 +87,7 @@ TEST_F(PartyFollow, AnInstalledGameStartsOnceWithTheLaunchsJoinText)
 
 TEST_F(PartyFollow, AGameNotInstalledIsInstalledWithTheJoinTextWaiting)
 {
+    app().gitlab.emplace(std::string("http://127.0.0.1:9")); // downloads fail; the job's events wait unread
     party::on_party_event(app(), follow("starfall", "10.0.0.2:7777"));
     EXPECT_TRUE(entry("starfall").job.busy());
     EXPECT_EQ(app().pending_joins.at("starfall"), "10.0.0.2:7777");

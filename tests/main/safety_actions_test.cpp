@@ -2,6 +2,8 @@
 // sent) and the rules that turn a report form into the body of POST /v1/reports.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "fakes/fake_social.hpp"
 #include "json/write.hpp"
 #include "main/app.hpp"
@@ -38,10 +40,11 @@ ReportForm form_of(ReportKind kind, std::optional<ReportReason> reason, std::str
     return form;
 }
 
-std::string body_text(const std::optional<social::Report>& report)
+// The body as JSON (its key order is the writer's business), or "none".
+nlohmann::json body_of(const std::optional<social::Report>& report)
 {
     if (!report) return "none";
-    return json::write(report->serialize()).value();
+    return nlohmann::json::parse(json::write(report->serialize()).value());
 }
 
 TEST(ReportRequest, TheBodyForEachForm)
@@ -72,7 +75,8 @@ TEST(ReportRequest, TheBodyForEachForm)
     };
     for (const C& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(body_text(safety::report_request(c.form)), c.body);
+        EXPECT_EQ(body_of(safety::report_request(c.form)),
+                  c.body == "none" ? nlohmann::json("none") : nlohmann::json::parse(c.body));
     }
 }
 

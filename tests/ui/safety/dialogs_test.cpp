@@ -158,10 +158,12 @@ TEST_F(SafetyUi, TheReportDialogsStates)
     EXPECT_TRUE(actions.empty());
 
     // Sent: closed in the same frame, and the notice shows.
-    state([this](hub::HubState& s) { s.report_status = hub::ReportSent{hub().shared()->now()}; });
+    state([this](hub::HubState& s) { s.report_status = hub::ReportSent{hub().shared()->now() - 1s}; }); // faded in
     ui.frame(draw());
     ASSERT_FALSE(actions.empty());
     EXPECT_TRUE(pushed<safety::SafetyAction::CloseReport>(0));
+    dialogs().report_form.reset(); // as the drain does
+    ui.frame(draw());                 // the notice's window lays itself out first
     EXPECT_NE(ui.find_text("Report sent"), nullptr);
 }
 
