@@ -250,9 +250,12 @@ void report_dialog(hub::Hub& hub, const ReportForm& form, const hub::ReportStatu
         bool also = form.also_block;
         ImGui::BeginDisabled(sending);
         ImGui::PushStyleColor(ImGuiCol_Text, title_text);
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, ui::style::hover);
+        ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, ui::style::menu_item_hover);
+        ImGui::PushStyleColor(ImGuiCol_CheckMark, ui::style::white);
         if (ImGui::Checkbox(fmt::format("Also block {}", name).c_str(), &also))
             push_action(actions, SafetyAction{SafetyAction::SetAlsoBlock{also}});
-        ImGui::PopStyleColor();
+        ImGui::PopStyleColor(4);
         ImGui::EndDisabled();
     }
     if (status.kind == hub::ReportStatus::Kind::Error) {
