@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -26,6 +27,10 @@
 #include "platform/platform.hpp"
 #include "storage/actions.hpp"
 #include "toasts/stack.hpp"
+
+namespace safety {
+struct SafetyAction;
+}
 
 namespace launcher {
 
@@ -173,6 +178,9 @@ struct UiAction {
     // A reviews section's request; performed by reviews::apply_review_action.
     struct Review {
         ReviewAction review;
+    // A safety menu's or dialog's choice; performed by safety::handle_action.
+    struct Safety {
+        std::shared_ptr<const safety::SafetyAction> action;
     };
 
     using Variant =
@@ -183,7 +191,7 @@ struct UiAction {
                      InstallVersion, UnpinVersion, LaunchAndJoin, InstallAndJoin, SetSharePlaying, SetFriendPopups,
                      SetDoNotDisturb, CancelInstall, ShowUninstall, Uninstall, UpdateLauncher, CancelLauncherUpdate,
                      ShowWhatsNew, WhatsNewSeen, Storage, PatchNotes, ShowHelp, OpenLink, LoadVersions, FetchChanges,
-                     LoadPatchNotes, Notices, Social, Review>;
+                     LoadPatchNotes, Notices, Social, Review, Safety>;
     Variant action;
 
     template <class A>

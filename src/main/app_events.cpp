@@ -189,9 +189,10 @@ void apply(LauncherApp& app, JobEvent::InstallFinished event)
         app.unseen_updates.erase(event.app);
         app.measure_app(event.app, true);
     }
-    std::optional<std::string> join;
+    // Outer none: no launch waits; an empty join text launches without one.
+    std::optional<std::optional<std::string>> join;
     if (auto waiting = app.pending_joins.find(event.app); waiting != app.pending_joins.end()) {
-        join = std::move(waiting->second);
+        join = waiting->second.empty() ? std::nullopt : std::optional(std::move(waiting->second));
         app.pending_joins.erase(waiting);
     }
 
@@ -201,7 +202,7 @@ void apply(LauncherApp& app, JobEvent::InstallFinished event)
         else entry->job.state = InstallJob::Failed{event.result.error()};
     }
     if (event.result && join)
-        if (auto index = app.index_of(event.app)) app.launch(*index, join);
+        if (auto index = app.index_of(event.app)) app.launch(*index, *join);
 }
 
 void apply(LauncherApp& app, JobEvent::InstallCancelled event)

@@ -12,6 +12,7 @@
 #include "main/self_update.hpp"
 #include "main/server_info.hpp"
 #include "main/review_actions.hpp"
+#include "main/safety_actions.hpp"
 #include "main/social_actions.hpp"
 #include "main/storage_actions.hpp"
 #include "ovra_session/session.hpp"
@@ -234,6 +235,9 @@ private:
                        [&](UiAction::Notices& a) { toasts::apply(app_.notices, a.report); },
                        [&](UiAction::Social& a) { append(friends::handle_social_action(app_, std::move(a.social))); },
                        [&](UiAction::Review& a) { reviews::apply_review_action(app_, std::move(a.review)); },
+                       [&](UiAction::Safety& a) {
+                           if (a.action) safety::handle_action(app_, *a.action);
+                       },
                    },
                    action.action);
     }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "main/app.hpp"
+#include "main/party_actions.hpp"
 #include "social/bodies.hpp"
 #include "social/party.hpp"
 
@@ -151,7 +152,10 @@ std::vector<UiAction> handle_social_action(LauncherApp& app, SocialAction action
                 hub->remove_board_entry(a.app, a.board, a.entry);
                 return {};
             },
-            [&](SocialAction::Party&) -> Follow { return {}; },
+            [&](SocialAction::Party& a) -> Follow {
+                if (!a.action) return {};
+                return party::handle_action(app, *a.action);
+            },
         },
         action.action);
 }

@@ -2,6 +2,7 @@
 
 #include "main/app.hpp"
 #include "main/social_notices.hpp"
+#include "main/party_actions.hpp"
 #include "playtime/playtime.hpp"
 #include "presence/presence.hpp"
 #include "social/hub/hub.hpp"
@@ -26,8 +27,8 @@ std::chrono::steady_clock::time_point drive_social_hub(LauncherApp& app, hub::Hu
                                                        std::chrono::steady_clock::time_point now)
 {
     const auto wake = hub.tick(now, local_social_activity(app.presence), app.state.pending_sessions);
-    // Nothing follows a party launch yet: the launches it hands back are let go.
-    apply_social_events(app, hub.drain_notices(), playtime::now_secs());
+    for (const social::Follow& launch : apply_social_events(app, hub.drain_notices(), playtime::now_secs()))
+        party::on_party_event(app, launch);
     return wake;
 }
 

@@ -11,6 +11,7 @@
 #include "ui/help/help.hpp"
 #include "ui/patch_notes/popup.hpp"
 #include "ui/router.hpp"
+#include "ui/safety/dialogs.hpp"
 #include "ui/side_panel.hpp"
 #include "ui/storage/page.hpp"
 #include "ui/style/style.hpp"
@@ -70,6 +71,12 @@ void central_panel(FrameUi& own, const launcher::LauncherApp& app, const toolkit
 void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx)
 {
     Actions actions;
+    // While the account is suspended its screen is all the window shows.
+    if (safety::draw_suspended_screen(app, ctx, actions)) {
+        if (!actions.empty()) ctx.request_repaint();
+        launcher::apply_actions(app, std::move(actions));
+        return;
+    }
     art_cache(ctx).prune(app.apps);
     const bool ready = app.library.is<LibraryState::Ready>();
     // What the storage page shows is measured here, before anything is drawn.
@@ -83,6 +90,7 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     if (ready) toasts::notice_stack(app, ctx, actions);
     whats_new::window(app, ctx, actions);
     storage::draw_dialogs(app, ctx, actions);
+    safety::draw_dialogs(app, ctx, actions);
     patch_notes::draw_popup(app, ctx, actions);
     help::show_help_window(app, ctx, actions);
     // What the actions change is drawn by the next frames: a page that just appeared lays out its

@@ -14,7 +14,10 @@
 
 #include "disk/sizes.hpp"
 #include "main/check.hpp"
+#include "main/safety_actions.hpp"
+#include "social/hub/hub.hpp"
 #include "ui/account/account_section.hpp"
+#include "ui/safety/menus.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "ui/update_controls.hpp"
@@ -130,6 +133,12 @@ void settings_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx
     if (menu_item(ctx, "Help & support…")) actions.push_back(UiAction::ShowHelp{true});
     if (menu_item(ctx, "Edit config")) actions.push_back(UiAction::EditConfig{});
     if (menu_item(ctx, "Reload config")) actions.push_back(UiAction::ReloadConfig{});
+    if (app.hub && app.hub->is_active()) {
+        ImGui::Separator();
+        label(ctx, styled_text("PRIVACY", semibold_font(11), style::text_dim));
+        if (menu_item(ctx, "Blocked users…"))
+            safety::push_action(actions, safety::SafetyAction{safety::SafetyAction::ShowBlockedList{true}});
+    }
     ImGui::Separator();
     if (auto share = toggle_row(ctx, "Share what I'm playing on the network", app.presence.is_sharing()))
         actions.push_back(UiAction::SetSharePlaying{*share});

@@ -27,15 +27,23 @@ struct PlayedSession;
 }
 namespace social {
 struct Activity;
+struct Blocked;
 struct ProfileEdit;
 struct Played;
 struct ReviewSummary;
+struct Report;
+}
+namespace safety {
+struct Dialogs;
 }
 
 namespace hub {
 
 struct ReviewState;
 struct ReviewUi;
+struct ReportStatus;
+// How the party launch's worker waits between its attempts (tests hand in one that only records).
+using SleepFn = std::function<void(Clock::duration)>;
 
 class Hub {
 public:
@@ -156,6 +164,46 @@ public:
     void post_comment(std::int64_t user, std::string body);
     // Deletes a comment from the owner's wall; busy key "delete:{comment}".
     void delete_comment(std::int64_t owner, std::int64_t comment);
+    // ---- party requests (hub/party.cpp) ----
+    // Each with a busy key ("party-invite:{id}", "party-kick:{id}", "party-lead:{id}",
+    // "party-accept:{invite}", "party-withdraw:{invite}", "party-app") and only while reachable;
+    // a failure becomes party_error, a reply's party is stored unless it is an older revision.
+    void invite_to_party(std::int64_t user);
+    void kick_from_party(std::int64_t user);
+    void make_party_leader(std::int64_t user);
+    // Hides the invite at once; while the server is not reachable the invite stays and
+    // party_error says why; a refused accept shows the invite again.
+    void accept_party_invite(const std::string& invite);
+    void withdraw_party_invite(const std::string& invite);
+    void set_party_app(const std::optional<std::string>& app);
+    // Once per invite, in any status; the invite disappears at once and the answer is dropped.
+    void decline_party_invite(const std::string& invite);
+    // The user is outside the party at once (a launch in flight ends); sent in any status.
+    void leave_party();
+    // The leader's launch: at most 15 attempts 3 s apart, the last one "ready"; while reachable
+    // and no launch is in flight.
+    void launch_party(const std::string& app);
+    // How the launch waits between attempts (the real sleep when empty).
+    void set_sleep(SleepFn sleep);
+
+    // ---- blocking and reporting (hub/safety.cpp) ----
+    // A copy of the blocked list (none until first fetched); fetches it while reachable when it
+    // was never fetched or the last fetch ended 300 s ago or more.
+    std::optional<std::vector<social::Blocked>> blocks();
+    bool is_blocked(std::int64_t user);
+    // A block or unblock of the user is on its way.
+    bool is_block_pending(std::int64_t user) const;
+    std::optional<std::string> blocks_error() const;
+    // Shown at once and sent in any status; the server's answer confirms or undoes it.
+    void block(const social::UserSummary& user);
+    void unblock(std::int64_t user);
+    // One report at a time, in any status.
+    void report(const social::Report& report);
+    ReportStatus report_status() const;
+    void clear_report_status();
+    // The safety dialogs' state; the interface thread's own.
+    safety::Dialogs& safety_dialogs();
+    const safety::Dialogs& safety_dialogs() const;
 
     // ---- cached views and pictures (each may start one background fetch) ----
 

@@ -13,6 +13,7 @@
 #include "social/client.hpp"
 #include "social/friend_changes.hpp"
 #include "social/hub/hub.hpp"
+#include "social/hub/safety.hpp"
 #include "social/hub/shared.hpp"
 #include "social/people.hpp"
 
@@ -57,6 +58,10 @@ struct Hub::Impl {
     std::string searched_text;
     std::optional<Clock::time_point> search_changed_at;
     std::shared_ptr<std::atomic<bool>> push_stop; // the running push thread's stop flag, if any
+
+    // ---- party and safety ----
+    SleepFn sleep; // the party launch's pause between attempts; empty: the real one
+    safety::Dialogs dialogs;
 
     // The starter of every request of this hub (hub/shared.hpp).
     bool start(StartGuard guard, std::function<void(Worker&)> body) const

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "social/achievements.hpp"
+#include "social/blocks.hpp"
 #include "social/avatars.hpp"
 #include "social/catalog.hpp"
 #include "social/comments.hpp"
@@ -31,6 +32,7 @@
 #include "social/reviews.hpp"
 #include "social/hub/fwd.hpp"
 #include "social/hub/review_state.hpp"
+#include "social/hub/safety.hpp"
 #include "util/image.hpp"
 
 namespace hub {
@@ -247,6 +249,15 @@ struct HubState {
     std::optional<Clock::time_point> avatars_fetched_at;
     bool avatars_loading = false;
     std::map<std::string, ImageState> images; // by picture URL
+
+    // ---- blocking and reporting (hub/safety.cpp) ----
+    std::optional<std::vector<social::Blocked>> blocks; // newest first when added here; none until fetched or changed
+    std::optional<Clock::time_point> blocks_fetched_at; // when the last list fetch ended
+    bool blocks_loading = false;
+    std::optional<std::string> blocks_error; // the last failed block or unblock
+    std::vector<PendingBlock> blocking;      // one per user at most
+    bool report_sending = false;
+    ReportOutcome report_status = ReportIdle{};
 
     // ---- limits ----
     static constexpr std::size_t max_invites = 50;

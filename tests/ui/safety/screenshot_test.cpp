@@ -5,6 +5,13 @@
 
 #include <imgui.h>
 
+#include "main/app.hpp"
+#include "social/hub/hub.hpp"
+#include "social/hub/shared.hpp"
+#include "social/hub/state.hpp"
+#include "support/app_fixture.hpp"
+#include "ui/party/dock.hpp"
+#include "ui/safety/dialogs.hpp"
 #include "support/screenshot.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/safety/suspended.hpp"
@@ -33,6 +40,67 @@ TEST_F(SuspendedScreenshot, CoversTheWindow)
     ASSERT_TRUE(image) << image.error().to_string();
     EXPECT_GT(pixels_of(*image, 16, 16, 18), 500000) << "the panel";
     EXPECT_GT(pixels_of(*image, 240, 96, 88), 200) << "the padlock";
+}
+
+} // namespace
+
+// The party panel in a dock-wide column and the report dialog over it, as a real window shows
+// them (OVRA_KEEP_SCREENSHOT=path keeps the picture).
+
+namespace {
+
+social::UserSummary shot_person(std::int64_t id, std::string name, bool online)
+{
+    social::UserSummary u;
+    u.id = id;
+    u.username = name;
+    u.display_name = std::move(name);
+    u.presence.online = online;
+    return u;
+}
+
+TEST_F(SuspendedScreenshot, ThePartyPanelAndAReportDialog)
+{
+    auto image = test::screenshot("Party and report", [](const toolkit::Context& ctx) {
+        ui::install_fonts(ctx);
+        auto fx = std::make_shared<test::AppFixture>(ctx);
+        fx->set_apps({test::sample_app("starfall", "Starfall")});
+        fx->install("starfall", "1.0.0");
+        auto& app = fx->app();
+        app.hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>("t"); }, "", util::Repaint{});
+        app.hub->shared()->with([](hub::HubState& s) {
+            s.status = hub::ServerStatus::Reachable;
+            social::Profile me;
+            me.user = shot_person(42, "Mae", true);
+            s.me = me;
+            social::Party party;
+            party.id = "party-3";
+            party.leader = 42;
+            party.app = "starfall";
+            party.members = {me.user, shot_person(103, "Ilse", true), shot_person(104, "Tomás", false)};
+            social::Pending pending;
+            pending.id = "pinv-11";
+            pending.to = shot_person(105, "Reza", true);
+            party.invites = {pending};
+            s.heartbeat.party = party;
+        });
+        safety::ReportForm form;
+        form.target = shot_person(106, "Noor", true);
+        form.kind = social::ReportKind::Comment;
+        form.reason = social::ReportReason::Spam;
+        app.hub->safety_dialogs().report_form = form;
+        return [fx](const toolkit::Context& c) {
+            ui::Actions actions;
+            ImGui::SetNextWindowFocus();
+            ImGui::BeginChild("dock", ImVec2(300, 0));
+            party::draw_dock_section(fx->app(), *fx->app().hub, c, actions);
+            ImGui::EndChild();
+            safety::draw_dialogs(fx->app(), c, actions);
+        };
+    });
+    ASSERT_TRUE(image) << image.error().to_string();
+    EXPECT_GT(pixels_of(*image, 0, 116, 228), 200) << "the accent of the send button";
+    EXPECT_GT(pixels_of(*image, 30, 30, 35), 10000) << "the dialog";
 }
 
 } // namespace

@@ -1,0 +1,142 @@
+#include "ui/party/invite_panel.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "main/app.hpp"
+#include "main/party_actions.hpp"
+#include "social/hub/hub.hpp"
+#include "social/party.hpp"
+#include "social/people.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/friends/text.hpp"
+#include "ui/kit.hpp"
+#include "ui/party/face.hpp"
+#include "ui/party/panel.hpp"
+#include "util/text.hpp"
+
+namespace party {
+
+namespace {
+
+constexpr ImU32 note_colour = IM_COL32(105, 105, 115, 255);
+constexpr ImU32 name_colour = IM_COL32(245, 245, 247, 255);
+constexpr ImU32 invite_colour = IM_COL32(0, 116, 228, 255);
+
+struct RowLook {
+    float height, avatar, avatar_left, dot_in, ring, dot, margin, name_size, hover_radius;
+};
+constexpr RowLook party_row{34, 24, 6, 2.1f, 5, 3, 8, 13, 6};
+constexpr RowLook lobby_row{38, 26, 7, 2.45f, 5.5f, 3.5f, 10, 13.5f, 8};
+
+// One friend's row; true when clicked.
+bool invite_row(const RowLook& look, const social::UserSummary& user, std::string_view right, ImU32 right_colour,
+                hub::Hub& hub, const toolkit::Context& ctx)
+{
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    ImGui::PushID(static_cast<int>(user.id));
+    const ImVec2 top = ImGui::GetCursorScreenPos();
+    const bool clicked = ImGui::InvisibleButton("invite-row", ImVec2(width, look.height));
+    if (ImGui::IsItemHovered())
+        list->AddRectFilled(top, ImVec2(top.x + width, top.y + look.height), IM_COL32(44, 44, 50, 255), look.hover_radius);
+    ImGui::PopID();
+    const float cy = top.y + look.height / 2;
+    const ImVec2 c(top.x + look.avatar_left + look.avatar / 2, cy);
+    paint_face(ctx, list, c, look.avatar, hub, user, false);
+    const ImVec2 dot(c.x + look.avatar / 2 - look.dot_in, c.y + look.avatar / 2 - look.dot_in);
+    list->AddCircleFilled(dot, look.ring, IM_COL32(30, 30, 35, 255), 16);
+    list->AddCircleFilled(dot, look.dot, IM_COL32(92, 214, 92, 255), 16);
+    const toolkit::FontId right_font{ui::semibold, 12.5f};
+    const ImVec2 right_size = ui::text_size(ctx, right, right_font);
+    friends::paint_text(ctx, list, friends::ALIGN_RIGHT | friends::ALIGN_CENTER_Y, right, right_font,
+                        top.x + width - look.margin, cy, width, right_colour);
+    const float name_x = top.x + look.avatar_left + look.avatar + look.margin;
+    friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, user.display_name,
+                        {ui::semibold, look.name_size}, name_x, cy,
+                        top.x + width - look.margin - right_size.x - look.margin - name_x, name_colour);
+    return clicked;
+}
+
+void heading(const std::string& text, const toolkit::Context& ctx)
+{
+    ui::label(ctx, ui::styled_text_owned(text, {ui::semibold, 11}, note_colour));
+    ImGui::Dummy(ImVec2(0, 4));
+}
+
+void note(const std::string& text, float size, const toolkit::Context& ctx)
+{
+    toolkit::FontScope font(ctx, {toolkit::proportional, size});
+    ImGui::PushStyleColor(ImGuiCol_Text, note_colour);
+    ImGui::TextWrapped("%s", text.c_str());
+    ImGui::PopStyleColor();
+}
+
+} // namespace
+
+void party_invite_panel(const social::Friends& friends, const social::Party& party, hub::Hub& hub,
+                        ui::Actions& actions, const toolkit::Context& ctx)
+{
+    ImGui::Dummy(ImVec2(240, 0));
+    heading("INVITE TO PARTY", ctx);
+    std::vector<const social::UserSummary*> candidates;
+    for (const social::UserSummary& f : friends.friends) {
+        if (candidates.size() == 10) break;
+        const bool member = std::any_of(party.members.begin(), party.members.end(),
+                                        [&](const social::UserSummary& m) { return m.id == f.id; });
+        if (f.presence.online && !member) candidates.push_back(&f);
+    }
+    if (candidates.empty()) {
+        note("No other friends are online.", 13, ctx);
+        return;
+    }
+    for (const social::UserSummary* f : candidates) {
+        const bool busy = hub.is_busy(fmt::format("party-invite:{}", f->id));
+        const bool invited = std::any_of(party.invites.begin(), party.invites.end(),
+                                         [&](const social::Pending& p) { return p.to.id == f->id; });
+        const std::string_view right = busy ? "Sending…" : invited ? "Invited ✓" : "Invite";
+        if (invite_row(party_row, *f, right, busy || invited ? note_colour : invite_colour, hub, ctx) && !busy)
+            push_action(actions, PartyAction{PartyAction::Invite{f->id}});
+    }
+}
+
+void lobby_invite_panel(const launcher::LauncherApp& app, const std::string& app_id, const social::Friends& friends,
+                        hub::Hub& hub, ui::Actions& actions, const toolkit::Context& ctx)
+{
+    ImGui::Dummy(ImVec2(280, 0));
+    heading(fmt::format("INVITE TO {}", util::to_upper(friends::app_name(app.apps, app_id))), ctx);
+    std::vector<const social::UserSummary*> candidates;
+    for (const social::UserSummary& f : friends.friends)
+        if (f.presence.online) candidates.push_back(&f);
+    if (candidates.empty()) {
+        note("No friends are online right now.", 13, ctx);
+        return;
+    }
+    const auto me = hub.me();
+    const social::Activity* own = me && me->user.presence.activity ? &*me->user.presence.activity : nullptr;
+    if (own && own->app == app_id && own->join && own->lobby) {
+        note(fmt::format("They'll join your lobby, {} ({}/{}).", own->lobby->name, own->lobby->members,
+                         own->lobby->max_players),
+             12, ctx);
+        ImGui::Dummy(ImVec2(0, 2));
+    } else if (app.presence.local_join(app_id)) {
+        note("They'll get your join info.", 12, ctx);
+        ImGui::Dummy(ImVec2(0, 2));
+    }
+    for (const social::UserSummary* f : candidates) {
+        const bool busy = hub.is_busy(fmt::format("invite:{}:{}", f->id, app_id));
+        const bool sent = hub.is_invite_sent(f->id, app_id);
+        const std::string_view right = busy ? "Sending…" : sent ? "Invited ✓" : "Invite";
+        if (invite_row(lobby_row, *f, right, busy || sent ? note_colour : invite_colour, hub, ctx) && !busy)
+            actions.push_back(launcher::UiAction::Social{
+                launcher::SocialAction{launcher::SocialAction::InviteToLobby{app_id, f->id}}});
+    }
+    for (const social::UserSummary* f : candidates)
+        if (const auto error = hub.user_error(f->id)) {
+            note(*error, 12, ctx);
+            break;
+        }
+}
+
+} // namespace party
