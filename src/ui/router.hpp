@@ -16,7 +16,7 @@ namespace ui {
 struct FrameUi;
 
 // The pages it draws keep their own records in `own`.
-void page_router(FrameUi& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
+void page_router(FrameUi& own, launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
 
 // The card of the library's error and empty states; the button, when given, reloads the configuration.
 void message_card(const toolkit::Context& ctx, std::string_view title, std::string_view message,

@@ -1,0 +1,54 @@
+#pragma once
+// How the profile page shows people and badges: a round picture with its initials, the presence
+// line, the featured-badge medallions, badge rows and cards, and the count badge of unseen
+// comments. Plain looks, drawn here; the page calls nothing else for them.
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <string>
+
+#include <imgui.h>
+
+#include "ui/kit.hpp"
+#include "ui/toolkit/context.hpp"
+
+namespace hub {
+class Hub;
+}
+namespace social {
+struct UserSummary;
+struct EarnedBadge;
+struct BadgeRef;
+} // namespace social
+
+namespace profile {
+
+// The person's picture filling the circle inside `rect` (their initials while it loads or when
+// they have none), ringed when they wear an avatar frame.
+void paint_person(const toolkit::Context& ctx, hub::Hub& hub, ImDrawList* list, ui::Rect rect,
+                  const social::UserSummary& user);
+
+struct PresenceLine {
+    std::string text;
+    ImU32 color = 0;
+};
+// "Playing {app}" or "In a lobby of {app}" (app names through `app_name`), the status message or
+// "Online" while online without an activity, "Offline" otherwise.
+PresenceLine presence_line(const social::UserSummary& user,
+                           const std::function<std::string(std::string_view)>& app_name);
+
+// A medallion in the badge's tier (or icon) colour.
+void paint_medallion(ImDrawList* list, ImVec2 centre, float radius, std::uint32_t rgb);
+std::uint32_t badge_rgb(const social::EarnedBadge& badge);
+std::uint32_t badge_rgb(const social::BadgeRef& badge);
+
+// One earned badge as a pill: medallion, label and the app's name; hovering shows its text.
+ui::Response badge_row(const toolkit::Context& ctx, const social::EarnedBadge& badge, const std::string* detail);
+// One earned badge as a card `width` wide.
+ui::Response badge_card(const toolkit::Context& ctx, const social::EarnedBadge& badge, float width);
+
+// The round count of unseen comments in a 24 × 24 area at the cursor.
+ui::Response count_badge(const toolkit::Context& ctx, std::int64_t count);
+
+} // namespace profile
