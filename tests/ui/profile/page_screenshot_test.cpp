@@ -48,8 +48,10 @@ TEST_F(ProfileScreenshot, OwnProfile)
         return [world](const toolkit::Context& c) { world->draw_in_window(c); };
     });
     ASSERT_TRUE(image) << image.error().to_string();
-    // Her accent is the standard one: the bar under her name and the comment wall's "Post".
-    EXPECT_GT(test::count_pixels(*image, ui::style::accent), 60u * 20);
+    // Her accent is the standard one: the 28 × 3 bar under her name.
+    EXPECT_GE(test::count_pixels(*image, ui::style::accent), 28u * 2);
+    // The gold medallion of her featured badge beside the name.
+    EXPECT_GT(test::count_pixels_near(*image, 0xec, 0xc0, 0x5c, 8), 20u);
 }
 
 TEST_F(ProfileScreenshot, SomebodyElsesProfile)
@@ -63,6 +65,21 @@ TEST_F(ProfileScreenshot, SomebodyElsesProfile)
     ASSERT_TRUE(image) << image.error().to_string();
     // Juno's pink accent: the bar under the name and the "Most played" bar's end.
     EXPECT_GT(test::count_pixels_near(*image, 0xe0, 0x5a, 0x9b, 6), 28u * 2);
+}
+
+TEST_F(ProfileScreenshot, OwnCommentWall)
+{
+    auto image = test::screenshot("Own comment wall", [](const toolkit::Context& ctx) {
+        auto world = std::make_shared<profiletest::World>(ctx);
+        dress_up(*world);
+        world->open(mae);
+        world->view().jump_to_wall = true; // as the unseen-comments badge opens it
+        world->view().comment_draft = "See you in the lobby!";
+        return [world](const toolkit::Context& c) { world->draw_in_window(c); };
+    });
+    ASSERT_TRUE(image) << image.error().to_string();
+    // Scrolled down to the wall: the accent "Post" button (90 × 34) is on screen.
+    EXPECT_GT(test::count_pixels(*image, ui::style::accent), 60u * 20);
 }
 
 } // namespace
