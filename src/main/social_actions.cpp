@@ -43,6 +43,21 @@ Follow accept_invite(LauncherApp& app, const social::Invite& invite)
     return follow;
 }
 
+// Leaves the app page for the profile page; opening one's own profile with new comments waiting
+// scrolls it to the wall.
+void open_profile(LauncherApp& app, std::int64_t user)
+{
+    app.selected.reset();
+    app.app_settings.reset();
+    app.uninstall_prompt.reset();
+    if (!app.hub) return;
+    auto& hub = *app.hub;
+    const auto me = hub.me();
+    const std::int64_t waiting = me && me->user.id == user ? hub.new_comment_count() : 0;
+    hub.open_profile(user);
+    if (waiting >= 1 && hub.profile_view()) hub.profile_view()->jump_to_wall = true;
+}
+
 Follow join_friend(LauncherApp& app, const std::string& id, std::string join)
 {
     const auto index = app.index_of(id);
@@ -57,7 +72,10 @@ std::vector<UiAction> handle_social_action(LauncherApp& app, SocialAction action
     auto* hub = app.hub ? &*app.hub : nullptr;
     return std::visit(
         Overload{
-            [&](SocialAction::OpenProfile&) -> Follow { return {}; },
+            [&](SocialAction::OpenProfile& a) -> Follow {
+                open_profile(app, a.user);
+                return {};
+            },
             [&](SocialAction::SetFriendsOpen& a) -> Follow {
                 app.state.friends_open = a.open;
                 app.state.save();
@@ -97,10 +115,24 @@ std::vector<UiAction> handle_social_action(LauncherApp& app, SocialAction action
                 if (hub && a.edit) hub->save_profile(*a.edit);
                 return {};
             },
-            [&](SocialAction::PostComment&) -> Follow { return {}; },
-            [&](SocialAction::ConfirmDelete&) -> Follow { return {}; },
-            [&](SocialAction::DeleteComment&) -> Follow { return {}; },
-            [&](SocialAction::OlderComments&) -> Follow { return {}; },
+            [&](SocialAction::PostComment& a) -> Follow {
+                if (hub) hub->post_comment(a.user, std::move(a.body));
+                return {};
+            },
+            [&](SocialAction::ConfirmDelete& a) -> Follow {
+                if (hub && hub->profile_view()) hub->profile_view()->wall.confirm_delete = a.comment;
+                return {};
+            },
+            [&](SocialAction::DeleteComment& a) -> Follow {
+                if (!hub) return {};
+                if (hub->profile_view()) hub->profile_view()->wall.confirm_delete.reset();
+                hub->delete_comment(a.user, a.comment);
+                return {};
+            },
+            [&](SocialAction::OlderComments& a) -> Follow {
+                if (hub) hub->load_comments(a.user, true);
+                return {};
+            },
             [&](SocialAction::OlderFeed&) -> Follow {
                 if (hub) hub->load_older_feed();
                 return {};

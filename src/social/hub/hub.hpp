@@ -135,6 +135,20 @@ public:
     // Saves the profile editor's result unless a save is on its way.
     void save_profile(social::ProfileEdit edit);
 
+    // ---- the profile page and its comment wall (hub/walls.cpp) ----
+
+    // Shows the user's profile page (a fresh page state unless it already shows them), clears
+    // their error text, loads their profile and the first page of their wall, and has their
+    // ranks fetched afresh. Opening one's own profile marks its new comments as seen.
+    void open_profile(std::int64_t user);
+    // The wall's first page, or the page before its oldest comment (older); one page request
+    // per wall at a time.
+    void load_comments(std::int64_t user, bool older);
+    // A checked comment on the user's wall; busy key "comment:{user}".
+    void post_comment(std::int64_t user, std::string body);
+    // Deletes a comment from the owner's wall; busy key "delete:{comment}".
+    void delete_comment(std::int64_t owner, std::int64_t comment);
+
     // ---- cached views and pictures (each may start one background fetch) ----
 
     std::optional<social::AppAchievements> app_achievements(const std::string& app);
