@@ -9,11 +9,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <imgui.h>
 
 #include "fakes/fake_social.hpp"
 #include "main/app.hpp"
+#include "main/drain.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/impl.hpp"
 #include "social/hub/shared.hpp"
@@ -120,6 +122,25 @@ public:
         for (const ui::UiAction& a : actions)
             if (const auto* s = a.get<ui::UiAction::Social>()) out.push_back(s->social);
         return out;
+    }
+
+    // Hands the last frame's actions to the application's drain, as the frame does.
+    void apply()
+    {
+        launcher::apply_actions(app(), std::move(actions));
+        actions.clear();
+    }
+    // Draws frames (in real time: the hub's workers talk to the fake server) until `done` holds;
+    // false after 10 s.
+    bool frames_until(const std::function<bool()>& done)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+            ui.frame(page());
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
     }
 
     // The one social action of the last frame, when it is of that kind.
