@@ -62,6 +62,8 @@ TEST_F(ProfilePage, SomebodyElsesProfileNameAboutAndRelationButtons)
     EXPECT_TRUE(ui.find_text("Invite to…")); // online
     EXPECT_FALSE(ui.find_text("Join"));      // no join string
     EXPECT_FALSE(ui.find_text("Edit profile"));
+    EXPECT_FALSE(ui.find_text("Badges")); // none earned: no section, no heading
+    EXPECT_FALSE(ui.find_text("Progression")); // no progression for Juno at the server
 
     // Other relations by the stored profile's friendship.
     struct Case {
@@ -289,6 +291,23 @@ TEST_F(ProfilePage, AuthorNameOpensTheirProfile)
     const auto author = only_social<launcher::SocialAction::OpenProfile>();
     ASSERT_TRUE(author);
     EXPECT_EQ(author->user, 102);
+}
+
+struct NarrowProfilePage : ::testing::Test, profiletest::PageFixture {
+    NarrowProfilePage() : PageFixture(ImVec2(560, 1200)) {}
+};
+
+TEST_F(NarrowProfilePage, ButtonsMoveUnderThePresenceLineAndTheHeaderGrows)
+{
+    with_state([](hub::HubState& s) { s.profiles[juno].playtime.clear(); });
+    open(juno);
+    draw();
+    const toolkit::DrawnText* presence = ui.find_text("Playing Starfall");
+    const toolkit::DrawnText* friends_button = ui.find_text("Friends ▾");
+    const toolkit::DrawnText* about = ui.find_text("Speedrunner. Starfall any% hopeful.");
+    ASSERT_TRUE(presence && friends_button && about);
+    EXPECT_GT(friends_button->pos.y, presence->pos.y + 14);
+    EXPECT_GT(about->pos.y, friends_button->pos.y + 20);
 }
 
 struct ShortProfilePage : ::testing::Test, profiletest::PageFixture {
