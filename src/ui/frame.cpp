@@ -7,6 +7,7 @@
 #include "ui/actions.hpp"
 #include "ui/app_settings.hpp"
 #include "ui/art_cache.hpp"
+#include "ui/friends/dock.hpp"
 #include "ui/help/help.hpp"
 #include "ui/patch_notes/popup.hpp"
 #include "ui/router.hpp"
@@ -77,6 +78,7 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     // Panels first: every window drawn afterwards lies above them.
     if (ready) side_panel_window(own, app, ctx, actions);
     central_panel(own, app, ctx, actions, ready ? side_panel_width : 0.0f);
+    friends::draw_dock(app, ctx, actions);
     draft_dialog(waiting_drafts(app), ctx, actions);
     if (ready) toasts::notice_stack(app, ctx, actions);
     whats_new::window(app, ctx, actions);

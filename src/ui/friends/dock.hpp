@@ -1,0 +1,27 @@
+#pragma once
+// The friends dock: the panel in the lower right corner with the user's own entry, the counts
+// and, when open, the people search and the friends list. It floats over the pages; its
+// rectangle is kept under the temporary id "friends-dock" for the notice cards and the pad focus.
+
+#include <optional>
+
+#include "main/actions.hpp"
+#include "ui/toolkit/context.hpp"
+
+namespace launcher {
+class LauncherApp;
+}
+
+namespace friends {
+
+// Once per frame after the central page; nothing unless the library is ready and the social
+// server is reachable or backing off.
+void draw_dock(launcher::LauncherApp& app, const toolkit::Context& ctx, launcher::Actions& actions);
+
+// The tallest the dock may grow on a screen `screen_height` high: 0.7 of it within 60..560.
+float dock_max_height(float screen_height);
+// The height the dock moves to: its body's last height + 61 (321 before the body was measured)
+// up to the maximum while open, 60 while closed.
+float dock_target_height(float screen_height, bool open, std::optional<float> body_height);
+
+} // namespace friends

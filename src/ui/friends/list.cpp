@@ -1,0 +1,257 @@
+#include "ui/friends/list.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "main/app.hpp"
+#include "social/hub/hub.hpp"
+#include "social/people.hpp"
+#include "ui/friends/colours.hpp"
+#include "ui/friends/rows.hpp"
+#include "ui/friends/text.hpp"
+#include "util/text.hpp"
+
+namespace friends {
+
+namespace {
+
+using launcher::SocialAction;
+
+void space(float h) { ImGui::Dummy(ImVec2(0, h)); }
+
+// A hint-coloured sentence after its own 6 points of space, wrapped.
+void grey_sentence(const toolkit::Context& ctx, std::string_view text)
+{
+    space(6);
+    toolkit::FontScope scope(ctx, toolkit::FontId{toolkit::proportional, 12.5f});
+    ImGui::PushStyleColor(ImGuiCol_Text, colours::hint);
+    ImGui::PushTextWrapPos(0);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+}
+
+// Right-aligned grey text at the row's right end.
+void row_note(const toolkit::Context& ctx, const ui::Response& row, std::string_view text)
+{
+    paint_text(ctx, ImGui::GetWindowDrawList(), ALIGN_RIGHT | ALIGN_CENTER_Y, text,
+               toolkit::FontId{toolkit::proportional, 12}, row.rect.max.x - 12, row.rect.center().y, 200,
+               colours::hint);
+}
+
+ImGuiID row_id(std::int64_t person, std::string_view what)
+{
+    return ImGui::GetID(fmt::format("person-{}-{}", person, what).c_str());
+}
+
+bool is_shown(const std::optional<std::int64_t>& shown, std::int64_t id) { return shown && *shown == id; }
+
+bool friend_busy(hub::Hub& hub, std::int64_t id) { return hub.is_busy(fmt::format("friend:{}", id)); }
+
+void search_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, hub::Hub& hub,
+                    launcher::Actions& actions)
+{
+    const std::string text(util::trim(hub.search_text()));
+    if (text.empty()) return;
+    const auto results = hub.search_results();
+    if (!results) {
+        space(6);
+        ui::spinner(ctx, 16, colours::hint);
+    } else if (results->empty()) {
+        space(6);
+        ui::label(ctx, ui::styled_text("No one found.", toolkit::FontId{toolkit::proportional, 12.5f}, colours::hint));
+    } else {
+        for (const auto& person : *results) {
+            ImGui::PushID(static_cast<int>(person.id));
+            ImGui::PushID("search");
+            const auto relation = hub.relation_to(person.id).value_or(social::Relation::None);
+            const ui::Response row = person_row(ctx, app.apps, hub, person, false, 56, std::nullopt);
+            const ImVec2 anchor(row.rect.max.x - 12, row.rect.center().y);
+            bool button_clicked = false;
+            if (relation == social::Relation::Friends) {
+                row_note(ctx, row, "Friends");
+            } else if (relation == social::Relation::Outgoing) {
+                row_note(ctx, row, "Sent");
+            } else if ((relation == social::Relation::None || relation == social::Relation::Incoming) &&
+                       !friend_busy(hub, person.id)) {
+                const char* label = relation == social::Relation::None ? "Add" : "Accept";
+                if (pill_button(ctx, label, colours::accent, true, anchor, row_id(person.id, "add")).clicked) {
+                    push_social_action(actions, SocialAction::AddFriend{person.id});
+                    button_clicked = true;
+                }
+            } else {
+                row_note(ctx, row, "…");
+            }
+            if (row.clicked && !button_clicked) push_social_action(actions, SocialAction::OpenProfile{person.id});
+            ImGui::PopID();
+            ImGui::PopID();
+        }
+    }
+    space(2);
+    ImGui::Separator();
+}
+
+bool requests_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, hub::Hub& hub,
+                      launcher::Actions& actions, const social::Friends& lists, std::optional<std::int64_t> shown)
+{
+    if (lists.incoming.empty() && lists.outgoing.empty()) return false;
+    space(2);
+    section_heading(ctx, "Requests", lists.incoming.size() + lists.outgoing.size());
+    space(2);
+    for (const auto& person : lists.incoming) {
+        ImGui::PushID(static_cast<int>(person.id));
+        ImGui::PushID("incoming");
+        const ui::Response row = person_row(ctx, app.apps, hub, person, is_shown(shown, person.id), 70,
+                                            PresenceLine{"Friend request", colours::secondary});
+        bool button_clicked = false;
+        if (!friend_busy(hub, person.id)) {
+            const float cy = row.rect.center().y;
+            if (circle_icon_button(ctx, "✓", "Accept", ImVec2(row.rect.max.x - 52, cy), row_id(person.id, "accept"),
+                                   colours::card)
+                    .clicked) {
+                push_social_action(actions, SocialAction::AddFriend{person.id});
+                button_clicked = true;
+            }
+            if (circle_icon_button(ctx, "×", "Decline", ImVec2(row.rect.max.x - 24, cy), row_id(person.id, "decline"),
+                                   colours::card)
+                    .clicked) {
+                push_social_action(actions, SocialAction::RemoveFriend{person.id});
+                button_clicked = true;
+            }
+        }
+        if (row.clicked && !button_clicked) push_social_action(actions, SocialAction::OpenProfile{person.id});
+        ImGui::PopID();
+        ImGui::PopID();
+    }
+    for (const auto& person : lists.outgoing) {
+        ImGui::PushID(static_cast<int>(person.id));
+        ImGui::PushID("outgoing");
+        const ui::Response row = person_row(ctx, app.apps, hub, person, is_shown(shown, person.id), 38,
+                                            PresenceLine{"Request sent", colours::hint});
+        bool button_clicked = false;
+        if (!friend_busy(hub, person.id) &&
+            circle_icon_button(ctx, "×", "Cancel request", ImVec2(row.rect.max.x - 24, row.rect.center().y),
+                               row_id(person.id, "cancel"), colours::card)
+                .clicked) {
+            push_social_action(actions, SocialAction::RemoveFriend{person.id});
+            button_clicked = true;
+        }
+        if (row.clicked && !button_clicked) push_social_action(actions, SocialAction::OpenProfile{person.id});
+        ImGui::PopID();
+        ImGui::PopID();
+    }
+    return true;
+}
+
+} // namespace
+
+void draw_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, bool people_search, hub::Hub& hub,
+               launcher::Actions& actions, const social::Friends& lists, std::optional<std::int64_t> shown)
+{
+    if (people_search) search_section(app, ctx, hub, actions);
+    const bool requests = requests_section(app, ctx, hub, actions, lists, shown);
+    const auto [online, offline] = split_by_flag(lists.friends);
+    bool drawn = requests;
+    const auto section = [&](std::string_view title, const std::vector<social::UserSummary>& people) {
+        if (people.empty()) return;
+        space(drawn ? 10 : 2);
+        section_heading(ctx, title, people.size());
+        space(2);
+        for (const auto& person : people) draw_friend_entry(app, hub, ctx, person, shown, actions);
+        drawn = true;
+    };
+    section("Online", online);
+    section("Offline", offline);
+    if (lists.friends.empty() && lists.incoming.empty() && !people_search) {
+        space(4);
+        grey_sentence(ctx, "No friends yet. Find people with +");
+        space(4);
+    }
+}
+
+// ---- the friend entry and its menus ----
+
+JoinPill join_pill(const launcher::LauncherApp& app, const std::string& app_id, const std::string& join)
+{
+    const std::string name = app_name(app.apps, app_id);
+    const auto index = app.index_of(app_id);
+    const bool ready = index && ui::installed_version(app, *index) && !app.apps[*index].job.busy();
+    if (!ready) return {false, fmt::format("Install {} to join", name)};
+    if (join.starts_with("ovra://")) return {true, fmt::format("Join their lobby in {}", name)};
+    return {true, fmt::format("Launch {} with --join {}", name, join)};
+}
+
+void draw_friend_entry(const launcher::LauncherApp& app, hub::Hub& hub, const toolkit::Context& ctx,
+                       const social::UserSummary& person, std::optional<std::int64_t> shown,
+                       launcher::Actions& actions)
+{
+    ImGui::PushID(static_cast<int>(person.id));
+    ImGui::PushID("friend");
+    std::optional<std::pair<std::string, std::string>> target; // app, join
+    if (person.presence.online && person.presence.activity)
+        if (auto join = person.presence.activity->join_target()) target = {{person.presence.activity->app, *join}};
+    const ui::Response row = person_row(ctx, app.apps, hub, person, is_shown(shown, person.id), target ? 48 : 0,
+                                        std::nullopt);
+    // The context menu belongs to the row just drawn.
+    if (ImGui::BeginPopupContextItem("friend-menu")) {
+        draw_friend_menu(app, hub, ctx, person, actions);
+        ImGui::EndPopup();
+    }
+    bool pill_clicked = false;
+    if (target) {
+        const JoinPill pill = join_pill(app, target->first, target->second);
+        const ui::Response r = pill_button(ctx, "Join", colours::join, pill.enabled,
+                                           ImVec2(row.rect.max.x - 12, row.rect.center().y), row_id(person.id, "join"));
+        if (r.hovered) ImGui::SetTooltip("%s", pill.hover.c_str());
+        if (r.clicked && pill.enabled) {
+            push_social_action(actions, SocialAction::JoinFriend{target->first, target->second});
+            pill_clicked = true;
+        }
+        pill_clicked = pill_clicked || r.hovered;
+    }
+    if (row.clicked && !pill_clicked) push_social_action(actions, SocialAction::OpenProfile{person.id});
+    ImGui::PopID();
+    ImGui::PopID();
+}
+
+void draw_friend_menu(const launcher::LauncherApp& app, hub::Hub& hub, const toolkit::Context& ctx,
+                      const social::UserSummary& person, launcher::Actions& actions)
+{
+    ImGui::Dummy(ImVec2(220, 0));
+    if (ui::menu_item(ctx, "View profile")) push_social_action(actions, SocialAction::OpenProfile{person.id});
+    draw_invite_to_menu(app, hub, ctx, person.id, actions);
+    ImGui::Separator();
+    if (ui::menu_item(ctx, "Unfriend")) push_social_action(actions, SocialAction::RemoveFriend{person.id});
+}
+
+std::vector<std::string> invite_candidates(const launcher::LauncherApp& app)
+{
+    std::vector<std::string> out;
+    if (auto live = app.presence.local_activity()) out.push_back(live->app);
+    for (std::size_t i = 0; i < app.apps.size(); ++i) {
+        const std::string& id = app.apps[i].app.id;
+        if (!ui::installed_version(app, i)) continue;
+        if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
+    }
+    if (out.size() > 8) out.resize(8);
+    return out;
+}
+
+void draw_invite_to_menu(const launcher::LauncherApp& app, hub::Hub& hub, const toolkit::Context& ctx,
+                         std::int64_t friend_id, launcher::Actions& actions)
+{
+    const auto candidates = invite_candidates(app);
+    if (candidates.empty()) return;
+    ImGui::Separator();
+    ui::label(ctx, ui::styled_text("INVITE TO", ui::semibold_font(11), colours::hint));
+    for (const auto& id : candidates) {
+        std::string label = app_name(app.apps, id);
+        if (hub.is_invite_sent(friend_id, id)) label += "  ✓";
+        ImGui::PushID(id.c_str());
+        if (ui::menu_item(ctx, label)) push_social_action(actions, SocialAction::InviteToLobby{id, friend_id});
+        ImGui::PopID();
+    }
+}
+
+} // namespace friends

@@ -1,0 +1,53 @@
+#pragma once
+// The friends dock's list and the friend menus: people search results, requests, friends online
+// and offline, the friend entry with its join pill and context menu, the "INVITE TO" section and
+// the game page's "Invite friend…" button. Drawing only pushes social actions.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/actions.hpp"
+#include "ui/toolkit/context.hpp"
+
+namespace launcher {
+class LauncherApp;
+struct LibraryEntry;
+} // namespace launcher
+namespace hub {
+class Hub;
+}
+namespace social {
+struct Friends;
+struct UserSummary;
+} // namespace social
+
+namespace friends {
+
+// The lists of the open dock's scroll area. `shown` is the user whose profile page is open.
+void draw_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, bool people_search, hub::Hub& hub,
+               launcher::Actions& actions, const social::Friends& lists, std::optional<std::int64_t> shown);
+
+// A friend's row with its join pill and context menu.
+void draw_friend_entry(const launcher::LauncherApp& app, hub::Hub& hub, const toolkit::Context& ctx,
+                       const social::UserSummary& person, std::optional<std::int64_t> shown,
+                       launcher::Actions& actions);
+// The friend row's context menu body.
+void draw_friend_menu(const launcher::LauncherApp& app, hub::Hub& hub, const toolkit::Context& ctx,
+                      const social::UserSummary& person, launcher::Actions& actions);
+// The "INVITE TO" section of a friend's menus; nothing without candidates.
+void draw_invite_to_menu(const launcher::LauncherApp& app, hub::Hub& hub, const toolkit::Context& ctx,
+                         std::int64_t friend_id, launcher::Actions& actions);
+// The apps one may invite a friend to: the one this machine announces first, then every
+// installed app in list order; at most 8.
+std::vector<std::string> invite_candidates(const launcher::LauncherApp& app);
+
+// What the join pill of a friend in `app_id` does and says.
+struct JoinPill {
+    bool enabled = false;
+    std::string hover;
+};
+JoinPill join_pill(const launcher::LauncherApp& app, const std::string& app_id, const std::string& join);
+
+} // namespace friends

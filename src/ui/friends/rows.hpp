@@ -1,0 +1,61 @@
+#pragma once
+// The friends pages' small widgets: the 42-point person row, the pill and round icon buttons,
+// the count badge, section headings, and the one way drawing hands a social request on.
+
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <imgui.h>
+
+#include "main/actions.hpp"
+#include "main/social_action.hpp"
+#include "ui/friends/presence.hpp"
+#include "ui/kit.hpp"
+
+namespace hub {
+class Hub;
+}
+namespace social {
+struct UserSummary;
+}
+
+namespace friends {
+
+// Appends UiAction::Social carrying the action.
+void push_social_action(launcher::Actions& actions, launcher::SocialAction action);
+
+// The count, or "99+" from 100 on.
+std::string count_text(std::int64_t count);
+// A blue pill with the count, centred on `centre`.
+void count_badge(const toolkit::Context& ctx, ImDrawList* painter, std::int64_t count, ImVec2 centre);
+
+// A round 24 × 24 button centred on `centre`, with its tooltip.
+ui::Response circle_icon_button(const toolkit::Context& ctx, std::string_view icon, std::string_view tooltip,
+                                ImVec2 centre, ImGuiID id, ImU32 base);
+
+// A pill whose right edge is at anchor.x, centred on anchor.y; a disabled one only hovers.
+ui::Response pill_button(const toolkit::Context& ctx, std::string_view label, ImU32 colour, bool enabled,
+                         ImVec2 anchor, ImGuiID id);
+
+// The available width, narrowed to the text's width when the text is narrower.
+float text_width_within(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, float available);
+
+// "TITLE  count" in the hint colour, after 6 points of space.
+void section_heading(const toolkit::Context& ctx, std::string_view title, std::size_t count);
+
+// (online, offline), each in the input order.
+std::pair<std::vector<social::UserSummary>, std::vector<social::UserSummary>> split_by_flag(
+    const std::vector<social::UserSummary>& people);
+
+// A person row at the cursor, full width and 42 points high, its presence line computed unless
+// `override_line` is given; `reserved` is the room kept free at its right end.
+ui::Response person_row(const toolkit::Context& ctx, const std::vector<launcher::LibraryEntry>& apps, hub::Hub& hub,
+                        const social::UserSummary& person, bool selected, float reserved,
+                        const std::optional<PresenceLine>& override_line);
+
+// How many of a person's featured badges fit beside a name `name_width` wide in `width`.
+std::size_t badges_that_fit(std::size_t featured, float name_width, float width);
+
+} // namespace friends

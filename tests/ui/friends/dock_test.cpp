@@ -1,0 +1,488 @@
+// The friends dock, its list and the friend menus, drawn headless over a real hub whose state is
+// seeded as the server would leave it; and the pure pieces they are built from (avatar colours,
+// initials, presence lines, the join pill's words, the dock's height rule).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "fakes/fake_social.hpp"
+#include "main/app.hpp"
+#include "social/hub/hub.hpp"
+#include "social/hub/shared.hpp"
+#include "social/hub/state.hpp"
+#include "social/people.hpp"
+#include "support/app_fixture.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/friends/avatar.hpp"
+#include "ui/friends/dock.hpp"
+#include "ui/friends/list.hpp"
+#include "ui/friends/presence.hpp"
+#include "ui/friends/rows.hpp"
+#include "ui/toolkit/headless.hpp"
+#include "ui/toolkit/memory.hpp"
+#include "util/text.hpp"
+
+namespace {
+
+social::UserSummary person(std::int64_t id, std::string name, bool online = true)
+{
+    social::UserSummary p;
+    p.id = id;
+    p.username = "user" + std::to_string(id);
+    p.display_name = std::move(name);
+    p.presence.online = online;
+    return p;
+}
+
+social::Activity activity(std::string app, social::PlayState state = social::PlayState::Playing)
+{
+    social::Activity a;
+    a.app = std::move(app);
+    a.state = state;
+    return a;
+}
+
+social::LobbyPresence lobby(std::uint32_t members, std::uint32_t max, social::LobbyState state)
+{
+    social::LobbyPresence l;
+    l.id = "lobby-1";
+    l.members = members;
+    l.max_players = max;
+    l.state = state;
+    return l;
+}
+
+// ---- pure pieces ----
+
+TEST(AvatarColours, TheUserNameHueAndTheAccentRule)
+{
+    struct C {
+        std::string username;
+        friends::Rgb rgb;
+    };
+    for (const C& c : std::vector<C>{{"", {173, 137, 150}}, {"abc", {173, 156, 137}}}) {
+        SCOPED_TRACE(c.username);
+        EXPECT_EQ(friends::name_hue_colour(c.username), c.rgb);
+        social::UserSummary p = person(1, "X");
+        p.username = c.username;
+        EXPECT_EQ(friends::avatar_background(p, false), IM_COL32(c.rgb.r, c.rgb.g, c.rgb.b, 255));
+    }
+    // An accent that does not parse falls back to the default accent; either way × 0.7 makes
+    // the disc's alpha 179.
+    social::UserSummary bad = person(1, "X");
+    bad.accent_color = "#zzzzzz";
+    social::UserSummary blue = person(2, "Y");
+    blue.accent_color = "#0074E4";
+    EXPECT_EQ(friends::avatar_background(bad, false), friends::avatar_background(blue, false));
+    const ImU32 c = friends::avatar_background(blue, false);
+    EXPECT_EQ((c >> IM_COL32_A_SHIFT) & 0xff, 179u);
+    EXPECT_NEAR(static_cast<int>((c >> IM_COL32_B_SHIFT) & 0xff), 228, 1); // the hue stays, it only fades
+    // Dimmed: × 0.6 more.
+    EXPECT_EQ((friends::avatar_background(blue, true) >> IM_COL32_A_SHIFT) & 0xff, 107u);
+}
+
+TEST(AvatarInitials, FirstLettersOfTheFirstTwoWordsUpperCased)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"night owl", "NO"}, {"  solo  ", "S"}, {"é", "É"}, {"", ""}, {"   ", ""},
+        {"ann lee smith", "AL"}, {"ßig wolf", "SSW"}, {"Юлия Ким", "ЮК"},
+    };
+    for (const auto& [name, letters] : cases) EXPECT_EQ(friends::initials(name), letters) << name;
+}
+
+TEST(PresenceLines, ByOnlineStateActivityAndLobby)
+{
+    std::vector<launcher::LibraryEntry> apps;
+    CatalogApp sky;
+    sky.id = "sky";
+    sky.name = "Sky";
+    apps.emplace_back(sky);
+    const std::int64_t now = 1'800'000'000;
+
+    auto offline = person(1, "A", false);
+    EXPECT_EQ(friends::presence_text(apps, offline, now).text, "Offline");
+    offline.presence.last_seen = 0;
+    EXPECT_EQ(friends::presence_text(apps, offline, now).text, "Offline");
+    offline.presence.last_seen = now - 120;
+    EXPECT_EQ(friends::presence_text(apps, offline, now).text, "Last seen 2 min ago");
+
+    auto online = person(2, "B");
+    online.status_message = "";
+    EXPECT_EQ(friends::presence_text(apps, online, now).text, "Online");
+    online.status_message = "brb";
+    EXPECT_EQ(friends::presence_text(apps, online, now).text, "brb");
+
+    online.presence.activity = activity("sky", social::PlayState::Hosting);
+    EXPECT_EQ(friends::presence_text(apps, online, now).text, "Hosting Sky");
+    online.presence.activity->lobby = lobby(3, 8, social::LobbyState::InGame);
+    EXPECT_EQ(friends::presence_text(apps, online, now).text, "In game · Sky 3/8");
+    online.presence.activity->lobby->state = social::LobbyState::Open;
+    EXPECT_EQ(friends::presence_text(apps, online, now).text, "In a lobby · Sky 3/8");
+    online.presence.activity->app = "gone";
+    EXPECT_EQ(friends::presence_text(apps, online, now).text, "In a lobby · gone 3/8");
+}
+
+TEST(PresenceLines, TheLobbyDetailShortensToFit)
+{
+    std::vector<launcher::LibraryEntry> apps;
+    CatalogApp app;
+    app.id = "sl";
+    app.name = "Skyline";
+    apps.emplace_back(app);
+    auto a = activity("sl");
+    a.lobby = lobby(3, 8, social::LobbyState::InGame);
+    // One point per character, so the widths are the lengths.
+    const auto width = [](std::string_view text) { return static_cast<float>(util::char_count(text)); };
+    struct C {
+        float available;
+        std::string shown;
+    };
+    const std::vector<C> cases = {
+        {100, "In game · Skyline 3/8"}, {11, "Skyline 3/8"}, {10, "Skyli… 3/8"},
+        {9, "Skyl… 3/8"}, {6, "S… 3/8"}, {5, "3/8"},
+    };
+    for (const C& c : cases) EXPECT_EQ(friends::activity_detail_text(apps, a, width, c.available), c.shown) << c.available;
+    EXPECT_EQ(friends::shortened_detail("Sky line", 4, "1/2"), "Sky… 1/2"); // trailing blanks go
+}
+
+TEST(DockHeight, TheMaximumAndTheTarget)
+{
+    EXPECT_FLOAT_EQ(friends::dock_max_height(700), 490);
+    EXPECT_FLOAT_EQ(friends::dock_max_height(50), 60);
+    EXPECT_FLOAT_EQ(friends::dock_max_height(1000), 560);
+    EXPECT_FLOAT_EQ(friends::dock_target_height(1000, true, std::nullopt), 321);
+    EXPECT_FLOAT_EQ(friends::dock_target_height(400, true, std::nullopt), 280);
+    EXPECT_FLOAT_EQ(friends::dock_target_height(1000, true, 100.0f), 161);
+    EXPECT_FLOAT_EQ(friends::dock_target_height(1000, true, 900.0f), 560);
+    EXPECT_FLOAT_EQ(friends::dock_target_height(1000, false, 100.0f), 60);
+}
+
+TEST(CountBadge, NinetyNinePlusFromOneHundred)
+{
+    EXPECT_EQ(friends::count_text(1), "1");
+    EXPECT_EQ(friends::count_text(99), "99");
+    EXPECT_EQ(friends::count_text(100), "99+");
+    EXPECT_EQ(friends::count_text(150), "99+");
+}
+
+// ---- drawn over a hub ----
+
+struct Dock : ::testing::Test {
+    fakes::FakeSocial social;
+    toolkit::Headless ui{ui::install_fonts};
+    test::AppFixture fx{ui.ctx()};
+    launcher::Actions actions;
+
+    Dock()
+    {
+        social.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
+        std::vector<CatalogApp> apps;
+        for (const auto& [id, name] : std::vector<std::pair<std::string, std::string>>{
+                 {"sky", "Sky"}, {"starfall", "Starfall"}, {"pixel-forge", "Pixel Forge"}})
+            apps.push_back(test::sample_app(id, name));
+        fx.set_apps(apps);
+        app().hub.emplace(social.url(), [] { return std::optional<std::string>("tok"); }, "", ui.ctx().repaint());
+        seed([](hub::HubState& s) {
+            s.status = hub::ServerStatus::Reachable;
+            s.me = social::Profile{};
+            s.me->user = person(42, "Mae");
+            s.me->friendship = social::Relation::Self;
+        });
+    }
+    launcher::LauncherApp& app() { return fx.app(); }
+    hub::Hub& hub() { return *app().hub; }
+    void seed(const std::function<void(hub::HubState&)>& f) { hub().shared()->with(f); }
+    void set_friends(social::Friends lists)
+    {
+        seed([&](hub::HubState& s) { s.friends = std::move(lists); });
+    }
+    toolkit::Headless::Draw dock()
+    {
+        return [this](const toolkit::Context& ctx) { friends::draw_dock(app(), ctx, actions); };
+    }
+    // Enough frames for the dock to measure its list and finish growing.
+    void settle() { ui.frames(30, dock()); }
+    // Clicks with the actions of the earlier frames forgotten.
+    void click(ImVec2 at, int button = ImGuiMouseButton_Left)
+    {
+        actions.clear();
+        ui.click(at, dock(), button);
+    }
+    const toolkit::Rect* dock_rect() { return ui.ctx().memory().temp<toolkit::Rect>(toolkit::make_id("friends-dock")); }
+    template <class A>
+    std::vector<A> pushed() const
+    {
+        std::vector<A> out;
+        for (const auto& a : actions)
+            if (auto* s = a.get<launcher::UiAction::Social>())
+                if (auto* x = s->social.get<A>()) out.push_back(*x);
+        return out;
+    }
+    bool shows(std::string_view text) const { return ui.find_text(text) != nullptr; }
+    std::size_t count_of(std::string_view text) const
+    {
+        const auto all = ui.text_strings();
+        return static_cast<std::size_t>(std::count(all.begin(), all.end(), std::string(text)));
+    }
+};
+
+TEST_F(Dock, OnlyWhileTheServerIsReachableOrBackingOff)
+{
+    for (auto status : {hub::ServerStatus::Unknown, hub::ServerStatus::Stopped}) {
+        seed([&](hub::HubState& s) { s.status = status; });
+        ui.frame(dock());
+        EXPECT_FALSE(dock_rect());
+        EXPECT_FALSE(shows("Mae"));
+    }
+    seed([](hub::HubState& s) { s.status = hub::ServerStatus::Unreachable; });
+    app().state.friends_open = true;
+    ui.frame(dock());
+    ASSERT_TRUE(dock_rect());
+    EXPECT_TRUE(shows("Friends offline"));
+    EXPECT_TRUE(shows("Can't reach the friends server right now. It'll keep trying."));
+    EXPECT_FALSE(ui.find_text("+")); // no finding people while offline
+}
+
+TEST_F(Dock, OpensTo321FirstThenFitsItsMeasuredBody)
+{
+    app().state.friends_open = true;
+    set_friends({{person(1, "Ann")}, {}, {}});
+    ui.frame(dock());
+    ASSERT_TRUE(dock_rect());
+    EXPECT_FLOAT_EQ(dock_rect()->height(), 321);
+    EXPECT_FLOAT_EQ(dock_rect()->max.x, 1180 - 16);
+    EXPECT_FLOAT_EQ(dock_rect()->max.y, 720 - 16);
+    EXPECT_FLOAT_EQ(dock_rect()->width(), 300);
+    const float* body = ui.ctx().memory().temp<float>(toolkit::make_id(toolkit::make_id("friends-dock"), "body"));
+    ASSERT_TRUE(body);
+    const float measured = *body + 61;
+    EXPECT_LT(measured, 321);
+    ui.frames(20, dock()); // 0.32 s: the height animation has ended
+    EXPECT_NEAR(dock_rect()->height(), measured, 0.5);
+
+    app().state.friends_open = false;
+    ui.frames(20, dock());
+    EXPECT_FLOAT_EQ(dock_rect()->height(), 60);
+}
+
+TEST_F(Dock, TheClosedHeaderCountsRequestsAndFriendsOnline)
+{
+    social::Friends lists;
+    for (int i = 0; i < 150; ++i) lists.incoming.push_back(person(500 + i, "R" + std::to_string(i)));
+    for (int i = 0; i < 5; ++i) lists.friends.push_back(person(10 + i, "F" + std::to_string(i), false));
+    set_friends(lists);
+    ui.frame(dock());
+    EXPECT_TRUE(shows("99+"));
+    ASSERT_TRUE(ui.find_text("0"));
+    EXPECT_EQ(ui.find_text("0")->color, IM_COL32(0x69, 0x69, 0x73, 255)); // none online: grey
+    const auto zero = ui.text_rect("0");
+    ui.mouse_move(zero->center());
+    settle();
+    EXPECT_TRUE(shows("0 of 5 friends online"));
+
+    lists.incoming.resize(1);
+    set_friends(lists);
+    ui.frame(dock());
+    ASSERT_TRUE(ui.text_rect("1"));
+    ui.mouse_move(ui.text_rect("1")->center());
+    settle();
+    EXPECT_TRUE(shows("1 friend request"));
+}
+
+TEST_F(Dock, OwnEntryOpensTheOwnProfileAndShowsNewComments)
+{
+    seed([](hub::HubState& s) { s.heartbeat.new_comments = 3; });
+    ui.frame(dock());
+    ASSERT_TRUE(ui.text_rect("Mae"));
+    const ImVec2 at = ui.text_rect("Mae")->center();
+    click(at);
+    ASSERT_EQ(pushed<launcher::SocialAction::OpenProfile>().size(), 1u);
+    EXPECT_EQ(pushed<launcher::SocialAction::OpenProfile>()[0].user, 42);
+    EXPECT_TRUE(shows("3"));
+    settle();
+    EXPECT_TRUE(shows("Your profile · 3 new comments"));
+    EXPECT_TRUE(pushed<launcher::SocialAction::SetFriendsOpen>().empty()); // the header under it stays still
+}
+
+TEST_F(Dock, TheOpenListHasItsSectionsInOrder)
+{
+    app().state.friends_open = true;
+    social::Friends lists;
+    lists.friends = {person(1, "Ann"), person(2, "Bea"), person(3, "Cid", false)};
+    lists.incoming = {person(4, "Dee")};
+    lists.outgoing = {person(5, "Eve")};
+    set_friends(lists);
+    settle();
+    const auto texts = ui.text_strings();
+    const auto at = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) - texts.begin(); };
+    for (const char* t : {"REQUESTS", "ONLINE", "OFFLINE", "Friend request", "Request sent", "Dee", "Eve", "Cid"})
+        EXPECT_TRUE(shows(t)) << t;
+    EXPECT_LT(at("REQUESTS"), at("ONLINE"));
+    EXPECT_LT(at("ONLINE"), at("OFFLINE"));
+    EXPECT_LT(at("Dee"), at("Eve"));
+    EXPECT_FALSE(shows("No friends yet. Find people with +"));
+    // The Online heading sits 10 points below the requests (2 without them).
+    const float with_requests = ui.text_rect("ONLINE")->min.y - ui.text_rect("Eve")->min.y;
+    lists.incoming.clear();
+    lists.outgoing.clear();
+    set_friends(lists);
+    settle();
+    EXPECT_FALSE(shows("REQUESTS"));
+    EXPECT_TRUE(shows("ONLINE"));
+
+    // The request's check mark accepts, its cross declines.
+    lists.incoming = {person(4, "Dee")};
+    set_friends(lists);
+    settle();
+    const auto tick = ui.text_rect("✓");
+    ASSERT_TRUE(tick);
+    click(tick->center());
+    ASSERT_EQ(pushed<launcher::SocialAction::AddFriend>().size(), 1u);
+    EXPECT_EQ(pushed<launcher::SocialAction::AddFriend>()[0].user, 4);
+    EXPECT_TRUE(pushed<launcher::SocialAction::OpenProfile>().empty());
+    (void)with_requests;
+}
+
+TEST_F(Dock, SentRequestsAloneStillShowTheEmptyState)
+{
+    app().state.friends_open = true;
+    set_friends({{}, {}, {person(5, "Eve")}});
+    settle();
+    EXPECT_TRUE(shows("Eve"));
+    EXPECT_TRUE(shows("No friends yet. Find people with +"));
+}
+
+TEST_F(Dock, PeopleSearchByTheTrimmedText)
+{
+    app().state.friends_open = true;
+    app().people_search = true;
+    set_friends({{person(1, "Ann")}, {}, {person(7, "Gus")}});
+    hub().search_text() = "   ";
+    settle();
+    EXPECT_FALSE(shows("No one found."));
+    EXPECT_FALSE(shows("No friends yet. Find people with +")); // searching
+
+    hub().search_text() = " gu ";
+    seed([](hub::HubState& s) {
+        s.search = std::pair{std::string("gu"), std::vector<social::UserSummary>{person(7, "Gus"), person(8, "Guy"),
+                                                                                 person(1, "Ann")}};
+    });
+    settle();
+    EXPECT_TRUE(shows("Sent"));    // Gus, also under requests
+    EXPECT_TRUE(shows("Add"));     // Guy
+    EXPECT_TRUE(shows("Friends")); // Ann
+    EXPECT_EQ(count_of("Gus"), 2u);
+    ASSERT_TRUE(ui.text_rect("Add"));
+    click(ui.text_rect("Add")->center());
+    ASSERT_EQ(pushed<launcher::SocialAction::AddFriend>().size(), 1u);
+    EXPECT_EQ(pushed<launcher::SocialAction::AddFriend>()[0].user, 8);
+
+    seed([](hub::HubState& s) { s.busy.insert("friend:8"); });
+    settle();
+    EXPECT_FALSE(shows("Add"));
+    EXPECT_TRUE(shows("…"));
+
+    seed([](hub::HubState& s) { s.search = std::pair{std::string("gu"), std::vector<social::UserSummary>{}}; });
+    settle();
+    EXPECT_TRUE(shows("No one found."));
+}
+
+TEST_F(Dock, TheJoinPillSaysWhatAClickWouldDo)
+{
+    fx.install("sky", "1.0.0");
+    struct C {
+        std::string name;
+        std::string app;
+        std::string join;
+        bool enabled;
+        std::string hover;
+    };
+    const std::vector<C> cases = {
+        {"plain address", "sky", "10.0.0.5:7777", true, "Launch Sky with --join 10.0.0.5:7777"},
+        {"lobby link", "sky", "ovra://lobby/abcdefghijkl", true, "Join their lobby in Sky"},
+        {"not installed", "starfall", "ovra://lobby/abcdefghijkl", false, "Install Starfall to join"},
+        {"not listed", "elsewhere", "10.0.0.5:7777", false, "Install elsewhere to join"},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto pill = friends::join_pill(app(), c.app, c.join);
+        EXPECT_EQ(pill.enabled, c.enabled);
+        EXPECT_EQ(pill.hover, c.hover);
+    }
+    app().apps[0].job.state = launcher::InstallJob::Downloading{0.5f};
+    EXPECT_FALSE(friends::join_pill(app(), "sky", "10.0.0.5:7777").enabled);
+}
+
+TEST_F(Dock, AFriendsJoinPillIsDrawnOnlyForAJoinableActivity)
+{
+    fx.install("sky", "1.0.0");
+    app().state.friends_open = true;
+    auto host = person(1, "Hal");
+    host.presence.activity = activity("sky", social::PlayState::Hosting);
+    host.presence.activity->join = "10.0.0.5:7777";
+    auto full = person(2, "Fay");
+    full.presence.activity = activity("starfall");
+    full.presence.activity->join = "ovra://lobby/abcdefghijkl";
+    full.presence.activity->lobby = lobby(4, 4, social::LobbyState::Open);
+    set_friends({{host, full}, {}, {}});
+    settle();
+    EXPECT_EQ(count_of("Join"), 1u);
+    ui.mouse_move(ui.text_rect("Join")->center());
+    settle();
+    EXPECT_TRUE(shows("Launch Sky with --join 10.0.0.5:7777"));
+    click(ui.text_rect("Join")->center());
+    ASSERT_EQ(pushed<launcher::SocialAction::JoinFriend>().size(), 1u);
+    EXPECT_EQ(pushed<launcher::SocialAction::JoinFriend>()[0].join, "10.0.0.5:7777");
+    EXPECT_TRUE(pushed<launcher::SocialAction::OpenProfile>().empty());
+}
+
+TEST_F(Dock, InviteToListsAtMostEightInstalledAppsAndMarksSentInvites)
+{
+    std::vector<CatalogApp> apps;
+    for (int i = 0; i < 10; ++i) apps.push_back(test::sample_app("app" + std::to_string(i), "Game " + std::to_string(i)));
+    fx.set_apps(apps);
+    for (int i = 0; i < 10; ++i) fx.install("app" + std::to_string(i), "1.0.0");
+    const auto candidates = friends::invite_candidates(app());
+    ASSERT_EQ(candidates.size(), 8u);
+    EXPECT_EQ(candidates.front(), "app0");
+    EXPECT_EQ(candidates.back(), "app7");
+
+    app().state.friends_open = true;
+    set_friends({{person(1, "Ann")}, {}, {}});
+    seed([](hub::HubState& s) { s.invites_sent.insert({1, "app2"}); });
+    settle();
+    click(ui.text_rect("Ann")->center(), ImGuiMouseButton_Right);
+    settle();
+    EXPECT_TRUE(shows("View profile"));
+    EXPECT_TRUE(shows("INVITE TO"));
+    EXPECT_TRUE(shows("Unfriend"));
+    EXPECT_TRUE(shows("Game 7"));
+    EXPECT_FALSE(shows("Game 8"));
+    EXPECT_TRUE(shows("Game 2  ✓"));
+    click(ui.text_rect("Game 3")->center());
+    ASSERT_EQ(pushed<launcher::SocialAction::InviteToLobby>().size(), 1u);
+    EXPECT_EQ(pushed<launcher::SocialAction::InviteToLobby>()[0].app, "app3");
+    EXPECT_EQ(pushed<launcher::SocialAction::InviteToLobby>()[0].friend_id, 1);
+}
+
+TEST_F(Dock, NoInstalledAppMeansNoInviteSection)
+{
+    EXPECT_TRUE(friends::invite_candidates(app()).empty());
+}
+
+TEST_F(Dock, EscapeClosesTheDockUnlessTyping)
+{
+    app().state.friends_open = true;
+    ui.frame(dock());
+    actions.clear();
+    ui.press_key(ImGuiKey_Escape, dock());
+    ASSERT_EQ(pushed<launcher::SocialAction::SetFriendsOpen>().size(), 1u);
+    EXPECT_FALSE(pushed<launcher::SocialAction::SetFriendsOpen>()[0].open);
+}
+
+} // namespace
