@@ -323,7 +323,7 @@ void header(const toolkit::Context& ctx, launcher::LauncherApp& app, hub::Hub& h
         list->AddCircleFilled(ImVec2(x + 4, handle.center().y), 4, ui::style::players_dot);
         x += 14;
     }
-    const PresenceLine presence = presence_line(shown.user, app_names(app));
+    const PresenceLine presence = presence_line(shown.user, app.apps);
     const toolkit::Rect presence_rect = friends::paint_text(ctx, list, 0, presence.text, {toolkit::proportional, 13}, x,
                                                             name.max.y + 14, N + x0 - x, presence.color);
 
@@ -496,8 +496,9 @@ void draw_page(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Acti
     hub::ProfileView& view = *taken;
     const std::optional<social::Profile> fetched = hub.profile(view.user);
 
-    ImGui::PushID("profile");
-    ImGui::PushID(static_cast<int>(view.user));
+    // Each profile keeps its own scroll position.
+    const std::string salt = fmt::format("profile-{}", view.user);
+    ImGui::PushID(salt.c_str());
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::style::background);
     ImGui::BeginChild("scroll", ImVec2(0, 0), ImGuiChildFlags_None);
@@ -519,7 +520,6 @@ void draw_page(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Acti
         draw_body(ctx, app, hub, view, *fetched, shown, is_self, accent, actions);
     }
     ImGui::EndChild();
-    ImGui::PopID();
     ImGui::PopID();
 
     // Something that opened another profile during the frame wins over the view taken out.

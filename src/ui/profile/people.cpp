@@ -8,9 +8,11 @@
 #include "social/badges.hpp"
 #include "social/hub/hub.hpp"
 #include "social/people.hpp"
-#include "ui/app_icon.hpp"
+#include "main/jobs.hpp"
+#include "ui/friends/avatar.hpp"
+#include "ui/friends/presence.hpp"
+#include "ui/friends/rows.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/social_pictures.hpp"
 #include "ui/style/style.hpp"
 
 namespace profile {
@@ -41,34 +43,13 @@ void badge_tooltip(const toolkit::Context& ctx, const social::EarnedBadge& badge
 void paint_person(const toolkit::Context& ctx, hub::Hub& hub, ImDrawList* list, ui::Rect rect,
                   const social::UserSummary& user)
 {
-    const ImVec2 c = rect.center();
-    const float r = std::min(rect.max.x - rect.min.x, rect.max.y - rect.min.y) / 2;
-    const toolkit::Texture* picture =
-        user.avatar_url ? ui::avatar_texture(ctx, hub, *user.avatar_url) : nullptr;
-    if (picture && *picture) {
-        list->AddImageRounded(picture->id(), rect.min, rect.max, ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE, r);
-    } else {
-        list->AddCircleFilled(c, r, ui::style::hover, 48);
-        const std::string letters = ui::initials(user.display_name);
-        const toolkit::FontId font = ui::bold_font(std::max(r * 0.8f, 8.0f));
-        const ImVec2 size = ui::text_size(ctx, letters, font);
-        ui::paint_text(ctx, list, ImVec2(c.x - size.x / 2, c.y - size.y / 2), letters, font, ui::style::text);
-    }
-    if (!user.avatar_frame.empty() && user.avatar_frame != "none")
-        list->AddCircle(c, r + 3, ui::style::text_dim, 48, 2.0f);
+    friends::draw_avatar(ctx, list, rect, hub, user, user.avatar_frame, false);
 }
 
-PresenceLine presence_line(const social::UserSummary& user,
-                           const std::function<std::string(std::string_view)>& app_name)
+PresenceLine presence_line(const social::UserSummary& user, const std::vector<launcher::LibraryEntry>& apps)
 {
-    if (!user.presence.online) return {"Offline", ui::style::text_dim};
-    if (const auto& activity = user.presence.activity) {
-        const std::string name = app_name ? app_name(activity->app) : activity->app;
-        if (activity->lobby) return {fmt::format("In a lobby of {}", name), ui::style::players_dot};
-        return {fmt::format("Playing {}", name), ui::style::players_dot};
-    }
-    if (user.status_message && !user.status_message->empty()) return {*user.status_message, ui::style::text_secondary};
-    return {"Online", ui::style::text_secondary};
+    friends::PresenceLine line = friends::presence_text(apps, user, friends::unix_now());
+    return {std::move(line.text), line.colour};
 }
 
 std::uint32_t badge_rgb(const social::EarnedBadge& badge)
@@ -147,13 +128,7 @@ ui::Response count_badge(const toolkit::Context& ctx, std::int64_t count)
     r.clicked = ImGui::InvisibleButton("new-comments", ImVec2(24, 24));
     r.hovered = ImGui::IsItemHovered();
     r.rect = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddCircleFilled(r.rect.center(), 11, ui::style::danger, 32);
-    const std::string text = count > 99 ? std::string("99+") : std::to_string(count);
-    const toolkit::FontId font = ui::bold_font(11);
-    const ImVec2 size = ui::text_size(ctx, text, font);
-    ui::paint_text(ctx, list, ImVec2(r.rect.center().x - size.x / 2, r.rect.center().y - size.y / 2), text, font,
-                   ui::style::white);
+    friends::count_badge(ctx, ImGui::GetWindowDrawList(), count, r.rect.center());
     return r;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// How the profile page shows people and badges: a round picture with its initials, the presence
-// line, the featured-badge medallions, badge rows and cards, and the count badge of unseen
-// comments. Plain looks, drawn here; the page calls nothing else for them.
+// How the profile page shows people and badges: the avatar and presence line of the friends
+// pages, plain featured-badge medallions, badge rows and cards, and the count badge of unseen
+// comments as a clickable area.
 
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 #include <string>
 
 #include <imgui.h>
@@ -16,6 +17,9 @@
 namespace hub {
 class Hub;
 }
+namespace launcher {
+struct LibraryEntry;
+}
 namespace social {
 struct UserSummary;
 struct EarnedBadge;
@@ -24,8 +28,7 @@ struct BadgeRef;
 
 namespace profile {
 
-// The person's picture filling the circle inside `rect` (their initials while it loads or when
-// they have none), ringed when they wear an avatar frame.
+// The person's avatar in the square, wearing their frame.
 void paint_person(const toolkit::Context& ctx, hub::Hub& hub, ImDrawList* list, ui::Rect rect,
                   const social::UserSummary& user);
 
@@ -33,10 +36,8 @@ struct PresenceLine {
     std::string text;
     ImU32 color = 0;
 };
-// "Playing {app}" or "In a lobby of {app}" (app names through `app_name`), the status message or
-// "Online" while online without an activity, "Offline" otherwise.
-PresenceLine presence_line(const social::UserSummary& user,
-                           const std::function<std::string(std::string_view)>& app_name);
+// The presence line of the friends pages: its text and colour.
+PresenceLine presence_line(const social::UserSummary& user, const std::vector<launcher::LibraryEntry>& apps);
 
 // A medallion in the badge's tier (or icon) colour.
 void paint_medallion(ImDrawList* list, ImVec2 centre, float radius, std::uint32_t rgb);
