@@ -47,7 +47,7 @@ void side_panel_window(FrameUi& own, const launcher::LauncherApp& app, const too
     ImGui::PopStyleColor(2);
 }
 
-void central_panel(FrameUi& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions,
+void central_panel(FrameUi& own, launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions,
                    float left)
 {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();

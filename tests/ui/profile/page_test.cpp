@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "page_fixture.hpp"
+#include "social/comments.hpp"
+
+namespace {
+
+using profiletest::juno;
+using profiletest::mae;
+
+struct ProfilePage : ::testing::Test, profiletest::PageFixture {
+    float top_of(std::string_view text)
+    {
+        const toolkit::DrawnText* t = ui.find_text(text);
+        EXPECT_TRUE(t) << "no \"" << text << "\"";
+        return t ? t->pos.y : -1;
+    }
+};
+
+TEST_F(ProfilePage, NothingWithoutAnOpenProfile)
+{
+    draw();
+    EXPECT_TRUE(ui.texts().empty());
+    EXPECT_FALSE(hub().profile_view());
+}
+
+TEST_F(ProfilePage, LoadingShowsTheUsersErrorElseASpinner)
+{
+    open(555);
+    draw();
+    EXPECT_FALSE(ui.find_text("Couldn't reach the server."));
+    const std::size_t spinner_frame = ui.vertex_count();
+    EXPECT_GT(spinner_frame, 0u);
+    with_state([](hub::HubState& s) { s.user_errors[555] = "Couldn't reach the server."; });
+    draw();
+    EXPECT_TRUE(ui.find_text("Couldn't reach the server."));
+    EXPECT_GT(top_of("Couldn't reach the server."), 240 + 30 - 1); // under the gradient banner
+    ASSERT_TRUE(hub().profile_view());
+    EXPECT_EQ(view().user, 555);
+    // The banner's back button closes the page.
+    ui.click(ImVec2(42, 40), page());
+    ASSERT_EQ(actions.size(), 1u);
+    const auto* open_app = actions[0].get<ui::UiAction::OpenApp>();
+    ASSERT_TRUE(open_app);
+    EXPECT_FALSE(open_app->app);
+}
+
+TEST_F(ProfilePage, SomebodyElsesProfileNameAboutAndRelationButtons)
+{
+    open(juno);
+    draw();
+    EXPECT_TRUE(ui.find_text("Juno"));
+    EXPECT_TRUE(ui.find_text("@juno"));
+    EXPECT_TRUE(ui.find_text("Playing Starfall"));
+    EXPECT_TRUE(ui.find_text("\u201cChasing a new best time\u201d")); // playing: the status shows in the about
+    EXPECT_TRUE(ui.find_text("Speedrunner. Starfall any% hopeful."));
+    EXPECT_TRUE(ui.find_text_containing("Joined Mar"));
+    EXPECT_TRUE(ui.find_text("Friends ▾"));
+    EXPECT_TRUE(ui.find_text("Invite to…")); // online
+    EXPECT_FALSE(ui.find_text("Join"));      // no join string
+    EXPECT_FALSE(ui.find_text("Edit profile"));
+    EXPECT_FALSE(ui.find_text("Badges")); // none earned: no section, no heading
+    EXPECT_FALSE(ui.find_text("Progression")); // no progression for Juno at the server
+
+    // Other relations by the stored profile's friendship.
+    struct Case {
+        social::Relation relation;
+        std::vector<const char*> shown;
+    };
+    const Case cases[] = {
+        {social::Relation::None, {"Add friend"}},
+        {social::Relation::Outgoing, {"Requested ▾"}},
+        {social::Relation::Incoming, {"Decline", "Accept"}},
+    };
+    for (const Case& c : cases) {
+        with_state([&](hub::HubState& s) { s.profiles[juno].friendship = c.relation; });
+        draw();
+        for (const char* text : c.shown) EXPECT_TRUE(ui.find_text(text)) << text;
+        EXPECT_FALSE(ui.find_text("Friends ▾"));
+    }
+    ASSERT_TRUE(click("Accept"));
+    const auto add = only_social<launcher::SocialAction::AddFriend>();
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->user, juno);
+
+    // A friend request in flight: a spinner instead of the buttons.
+    with_state([](hub::HubState& s) { s.busy.insert("friend:101"); });
+    draw();
+    EXPECT_FALSE(ui.find_text("Accept"));
+    EXPECT_FALSE(ui.find_text("Decline"));
+}
+
+TEST_F(ProfilePage, JoinOnlyForAnInstalledAppWithAJoinString)
+{
+    with_state([](hub::HubState& s) {
+        auto& activity = *s.profiles[juno].user.presence.activity;
+        activity.state = social::PlayState::Hosting;
+        activity.join = "10.0.0.5:7777";
+    });
+    open(juno);
+    draw();
+    EXPECT_FALSE(ui.find_text("Join")); // Starfall is not installed
+    fx.install("starfall", "1.0.0");
+    draw();
+    ASSERT_TRUE(click("Join"));
+    const auto join = only_social<launcher::SocialAction::JoinFriend>();
+    ASSERT_TRUE(join);
+    EXPECT_EQ(join->app, "starfall");
+    EXPECT_EQ(join->join, "10.0.0.5:7777");
+}
+
+TEST_F(ProfilePage, OwnProfileSectionsInOrder)
+{
+    with_state([](hub::HubState& s) {
+        social::EarnedBadge badge;
+        badge.id = "e1";
+        badge.badge = "night_owl";
+        badge.label = "Night Owl";
+        badge.app = "starfall";
+        badge.description = "Played starfall after midnight";
+        s.profiles[mae].badges = {badge};
+    });
+    open(mae);
+    draw();
+    EXPECT_TRUE(ui.find_text("Edit profile"));
+    EXPECT_FALSE(ui.find_text("Add friend"));
+    // Online without an activity: the status is the presence line, not the about block's quote.
+    EXPECT_TRUE(ui.find_text("Testing the new build"));
+    EXPECT_FALSE(ui.find_text("\u201cTesting the new build\u201d"));
+    EXPECT_TRUE(ui.find_text("Now playing")); // the showcase's own title
+    const float badges = top_of("Badges");
+    const float play_time = top_of("Play time");
+    const float comments = top_of("Comments");
+    EXPECT_LT(top_of("Now playing"), badges);
+    EXPECT_LT(badges, play_time);
+    EXPECT_LT(play_time, comments);
+    EXPECT_TRUE(ui.find_text("1")); // the badge count
+    EXPECT_TRUE(ui.find_text("Starfall"));
+    EXPECT_TRUE(ui.find_text("Pixel Forge"));
+    EXPECT_TRUE(ui.find_text("Rematch tonight?"));
+    EXPECT_TRUE(ui.find_text("GG on that run!"));
+    EXPECT_TRUE(ui.find_text("2")); // "Comments" and its count
+    // Starfall's progression, as the fake server gave it to the hub's cached view.
+    EXPECT_TRUE(ui.find_text("Progression"));
+    EXPECT_TRUE(ui.find_text("Pathfinder · level 7"));
+    EXPECT_TRUE(ui.find_text("Mastery: Glide 10, Dash 4"));
+    EXPECT_LT(top_of("Progression"), top_of("Play time"));
+}
+
+TEST_F(ProfilePage, EditingHidesTheButtonsAndASavedDraftCloses)
+{
+    open(mae);
+    view().editor = hub::ProfileDraft{};
+    draw();
+    EXPECT_FALSE(ui.find_text("Edit profile"));
+    EXPECT_TRUE(view().editor);
+    with_state([](hub::HubState& s) { s.profile_save = hub::ProfileSaved{}; });
+    draw();
+    EXPECT_FALSE(view().editor);
+    EXPECT_TRUE(ui.find_text("Edit profile"));
+    EXPECT_TRUE(with_state([](hub::HubState& s) { return std::holds_alternative<hub::ProfileSaveIdle>(s.profile_save); }));
+    // Somebody else's profile never keeps a draft.
+    open(juno);
+    view().editor = hub::ProfileDraft{};
+    draw(1);
+    EXPECT_FALSE(view().editor);
+}
+
+TEST_F(ProfilePage, UnseenCommentsBadgeReopensTheOwnProfile)
+{
+    with_state([](hub::HubState& s) { s.heartbeat.new_comments = 3; });
+    open(mae);
+    draw();
+    const auto before = ui.texts().size();
+    EXPECT_TRUE(ui.find_text("3"));
+    ASSERT_TRUE(click("3"));
+    (void)before;
+    const auto open_own = only_social<launcher::SocialAction::OpenProfile>();
+    ASSERT_TRUE(open_own);
+    EXPECT_EQ(open_own->user, mae);
+}
+
+TEST_F(ProfilePage, CommentWallDeleteAskFirst)
+{
+    open(mae);
+    draw();
+    // Both comments may be deleted on one's own wall: the first "Delete" asks.
+    ASSERT_TRUE(click("Delete"));
+    const auto ask = only_social<launcher::SocialAction::ConfirmDelete>();
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->comment, 9003);
+    view().wall.confirm_delete = 9003;
+    draw();
+    EXPECT_TRUE(ui.find_text("Delete this comment?"));
+    EXPECT_TRUE(ui.find_text("Cancel"));
+    ASSERT_TRUE(click("Cancel"));
+    const auto cancel_ask = only_social<launcher::SocialAction::ConfirmDelete>();
+    ASSERT_TRUE(cancel_ask);
+    EXPECT_FALSE(cancel_ask->comment);
+    // The red "Delete" of the question is the one right of "Cancel".
+    const auto cancel = ui.text_rect("Cancel");
+    ASSERT_TRUE(cancel);
+    const toolkit::DrawnText* red = nullptr;
+    for (const auto& t : ui.texts())
+        if (t.text == "Delete" && t.pos.x > cancel->max.x && std::abs(t.pos.y - cancel->min.y) < 20) red = &t;
+    ASSERT_TRUE(red);
+    ui.click(ImVec2(red->pos.x + 5, red->pos.y + 6), page());
+    const auto del = only_social<launcher::SocialAction::DeleteComment>();
+    ASSERT_TRUE(del);
+    EXPECT_EQ(del->user, mae);
+    EXPECT_EQ(del->comment, 9003);
+    // While the delete is in flight a spinner stands in for the controls.
+    with_state([](hub::HubState& s) { s.busy.insert("delete:9003"); });
+    view().wall.confirm_delete.reset();
+    draw();
+    EXPECT_FALSE(ui.find_text("Delete this comment?"));
+}
+
+TEST_F(ProfilePage, CommentWallLoadMoreGreyedWhileLoadingAndGoneAtTheEnd)
+{
+    with_state([](hub::HubState& s) { s.comments[mae].more = true; });
+    open(mae);
+    draw();
+    ASSERT_TRUE(click("Load more"));
+    const auto older = only_social<launcher::SocialAction::OlderComments>();
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->user, mae);
+    with_state([](hub::HubState& s) { s.comments[mae].loading = true; });
+    draw();
+    ASSERT_TRUE(click("Load more"));
+    EXPECT_TRUE(social().empty());
+    with_state([](hub::HubState& s) { s.comments[mae] = {s.comments[mae].comments, false, true, false}; });
+    draw();
+    EXPECT_FALSE(ui.find_text("Load more"));
+}
+
+TEST_F(ProfilePage, CommentWallPostsTheCleanedDraftAndKeepsItUntilPosted)
+{
+    open(juno);
+    draw();
+    view().comment_draft = "  Nice run!\r\n  ";
+    draw();
+    ASSERT_TRUE(click("Post"));
+    const auto post = only_social<launcher::SocialAction::PostComment>();
+    ASSERT_TRUE(post);
+    EXPECT_EQ(post->user, juno);
+    EXPECT_EQ(post->body, "Nice run!");
+    // In flight: "Posting…" and nothing more is sent.
+    with_state([](hub::HubState& s) { s.busy.insert("comment:101"); });
+    draw();
+    ASSERT_TRUE(click("Posting…"));
+    EXPECT_TRUE(social().empty());
+    EXPECT_EQ(view().comment_draft, "  Nice run!\r\n  ");
+    // Posted: the draft empties.
+    with_state([](hub::HubState& s) {
+        s.busy.erase("comment:101");
+        s.comment_posted.insert(juno);
+    });
+    draw(1);
+    EXPECT_TRUE(view().comment_draft.empty());
+
+    view().comment_draft = std::string(501, 'x');
+    draw();
+    EXPECT_TRUE(ui.find_text("501/500"));
+    EXPECT_EQ(ui.find_text("501/500")->color, IM_COL32(240, 96, 88, 255));
+    ASSERT_TRUE(click("Post"));
+    EXPECT_TRUE(social().empty());
+}
+
+TEST_F(ProfilePage, CommentsTurnedOffForVisitorsHideTheEditor)
+{
+    with_state([](hub::HubState& s) {
+        s.profiles[juno].comments_enabled = false;
+        s.comments[juno] = hub::CommentWall{s.comments[mae].comments, false, true, false};
+    });
+    open(juno);
+    draw();
+    EXPECT_TRUE(ui.find_text("Comments are turned off."));
+    EXPECT_TRUE(ui.find_text("Rematch tonight?"));
+    EXPECT_FALSE(ui.find_text("Post"));
+}
+
+TEST_F(ProfilePage, AuthorNameOpensTheirProfile)
+{
+    open(mae);
+    draw();
+    ASSERT_TRUE(click("Bram"));
+    const auto author = only_social<launcher::SocialAction::OpenProfile>();
+    ASSERT_TRUE(author);
+    EXPECT_EQ(author->user, 102);
+}
+
+struct NarrowProfilePage : ::testing::Test, profiletest::PageFixture {
+    NarrowProfilePage() : PageFixture(ImVec2(560, 1200)) {}
+};
+
+TEST_F(NarrowProfilePage, ButtonsMoveUnderThePresenceLineAndTheHeaderGrows)
+{
+    with_state([](hub::HubState& s) { s.profiles[juno].playtime.clear(); });
+    open(juno);
+    draw();
+    const toolkit::DrawnText* presence = ui.find_text("Playing Starfall");
+    const toolkit::DrawnText* friends_button = ui.find_text("Friends ▾");
+    const toolkit::DrawnText* about = ui.find_text("Speedrunner. Starfall any% hopeful.");
+    ASSERT_TRUE(presence && friends_button && about);
+    EXPECT_GT(friends_button->pos.y, presence->pos.y + 14);
+    EXPECT_GT(about->pos.y, friends_button->pos.y + 20);
+}
+
+struct ShortProfilePage : ::testing::Test, profiletest::PageFixture {
+    ShortProfilePage() : PageFixture(ImVec2(1180, 600)) {}
+};
+
+TEST_F(ShortProfilePage, JumpToTheWallScrollsToItsHeadingOnceLoaded)
+{
+    with_state([](hub::HubState& s) {
+        s.comments[mae] = hub::CommentWall{{}, false, false, true};
+        s.profiles[mae].playtime.clear(); // no progression arriving later above the wall
+    });
+    open(mae);
+    view().jump_to_wall = true;
+    ui.frames(10, page());
+    // The wall never loaded: no scroll, the request waits.
+    EXPECT_TRUE(view().jump_to_wall);
+    const float before = ui.find_text("Comments") ? ui.find_text("Comments")->pos.y : 10000;
+    EXPECT_GT(before, 600);
+    // Many comments, so the heading can reach the top of the view.
+    with_state([](hub::HubState& s) {
+        hub::CommentWall wall{{}, false, true, false};
+        for (int i = 0; i < 20; ++i) {
+            social::Comment c;
+            c.id = 1000 + i;
+            c.author.id = 102;
+            c.author.display_name = "Bram";
+            c.body = "Comment " + std::to_string(i);
+            wall.comments.push_back(c);
+        }
+        s.comments[mae] = wall;
+    });
+    ui.frames(10, page());
+    EXPECT_FALSE(view().jump_to_wall);
+    const toolkit::DrawnText* heading = ui.find_text("Comments");
+    ASSERT_TRUE(heading);
+    // The page's scroll area starts under the test window's 8 px padding; the heading sits its
+    // 16 px margin below that.
+    EXPECT_NEAR(heading->pos.y, 8 + 16, 2);
+}
+
+} // namespace
