@@ -5,6 +5,7 @@
 #include "main/app.hpp"
 #include "main/party_actions.hpp"
 #include "social/bodies.hpp"
+#include "social/hub/profile_draft.hpp"
 #include "social/party.hpp"
 
 namespace friends {
@@ -66,6 +67,16 @@ Follow join_friend(LauncherApp& app, const std::string& id, std::string join)
     return {UiAction::LaunchAndJoin{id, std::move(join)}};
 }
 
+// A fresh draft of the signed-in profile on the open page (replacing one being edited); the
+// last save's outcome is forgotten so the new draft starts clean.
+void start_editing(hub::Hub& hub)
+{
+    hub.clear_profile_save_status();
+    auto& view = hub.profile_view();
+    if (!view) return;
+    if (auto me = hub.me()) view->editor = hub::profile_draft(*me);
+}
+
 } // namespace
 
 std::vector<UiAction> handle_social_action(LauncherApp& app, SocialAction action)
@@ -110,8 +121,14 @@ std::vector<UiAction> handle_social_action(LauncherApp& app, SocialAction action
                 return {};
             },
             [&](SocialAction::JoinFriend& a) -> Follow { return join_friend(app, a.app, std::move(a.join)); },
-            [&](SocialAction::EditProfile&) -> Follow { return {}; },
-            [&](SocialAction::CancelEdit&) -> Follow { return {}; },
+            [&](SocialAction::EditProfile&) -> Follow {
+                if (hub) start_editing(*hub);
+                return {};
+            },
+            [&](SocialAction::CancelEdit&) -> Follow {
+                if (hub && hub->profile_view()) hub->profile_view()->editor.reset();
+                return {};
+            },
             [&](SocialAction::SaveProfile& a) -> Follow {
                 if (hub && a.edit) hub->save_profile(*a.edit);
                 return {};

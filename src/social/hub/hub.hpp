@@ -150,6 +150,9 @@ public:
     void post_event(const std::string& app, const std::string& version);
     // Saves the profile editor's result unless a save is on its way.
     void save_profile(social::ProfileEdit edit);
+    ProfileSaveStatus profile_save_status() const;
+    // Back to idle (the editor opened anew, or took a finished save's outcome).
+    void clear_profile_save_status();
 
     // ---- the profile page and its comment wall (hub/walls.cpp) ----
 
