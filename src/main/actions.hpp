@@ -21,6 +21,7 @@
 #include "dnd/mode.hpp"
 #include "main/library_state.hpp"
 #include "main/patch_notes_action.hpp"
+#include "main/hq_action.hpp"
 #include "main/social_action.hpp"
 #include "platform/platform.hpp"
 #include "storage/actions.hpp"
@@ -169,6 +170,10 @@ struct UiAction {
     struct Social {
         SocialAction social;
     };
+    // An HQ page request; performed by hq::handle_action.
+    struct Hq {
+        hq::HqAction hq;
+    };
 
     using Variant =
         std::variant<OpenApp, ShowPage, SetFavorite, SetFilters, ClearFilters, SetSearch, SetStoreSort, Install,
@@ -178,7 +183,7 @@ struct UiAction {
                      InstallVersion, UnpinVersion, LaunchAndJoin, InstallAndJoin, SetSharePlaying, SetFriendPopups,
                      SetDoNotDisturb, CancelInstall, ShowUninstall, Uninstall, UpdateLauncher, CancelLauncherUpdate,
                      ShowWhatsNew, WhatsNewSeen, Storage, PatchNotes, ShowHelp, OpenLink, LoadVersions, FetchChanges,
-                     LoadPatchNotes, Notices, Social>;
+                     LoadPatchNotes, Notices, Social, Hq>;
     Variant action;
 
     template <class A>

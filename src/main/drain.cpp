@@ -232,6 +232,7 @@ private:
                        [&](UiAction::ShowHelp& a) { help::set_open(app_, a.open); },
                        [&](UiAction::Notices& a) { toasts::apply(app_.notices, a.report); },
                        [&](UiAction::Social& a) { append(friends::handle_social_action(app_, std::move(a.social))); },
+                       [&](UiAction::Hq& a) { hq::handle_action(app_, std::move(a.hq)); },
                    },
                    action.action);
     }

@@ -30,6 +30,7 @@
 #include "social/push.hpp"
 #include "social/reviews.hpp"
 #include "social/hub/fwd.hpp"
+#include "social/hub/hq_state.hpp"
 #include "util/image.hpp"
 
 namespace hub {
@@ -199,6 +200,7 @@ struct HubState {
     bool feed_more = false;
     bool feed_loaded = false;
     bool feed_loading = false;
+    std::size_t feed_limit = 6; // events the activity panel shows; "Load more" adds 10
     std::optional<social::Catalog> catalog;
     std::optional<std::pair<std::string, std::vector<social::UserSummary>>> search; // query, results
     // People searches are numbered as they start; an answer older than the one stored is dropped.
@@ -245,6 +247,10 @@ struct HubState {
     std::optional<Clock::time_point> avatars_fetched_at;
     bool avatars_loading = false;
     std::map<std::string, ImageState> images; // by picture URL
+
+    // ---- HQ: the dev log and polls (hub/hq.cpp) ----
+    HqState hq;
+    std::map<std::string, ImageState> hero_images; // post pictures, by URL
 
     // ---- limits ----
     static constexpr std::size_t max_invites = 50;

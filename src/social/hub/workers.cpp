@@ -166,7 +166,8 @@ void Hub::load_older_feed()
     const Impl& f = *impl_;
     std::optional<std::int64_t> cursor;
     const bool start = f.shared->with([&](HubState& s) {
-        if (s.feed_loading) return false;
+        s.feed_limit += 10;
+        if (s.feed_loading || s.feed.size() >= s.feed_limit || !s.feed_more) return false;
         s.feed_loading = true;
         if (!s.feed.empty()) cursor = s.feed.back().id;
         return true;

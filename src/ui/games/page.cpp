@@ -1,5 +1,7 @@
 #include "ui/games/page.hpp"
 
+#include "ui/achievements/section.hpp"
+
 #include <algorithm>
 
 #include "art/records.hpp"
@@ -193,6 +195,7 @@ void app_page_body(const launcher::LauncherApp& app, const toolkit::Context& ctx
     about(ctx, entry);
     patch_notes::draw_section(app, ctx, index, actions);
     ui::lan_lobbies(app, ctx, index, actions);
+    achievements::draw_game_section(app, ctx, index);
     // Lobbies, leaderboards, achievements and reviews come from the social hub; without one the
     // page has none of them.
     space(28);

@@ -2,6 +2,8 @@
 // them: taken (201) or refused for good (409), never after a server error (503).
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "refresh_fixture.hpp"
 #include "main/state.hpp"
 #include "playtime/playtime.hpp"
