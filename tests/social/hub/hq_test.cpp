@@ -110,6 +110,12 @@ TEST_F(HubHq, OtherSummaryFailuresKeepHqAndWaitTheFullAge)
 TEST_F(HubHq, ThePageLoadsOnceAndReloadsAfter120sWithTheLoadedCount)
 {
     set_status(ServerStatus::Reachable);
+    fakes::Reply slow;
+    slow.delay = 150ms;
+    slow.passthrough = true;
+    slow.times = 1;
+    fake.script("GET", "/v1/devlog", slow);
+    fake.script("GET", "/v1/polls", slow);
     HqState first = hub().hq();
     EXPECT_TRUE(first.devlog_loading);
     EXPECT_TRUE(first.polls_loading);
