@@ -118,11 +118,12 @@ void draw_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, hub
     const float cy = rect.center().y;
     // The face's own click area, laid over the row's.
     const ui::Rect face{ImVec2(pos.x + 24 - 17, cy - 17), ImVec2(pos.x + 24 + 17, cy + 17)};
+    // The row lets the face, laid over it afterwards, take the pointer.
+    ImGui::SetNextItemAllowOverlap();
     const bool row_clicked = ImGui::InvisibleButton("row", ImVec2(rect.width(), rect.height()));
     const bool row_hovered = ImGui::IsItemHovered();
     const ImVec2 after = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos(ImVec2(face.min.x - 3, face.min.y - 3));
-    ImGui::SetNextItemAllowOverlap();
     const bool face_clicked = ImGui::InvisibleButton("face", ImVec2(40, 40));
     if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     ImGui::SetCursorScreenPos(after);
