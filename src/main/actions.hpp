@@ -23,6 +23,7 @@
 #include "main/library_state.hpp"
 #include "main/patch_notes_action.hpp"
 #include "main/review_action.hpp"
+#include "main/hq_action.hpp"
 #include "main/social_action.hpp"
 #include "platform/platform.hpp"
 #include "storage/actions.hpp"
@@ -181,6 +182,9 @@ struct UiAction {
     // A safety menu's or dialog's choice; performed by safety::handle_action.
     struct Safety {
         std::shared_ptr<const safety::SafetyAction> action;
+    // An HQ page request; performed by hq::handle_action.
+    struct Hq {
+        hq::HqAction hq;
     };
 
     using Variant =
@@ -191,7 +195,7 @@ struct UiAction {
                      InstallVersion, UnpinVersion, LaunchAndJoin, InstallAndJoin, SetSharePlaying, SetFriendPopups,
                      SetDoNotDisturb, CancelInstall, ShowUninstall, Uninstall, UpdateLauncher, CancelLauncherUpdate,
                      ShowWhatsNew, WhatsNewSeen, Storage, PatchNotes, ShowHelp, OpenLink, LoadVersions, FetchChanges,
-                     LoadPatchNotes, Notices, Social, Review, Safety>;
+                     LoadPatchNotes, Notices, Social, Review, Safety, Hq>;
     Variant action;
 
     template <class A>

@@ -238,6 +238,7 @@ private:
                        [&](UiAction::Safety& a) {
                            if (a.action) safety::handle_action(app_, *a.action);
                        },
+                       [&](UiAction::Hq& a) { hq::handle_action(app_, std::move(a.hq)); },
                    },
                    action.action);
     }

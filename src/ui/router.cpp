@@ -15,6 +15,7 @@
 #include "ui/fonts/fonts.hpp"
 #include "ui/frame.hpp"
 #include "ui/games/page.hpp"
+#include "ui/hq/page.hpp"
 #include "ui/kit.hpp"
 #include "ui/library/home.hpp"
 #include "ui/library/store.hpp"
@@ -76,7 +77,7 @@ void draw_chosen_page(FrameUi& own, const launcher::LauncherApp& app, const tool
     case Page::Store: library::apps_page(own.library_pages, app, ctx, actions); break;
     case Page::Stats: stats::draw_page(app, ctx, actions); break;
     case Page::Storage: storage::draw_page(app, ctx, actions); break;
-    case Page::Hq: break; // the HQ page comes with the social features
+    case Page::Hq: hq::draw_page(app, ctx, actions); break;
     }
     if (app.page != Page::Storage) page_update_controls(app, ctx, page, actions);
 }

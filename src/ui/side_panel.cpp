@@ -10,6 +10,7 @@
 
 #include "main/app.hpp"
 #include "ui/app_icon.hpp"
+#include "ui/hq/page.hpp"
 #include "ui/kit.hpp"
 #include "ui/library/sections.hpp"
 #include "ui/library/favorites.hpp"
@@ -251,6 +252,7 @@ void side_panel(SidePanelState& own, const launcher::LauncherApp& app, const too
     nav_row(ctx, app, Page::Home, "Home", actions);
     nav_row(ctx, app, Page::Store, "Store", actions);
     nav_row(ctx, app, Page::Stats, "Stats", actions);
+    hq::draw_nav_entry(app, ctx, highlighted_page(app).has_value(), actions);
     ImGui::Dummy(ImVec2(0, 4));
 
     ImGui::BeginChild("starred-apps", ImVec2(0, 0), ImGuiChildFlags_None, ImGuiWindowFlags_NoBackground);

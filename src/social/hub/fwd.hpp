@@ -31,6 +31,7 @@ struct Progress;
 struct Rank;
 struct UserAchievements;
 struct UserSummary;
+struct Seen;
 enum class Relation;
 } // namespace social
 
@@ -63,5 +64,7 @@ struct CommentWall;
 struct FeedView;
 struct SocialEvent;
 struct ApiClient;
+struct HqState;
+struct HqMarks;
 
 } // namespace hub

@@ -141,11 +141,13 @@ public:
     void send_invite(std::int64_t friend_id, const std::string& app, std::optional<std::string> join);
     // Declines a lobby invite once; it disappears at once.
     void decline_invite(const std::string& invite_id);
-    // Ten more feed events on the feed page, fetching the next older page only when fewer are
-    // held and the server has more (and none is on its way).
+    // Shows 10 more feed events, and asks for the next older page when fewer are held, the server
+    // has more and none is on its way.
     void load_older_feed();
-    // How many feed events the feed page shows: 6, and 10 more after each load_older_feed.
-    std::uint64_t feed_shown() const;
+    // How many feed events the activity panel shows (6 at first).
+    std::size_t feed_limit() const;
+    // An older feed page is on its way.
+    bool feed_loading() const;
     // Announces a published build in the feed while the server is active.
     void post_event(const std::string& app, const std::string& version);
     // Saves the profile editor's result unless a save is on its way.
@@ -258,6 +260,26 @@ public:
     // The reviews section's interface state of the app, made with its defaults when missing.
     ReviewUi& review_ui(const std::string& app);
     std::optional<ReviewUi> find_review_ui(const std::string& app) const;
+    // ---- HQ: the dev log and polls (hub/hq.cpp) ----
+
+    // Reachable or unreachable, and the server has a dev log.
+    bool hq_available() const;
+    // The summary behind the unread mark, every 600 s while reachable; call every frame.
+    void load_hq();
+    bool hq_has_news(const social::Seen& seen) const;
+    // The newest known post's mark and the open polls, to store as seen while HQ is shown.
+    HqMarks hq_seen_marks() const;
+    // The page's copy; reloads the first dev-log page and the polls when they are 120 s old.
+    HqState hq();
+    void load_devlog_page(std::uint64_t offset, std::uint64_t limit);
+    // The next 10 posts, when the server has more and no page is on its way.
+    void load_more_devlog();
+    // Shown at once, put right by the server's answer or undone when it fails.
+    void set_heart(std::int64_t post, bool hearted);
+    // Votes for `option`, or takes the vote back without one; as hearts.
+    void vote(std::int64_t poll, std::optional<std::int64_t> option);
+    // A post's decoded picture (fitted into 1280 × 640), fetched without a token; null until then.
+    std::shared_ptr<const util::RgbaImage> hq_hero_image(const std::string& address);
 
     // ---- for the hub's own files and tests ----
 

@@ -47,7 +47,6 @@ struct Hub::Impl {
     util::Repaint repaint;
     SharedState shared;
     std::set<std::string> seen_invites; // lobby invites already announced; survives a rebuild
-    std::uint64_t feed_shown = 6; // how many feed events the feed page shows
     notices::DiffState friend_snapshot; // the friends as the last drain saw them
 
     // ---- the tick ----

@@ -150,7 +150,7 @@ util::Result<util::RgbaImage> download_picture(const std::string& url, const std
         auto image = util::decode_image(
             std::span(reinterpret_cast<const unsigned char*>(body->data()), body->size()), limits.max_pixels);
         if (!image) return std::unexpected(image.error());
-        return util::fit_within(*image, limits.box, limits.box);
+        return util::fit_within(*image, limits.box, limits.box_height > 0 ? limits.box_height : limits.box);
     }
 }
 

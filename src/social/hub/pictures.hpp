@@ -19,6 +19,7 @@ namespace hub {
 struct PictureLimits {
     std::uint64_t max_bytes = 2 * 1024 * 1024; // only this much of the body is read and decoded
     int box = 128;                             // fitted inside box × box pixels
+    int box_height = 0;                        // when set, box × box_height instead
     std::uint64_t max_pixels = util::default_max_pixels; // of the picture as the file declares it
 };
 

@@ -33,6 +33,7 @@
 #include "social/hub/fwd.hpp"
 #include "social/hub/review_state.hpp"
 #include "social/hub/safety.hpp"
+#include "social/hub/hq_state.hpp"
 #include "util/image.hpp"
 
 namespace hub {
@@ -202,6 +203,7 @@ struct HubState {
     bool feed_more = false;
     bool feed_loaded = false;
     bool feed_loading = false;
+    std::size_t feed_limit = 6; // events the activity panel shows; "Load more" adds 10
     std::optional<social::Catalog> catalog;
     std::optional<std::pair<std::string, std::vector<social::UserSummary>>> search; // query, results
     // People searches are numbered as they start; an answer older than the one stored is dropped.
@@ -258,6 +260,9 @@ struct HubState {
     std::vector<PendingBlock> blocking;      // one per user at most
     bool report_sending = false;
     ReportOutcome report_status = ReportIdle{};
+    // ---- HQ: the dev log and polls (hub/hq.cpp) ----
+    HqState hq;
+    std::map<std::string, ImageState> hero_images; // post pictures, by URL
 
     // ---- limits ----
     static constexpr std::size_t max_invites = 50;

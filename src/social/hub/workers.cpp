@@ -161,16 +161,14 @@ void Hub::decline_invite(const std::string& invite_id)
     });
 }
 
-std::uint64_t Hub::feed_shown() const { return impl_->feed_shown; }
 
 void Hub::load_older_feed()
 {
     Impl& f = *impl_;
-    f.feed_shown += 10;
     std::optional<std::int64_t> cursor;
     const bool start = f.shared->with([&](HubState& s) {
-        if (s.feed.size() >= f.feed_shown || !s.feed_more) return false; // enough is held already
-        if (s.feed_loading) return false;
+        s.feed_limit += 10;
+        if (s.feed_loading || s.feed.size() >= s.feed_limit || !s.feed_more) return false;
         s.feed_loading = true;
         if (!s.feed.empty()) cursor = s.feed.back().id;
         return true;

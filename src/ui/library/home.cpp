@@ -1,6 +1,8 @@
 #include "ui/library/home.hpp"
 #include "ui/library/ratings.hpp"
 
+#include "ui/feed/panel.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -108,15 +110,35 @@ void recently_played_list(const launcher::LauncherApp& app, const toolkit::Conte
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
     ui::label(ctx, ui::styled_text("Home", ui::bold_font(30), ui::style::text));
     ImGui::Dummy(ImVec2(0, 24));
-    if (!list.empty()) {
-        draw_sections(app, ctx, std::move(list), false, actions);
-    } else if (played_before) {
-        ui::label(ctx, ui::styled_text("Nothing you've played matches.", {toolkit::proportional, 15},
-                                       ui::style::text_secondary));
-        ImGui::Dummy(ImVec2(0, 30));
+    auto draw_list = [&] {
+        if (!list.empty()) {
+            draw_sections(app, ctx, std::move(list), false, actions);
+        } else if (played_before) {
+            ui::label(ctx, ui::styled_text("Nothing you've played matches.", {toolkit::proportional, 15},
+                                           ui::style::text_secondary));
+            ImGui::Dummy(ImVec2(0, 30));
+        } else {
+            invitation_card(ctx, actions);
+            ImGui::Dummy(ImVec2(0, 30));
+        }
+    };
+    const bool activity = app.search.empty() && feed::activity_available(app);
+    // A wide page has the friends' activity in a column of its own; a narrow one below the list.
+    if (activity && ImGui::GetContentRegionAvail().x >= 932 &&
+        ImGui::BeginTable("home-columns", 2, ImGuiTableFlags_NoPadOuterX | ImGuiTableFlags_NoSavedSettings)) {
+        ImGui::TableSetupColumn("list", ImGuiTableColumnFlags_WidthStretch);
+        ImGui::TableSetupColumn("activity", ImGuiTableColumnFlags_WidthFixed, 300);
+        ImGui::TableNextColumn();
+        draw_list();
+        ImGui::TableNextColumn();
+        feed::draw_friends_activity(app, true, ctx, actions);
+        ImGui::EndTable();
     } else {
-        invitation_card(ctx, actions);
-        ImGui::Dummy(ImVec2(0, 30));
+        draw_list();
+        if (activity) {
+            ImGui::Dummy(ImVec2(0, 30));
+            feed::draw_friends_activity(app, false, ctx, actions);
+        }
     }
     ImGui::PopStyleVar();
     ImGui::EndChild();

@@ -119,7 +119,7 @@ void draw_sections(const launcher::LauncherApp& app, const toolkit::Context& ctx
         }
         ImGui::SetCursorScreenPos(ImVec2(start.x, row_y + row_height));
         ImGui::Dummy(ImVec2(0, 30));
-        // The friends-activity panel belongs to the social layer, which this build leaves out.
+        // The home page places the friends-activity panel beside or below the sections itself.
         (void)with_friends_activity;
     }
     ImGui::PopStyleVar();

@@ -256,9 +256,9 @@ TEST_F(Walls, OlderFeedShowsMoreOfWhatIsHeldBeforeAskingTheServer)
         });
     };
     hold(20, true);
-    EXPECT_EQ(hub->feed_shown(), 6u);
+    EXPECT_EQ(hub->feed_limit(), 6u);
     hub->load_older_feed(); // 16 shown, 20 held: no request
-    EXPECT_EQ(hub->feed_shown(), 16u);
+    EXPECT_EQ(hub->feed_limit(), 16u);
     EXPECT_FALSE(state().feed_loading);
     server.script("GET", "/v1/feed", wall_reply(200, R"({"events":[],"more":false})"));
     hub->load_older_feed(); // 26 shown, 20 held, more on the server

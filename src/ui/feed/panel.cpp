@@ -1,0 +1,249 @@
+// The friends-activity panel.
+//
+// Sections: availability; a person's face and the medallions; one row; the panel.
+
+#include "ui/feed/panel.hpp"
+
+#include <algorithm>
+#include <ctime>
+
+#include <fmt/format.h>
+
+#include "main/app.hpp"
+#include "social/hub/state.hpp"
+#include "ui/app_icon.hpp"
+#include "ui/feed/texts.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/friends/text.hpp"
+#include "ui/kit.hpp"
+#include "ui/social_hub.hpp"
+#include "ui/social_pictures.hpp"
+#include "ui/style/style.hpp"
+#include "util/text.hpp"
+
+namespace feed {
+
+namespace {
+
+namespace style = ui::style;
+using launcher::SocialAction;
+
+toolkit::FontId panel_font(float size) { return toolkit::FontId{toolkit::proportional, size}; }
+
+std::int64_t now_seconds()
+{
+    const std::time_t t = std::time(nullptr);
+    return t < 0 ? 0 : static_cast<std::int64_t>(t);
+}
+
+// ---- faces and medallions ----
+
+// The person's picture in a circle, or their initial on their accent colour until it loads.
+void paint_face(const toolkit::Context& ctx, hub::Hub& hub, ImDrawList* list, ui::Rect rect,
+                const social::UserSummary& user)
+{
+    const ImVec2 c = rect.center();
+    const float r = rect.width() / 2;
+    const toolkit::Texture* picture = user.avatar_url ? ui::avatar_texture(ctx, hub, *user.avatar_url) : nullptr;
+    if (picture) {
+        list->AddImageRounded(picture->id(), rect.min, rect.max, ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE, r);
+        return;
+    }
+    ImU32 fill = style::accent;
+    if (user.accent_color && user.accent_color->size() == 7) {
+        const unsigned v = static_cast<unsigned>(std::strtoul(user.accent_color->c_str() + 1, nullptr, 16));
+        fill = IM_COL32((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF, 255);
+    }
+    list->AddCircleFilled(c, r, fill);
+    const std::string& name = user.display_name.empty() ? user.username : user.display_name;
+    std::string initial = name.empty() ? "?" : util::to_upper(name.substr(0, name[0] & 0x80 ? 2 : 1));
+    const toolkit::FontId font = ui::semibold_font(r * 0.9f);
+    const ImVec2 ts = ui::text_size(ctx, initial, font);
+    ui::paint_text(ctx, list, ImVec2(c.x - ts.x / 2, c.y - ts.y / 2), initial, font, style::white);
+}
+
+ImU32 tier_colour(const std::optional<social::BadgeTier>& tier)
+{
+    if (!tier) return IM_COL32(0, 116, 228, 255);
+    switch (*tier) {
+    case social::BadgeTier::Bronze: return IM_COL32(205, 127, 50, 255);
+    case social::BadgeTier::Silver: return IM_COL32(192, 192, 200, 255);
+    case social::BadgeTier::Gold: return IM_COL32(244, 194, 78, 255);
+    }
+    return style::accent;
+}
+
+// A plain badge medallion: a disc in the tier's colour with a darker core.
+void paint_badge(ImDrawList* list, ImVec2 centre, float size, const social::EarnedBadge& badge)
+{
+    const ImU32 colour = tier_colour(badge.tier);
+    list->AddCircleFilled(centre, size, colour);
+    list->AddCircleFilled(centre, size * 0.72f, style::blend(style::panel, colour, 0.25));
+    list->AddCircle(centre, size * 0.72f, colour, 0, 1.5f);
+}
+
+// The app an event names, when it names one.
+const std::string* app_of(const social::FeedEvent& e)
+{
+    if (auto* p = std::get_if<social::FeedPlayed>(&e.kind)) return &p->app;
+    if (auto* h = std::get_if<social::FeedHosting>(&e.kind)) return &h->app;
+    if (auto* p = std::get_if<social::FeedPublished>(&e.kind)) return &p->app;
+    return nullptr;
+}
+
+// ---- one row ----
+
+void draw_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, hub::Hub& hub,
+              const social::FeedEvent& event, const RowTexts& texts, float width, std::int64_t, ui::Actions& actions)
+{
+    ImGui::PushID(static_cast<int>(event.id));
+    // The sentence first, to know the row's height.
+    const toolkit::FontId strong = ui::semibold_font(13.5f);
+    const toolkit::FontId weak = panel_font(13.5f);
+    const auto pieces = sentence_pieces(texts);
+    std::vector<float> widths;
+    float line_h = 0;
+    for (const auto& p : pieces) {
+        const ImVec2 s = ui::text_size(ctx, p.text, p.strong ? strong : weak);
+        widths.push_back(s.x);
+        line_h = std::max(line_h, s.y);
+    }
+    const float text_width = std::max(width - 126, 40.0f);
+    const auto lines = break_lines(widths, text_width);
+    const float sentence_h = line_h * static_cast<float>(lines.size());
+    const float height = std::max(sentence_h + 38, 56.0f);
+
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const ui::Rect rect{pos, ImVec2(pos.x + width, pos.y + height)};
+    const float cy = rect.center().y;
+    // The face's own click area, laid over the row's.
+    const ui::Rect face{ImVec2(pos.x + 24 - 17, cy - 17), ImVec2(pos.x + 24 + 17, cy + 17)};
+    // The row lets the face, laid over it afterwards, take the pointer.
+    ImGui::SetNextItemAllowOverlap();
+    const bool row_clicked = ImGui::InvisibleButton("row", ImVec2(rect.width(), rect.height()));
+    const bool row_hovered = ImGui::IsItemHovered();
+    const ImVec2 after = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos(ImVec2(face.min.x - 3, face.min.y - 3));
+    const bool face_clicked = ImGui::InvisibleButton("face", ImVec2(40, 40));
+    if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    ImGui::SetCursorScreenPos(after);
+
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const float hover = ctx.animate_bool(ImGui::GetID("row"), row_hovered, 0.1f);
+    list->AddRectFilled(rect.min, rect.max, style::blend(style::transparent, style::panel, hover), 8);
+    paint_face(ctx, hub, list, face, event.user);
+
+    const ui::Rect medal{ImVec2(rect.max.x - 28 - 18, cy - 18), ImVec2(rect.max.x - 28 + 18, cy + 18)};
+    std::optional<std::size_t> app_index;
+    if (const std::string* id = app_of(event)) {
+        app_index = app.index_of(*id);
+        if (app_index) ui::app_icon(ctx, list, medal, app.apps[*app_index]);
+        else list->AddRectFilled(medal.min, medal.max, style::panel, 6);
+    } else if (auto* b = std::get_if<social::FeedBadge>(&event.kind)) {
+        paint_badge(list, medal.center(), 17, b->badge);
+    } else if (auto* f = std::get_if<social::FeedFriendship>(&event.kind)) {
+        paint_face(ctx, hub, list, ui::Rect{ImVec2(medal.min.x + 3, medal.min.y + 3), ImVec2(medal.max.x - 3, medal.max.y - 3)},
+                   f->friend_user);
+    }
+
+    const float left = face.max.x + 12;
+    const float right = medal.min.x - 12;
+    const float block_h = sentence_h + 20;
+    float y = cy - block_h / 2;
+    for (const auto& line : lines) {
+        float x = left;
+        for (std::size_t i : line) {
+            const auto& p = pieces[i];
+            ui::paint_text(ctx, list, ImVec2(x, y), p.text, p.strong ? strong : weak,
+                           p.strong ? style::text : style::text_secondary);
+            x += widths[i] + 4.5f;
+        }
+        y += line_h;
+    }
+    friends::paint_text(ctx, list, friends::ALIGN_LEFT, texts.detail, panel_font(12), left, y + 3,
+                        std::max(10.0f, right - left), style::text_dim);
+
+    if (face_clicked) {
+        actions.push_back(ui::UiAction::Social{SocialAction{SocialAction::OpenProfile{event.user.id}}});
+    } else if (row_clicked) {
+        if (app_index) actions.push_back(ui::UiAction::OpenApp{app.apps[*app_index].app.id});
+        else if (auto* f = std::get_if<social::FeedFriendship>(&event.kind))
+            actions.push_back(ui::UiAction::Social{SocialAction{SocialAction::OpenProfile{f->friend_user.id}}});
+        else actions.push_back(ui::UiAction::Social{SocialAction{SocialAction::OpenProfile{event.user.id}}});
+    }
+    ImGui::PopID();
+}
+
+} // namespace
+
+bool activity_available(const launcher::LauncherApp& app)
+{
+    if (!app.hub) return false;
+    switch (app.hub->status()) {
+    case hub::ServerStatus::Reachable: return true;
+    case hub::ServerStatus::Unreachable: return !app.hub->feed().events.empty();
+    default: return false;
+    }
+}
+
+void draw_friends_activity(const launcher::LauncherApp& app, bool fill, const toolkit::Context& ctx,
+                           ui::Actions& actions)
+{
+    hub::Hub* hub = ui::social_hub(app);
+    if (!hub) return;
+    const hub::FeedView view = hub->feed();
+    const auto me = hub->me();
+    const std::optional<std::int64_t> my_id = me ? std::optional<std::int64_t>(me->user.id) : std::nullopt;
+    const float avail = ImGui::GetContentRegionAvail().x;
+    const float width = fill ? avail : std::min(avail, 640.0f);
+    const std::int64_t now = now_seconds();
+
+    ImGui::PushID("friends-activity");
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+    ui::label(ctx, ui::styled_text("Friends activity", ui::bold_font(20), style::text));
+    ImGui::Dummy(ImVec2(0, 12));
+
+    std::vector<std::pair<const social::FeedEvent*, RowTexts>> shown;
+    for (const auto& e : view.events)
+        if (auto texts = row_texts(e, app.apps, my_id, now)) shown.emplace_back(&e, std::move(*texts));
+
+    if (shown.empty()) {
+        const ImVec2 pos = ImGui::GetCursorScreenPos();
+        const ui::Rect box{pos, ImVec2(pos.x + width, pos.y + 92)};
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        list->AddRect(box.min, box.max, style::outline, 12);
+        const ImVec2 c = box.center();
+        if (view.loaded) {
+            friends::paint_text(ctx, list, friends::ALIGN_CENTER, "Nothing yet", ui::semibold_font(14), c.x, c.y - 10,
+                                width - 20, style::text_secondary);
+            friends::paint_text(ctx, list, friends::ALIGN_CENTER,
+                                "When friends play, host or earn badges, it shows here.", panel_font(12), c.x, c.y + 12,
+                                width - 20, style::text_dim);
+        } else {
+            ui::paint_spinner(ctx, list, c, 8, style::text_secondary);
+        }
+        ImGui::Dummy(ImVec2(width, 92));
+    } else {
+        const std::size_t limit = std::min(shown.size(), hub->feed_limit());
+        for (std::size_t i = 0; i < limit; ++i) {
+            if (i) ImGui::Dummy(ImVec2(0, 2));
+            draw_row(app, ctx, *hub, *shown[i].first, shown[i].second, width, now, actions);
+        }
+        if (limit < shown.size() || view.more) {
+            ImGui::Dummy(ImVec2(0, 8));
+            const bool loading = hub->feed_loading();
+            const char* text = loading ? "Loading…" : "Load more";
+            const float bw = std::max(120.0f, ui::text_size(ctx, text, ui::semibold_font(14)).x + 32);
+            ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (width - bw) / 2));
+            ImGui::BeginDisabled(loading);
+            const ui::Response r = ui::colored_button(ctx, text, style::panel, bw, 34, 14);
+            ImGui::EndDisabled();
+            if (r.clicked && !loading)
+                actions.push_back(ui::UiAction::Social{SocialAction{SocialAction::OlderFeed{}}});
+        }
+    }
+    ImGui::PopStyleVar();
+    ImGui::PopID();
+}
+
+} // namespace feed

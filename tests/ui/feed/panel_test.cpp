@@ -1,0 +1,152 @@
+// The friends-activity panel over a hub whose feed the test sets: which events become rows, the
+// "Load more" rule with the panel's limit, the empty box, availability, and where a click goes.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "fakes/fake_gitlab.hpp"
+#include "main/drain.hpp"
+#include "social/hub/shared.hpp"
+#include "social/hub/state.hpp"
+#include "support/app_fixture.hpp"
+#include "ui/feed/panel.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/toolkit/headless.hpp"
+
+namespace {
+
+using launcher::SocialAction;
+using launcher::UiAction;
+
+social::FeedEvent hosting(std::int64_t id, std::string name)
+{
+    social::FeedEvent e;
+    e.id = id;
+    e.at = 1000;
+    e.user.id = 100 + id;
+    e.user.display_name = std::move(name);
+    e.kind = social::FeedHosting{"starfall"};
+    return e;
+}
+
+struct FeedPanel : ::testing::Test {
+    fakes::FakeGitlab gitlab;
+    toolkit::Headless ui{ui::install_fonts};
+    std::unique_ptr<test::AppFixture> fx;
+    std::unique_ptr<test::ScopedEnv> social_url;
+
+    void SetUp() override
+    {
+        fx = std::make_unique<test::AppFixture>(ui.ctx(), test::token_config(gitlab.url()));
+        social_url = std::make_unique<test::ScopedEnv>("OVRA_SOCIAL_URL", "http://127.0.0.1:9");
+        app().reload_config();
+        ASSERT_TRUE(app().hub);
+        fx->set_apps({test::sample_app("starfall", "Starfall")});
+    }
+    launcher::LauncherApp& app() { return fx->app(); }
+    template <class F>
+    void with_state(F&& f)
+    {
+        app().hub->shared()->with(std::forward<F>(f));
+    }
+    launcher::Actions draw()
+    {
+        launcher::Actions actions;
+        ui.frame_in_window([&](const toolkit::Context& c) { feed::draw_friends_activity(app(), false, c, actions); });
+        return actions;
+    }
+    std::size_t rows() const
+    {
+        std::size_t n = 0;
+        for (const auto& t : ui.text_strings())
+            if (t == "started" ) ++n;
+        return n;
+    }
+};
+
+TEST_F(FeedPanel, SixRowsThenTenMorePerPress)
+{
+    with_state([](hub::HubState& s) {
+        s.status = hub::ServerStatus::Reachable;
+        for (int i = 7; i >= 1; --i) s.feed.push_back(hosting(i, fmt::format("P{}", i)));
+        social::FeedEvent other = hosting(99, "Nobody");
+        other.kind = social::FeedOther{};
+        s.feed.insert(s.feed.begin(), other);
+        s.feed_loaded = true;
+        s.feed_more = false;
+    });
+    EXPECT_TRUE(feed::activity_available(app()));
+    draw();
+    EXPECT_EQ(rows(), 6u);
+    EXPECT_FALSE(ui.find_text("Nobody")) << "unknown kinds are left out";
+    EXPECT_TRUE(ui.find_text("Load more"));
+    launcher::apply_actions(app(), {UiAction::Social{SocialAction{SocialAction::OlderFeed{}}}});
+    draw();
+    EXPECT_EQ(rows(), 7u);
+    EXPECT_FALSE(ui.find_text("Load more"));
+}
+
+TEST_F(FeedPanel, EmptyFeedAndAvailability)
+{
+    with_state([](hub::HubState& s) { s.status = hub::ServerStatus::Reachable; });
+    draw();
+    EXPECT_FALSE(ui.find_text("Nothing yet")) << "a spinner before the feed loaded";
+    with_state([](hub::HubState& s) { s.feed_loaded = true; });
+    draw();
+    EXPECT_TRUE(ui.find_text("Nothing yet"));
+    EXPECT_TRUE(ui.find_text("When friends play, host or earn badges, it shows here."));
+
+    with_state([](hub::HubState& s) { s.status = hub::ServerStatus::Unreachable; });
+    EXPECT_FALSE(feed::activity_available(app())) << "unreachable and empty: hidden";
+    with_state([](hub::HubState& s) { s.feed.push_back(hosting(1, "Ada")); });
+    EXPECT_TRUE(feed::activity_available(app())) << "unreachable, but events to show";
+    for (auto status : {hub::ServerStatus::Unknown, hub::ServerStatus::Stopped}) {
+        with_state([&](hub::HubState& s) { s.status = status; });
+        EXPECT_FALSE(feed::activity_available(app()));
+    }
+}
+
+TEST_F(FeedPanel, AFriendshipRowOpensTheFriendAndItsFaceTheActor)
+{
+    with_state([](hub::HubState& s) {
+        s.status = hub::ServerStatus::Reachable;
+        social::FeedEvent e = hosting(1, "Ada");
+        social::UserSummary grace;
+        grace.id = 777;
+        grace.display_name = "Grace";
+        e.kind = social::FeedFriendship{grace};
+        s.feed.push_back(e);
+        s.feed_loaded = true;
+    });
+    draw();
+    auto rect = ui.text_rect("Grace");
+    ASSERT_TRUE(rect);
+    auto opened = [](const launcher::Actions& actions) -> std::optional<std::int64_t> {
+        for (const auto& a : actions)
+            if (auto* s = a.get<UiAction::Social>())
+                if (auto* p = std::get_if<SocialAction::OpenProfile>(&s->social.action)) return p->user;
+        return std::nullopt;
+    };
+    launcher::Actions actions;
+    const toolkit::Headless::Draw panel = [&](const toolkit::Context& c) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("feed", nullptr, ImGuiWindowFlags_NoDecoration);
+        feed::draw_friends_activity(app(), false, c, actions);
+        ImGui::End();
+    };
+    ui.frame(panel);
+    rect = ui.text_rect("Grace");
+    ASSERT_TRUE(rect);
+    ui.click(rect->center(), panel);
+    EXPECT_EQ(opened(actions), 777) << "the row opens the friend";
+    actions.clear();
+    auto ada = ui.text_rect("Ada");
+    ASSERT_TRUE(ada);
+    ui.click(ImVec2(ada->min.x - 29, ada->center().y + 10), panel);
+    EXPECT_EQ(opened(actions), 101) << "the face opens the actor";
+}
+
+} // namespace
