@@ -7,6 +7,7 @@
 #include "ui/actions.hpp"
 #include "ui/app_settings.hpp"
 #include "ui/art_cache.hpp"
+#include "ui/controller/mod/focus_ring.hpp"
 #include "ui/help/help.hpp"
 #include "ui/patch_notes/popup.hpp"
 #include "ui/router.hpp"
@@ -69,6 +70,7 @@ void central_panel(FrameUi& own, const launcher::LauncherApp& app, const toolkit
 void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx)
 {
     Actions actions;
+    controller::take_queued_pad_actions(app, own.pad, actions);
     art_cache(ctx).prune(app.apps);
     const bool ready = app.library.is<LibraryState::Ready>();
     // What the storage page shows is measured here, before anything is drawn.
@@ -83,6 +85,7 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     storage::draw_dialogs(app, ctx, actions);
     patch_notes::draw_popup(app, ctx, actions);
     help::show_help_window(app, ctx, actions);
+    controller::draw_pad_focus(app, own.pad, ctx);
     // What the actions change is drawn by the next frames: a page that just appeared lays out its
     // auto-sized parts over two frames, and nothing else may come to wake the window.
     if (!actions.empty()) ctx.request_repaint();
