@@ -96,6 +96,7 @@ LauncherApp::LauncherApp(WindowLink link, StartOptions options)
       program(options.program ? *options.program : launcher_exe())
 {
     back_fill_history(state);
+    sounds = sound::start_sound_thread(data_folder());
     pads.emplace(pad::start_pad_reader(window.repaint, controllers::joined_mappings(state.input.valid_mappings())));
 }
 

@@ -37,6 +37,7 @@
 #include "main/library_state.hpp"
 #include "storage/state.hpp"
 #include "toasts/stack.hpp"
+#include "ui/bigpicture/sound/player.hpp"
 #include "util/fetch.hpp"
 #include "versions/versions.hpp"
 #include "whatsnew/whats_new.hpp"
@@ -140,6 +141,8 @@ public:
     // The "gamepads" thread, for the application's life: which pads are connected, the family of
     // the one last used (handed to games), and navigation events.
     std::optional<pad::PadReader> pads;
+    // The "ui-sounds" thread; none when it could not start (then no sound is ever asked for).
+    std::unique_ptr<sound::SoundThread> sounds;
     disk::SizeCache sizes;
     patchnotes::PatchNotes patch_notes;
     std::shared_ptr<versions::VersionsState> versions = std::make_shared<versions::VersionsState>();

@@ -19,11 +19,6 @@ namespace launcher {
 void LauncherApp::frame_step(Clock::time_point now)
 {
     handle_job_events();
-    // Nothing steers the window with a pad yet: its navigation events are dropped each frame
-    // rather than left to pile up.
-    if (pads)
-        while (pads->try_event()) {
-        }
     // A finished what's-new fetch is taken here, where saving the seen mark may happen.
     whatsnew::poll(whats_new, {state.whats_new, [this] { state.save(); }});
 

@@ -8,6 +8,7 @@
 #include "ui/app_settings.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/friends/dock.hpp"
+#include "ui/controller/mod/focus_ring.hpp"
 #include "ui/help/help.hpp"
 #include "ui/patch_notes/popup.hpp"
 #include "ui/router.hpp"
@@ -71,6 +72,7 @@ void central_panel(FrameUi& own, launcher::LauncherApp& app, const toolkit::Cont
 void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx)
 {
     Actions actions;
+    controller::take_queued_pad_actions(app, own.pad, actions);
     // While the account is suspended its screen is all the window shows.
     if (safety::draw_suspended_screen(app, ctx, actions)) {
         if (!actions.empty()) ctx.request_repaint();
@@ -93,6 +95,7 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     safety::draw_dialogs(app, ctx, actions);
     patch_notes::draw_popup(app, ctx, actions);
     help::show_help_window(app, ctx, actions);
+    controller::draw_pad_focus(app, own.pad, ctx);
     // What the actions change is drawn by the next frames: a page that just appeared lays out its
     // auto-sized parts over two frames, and nothing else may come to wake the window.
     if (!actions.empty()) ctx.request_repaint();

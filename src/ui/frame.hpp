@@ -3,6 +3,7 @@
 // order, and the drain of the actions they pushed.
 
 #include "ui/account/pages_state.hpp"
+#include "ui/controller/mod/pad_ui.hpp"
 #include "ui/forward.hpp"
 #include "ui/games/page_state.hpp"
 #include "ui/library/pages_state.hpp"
@@ -22,6 +23,7 @@ struct FrameUi {
     toasts::DrawState notice_drawing;
     games::PageState game_page;
     stats::PageState stats_page;
+    controller::PadUi pad; // pad navigation of the main window
 };
 
 // Draws the frame from the application (read only) and `own`, then hands what the pages pushed to

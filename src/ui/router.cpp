@@ -20,6 +20,7 @@
 #include "ui/library/home.hpp"
 #include "ui/library/store.hpp"
 #include "ui/profile/page.hpp"
+#include "ui/controller/mod/scan.hpp"
 #include "ui/settings_menu.hpp"
 #include "ui/stats/page.hpp"
 #include "ui/storage/page.hpp"
@@ -201,6 +202,7 @@ void page_router(FrameUi& own, launcher::LauncherApp& app, const toolkit::Contex
 {
     const ImVec2 origin = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
+    controller::store_content_rect(ctx, Rect{origin, ImVec2(origin.x + size.x, origin.y + size.y)});
     if (!app.library.is<LibraryState::Ready>()) forget_app_settings_window();
     std::visit(
         [&](auto& state) {

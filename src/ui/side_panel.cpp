@@ -11,6 +11,7 @@
 #include "main/app.hpp"
 #include "ui/app_icon.hpp"
 #include "ui/hq/page.hpp"
+#include "ui/controller/mod/scan.hpp"
 #include "ui/kit.hpp"
 #include "ui/library/sections.hpp"
 #include "ui/library/favorites.hpp"
@@ -107,6 +108,7 @@ void nav_row(const toolkit::Context& ctx, const launcher::LauncherApp& app, Page
 {
     bool highlighted = highlighted_page(app) == page;
     Row r = row(ctx, fmt::format("nav-{}", text).c_str(), highlighted);
+    controller::register_section(ctx, ImGui::GetItemID(), highlighted);
     const Rect& b = r.response.rect;
     ImDrawList* list = ImGui::GetWindowDrawList();
     float y = b.center().y;
@@ -187,6 +189,7 @@ void starred_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
     const launcher::LibraryEntry& entry = app.apps[index];
     ImGui::PushID(entry.app.id.c_str());
     Row r = row(ctx, "starred", app.selected == index);
+    controller::register_section(ctx, ImGui::GetItemID(), app.selected == index);
     const Rect& b = r.response.rect;
     ImDrawList* list = ImGui::GetWindowDrawList();
     float cy = b.center().y;
@@ -249,6 +252,7 @@ void side_panel(SidePanelState& own, const launcher::LauncherApp& app, const too
     dark_frame(ctx, own.search, "Search library");
     if (own.search != app.search) actions.push_back(UiAction::SetSearch{own.search});
     ImGui::Dummy(ImVec2(0, 12));
+    controller::set_sections_on(ctx, true);
     nav_row(ctx, app, Page::Home, "Home", actions);
     nav_row(ctx, app, Page::Store, "Store", actions);
     nav_row(ctx, app, Page::Stats, "Stats", actions);

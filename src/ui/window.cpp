@@ -11,6 +11,7 @@
 #include "main/app.hpp"
 #include "main/dev_user.hpp"
 #include "ui/art_cache.hpp"
+#include "ui/controller/mod/pump.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/frame.hpp"
 #include "ui/toolkit/native.hpp"
@@ -28,6 +29,10 @@ public:
     {
         app_->frame_step(ctx.now());
         ui_frame(*app_, frame_, ctx);
+    }
+    void raw_input_hook(const toolkit::Context& ctx) override
+    {
+        toolkit::with_raw_input(ctx, [&](toolkit::RawInput& raw) { controller::pump_pad_events(*app_, frame_.pad, ctx, raw); });
     }
     void on_exit() override { app_->on_exit(); }
     std::array<float, 4> background_color() const override { return app_->background_color(); }

@@ -11,6 +11,7 @@
 #include "playtime/texts.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
+#include "ui/toolkit/memory.hpp"
 
 namespace games {
 namespace {
@@ -90,6 +91,8 @@ bool filled_button(const toolkit::Context& ctx, Row& row, std::string_view text,
 {
     row.place(action_row_height);
     ui::Response r = ui::colored_button(ctx, text, fill, width, action_row_height, button_font);
+    // The app's main button is where pad focus goes first on its page.
+    ctx.memory().set_temp<toolkit::Id>(toolkit::make_id("pad-prefer"), ImGui::GetItemID());
     if (r.hovered && !tooltip.empty()) {
         const std::string tip(tooltip);
         ImGui::SetTooltip("%s", tip.c_str());

@@ -117,6 +117,24 @@ void Context::close() const
     shared_->commands.close = true;
 }
 
+void Context::set_visible(bool on) const
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->commands.visible = on;
+}
+
+void Context::set_minimised(bool on) const
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->commands.minimised = on;
+}
+
+void Context::focus_window() const
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->commands.focus = true;
+}
+
 Context::Commands Context::take_commands() const
 {
     std::lock_guard lock(shared_->mutex);

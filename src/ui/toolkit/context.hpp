@@ -48,6 +48,10 @@ public:
     void set_title(std::string title) const;
     void set_fullscreen(bool on) const;
     void close() const;
+    // Shows or hides, restores or minimises the window, and brings it to the front.
+    void set_visible(bool on) const;
+    void set_minimised(bool on) const;
+    void focus_window() const;
 
     bool has_focus() const { return shared_->focused.load(); }
 
@@ -78,6 +82,9 @@ public:
         std::optional<std::string> title;
         std::optional<bool> fullscreen;
         bool close = false;
+        std::optional<bool> visible;
+        std::optional<bool> minimised;
+        bool focus = false;
     };
     Commands take_commands() const;
     // The earliest time a repaint was asked for; none when nothing is pending.

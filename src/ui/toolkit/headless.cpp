@@ -66,6 +66,7 @@ void Headless::frame(const Draw& draw)
     last_frame_ = *now_;
     log_.clear(); // before a rebuild frees the fonts it points at
     if (before_frame(ctx_) || !io.Fonts->TexID) io.Fonts->SetTexID(headless_atlas);
+    if (raw_input_hook_) raw_input_hook_(ctx_);
     ImGui::NewFrame();
     if (draw) draw(ctx_);
     after_update(ctx_);

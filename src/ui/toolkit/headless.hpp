@@ -48,6 +48,8 @@ public:
 
     const Context& ctx() const { return ctx_; }
     Context::Clock::time_point now() const { return *now_; }
+    // Called before each frame's input is read, as the window's raw-input hook is.
+    void set_raw_input_hook(Setup hook) { raw_input_hook_ = std::move(hook); }
     // Moves the clock without drawing.
     void advance(Context::Clock::duration by) { *now_ += by; }
 
@@ -94,6 +96,7 @@ private:
     ImGuiContext* previous_ = nullptr;
     std::vector<DrawnText> log_;
     std::optional<Context::Clock::time_point> last_frame_;
+    Setup raw_input_hook_;
 };
 
 } // namespace toolkit

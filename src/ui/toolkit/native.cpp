@@ -174,6 +174,9 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
             }
         }
         if (commands.close) break;
+        if (commands.visible) *commands.visible ? SDL_ShowWindow(session.window) : SDL_HideWindow(session.window);
+        if (commands.minimised) *commands.minimised ? SDL_MinimizeWindow(session.window) : SDL_RestoreWindow(session.window);
+        if (commands.focus) SDL_RaiseWindow(session.window);
 
         bool fonts_rebuilt = before_frame(ctx);
         app->raw_input_hook(ctx);

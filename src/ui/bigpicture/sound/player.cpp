@@ -1,0 +1,154 @@
+#include "ui/bigpicture/sound/player.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <pthread.h>
+#include <string_view>
+#include <system_error>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "platform/process.hpp"
+
+namespace sound {
+
+namespace {
+
+constexpr std::string_view players[] = {"pw-play", "paplay", "aplay"};
+
+bool regular_file(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+void play(const std::string& player, const std::filesystem::path& file)
+{
+    platform::Command command = platform::command(player);
+    if (player == "aplay") command.arg("-q");
+    command.arg(file.string()).stdin_null().stdout_null().stderr_null();
+    auto child = command.spawn();
+    if (!child) return;
+    try {
+        std::thread(wait_for_child, std::move(*child)).detach();
+    } catch (const std::system_error&) {
+        // No thread to wait with: the child is left to the reaper of the handle.
+    }
+}
+
+} // namespace
+
+std::optional<std::string> choose_player(const std::optional<std::string>& path)
+{
+    if (!path) return std::nullopt;
+    for (std::string_view name : players) {
+        std::string_view rest = *path;
+        while (true) {
+            const auto colon = rest.find(':');
+            const std::string_view dir = rest.substr(0, colon);
+            if (regular_file(std::filesystem::path(dir) / name)) return std::string(name);
+            if (colon == std::string_view::npos) break;
+            rest.remove_prefix(colon + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+int volume_level(float volume)
+{
+    if (std::isnan(volume)) return 0;
+    return static_cast<int>(std::round(std::clamp(volume, 0.0f, 1.0f) * 10.0f));
+}
+
+std::string sound_file_name(SoundId id, int level) { return fmt::format("{}-{}.wav", sound_name(id), level); }
+
+void make_sound_file(const std::filesystem::path& path, SoundId id, int level)
+{
+    if (regular_file(path)) return;
+    std::vector<float> samples = synthesize(id);
+    const float step = std::min(static_cast<float>(level) / 10.0f, 1.0f);
+    for (float& s : samples) s *= step * step;
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    const std::filesystem::path temp =
+        path.parent_path() / fmt::format(".{}.{}.tmp", path.filename().string(), static_cast<long>(getpid()));
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return;
+        const std::string bytes = write_wav(samples);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::filesystem::remove(temp, ec);
+            return;
+        }
+    }
+    std::filesystem::rename(temp, path, ec);
+    if (ec) std::filesystem::remove(temp, ec);
+}
+
+void wait_for_child(platform::Child child) { (void)child.wait(); }
+
+void play_ui_sound(util::Channel<SoundRequest> requests, PlayerSetup setup)
+{
+    const std::optional<std::string> player = choose_player(setup.path);
+    std::map<std::pair<SoundId, int>, std::filesystem::path> cache;
+    while (true) {
+        std::optional<SoundRequest> request = requests.recv_for(std::chrono::seconds(1));
+        if (!request) {
+            if (requests.closed() && requests.size() == 0) return;
+            continue;
+        }
+        if (!player) continue;
+        const int level = volume_level(request->volume);
+        if (level == 0) continue;
+        auto it = cache.find({request->sound, level});
+        if (it == cache.end()) {
+            std::filesystem::path path = setup.folder / sound_file_name(request->sound, level);
+            make_sound_file(path, request->sound, level);
+            // Kept whether or not the write worked: it is not tried again in this run.
+            it = cache.emplace(std::pair{request->sound, level}, std::move(path)).first;
+        }
+        play(*player, it->second);
+    }
+}
+
+SoundThread::~SoundThread()
+{
+    requests_.close();
+    if (thread_.joinable()) thread_.join();
+}
+
+std::unique_ptr<SoundThread> start_sound_thread(PlayerSetup setup)
+{
+    std::unique_ptr<SoundThread> handle(new SoundThread());
+    try {
+        handle->thread_ = std::thread([requests = handle->requests_, setup = std::move(setup)]() mutable {
+            pthread_setname_np(pthread_self(), "ui-sounds");
+            play_ui_sound(std::move(requests), std::move(setup));
+        });
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+    return handle;
+}
+
+std::unique_ptr<SoundThread> start_sound_thread(const std::filesystem::path& data_folder)
+{
+    PlayerSetup setup;
+    if (const char* path = std::getenv("PATH")) setup.path = path;
+    setup.folder = data_folder / "sounds";
+    return start_sound_thread(std::move(setup));
+}
+
+bool send_ui_sound(const SoundThread* thread, bool muted, std::optional<std::uint8_t> percent, SoundId id)
+{
+    if (muted) return false;
+    const float volume = percent ? static_cast<float>(*percent) / 100.0f : 0.6f;
+    if (!thread || !(volume > 0.0f)) return false;
+    return thread->send(SoundRequest{id, volume});
+}
+
+} // namespace sound

@@ -1,0 +1,65 @@
+#pragma once
+// The pad event pump: once per frame, before the toolkit reads the frame's input, the pad's
+// navigation events become keyboard-focus moves, synthetic key presses, pointer clicks and wheel
+// scrolling in the main window, and queued pad actions for the interface frame. A pad focus
+// survives page changes (by UI state), the focused widget is scrolled into view, and pad focus is
+// no longer shown once the mouse is used again.
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "ui/controller/mod/pad_ui.hpp"
+#include "ui/controller/mod/scan.hpp"
+#include "ui/actions.hpp"
+#include "ui/forward.hpp"
+
+namespace controller {
+
+// What the pump needs of the application this frame, beyond the pad state.
+struct PumpWorld {
+    std::vector<pad::NavEvent> events; // drained from the reader, in arrival order
+    bool running = false;              // a game started from the launcher runs
+    bool wizard = false;               // a setup wizard reads the pad itself
+    UiStateKey key;
+    // The guide button's two actions over a running game; each says whether it acted.
+    std::function<bool()> summon_launcher;
+    std::function<bool()> return_to_game;
+};
+
+// Steps of the frame from the window-focus filter on: guide rules, then the main window.
+void pump(PadUi& pad, const toolkit::Context& ctx, toolkit::RawInput& raw, PumpWorld& world, Clock::time_point now);
+
+// The whole frame's pump for the application (draining its reader, its games, its pages).
+void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, const toolkit::Context& ctx, toolkit::RawInput& raw);
+
+// Every event waiting in the reader's channel, without waiting.
+std::vector<pad::NavEvent> drain_nav_events(const launcher::LauncherApp& app);
+
+UiStateKey pad_ui_hash(const launcher::LauncherApp& app);
+
+// The open app's main action now: its label and the action (stop, install, update or play).
+struct PrimaryAction {
+    std::string label;
+    std::optional<launcher::UiAction> action;
+};
+std::optional<PrimaryAction> primary_action(const launcher::LauncherApp& app, std::size_t index);
+
+// A profile page is open in the hub and the hub is reachable or unreachable.
+bool profile_showing(const launcher::LauncherApp& app);
+// The friends panel is open and the hub is reachable or unreachable.
+bool panel_showing(const launcher::LauncherApp& app);
+
+// SipHash-1-3 under two zero keys.
+std::uint64_t siphash13(std::string_view bytes);
+
+// A pointer move to `at` (withdrawn 350 ms later) and a wheel of `delta` points.
+void push_pointer_scroll(PadUi& pad, toolkit::RawInput& raw, Clock::time_point now, toolkit::Point at,
+                         toolkit::Point delta);
+
+// Raises the running game's window (or minimises the launcher when that fails).
+bool return_to_game(launcher::LauncherApp& app, const toolkit::Context& ctx);
+// Brings the launcher to the front over a running game, on the game's page.
+bool summon_launcher(launcher::LauncherApp& app, const toolkit::Context& ctx);
+
+} // namespace controller

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "main/app.hpp"
+#include "support/app_fixture.hpp"
+#include "ui/controller/mod/focus_ring.hpp"
+#include "ui/controller/mod/pump.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/toolkit/focus.hpp"
+#include "ui/toolkit/headless.hpp"
+
+namespace {
+
+using controller::HintEntry;
+using B = HintEntry::Button;
+using controller::PadAction;
+using launcher::UiAction;
+using pad::PadFamily;
+
+TEST(PadHints, EntriesFollowTheInterface)
+{
+    struct Case {
+        std::string name;
+        controller::HintState state;
+        std::vector<HintEntry> entries;
+    };
+    controller::UiStateKey full;
+    full.can_go_back = true;
+    full.primary_action = "Install";
+    controller::UiStateKey panel;
+    panel.panel_open = true;
+    const std::vector<Case> cases = {
+        {"typing", {.text_field = true, .popup_or_modal = true, .key = full}, {{B::Confirm, "Enter"}, {B::Back, "Leave field"}}},
+        {"a popup", {.popup_or_modal = true, .key = full}, {{B::Confirm, "Select"}, {B::Back, "Close"}}},
+        {"home",
+         {},
+         {{B::Confirm, "Select"}, {B::Sections, "Sections"}, {B::Menu, "Settings"}, {B::View, "Big Picture"}}},
+        {"an app page",
+         {.key = full},
+         {{B::Confirm, "Select"},
+          {B::Back, "Back"},
+          {B::Primary, "Install"},
+          {B::Sections, "Sections"},
+          {B::Menu, "Settings"},
+          {B::View, "Big Picture"}}},
+        {"the friends panel",
+         {.key = panel},
+         {{B::Confirm, "Select"}, {B::Back, "Back"}, {B::Sections, "Sections"}, {B::Menu, "Settings"}, {B::View, "Big Picture"}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(controller::hint_entries(c.state), c.entries) << c.name;
+}
+
+TEST(PadHints, GlyphTextsPerFamily)
+{
+    struct Case {
+        B button;
+        const char* xbox;
+        const char* playstation;
+        const char* nintendo;
+    };
+    const Case cases[] = {
+        {B::Confirm, "A", "", "B"},       {B::Back, "B", "", "A"},          {B::Primary, "Y", "", "X"},
+        {B::Sections, "LB  RB", "L1  R1", "L  R"}, {B::Menu, "Menu", "Options", "+"}, {B::View, "View", "Create", "\u2212"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(controller::glyph_text(c.button, PadFamily::Xbox), c.xbox);
+        EXPECT_EQ(controller::glyph_text(c.button, PadFamily::PlayStation), c.playstation);
+        EXPECT_EQ(controller::glyph_text(c.button, PadFamily::Nintendo), c.nintendo);
+    }
+}
+
+TEST(PadHints, TheBarShowsEachFamilysGlyphs)
+{
+    toolkit::Headless ui(ui::install_fonts);
+    const std::vector<HintEntry> entries = {{B::Confirm, "Select"}, {B::Back, "Back"}, {B::Sections, "Sections"}};
+    struct Case {
+        PadFamily family;
+        ImU32 confirm_disc;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {PadFamily::Xbox, IM_COL32(96, 186, 70, 255), {"A", "Select", "B", "Back", "LB  RB", "Sections"}},
+        {PadFamily::PlayStation, IM_COL32(52, 52, 52, 255), {"Select", "Back", "L1  R1", "Sections"}},
+        {PadFamily::Nintendo, IM_COL32(70, 70, 70, 255), {"B", "Select", "A", "Back", "L  R", "Sections"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<controller::GlyphLabel> widths;
+        for (int i = 0; i < 3; ++i) // fonts are baked on the first frames
+            ui.frame([&](const toolkit::Context& ctx) {
+                controller::draw_pad_hints(ctx, c.family, entries, toolkit::Point{100, 600});
+                widths = controller::hint_glyphs(ctx, entries, c.family);
+            });
+        EXPECT_EQ(ui.text_strings(), c.texts);
+        const auto disc = ui.color_bounds(c.confirm_disc);
+        ASSERT_TRUE(disc);
+        // The first disc starts at anchor x + 14, on the bar's middle line.
+        EXPECT_NEAR(disc->min.x, 114, 1.5f);
+        EXPECT_NEAR(disc->center().y, 600, 1.0f);
+        ASSERT_EQ(widths.size(), 3u);
+        EXPECT_EQ(widths[0].glyph_width, 22);
+        EXPECT_GE(widths[2].glyph_width, 24);
+        // The panel: 28 wider than its content, 36 high.
+        float content = 18 * 2;
+        for (const auto& w : widths) content += w.glyph_width + 7 + w.label_width;
+        const auto panel = ui.color_bounds(IM_COL32(30, 30, 35, 245));
+        ASSERT_TRUE(panel);
+        EXPECT_NEAR(panel->width(), content + 28, 1.5f);
+        EXPECT_NEAR(panel->height(), 36, 1.5f);
+    }
+    ui.frame([&](const toolkit::Context& ctx) { controller::draw_pad_hints(ctx, PadFamily::Xbox, {}, {100, 600}); });
+    EXPECT_TRUE(ui.text_strings().empty());
+}
+
+TEST(PadRing, CornerRadius)
+{
+    EXPECT_EQ(controller::ring_radius(40 + 6), 9);
+    EXPECT_EQ(controller::ring_radius(10 + 6), 8);
+    EXPECT_EQ(controller::ring_radius(11 + 6), 8); // truncated
+    EXPECT_EQ(controller::ring_radius(0), 0);
+}
+
+class PadFrame : public ::testing::Test {
+protected:
+    toolkit::Headless ui{ui::install_fonts};
+    test::AppFixture fx{ui.ctx()};
+    controller::PadUi pad;
+    toolkit::Id button = 0;
+
+    void frame(bool text_field = false)
+    {
+        ui.frame_in_window([&](const toolkit::Context& ctx) {
+            ImGui::SetCursorScreenPos(ImVec2(200, 200));
+            ImGui::Button("Play", ImVec2(100, 40));
+            button = ImGui::GetItemID();
+            controller::draw_pad_focus(fx.app(), pad, ctx);
+        });
+    }
+};
+
+TEST_F(PadFrame, TheRingSurroundsTheFocusedWidgetOnlyInPadMode)
+{
+    const ImU32 ring = IM_COL32(0, 116, 228, 255);
+    const ImU32 glow = IM_COL32(0, 116, 228, 71);
+    frame();
+    ASSERT_TRUE(toolkit::focus_widget(button));
+    frame();
+    EXPECT_FALSE(ui.color_bounds(glow)); // the mouse drives: no ring
+    pad.pad_mode = true;
+    frame();
+    const auto box = ui.color_bounds(glow);
+    ASSERT_TRUE(box);
+    // Grown by 3, the glow 2 further out with a 4-point stroke outside that.
+    EXPECT_NEAR(box->min.x, 200 - 3 - 2 - 4, 1.5f);
+    EXPECT_NEAR(box->max.y, 240 + 3 + 2 + 4, 1.5f);
+    EXPECT_TRUE(ui.color_bounds(ring));
+    // No pad connected here: no hints bar.
+    EXPECT_FALSE(ui.find_text("Select"));
+
+    // Only a remembered widget: a thinner, fainter ring.
+    pad.remembered = button;
+    ImGui::GetCurrentContext()->NavDisableHighlight = true;
+    frame();
+    EXPECT_FALSE(ui.color_bounds(glow));
+    EXPECT_TRUE(ui.color_bounds(IM_COL32(0, 116, 228, 128)));
+}
+
+TEST_F(PadFrame, QueuedActionsBecomeInterfaceActions)
+{
+    fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
+    fx.app().apps[0].newest = test::sample_build("alpha", "1.0");
+    fx.install("beta", "2.0");
+    fx.app().apps[1].newest = test::sample_build("beta", "2.0");
+    struct Case {
+        std::string name;
+        std::optional<std::size_t> selected;
+        launcher::Page page;
+        std::vector<PadAction> queued;
+        std::vector<std::string> expected;
+    };
+    auto describe = [](const UiAction& a) -> std::string {
+        if (const auto* open = a.get<UiAction::OpenApp>()) return "open " + open->app.value_or("none");
+        if (const auto* show = a.get<UiAction::ShowPage>()) return "page " + std::to_string(static_cast<int>(show->page));
+        if (const auto* install = a.get<UiAction::Install>()) return "install " + install->app;
+        if (const auto* launch = a.get<UiAction::Launch>()) return "launch " + launch->app;
+        return "other";
+    };
+    const std::vector<Case> cases = {
+        {"back from an app page", 0, launcher::Page::Store, {PadAction::Back}, {"open none"}},
+        {"back from a page", std::nullopt, launcher::Page::Stats, {PadAction::Back}, {"page 0"}},
+        {"back at home", std::nullopt, launcher::Page::Home, {PadAction::Back}, {}},
+        {"install the open app", 0, launcher::Page::Home, {PadAction::Primary}, {"install alpha"}},
+        {"play the open app", 1, launcher::Page::Home, {PadAction::Primary}, {"launch beta"}},
+        {"no app open", std::nullopt, launcher::Page::Home, {PadAction::Primary}, {}},
+        {"an index past the list", 7, launcher::Page::Home, {PadAction::Primary}, {}},
+        {"in order", 0, launcher::Page::Home, {PadAction::Primary, PadAction::Back, PadAction::BigPicture},
+         {"install alpha", "open none"}},
+    };
+    for (const Case& c : cases) {
+        fx.app().selected = c.selected;
+        fx.app().page = c.page;
+        pad.pad_actions = c.queued;
+        ui::Actions actions;
+        controller::take_queued_pad_actions(fx.app(), pad, actions);
+        std::vector<std::string> got;
+        for (const UiAction& a : actions) got.push_back(describe(a));
+        EXPECT_EQ(got, c.expected) << c.name;
+        EXPECT_TRUE(pad.pad_actions.empty());
+    }
+}
+
+TEST_F(PadFrame, TheUiStateKey)
+{
+    fx.set_apps({test::sample_app("alpha", "Alpha")});
+    fx.app().apps[0].newest = test::sample_build("alpha", "1.0");
+    const auto home = controller::pad_ui_hash(fx.app());
+    EXPECT_FALSE(home.can_go_back);
+    EXPECT_FALSE(home.primary_action);
+    EXPECT_FALSE(home.panel_open);
+    EXPECT_EQ(controller::pad_ui_hash(fx.app()).hash, home.hash);
+    fx.app().page = launcher::Page::Store;
+    const auto store = controller::pad_ui_hash(fx.app());
+    EXPECT_TRUE(store.can_go_back);
+    EXPECT_NE(store.hash, home.hash);
+    fx.app().selected = 0;
+    const auto page = controller::pad_ui_hash(fx.app());
+    EXPECT_EQ(page.primary_action, "Install");
+    EXPECT_NE(page.hash, store.hash);
+    fx.app().app_settings = "alpha";
+    EXPECT_NE(controller::pad_ui_hash(fx.app()).hash, page.hash);
+}
+
+TEST_F(PadFrame, TheGlyphSettingForcesAFamily)
+{
+    EXPECT_EQ(controller::hint_family(fx.app()), PadFamily::Xbox);
+    fx.app().state.input.glyphs = controllers::GlyphStyle::Nintendo;
+    EXPECT_EQ(controller::hint_family(fx.app()), PadFamily::Nintendo);
+    fx.app().state.input.glyphs = controllers::GlyphStyle::PlayStation;
+    EXPECT_EQ(controller::hint_family(fx.app()), PadFamily::PlayStation);
+}
+
+} // namespace
