@@ -122,7 +122,7 @@ void draw_grid(const toolkit::Context& ctx, float width, const std::vector<socia
             const ImVec2 size = ui::text_size(ctx, cut, font);
             ui::paint_text(ctx, list, ImVec2(description_left, middle - size.y / 2), cut, font, text_dim);
         }
-        ImGui::Dummy(ImVec2(0, 6 - ImGui::GetStyle().ItemSpacing.y));
+        ImGui::SetCursorScreenPos(ImVec2(row.x, row.y + 20 + 6));
 
         // The cells: hit-tested in grid order, painted hovered and selected last.
         const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -251,7 +251,9 @@ void draw_picture_picker(const toolkit::Context& ctx, hub::Hub& hub, const socia
     const ImVec2 top = ImGui::GetCursorScreenPos();
     float scroll = 0, below = 0;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::BeginChild("gamerpics", ImVec2(width, height), ImGuiChildFlags_None, ImGuiWindowFlags_NoBackground);
+    // The fades, not a scroll bar, say there is more: a bar would cover the last column.
+    ImGui::BeginChild("gamerpics", ImVec2(width, height), ImGuiChildFlags_None,
+                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
     gamerpics::draw_grid(ctx, width, packs->packs, hub, selected, grid, draft.avatar);
     scroll = ImGui::GetScrollY();
     below = ImGui::GetScrollMaxY() - scroll;

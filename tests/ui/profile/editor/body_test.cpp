@@ -134,3 +134,23 @@ TEST_F(EditorBody, TheCommentsSwitchFlips)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditorBody, AGamerpicClickChoosesItAndTheAccountCardTakesItBack)
+{
+    frame();
+    const auto starter = ui.text_rect("Starter"); // the first pack's header
+    ASSERT_TRUE(starter);
+    // Its grid starts 26 px below the header row's top; the first cell is the fox.
+    const float row_top = starter->center().y - 10;
+    click_at(ImVec2(starter->min.x + 10, row_top + 26 + 10));
+    EXPECT_EQ(draft().avatar, (hub::AvatarChoice{hub::AvatarChoice::Kind::Gamerpic, "fox",
+                                                 "http://127.0.0.1:1/avatars/fox.png"}));
+    EXPECT_EQ(hub::preview_profile(draft(), me()).user.avatar_url, "http://127.0.0.1:1/avatars/fox.png");
+    click_text("Use my GitLab picture");
+    EXPECT_EQ(draft().avatar.kind, hub::AvatarChoice::Kind::Account);
+    EXPECT_EQ(hub::preview_profile(draft(), me()).user.avatar_url, std::nullopt) << "the initials: no account picture";
+}
+
+} // namespace

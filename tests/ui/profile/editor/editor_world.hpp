@@ -48,6 +48,31 @@ inline social::EarnedBadge badge(std::string id, std::string kind, std::optional
     return b;
 }
 
+// Mae signed in on her own profile page: four apps, her profile with four badges, the catalogue
+// and the gamerpic packs as the hub fetched them from the sample world.
+inline void open_own_profile(::test::AppFixture& fx)
+{
+    fx.set_apps({::test::sample_app("starfall", "Starfall"), ::test::sample_app("pixel-forge", "Pixel Forge"),
+                 ::test::sample_app("orbit", "Orbit Run"), ::test::sample_app("tides", "Tides")});
+    auto me = social::read_profile(sample("me.json"));
+    me->badges = {badge("e-host", "host", social::BadgeTier::Silver, "Party Host", "starfall"),
+                  badge("e-owl", "night_owl", std::nullopt, "Night Owl"),
+                  badge("e-bird", "early_bird", std::nullopt, "Early Bird"),
+                  badge("e-host2", "host", social::BadgeTier::Bronze, "Party Host", "pixel-forge")};
+    auto catalog = social::read_catalog(sample("catalog.json"));
+    auto packs = social::read_avatar_packs(sample("avatars.json"));
+    hub::Hub& hub = *fx.app().hub;
+    hub.shared()->with([&](hub::HubState& s) {
+        s.status = hub::ServerStatus::Reachable;
+        s.me = *me;
+        s.catalog = *catalog;
+        s.avatars = *packs;
+        s.avatars_fetched_at = hub::Clock::now() + std::chrono::hours(1); // no fetch while the test runs
+    });
+    hub.profile_view() = hub::ProfileView{};
+    hub.profile_view()->user = 42;
+}
+
 struct EditorWorld {
     fakes::FakeGitlab gitlab;
     fakes::FakeSocial social;
@@ -62,24 +87,7 @@ struct EditorWorld {
         fx = std::make_unique<::test::AppFixture>(ui.ctx(), ::test::token_config(gitlab.url()));
         social_url = std::make_unique<::test::ScopedEnv>("OVRA_SOCIAL_URL", social.url());
         app().reload_config();
-        fx->set_apps({::test::sample_app("starfall", "Starfall"), ::test::sample_app("pixel-forge", "Pixel Forge"),
-                      ::test::sample_app("orbit", "Orbit Run"), ::test::sample_app("tides", "Tides")});
-        auto me = social::read_profile(sample("me.json"));
-        me->badges = {badge("e-host", "host", social::BadgeTier::Silver, "Party Host", "starfall"),
-                      badge("e-owl", "night_owl", std::nullopt, "Night Owl"),
-                      badge("e-bird", "early_bird", std::nullopt, "Early Bird"),
-                      badge("e-host2", "host", social::BadgeTier::Bronze, "Party Host", "pixel-forge")};
-        auto catalog = social::read_catalog(sample("catalog.json"));
-        auto packs = social::read_avatar_packs(sample("avatars.json"));
-        hub().shared()->with([&](hub::HubState& s) {
-            s.status = hub::ServerStatus::Reachable;
-            s.me = *me;
-            s.catalog = *catalog;
-            s.avatars = *packs;
-            s.avatars_fetched_at = hub::Clock::now() + std::chrono::hours(1); // no fetch while the test runs
-        });
-        hub().profile_view() = hub::ProfileView{};
-        hub().profile_view()->user = 42;
+        open_own_profile(*fx);
     }
 
     launcher::LauncherApp& app() { return fx->app(); }
