@@ -179,9 +179,11 @@ struct UiAction {
     // A reviews section's request; performed by reviews::apply_review_action.
     struct Review {
         ReviewAction review;
+    };
     // A safety menu's or dialog's choice; performed by safety::handle_action.
     struct Safety {
         std::shared_ptr<const safety::SafetyAction> action;
+    };
     // An HQ page request; performed by hq::handle_action.
     struct Hq {
         hq::HqAction hq;

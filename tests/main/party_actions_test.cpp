@@ -9,6 +9,7 @@
 #include "main/app.hpp"
 #include "main/party_actions.hpp"
 #include "main/social_frame.hpp"
+#include "main/social_notices.hpp"
 #include "social/follow.hpp"
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
@@ -75,7 +76,11 @@ struct PartyFollow : ::testing::Test {
 TEST_F(PartyFollow, AnInstalledGameStartsOnceWithTheLaunchsJoinText)
 {
     install_recording("starfall");
-    launcher::apply_social_events(app(), {hub::SocialEvent{hub::SocialEvent::PartyLaunch{follow("starfall", "10.0.0.2:7777")}}});
+    // The frame hands the launches the events carry to the party page, in order.
+    const auto launches = launcher::apply_social_events(
+        app(), {hub::SocialEvent{hub::SocialEvent::PartyLaunch{follow("starfall", "10.0.0.2:7777")}}}, 1'800'000'000);
+    ASSERT_EQ(launches.size(), 1u);
+    party::on_party_event(app(), launches[0]);
     party::on_party_event(app(), follow("starfall", "10.0.0.2:7777", 10)); // already starting: only the notice
     ASSERT_TRUE(fx.pump_until([&] { return !starts().empty() && !app().is_busy("starfall"); }));
     EXPECT_EQ(starts(), std::vector<std::string>{"--join 10.0.0.2:7777"});
