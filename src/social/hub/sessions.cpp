@@ -1,3 +1,4 @@
+#include "social/party.hpp"
 #include "social/hub/sessions.hpp"
 
 #include "social/hub/backoff.hpp"

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include "main/social_action.hpp"
 #include "social/leaderboards.hpp"
 #include "ui/friends/text.hpp"

@@ -13,6 +13,8 @@
 #include "main/app.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/state.hpp"
+#include "social/hub/impl.hpp"
+#include "social/hub/views.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/friends/text.hpp"
 #include "ui/games/board_logic.hpp"

@@ -8,6 +8,7 @@
 
 #include "main/app.hpp"
 #include "social/hub/hub.hpp"
+#include "social/hub/impl.hpp"
 #include "ui/cover_card.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/friends/text.hpp"

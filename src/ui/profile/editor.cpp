@@ -28,7 +28,7 @@ using ui::style::text_secondary;
 constexpr social::ShowcaseStyle styles[] = {social::ShowcaseStyle::Covers, social::ShowcaseStyle::Playtime,
                                             social::ShowcaseStyle::Spotlight, social::ShowcaseStyle::Badges};
 
-int grow_string(ImGuiInputTextCallbackData* data)
+int grow_field(ImGuiInputTextCallbackData* data)
 {
     if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
         auto* s = static_cast<std::string*>(data->UserData);
@@ -54,7 +54,7 @@ void pop_field_style()
     ImGui::PopStyleColor(5);
 }
 
-void space(float h) { ImGui::Dummy(ImVec2(0, h)); }
+void editor_space(float h) { ImGui::Dummy(ImVec2(0, h)); }
 
 void one_line_field(const toolkit::Context& ctx, std::string_view label, std::string& value, std::size_t limit,
                     std::string_view hint)
@@ -63,7 +63,7 @@ void one_line_field(const toolkit::Context& ctx, std::string_view label, std::st
     ImGui::PushID(label.data(), label.data() + label.size());
     draw_text_line(ctx, value, hint);
     ImGui::PopID();
-    space(14);
+    editor_space(14);
 }
 
 cosmetics::Rgba tint_at(ImU32 tint, double opacity)
@@ -194,7 +194,7 @@ void draw_text_line(const toolkit::Context& ctx, std::string& value, std::string
     ImGui::SetNextItemWidth(-FLT_MIN);
     const std::string hint_z(hint);
     ImGui::InputTextWithHint("##line", hint_z.c_str(), value.data(), value.capacity() + 1,
-                             ImGuiInputTextFlags_CallbackResize, grow_string, &value);
+                             ImGuiInputTextFlags_CallbackResize, grow_field, &value);
     pop_field_style();
 }
 
@@ -224,13 +224,13 @@ void draw_bio_field(const toolkit::Context& ctx, std::string_view label, std::st
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float height = 4 * ImGui::GetTextLineHeight() + 2 * ImGui::GetStyle().FramePadding.y;
     ImGui::InputTextMultiline("##bio", value.data(), value.capacity() + 1, ImVec2(-FLT_MIN, height),
-                              ImGuiInputTextFlags_CallbackResize, grow_string, &value);
+                              ImGuiInputTextFlags_CallbackResize, grow_field, &value);
     pop_field_style();
     if (value.empty()) {
         // The multi-line box has no hint of its own.
         ui::paint_text(ctx, ImGui::GetWindowDrawList(), ImVec2(origin.x + 10, origin.y + 8), hint, font, text_dim);
     }
-    space(14);
+    editor_space(14);
 }
 
 ui::Response draw_color_swatch(const toolkit::Context& ctx, const std::optional<std::string_view>& value,
@@ -355,29 +355,29 @@ void draw_editor(const toolkit::Context& ctx, bool enabled, hub::ProfileDraft& d
 
     field_label(ctx, "Accent color");
     draw_accent_swatches(ctx, draft.accent_color);
-    space(14);
+    editor_space(14);
 
     section_heading(ctx, "Look");
     draw_picture_picker(ctx, hub, saved, draft);
     field_label(ctx, "Avatar frame");
     draw_frame_picker(ctx, hub, saved, draft, catalog);
     hint_text(ctx, "Frames unlock with badges.");
-    space(14);
+    editor_space(14);
     field_label(ctx, "Featured badges");
     draw_featured_badges_editor(ctx, apps, draft);
-    space(14);
+    editor_space(14);
     draw_banner_editor(ctx, apps, saved, draft, hub);
-    space(14);
+    editor_space(14);
 
     section_heading(ctx, "Showcase");
     field_label(ctx, "Style");
     draw_showcase_styles(ctx, draft.showcase_style);
-    space(12);
+    editor_space(12);
     draw_title_field(ctx, "Title", draft.showcase_title, 40, title_hint(draft.showcase_style));
     field_label(ctx, "Apps");
     draw_featured_apps(ctx, apps, draft.showcase);
     hint_text(ctx, fmt::format("Up to {} apps, {}.", hub::max_showcase_apps, apps_phrase(draft.showcase_style)));
-    space(14);
+    editor_space(14);
     check_box(ctx, ui::styled_text("Allow comments on my profile", toolkit::FontId{toolkit::proportional, 14}, text),
               draft.comments_enabled);
     ImGui::EndDisabled();
@@ -391,14 +391,14 @@ void draw_editor_panel(const toolkit::Context& ctx, bool saving, hub::ProfileDra
     ImGui::BeginGroup();
     ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x);
     draw_editor(ctx, !saving, draft, hub, saved, catalog, apps);
-    space(16);
+    editor_space(16);
     const Validation validation = hub::validate_profile_edit(draft, catalog);
     const toolkit::FontId font{toolkit::proportional, 13};
     auto red_line = [&](const std::string& sentence) {
         ImGui::PushTextWrapPos(0);
         ui::label(ctx, ui::styled_text_string(sentence, font, warning));
         ImGui::PopTextWrapPos();
-        space(6);
+        editor_space(6);
     };
     if (!validation) red_line(validation.error());
     if (save_error) red_line(*save_error);
