@@ -190,6 +190,8 @@ public:
     // The reviews section's interface state of the app, made with its defaults when missing.
     ReviewUi& review_ui(const std::string& app);
     std::optional<ReviewUi> find_review_ui(const std::string& app) const;
+    // Requests go out under a development identity (its users moderate boards and join "dev" lobbies).
+    bool has_dev_user() const;
 
     // ---- for the hub's own files and tests ----
 
