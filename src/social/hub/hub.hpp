@@ -280,6 +280,8 @@ public:
     void vote(std::int64_t poll, std::optional<std::int64_t> option);
     // A post's decoded picture (fitted into 1280 × 640), fetched without a token; null until then.
     std::shared_ptr<const util::RgbaImage> hq_hero_image(const std::string& address);
+    // Requests go out under a development identity (its users moderate boards and join "dev" lobbies).
+    bool has_dev_user() const;
 
     // ---- for the hub's own files and tests ----
 

@@ -298,6 +298,8 @@ bool Hub::summaries_answered() const
     return impl_->shared->with([](HubState& s) { return s.review_summaries.fetched_at.has_value(); });
 }
 
+bool Hub::has_dev_user() const { return impl_->dev_user.has_value(); }
+
 ReviewUi& Hub::review_ui(const std::string& app) { return impl_->review_ui[app]; }
 
 std::optional<ReviewUi> Hub::find_review_ui(const std::string& app) const

@@ -238,7 +238,7 @@ void board_header(const toolkit::Context& ctx, const std::string& app, const std
         const ImVec2 chevron[3] = {ImVec2(c - 4.5f, mid - d), ImVec2(c, mid + d), ImVec2(c + 4.5f, mid - d)};
         list->AddPolyline(chevron, 3, style::text_secondary, 0, 1.6f);
         ImGuiStorage* storage = ImGui::GetStateStorage();
-        const ImGuiID focus_id = ImHashStr("focus", 0, popup_id);
+        const ImGuiID focus_id = ImGui::GetID(("board-search" + app + "focus").c_str());
         if (clicked) {
             if (open) ImGui::CloseCurrentPopup();
             else {

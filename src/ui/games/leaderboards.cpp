@@ -13,7 +13,6 @@
 #include "main/app.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/state.hpp"
-#include "social/hub/impl.hpp"
 #include "social/hub/views.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/friends/text.hpp"
@@ -281,7 +280,7 @@ void leaderboards_card(const launcher::LauncherApp& app, const toolkit::Context&
             ImGui::BeginDisabled();
             ImGui::PushStyleVar(ImGuiStyleVar_DisabledAlpha, ImGui::GetStyle().DisabledAlpha * 0.4f);
         }
-        const bool moderator = entry.maintainer || hub->api_client().dev_user.has_value();
+        const bool moderator = entry.maintainer || hub->has_dev_user();
         const auto me = hub->me();
         const auto pending = selection.removal && selection.removal->board == board.id
                                  ? std::optional<std::int64_t>(selection.removal->entry)

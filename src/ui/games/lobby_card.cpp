@@ -8,7 +8,6 @@
 
 #include "main/app.hpp"
 #include "social/hub/hub.hpp"
-#include "social/hub/impl.hpp"
 #include "ui/cover_card.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/friends/text.hpp"
@@ -64,7 +63,7 @@ void lobby_join_card(const launcher::LauncherApp& app, const toolkit::Context& c
     const auto lobbies = hub->lobbies(id);
     ctx.request_repaint_after(std::chrono::seconds(10));
     if (!lobbies || lobbies->empty()) return;
-    const LobbyApp facts = lobby_app(app, index, hub->api_client().dev_user.has_value());
+    const LobbyApp facts = lobby_app(app, index, hub->has_dev_user());
 
     ImGui::PushID("lobbies");
     ImGui::Dummy(ImVec2(0, 28 - ImGui::GetStyle().ItemSpacing.y));

@@ -96,6 +96,12 @@ protected:
     test::AppFixture fx{headless.ctx()};
     fakes::FakeSocial fake;
 
+    template <class F>
+    auto with(F&& f)
+    {
+        return fx.app().hub->shared()->with(std::forward<F>(f));
+    }
+
     void SetUp() override
     {
         fake.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
@@ -105,11 +111,6 @@ protected:
         with([](hub::HubState& s) { s.status = hub::ServerStatus::Reachable; });
     }
     hub::Hub& hub() { return *fx.app().hub; }
-    template <class F>
-    auto with(F&& f)
-    {
-        return fx.app().hub->shared()->with(std::forward<F>(f));
-    }
     void act(ReviewAction::Variant a) { reviews::apply_review_action(fx.app(), ReviewAction{"starfall", std::move(a)}); }
     ReviewUi ui() { return hub().find_review_ui("starfall").value_or(ReviewUi{}); }
     hub::ReviewState state() { return with([](hub::HubState& s) { return s.reviews["starfall"]; }); }
@@ -201,7 +202,10 @@ TEST_F(ReviewActions, TheSectionDrawsNothingBeforeAPageAndTheFailureAfterIt)
 {
     auto draw = [&] {
         ui::Actions actions;
-        headless.frame_in_window([&](const toolkit::Context& ctx) { reviews::draw_section(fx.app(), ctx, 0, actions); });
+        for (int i = 0; i < 3; ++i) {
+            actions.clear();
+            headless.frame_in_window([&](const toolkit::Context& ctx) { reviews::draw_section(fx.app(), ctx, 0, actions); });
+        }
         return actions;
     };
     fakes::Reply slow;

@@ -1,0 +1,136 @@
+// The lobby and leaderboards cards drawn headless from a hub at the fake social server's sample
+// world: what they ask the server, what they show, and what their clicks push.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "fakes/fake_social.hpp"
+#include "social/hub/hub.hpp"
+#include "social/hub/shared.hpp"
+#include "social/hub/state.hpp"
+#include "support/app_fixture.hpp"
+#include "ui/games/leaderboards.hpp"
+#include "ui/toolkit/headless.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class SocialCards : public ::testing::Test {
+protected:
+    toolkit::Headless headless;
+    test::AppFixture fx{headless.ctx()};
+    fakes::FakeSocial fake;
+    ui::Actions actions;
+
+    void SetUp() override
+    {
+        fake.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
+        fx.set_apps({test::sample_app("starfall", "Starfall")});
+        fx.app().hub.emplace(fake.url(), [] { return std::optional<std::string>("tok"); }, "http://127.0.0.1:9",
+                             util::Repaint{});
+        social::Profile me;
+        me.user.id = 42;
+        me.user.display_name = "Mae";
+        fx.app().hub->shared()->with([&](hub::HubState& s) {
+            s.status = hub::ServerStatus::Reachable;
+            s.me = me;
+        });
+    }
+    void draw(void (*card)(const launcher::LauncherApp&, const toolkit::Context&, std::size_t, ui::Actions&))
+    {
+        actions.clear();
+        headless.frame_in_window([&](const toolkit::Context& ctx) { card(fx.app(), ctx, 0, actions); });
+    }
+    // Draws until `text` shows (the hub's fetches run on their own threads).
+    bool draw_until(void (*card)(const launcher::LauncherApp&, const toolkit::Context&, std::size_t, ui::Actions&),
+                    std::string_view text)
+    {
+        for (int i = 0; i < 500; ++i) {
+            draw(card);
+            if (headless.find_text(text)) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    // A click in the same window the cards are drawn in; the actions of its frames are kept.
+    void click(ImVec2 pos, void (*card)(const launcher::LauncherApp&, const toolkit::Context&, std::size_t, ui::Actions&))
+    {
+        actions.clear();
+        auto frame = [&] { headless.frame_in_window([&](const toolkit::Context& ctx) { card(fx.app(), ctx, 0, actions); }); };
+        headless.mouse_move(pos);
+        frame();
+        headless.mouse_button(0, true);
+        frame();
+        headless.mouse_button(0, false);
+        frame();
+    }
+    std::vector<std::string> queries(const std::string& path)
+    {
+        std::vector<std::string> out;
+        for (auto& r : fake.requests())
+            if (r.path == path) out.push_back(r.query);
+        return out;
+    }
+};
+
+TEST_F(SocialCards, TheBoardCardAsksForTheGlobalAllTimeTopTenAndShowsIt)
+{
+    ASSERT_TRUE(draw_until(games::leaderboards_card, "Juno"));
+    EXPECT_EQ(queries("/v1/apps/starfall/boards/fastest-run/entries"),
+              (std::vector<std::string>{"limit=10&period=all&scope=global"}))
+        << "the user ranks inside the page: no around-me request";
+    EXPECT_TRUE(headless.find_text("Leaderboards"));
+    EXPECT_TRUE(headless.find_text("1:05.123"));
+    EXPECT_TRUE(headless.find_text("you")) << "Mae's own row";
+    EXPECT_TRUE(headless.find_text("3 players"));
+    EXPECT_TRUE(headless.find_text("This week")) << "a weekly board offers the period";
+
+    // Choosing "Friends" keeps the board and the period.
+    auto friends = headless.text_rect("Friends");
+    ASSERT_TRUE(friends);
+    click(friends->center(), games::leaderboards_card);
+    bool pushed = false;
+    for (auto& a : actions)
+        if (auto* s = a.get<ui::UiAction::Social>())
+            if (auto* set = s->social.get<launcher::SocialAction::SetBoardView>()) {
+                pushed = true;
+                EXPECT_EQ(set->view.board, "fastest-run");
+                EXPECT_EQ(set->view.scope, hub::BoardScope::Friends);
+                EXPECT_EQ(set->view.period, hub::BoardPeriod::All);
+            }
+    EXPECT_TRUE(pushed);
+}
+
+TEST_F(SocialCards, WithoutAReachableServerTheCardsAreAbsent)
+{
+    fx.app().hub->shared()->with([](hub::HubState& s) { s.status = hub::ServerStatus::Unreachable; });
+    draw(games::leaderboards_card);
+    draw(games::lobby_join_card);
+    EXPECT_FALSE(headless.find_text("Leaderboards"));
+    EXPECT_FALSE(headless.find_text("Open lobbies"));
+    EXPECT_TRUE(fake.requests().empty());
+}
+
+TEST_F(SocialCards, TheLobbyRowsJoinOnlyWhatTheInstalledVersionPlays)
+{
+    fx.install("starfall", "1.2.0");
+    ASSERT_TRUE(draw_until(games::lobby_join_card, "Open lobbies"));
+    EXPECT_TRUE(headless.find_text("Needs 1.4.0"));
+    EXPECT_TRUE(headless.find_text_containing("Hosted by Juno"));
+
+    fx.install("starfall", "1.4.0");
+    ASSERT_TRUE(draw_until(games::lobby_join_card, "Join"));
+    auto join = headless.text_rect("Join");
+    ASSERT_TRUE(join);
+    click(join->center(), games::lobby_join_card);
+    std::vector<std::string> links;
+    for (auto& a : actions)
+        if (auto* j = a.get<ui::UiAction::LaunchAndJoin>()) links.push_back(j->join);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_TRUE(links[0].starts_with("ovra://lobby/")) << links[0];
+}
+
+} // namespace
