@@ -506,6 +506,17 @@ TEST_F(Dock, EscapeClosesTheDockUnlessTyping)
     ui.press_key(ImGuiKey_Escape, dock());
     ASSERT_EQ(pushed<launcher::SocialAction::SetFriendsOpen>().size(), 1u);
     EXPECT_FALSE(pushed<launcher::SocialAction::SetFriendsOpen>()[0].open);
+
+    app().people_search = true;
+    settle();
+    ASSERT_TRUE(ui.text_rect("Find people"));
+    click(ui.text_rect("Find people")->center()); // into the search field
+    ui.type("gu");
+    ui.frame(dock());
+    EXPECT_EQ(hub().search_text(), "gu");
+    actions.clear();
+    ui.press_key(ImGuiKey_Escape, dock());
+    EXPECT_TRUE(pushed<launcher::SocialAction::SetFriendsOpen>().empty());
 }
 
 } // namespace

@@ -1,0 +1,136 @@
+// The profile and comment wall's social actions, performed on a launcher whose hub talks to the
+// fake social server: opening a profile leaves the app page (and jumps to one's own wall when new
+// comments wait), the delete question lives in the page state, and the requests reach the server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "fakes/fake_social.hpp"
+#include "main/app.hpp"
+#include "main/social_actions.hpp"
+#include "social/hub/hub.hpp"
+#include "social/hub/shared.hpp"
+#include "social/hub/state.hpp"
+#include "social/people.hpp"
+#include "support/app_fixture.hpp"
+#include "ui/toolkit/headless.hpp"
+
+namespace {
+
+using launcher::SocialAction;
+using namespace std::chrono_literals;
+
+bool soon(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(5ms);
+    return done();
+}
+
+struct ProfileActions : ::testing::Test {
+    fakes::FakeSocial social;
+    toolkit::Headless ui;
+    test::AppFixture fx{ui.ctx()};
+
+    ProfileActions()
+    {
+        social.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
+        fakes::Reply own; // the signed-in user's own profile under their id
+        own.body = test::read_text(std::filesystem::path(OVRA_FAKE_SOCIAL_SAMPLE_DIR) / "me.json");
+        social.script("GET", "/v1/users/42", own);
+        fx.set_apps({test::sample_app("starfall", "Starfall")});
+        app().hub.emplace(social.url(), [] { return std::optional<std::string>("tok"); }, "", ui.ctx().repaint());
+        hub().shared()->with([](hub::HubState& s) {
+            s.status = hub::ServerStatus::Reachable;
+            s.me = social::Profile{};
+            s.me->user.id = 42;
+            s.me->user.display_name = "Mae";
+            s.heartbeat.new_comments = 3;
+        });
+    }
+    launcher::LauncherApp& app() { return fx.app(); }
+    hub::Hub& hub() { return *app().hub; }
+    void perform(SocialAction action) { EXPECT_TRUE(friends::handle_social_action(app(), std::move(action)).empty()); }
+    std::size_t requests(const std::string& method, const std::string& path) const
+    {
+        std::size_t n = 0;
+        for (const auto& r : social.requests()) n += r.method == method && r.path == path;
+        return n;
+    }
+};
+
+TEST_F(ProfileActions, OpeningAProfileLeavesTheAppPageAndOnlyOnesOwnJumpsToTheWall)
+{
+    app().selected = 0;
+    app().app_settings = "starfall";
+    app().uninstall_prompt = "starfall";
+    perform(SocialAction::OpenProfile{101});
+    EXPECT_FALSE(app().selected);
+    EXPECT_FALSE(app().app_settings);
+    EXPECT_FALSE(app().uninstall_prompt);
+    ASSERT_TRUE(hub().profile_view());
+    EXPECT_EQ(hub().profile_view()->user, 101);
+    EXPECT_FALSE(hub().profile_view()->jump_to_wall);
+    EXPECT_EQ(hub().new_comment_count(), 3);
+
+    perform(SocialAction::OpenProfile{42});
+    EXPECT_EQ(hub().profile_view()->user, 42);
+    EXPECT_TRUE(hub().profile_view()->jump_to_wall);
+    EXPECT_EQ(hub().new_comment_count(), 0);
+    EXPECT_TRUE(soon([&] { return hub().comments(42).loaded; }));
+
+    // Without a hub only the app page is left.
+    app().hub.reset();
+    app().selected = 0;
+    perform(SocialAction::OpenProfile{42});
+    EXPECT_FALSE(app().selected);
+}
+
+TEST_F(ProfileActions, TheDeleteQuestionAndItsAnswer)
+{
+    perform(SocialAction::ConfirmDelete{9003}); // no profile page: nothing to ask on
+    perform(SocialAction::OpenProfile{42});
+    ASSERT_TRUE(soon([&] { return hub().comments(42).loaded; }));
+    perform(SocialAction::ConfirmDelete{9003});
+    EXPECT_EQ(hub().profile_view()->wall.confirm_delete, 9003);
+    perform(SocialAction::ConfirmDelete{std::nullopt});
+    EXPECT_FALSE(hub().profile_view()->wall.confirm_delete);
+
+    perform(SocialAction::ConfirmDelete{9003});
+    perform(SocialAction::DeleteComment{42, 9003});
+    EXPECT_FALSE(hub().profile_view()->wall.confirm_delete);
+    ASSERT_TRUE(soon([&] { return hub().comments(42).comments.size() == 1; }));
+    EXPECT_EQ(requests("DELETE", "/v1/comments/9003"), 1u);
+    EXPECT_FALSE(hub().user_error(42));
+}
+
+TEST_F(ProfileActions, PostingAndOlderCommentsReachTheServer)
+{
+    perform(SocialAction::OpenProfile{42});
+    ASSERT_TRUE(soon([&] { return hub().comments(42).loaded && !hub().comments(42).loading; }));
+    perform(SocialAction::OlderComments{42});
+    ASSERT_TRUE(soon([&] { return !hub().comments(42).loading; }));
+    bool older = false;
+    for (const auto& r : social.requests()) older = older || (r.path == "/v1/users/42/comments" && r.query == "before=9001");
+    EXPECT_TRUE(older);
+
+    perform(SocialAction::PostComment{42, "See you in the lobby!"});
+    ASSERT_TRUE(soon([&] { return !hub().is_busy("comment:42"); }));
+    EXPECT_EQ(hub().user_error(42), std::nullopt);
+    EXPECT_TRUE(hub().take_comment_posted(42));
+    EXPECT_EQ(hub().comments(42).comments.front().body, "See you in the lobby!");
+}
+
+TEST_F(ProfileActions, ARemovalAnswered404IsDone)
+{
+    perform(SocialAction::RemoveFriend{104}); // the sample world answers 204
+    social.script("DELETE", "/v1/friends/777", fakes::Reply{404, R"({"error":"not_found"})"});
+    perform(SocialAction::RemoveFriend{777});
+    ASSERT_TRUE(soon([&] { return !hub().is_busy("friend:777") && !hub().is_busy("friend:104"); }));
+    ASSERT_TRUE(soon([&] { return requests("GET", "/v1/friends") >= 2; }));
+    EXPECT_FALSE(hub().user_error(777));
+    EXPECT_FALSE(hub().user_error(104));
+}
+
+} // namespace
