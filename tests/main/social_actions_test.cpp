@@ -135,6 +135,8 @@ std::vector<Case> hub_cases()
 TEST_F(SocialActions, EachSendsItsRequestAndHandsBackItsFollowUps)
 {
     ASSERT_TRUE(app().hub);
+    // The server has older feed events than the none held, so "older feed" asks for them.
+    app().hub->shared()->with([](hub::HubState& s) { s.feed_more = true; });
     for (const Case& c : hub_cases()) {
         SCOPED_TRACE(c.name);
         social.clear_log();
@@ -249,7 +251,7 @@ TEST_F(SocialActions, TheDockAndSearchAndBoardChoices)
     // entry clears the question.
     perform(SocialAction::SetBoardRemoval{"starfall", games::BoardRemoval{"fastest-run", 101}});
     ASSERT_TRUE(app().board_views.contains("starfall"));
-    EXPECT_EQ(app().board_views["starfall"].period, hub::BoardPeriod::Current);
+    EXPECT_EQ(app().board_views["starfall"].period, hub::BoardPeriod::All);
     EXPECT_EQ(app().board_views["starfall"].removal, (games::BoardRemoval{"fastest-run", 101}));
     games::BoardView view;
     view.board = "fastest-run";

@@ -10,7 +10,7 @@
 #include "ui/app_icon.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/friends/text.hpp"
-#include "ui/profile/badge_text.hpp"
+#include "ui/cosmetics/badges.hpp"
 #include "ui/profile/page.hpp"
 #include "ui/profile/parts.hpp"
 #include "ui/profile/people.hpp"

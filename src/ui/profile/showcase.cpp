@@ -13,7 +13,7 @@
 #include "ui/fonts/fonts.hpp"
 #include "ui/friends/text.hpp"
 #include "ui/library/cover_card_draw.hpp"
-#include "ui/profile/badge_text.hpp"
+#include "ui/cosmetics/badges.hpp"
 #include "ui/profile/page.hpp"
 #include "ui/profile/parts.hpp"
 #include "ui/profile/people.hpp"

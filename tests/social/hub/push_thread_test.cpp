@@ -3,6 +3,8 @@
 // shut_down and by dropping the hub; unreachable spells leave it running.
 #include <gtest/gtest.h>
 
+#include "util/job.hpp"
+
 #include <algorithm>
 
 #include "fakes/fake_social.hpp"
@@ -25,6 +27,14 @@ struct PushThread : ::testing::Test {
         server.push().skip_pauses(true);
         hub = std::make_unique<Hub>(server.url(), [] { return std::optional<std::string>("token"); }, "",
                                     repaint.handle(), clock.fn());
+    }
+
+    // The hub's threads end before the test does: one still inside the TLS library when the
+    // process exits races the library's own clean-up.
+    ~PushThread()
+    {
+        hub.reset();
+        EXPECT_TRUE(util::process_jobs().wait_idle(std::chrono::seconds(5)));
     }
 
     HubState state() const { return hub->shared()->snapshot(); }

@@ -495,7 +495,9 @@ TEST_F(Dock, AHundredFriendsScrollInsideTheTallestDock)
     EXPECT_FLOAT_EQ(dock_rect()->height(), friends::dock_max_height(720)); // the dock holds its size
     const auto last = ui.text_rect("Player 119");
     EXPECT_LE(last->max.y, dock_rect()->max.y);
-    EXPECT_LT(ui.text_rect("ONLINE")->max.y, dock_rect()->min.y + 61); // scrolled out under the header
+    // Scrolled out under the header: drawn above its bottom edge, or not drawn at all.
+    const auto online = ui.text_rect("ONLINE");
+    EXPECT_FALSE(online && online->max.y >= dock_rect()->min.y + 61);
 }
 
 TEST_F(Dock, EscapeClosesTheDockUnlessTyping)

@@ -76,9 +76,10 @@ TEST_F(SocialCardsScreenshot, LobbiesABoardAndReviews)
     });
     ASSERT_TRUE(image) << image.error().to_string();
     ASSERT_TRUE(ready);
-    // The green "Join" of a lobby with room, and the gold disc of rank 1.
+    // The green "Join" of a lobby with room, and rank 1's gold ring and figure (a 1.2 px stroke,
+    // smoothed at its edges, over a disc only tinted gold).
     EXPECT_GT(test::count_pixels_near(*image, 0x58, 0xA0, 0x28, 4), 20u * 10u);
-    EXPECT_GT(test::count_pixels_near(*image, 0xEC, 0xC0, 0x5C, 6), 30u);
+    EXPECT_GT(test::count_pixels_near(*image, 0xEC, 0xC0, 0x5C, 24), 30u);
     // The summary bar: 2 of 3 reviews positive.
     EXPECT_GT(test::count_pixels_near(*image, 0x66, 0xC0, 0xF4, 4), 100u);
 }

@@ -8,7 +8,7 @@
 #include "social/party.hpp"
 #include "social/people.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/profile/badge_text.hpp"
+#include "ui/cosmetics/badges.hpp"
 #include "ui/profile/page_helpers.hpp"
 #include "ui/toolkit/headless.hpp"
 
