@@ -18,17 +18,13 @@
 #include "ovra_session/session.hpp"
 #include "platform/process.hpp"
 #include "whatsnew/whats_new.hpp"
+#include "util/overload.hpp"
 
 namespace launcher {
 
 namespace {
 
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
+using util::Overload;
 
 class Drain {
 public:

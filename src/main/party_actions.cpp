@@ -3,15 +3,13 @@
 #include "main/app.hpp"
 #include "social/follow.hpp"
 #include "social/hub/hub.hpp"
+#include "util/overload.hpp"
 
 namespace party {
 
 namespace {
 
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
+using util::Overload;
 
 bool job_idle(const launcher::LibraryEntry& entry)
 {

@@ -3,17 +3,13 @@
 #include "main/app.hpp"
 #include "social/checks.hpp"
 #include "social/hub/review_state.hpp"
+#include "util/overload.hpp"
 
 namespace reviews {
 
 namespace {
 
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overload(F...) -> Overload<F...>;
+using util::Overload;
 
 using launcher::ReviewAction;
 using Recommend = hub::ReviewUi::Recommend;

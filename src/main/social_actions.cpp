@@ -7,6 +7,7 @@
 #include "social/bodies.hpp"
 #include "social/hub/profile_draft.hpp"
 #include "social/party.hpp"
+#include "util/overload.hpp"
 
 namespace friends {
 
@@ -17,10 +18,7 @@ using launcher::SocialAction;
 using launcher::UiAction;
 using Follow = std::vector<UiAction>;
 
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
+using util::Overload;
 
 games::BoardView& board_view(LauncherApp& app, const std::string& id)
 {

@@ -157,6 +157,12 @@ util::Result<std::string> project_from_git_origin()
     return project_from_origin_text(util::to_valid_utf8(run->out));
 }
 
+util::Result<std::string> project_or_origin(const std::optional<std::string>& typed)
+{
+    if (typed) return *typed;
+    return project_from_git_origin();
+}
+
 std::string package_name(const std::string& project)
 {
     const auto slash = project.rfind('/');
@@ -227,14 +233,9 @@ util::Status run_publish(const std::vector<std::string>& args)
         return util::failf("{} builds can't be {}", platform::os_label(os), platform::cpu_label(cpu));
 
     const std::string version = scanned->positional.size() > 1 ? scanned->positional[1] : today_version();
-    std::string project;
-    if (scanned->project) {
-        project = *scanned->project;
-    } else {
-        auto origin = project_from_git_origin();
-        if (!origin) return std::unexpected(std::move(origin.error()));
-        project = std::move(*origin);
-    }
+    auto chosen = project_or_origin(scanned->project);
+    if (!chosen) return std::unexpected(std::move(chosen.error()));
+    const std::string project = std::move(*chosen);
     const std::string package = package_name(project);
     const std::string upload = platform::asset_file_name(package, os, cpu, *suffix);
 

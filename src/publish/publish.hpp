@@ -35,6 +35,8 @@ util::Result<std::string> project_from_git_origin();
 // The part of a git origin address that names the project: scheme, user, host and port go, then
 // trailing "/" and ".git".
 std::string project_from_origin_text(std::string text);
+// The project as typed with --project, else the git origin's.
+util::Result<std::string> project_or_origin(const std::optional<std::string>& typed);
 // The part after the project's last "/".
 std::string package_name(const std::string& project);
 

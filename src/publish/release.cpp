@@ -83,14 +83,9 @@ util::Status run_release(const std::vector<std::string>& args)
     const std::string version = scanned->positional[0];
     const std::vector<std::string> files(scanned->positional.begin() + 1, scanned->positional.end());
 
-    std::string project;
-    if (scanned->project) {
-        project = *scanned->project;
-    } else {
-        auto origin = project_from_git_origin();
-        if (!origin) return std::unexpected(std::move(origin.error()));
-        project = std::move(*origin);
-    }
+    auto chosen = project_or_origin(scanned->project);
+    if (!chosen) return std::unexpected(std::move(chosen.error()));
+    const std::string project = std::move(*chosen);
     const std::string package = package_name(project);
 
     auto config = Config::load();

@@ -213,10 +213,7 @@ Response chip(const toolkit::Context& ctx, std::string_view text, bool selected,
     return r;
 }
 
-namespace {
-
-// ImGui's text edit on a std::string: the buffer grows through the resize callback.
-int grow_string(ImGuiInputTextCallbackData* data)
+int resize_string(ImGuiInputTextCallbackData* data)
 {
     if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
         auto* text = static_cast<std::string*>(data->UserData);
@@ -225,8 +222,6 @@ int grow_string(ImGuiInputTextCallbackData* data)
     }
     return 0;
 }
-
-} // namespace
 
 bool search_field(const toolkit::Context& ctx, std::string& text, std::string_view hint)
 {
@@ -258,7 +253,7 @@ bool search_field(const toolkit::Context& ctx, std::string& text, std::string_vi
         std::string hint_text(hint);
         if (text.capacity() < 16) text.reserve(16);
         changed = ImGui::InputTextWithHint("##search", hint_text.c_str(), text.data(), text.capacity() + 1,
-                                           ImGuiInputTextFlags_CallbackResize, grow_string, &text);
+                                           ImGuiInputTextFlags_CallbackResize, resize_string, &text);
         ImGui::PopStyleColor(5);
         ImGui::PopStyleVar(2);
     }

@@ -29,6 +29,8 @@ struct LibraryEntry;
 std::optional<std::string> installed_version(const LauncherApp& app, std::size_t index); // main/app.hpp
 } // namespace launcher
 
+struct ImGuiInputTextCallbackData;
+
 namespace ui {
 
 using toolkit::Rect;
@@ -79,6 +81,9 @@ Response chip(const toolkit::Context& ctx, std::string_view text, bool selected,
 
 // One 38 px row: a dim magnifier, then a frameless one-line edit of `text` filling the rest of
 // the width, showing `hint` while empty. True when the text changed this frame.
+// The resize callback of a text field editing a std::string (user data: the string): the buffer
+// grows with the text.
+int resize_string(ImGuiInputTextCallbackData* data);
 bool search_field(const toolkit::Context& ctx, std::string& text, std::string_view hint);
 // search_field inside the dark rounded frame of the search boxes; the response covers the frame.
 Response dark_frame(const toolkit::Context& ctx, std::string& text, std::string_view hint);

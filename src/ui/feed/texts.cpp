@@ -9,15 +9,13 @@
 #include "playtime/texts.hpp"
 #include "social/feed.hpp"
 #include "ui/friends/text.hpp"
+#include "util/overload.hpp"
 
 namespace feed {
 
 namespace {
 
-template <class... F>
-struct Overload : F... {
-    using F::operator()...;
-};
+using util::Overload;
 
 // "{label}" with "{app}" filled by the app's name, "an app" without one.
 std::string fill_app(std::string text, const std::optional<std::string>& app,

@@ -10,6 +10,7 @@
 #include "social/hub/hub.hpp"
 #include "social/hub/state.hpp"
 #include "social/people.hpp"
+#include "ui/kit.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/profile/page.hpp"
 #include "ui/profile/parts.hpp"
@@ -25,16 +26,6 @@ namespace {
 void dim_line(const toolkit::Context& ctx, const std::string& text)
 {
     ui::label(ctx, ui::styled_text(text, {toolkit::proportional, 13}, ui::style::text_dim));
-}
-
-int grow_string(ImGuiInputTextCallbackData* data)
-{
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* text = static_cast<std::string*>(data->UserData);
-        text->resize(static_cast<std::size_t>(data->BufTextLen));
-        data->Buf = text->data();
-    }
-    return 0;
 }
 
 } // namespace
@@ -83,7 +74,7 @@ void comment_editor(const toolkit::Context& ctx, std::string& text, bool disable
     const float height = ImGui::GetTextLineHeight() * 2 + ImGui::GetStyle().FramePadding.y * 2;
     if (text.capacity() < 16) text.reserve(16);
     ImGui::InputTextMultiline("##comment", text.data(), text.capacity() + 1, ImVec2(width, height),
-                              ImGuiInputTextFlags_CallbackResize, grow_string, &text);
+                              ImGuiInputTextFlags_CallbackResize, ui::resize_string, &text);
     if (text.empty()) {
         const ImVec2 pad = ImGui::GetStyle().FramePadding;
         ui::paint_text(ctx, ImGui::GetWindowDrawList(), ImVec2(pos.x + pad.x, pos.y + pad.y), "Write a comment…",

@@ -1,4 +1,5 @@
 #include "ui/profile/editor.hpp"
+#include "ui/kit.hpp"
 
 #include <algorithm>
 #include <cfloat>
@@ -27,16 +28,6 @@ using ui::style::text_secondary;
 
 constexpr social::ShowcaseStyle styles[] = {social::ShowcaseStyle::Covers, social::ShowcaseStyle::Playtime,
                                             social::ShowcaseStyle::Spotlight, social::ShowcaseStyle::Badges};
-
-int grow_field(ImGuiInputTextCallbackData* data)
-{
-    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-        auto* s = static_cast<std::string*>(data->UserData);
-        s->resize(static_cast<std::size_t>(data->BufTextLen));
-        data->Buf = s->data();
-    }
-    return 0;
-}
 
 void push_field_style()
 {
@@ -194,7 +185,7 @@ void draw_text_line(const toolkit::Context& ctx, std::string& value, std::string
     ImGui::SetNextItemWidth(-FLT_MIN);
     const std::string hint_z(hint);
     ImGui::InputTextWithHint("##line", hint_z.c_str(), value.data(), value.capacity() + 1,
-                             ImGuiInputTextFlags_CallbackResize, grow_field, &value);
+                             ImGuiInputTextFlags_CallbackResize, ui::resize_string, &value);
     pop_field_style();
 }
 
@@ -224,7 +215,7 @@ void draw_bio_field(const toolkit::Context& ctx, std::string_view label, std::st
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float height = 4 * ImGui::GetTextLineHeight() + 2 * ImGui::GetStyle().FramePadding.y;
     ImGui::InputTextMultiline("##bio", value.data(), value.capacity() + 1, ImVec2(-FLT_MIN, height),
-                              ImGuiInputTextFlags_CallbackResize, grow_field, &value);
+                              ImGuiInputTextFlags_CallbackResize, ui::resize_string, &value);
     pop_field_style();
     if (value.empty()) {
         // The multi-line box has no hint of its own.
