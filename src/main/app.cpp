@@ -15,6 +15,7 @@
 #include "playtime/playtime.hpp"
 #include "social/client.hpp"
 #include "social/url.hpp"
+#include "sound/player.hpp"
 #include "util/job.hpp"
 
 namespace launcher {

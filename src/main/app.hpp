@@ -37,10 +37,13 @@
 #include "main/library_state.hpp"
 #include "storage/state.hpp"
 #include "toasts/stack.hpp"
-#include "ui/bigpicture/sound/player.hpp"
 #include "util/fetch.hpp"
 #include "versions/versions.hpp"
 #include "whatsnew/whats_new.hpp"
+
+namespace sound {
+class SoundThread;
+}
 
 namespace launcher {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "ui/bigpicture/sound/synth.hpp"
+#include "sound/synth.hpp"
 #include "util/channel.hpp"
 
 namespace platform {

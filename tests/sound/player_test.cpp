@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_support.hpp"
-#include "ui/bigpicture/sound/player.hpp"
+#include "sound/player.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/bigpicture/sound/synth.hpp"
+#include "sound/synth.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/bigpicture/sound/synth.hpp"
+#include "sound/synth.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/bigpicture/sound/player.hpp"
+#include "sound/player.hpp"
 
 #include <cmath>
 #include <cstdlib>
