@@ -349,36 +349,11 @@ void Hub::vote(std::int64_t poll, std::optional<std::int64_t> option)
 
 std::shared_ptr<const util::RgbaImage> Hub::hq_hero_image(const std::string& address)
 {
-    const Impl& f = *impl_;
-    auto url = absolute_url(f.client.base_url(), address);
-    if (!url) return nullptr;
-    bool start = false;
-    auto ready = f.shared->with([&](HubState& s) -> std::shared_ptr<const util::RgbaImage> {
-        auto [it, inserted] = s.hero_images.try_emplace(*url, ImageLoading{});
-        if (inserted) {
-            start = true;
-            return nullptr;
-        }
-        if (const auto* done = std::get_if<ImageReady>(&it->second)) return done->image;
-        return nullptr;
-    });
-    if (!start) return ready;
-    std::vector<std::string> trusted{f.client.base_url(), f.gitlab_url};
-    const std::string key = *url;
-    spawn_worker(f.client, f.shared, f.repaint, std::nullopt,
-                 [key](HubState& s) { s.hero_images[key] = ImageFailed{}; },
-                 [key, trusted = std::move(trusted)](Worker& worker) {
-                     PictureLimits limits;
-                     limits.max_bytes = 4 * 1024 * 1024;
-                     limits.box = 1280;
-                     limits.box_height = 640;
-                     auto picture = download_picture(key, std::nullopt, trusted, limits);
-                     ImageState state = ImageFailed{};
-                     if (picture)
-                         state = ImageReady{std::make_shared<const util::RgbaImage>(std::move(*picture))};
-                     worker.store([&](HubState& s) { s.hero_images[key] = std::move(state); });
-                 });
-    return nullptr;
+    PictureLimits limits;
+    limits.max_bytes = 4 * 1024 * 1024;
+    limits.box = 1280;
+    limits.box_height = 640;
+    return cached_picture(*impl_, &HubState::hero_images, address, std::nullopt, limits); // never with a token
 }
 
 } // namespace hub

@@ -156,14 +156,17 @@ util::Result<util::RgbaImage> download_picture(const std::string& url, const std
 
 // ---- Hub::avatar_image ----
 
-std::shared_ptr<const util::RgbaImage> Hub::avatar_image(const std::string& address)
+std::shared_ptr<const util::RgbaImage> cached_picture(const Hub::Impl& f,
+                                                      std::map<std::string, ImageState> HubState::*cache,
+                                                      const std::string& address,
+                                                      std::optional<std::function<std::optional<std::string>()>> token,
+                                                      const PictureLimits& limits)
 {
-    const Impl& f = *impl_;
     auto url = absolute_url(f.client.base_url(), address);
     if (!url) return nullptr;
     bool start = false;
     auto ready = f.shared->with([&](HubState& s) -> std::shared_ptr<const util::RgbaImage> {
-        auto [it, inserted] = s.images.try_emplace(*url, ImageLoading{});
+        auto [it, inserted] = (s.*cache).try_emplace(*url, ImageLoading{});
         if (inserted) {
             start = true;
             return nullptr;
@@ -172,17 +175,11 @@ std::shared_ptr<const util::RgbaImage> Hub::avatar_image(const std::string& addr
         return nullptr;
     });
     if (!start) return ready;
-
-    // Only pictures under GitLab get the image token; every other address goes without one.
-    const bool under_gitlab =
-        !f.gitlab_url.empty() && url->starts_with(f.gitlab_url + "/") && net::is_allowed_url(*url);
-    std::optional<social::TokenSource> token;
-    if (under_gitlab) token = f.image_token;
     std::vector<std::string> trusted{f.client.base_url(), f.gitlab_url};
     const std::string key = *url;
     spawn_worker(f.client, f.shared, f.repaint, std::nullopt,
-                 [key](HubState& s) { s.images[key] = ImageFailed{}; },
-                 [key, token = std::move(token), trusted = std::move(trusted)](Worker& worker) {
+                 [key, cache](HubState& s) { (s.*cache)[key] = ImageFailed{}; },
+                 [key, cache, limits, token = std::move(token), trusted = std::move(trusted)](Worker& worker) {
                      std::optional<std::string> bearer;
                      if (token && *token) {
                          try {
@@ -191,13 +188,26 @@ std::shared_ptr<const util::RgbaImage> Hub::avatar_image(const std::string& addr
                              // A failing source means no credentials, never a failed picture.
                          }
                      }
-                     auto picture = download_picture(key, bearer, trusted);
+                     auto picture = download_picture(key, bearer, trusted, limits);
                      ImageState state = ImageFailed{};
                      if (picture)
                          state = ImageReady{std::make_shared<const util::RgbaImage>(std::move(*picture))};
-                     worker.store([&](HubState& s) { s.images[key] = std::move(state); });
+                     worker.store([&](HubState& s) { (s.*cache)[key] = std::move(state); });
                  });
     return nullptr;
+}
+
+std::shared_ptr<const util::RgbaImage> Hub::avatar_image(const std::string& address)
+{
+    const Impl& f = *impl_;
+    auto url = absolute_url(f.client.base_url(), address);
+    if (!url) return nullptr;
+    // Only pictures under GitLab get the image token; every other address goes without one.
+    const bool under_gitlab =
+        !f.gitlab_url.empty() && url->starts_with(f.gitlab_url + "/") && net::is_allowed_url(*url);
+    std::optional<social::TokenSource> token;
+    if (under_gitlab) token = f.image_token;
+    return cached_picture(f, &HubState::images, *url, std::move(token), PictureLimits{});
 }
 
 } // namespace hub

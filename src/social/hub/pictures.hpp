@@ -11,6 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "social/hub/hub.hpp"
+#include "social/hub/state.hpp"
 #include "util/error.hpp"
 #include "util/image.hpp"
 
@@ -39,5 +45,14 @@ util::Status check_picture_url(const std::string& url, const std::vector<std::st
 util::Result<util::RgbaImage> download_picture(const std::string& url, const std::optional<std::string>& token,
                                                const std::vector<std::string>& trusted,
                                                const PictureLimits& limits = {});
+
+// A picture of one of the hub's caches (`cache` of the shared state, keyed by absolute URL):
+// the decoded picture once fetched, else null, starting the fetch on first ask. The token
+// source, when given, is asked on the worker.
+std::shared_ptr<const util::RgbaImage> cached_picture(const Hub::Impl& hub,
+                                                      std::map<std::string, ImageState> HubState::*cache,
+                                                      const std::string& address,
+                                                      std::optional<std::function<std::optional<std::string>()>> token,
+                                                      const PictureLimits& limits);
 
 } // namespace hub
