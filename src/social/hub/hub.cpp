@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "social/hub/impl.hpp"
+#include "social/ws/push_channel.hpp"
 #include "social/hub/tokens.hpp"
 #include "util/text.hpp"
 
@@ -57,6 +58,14 @@ Hub Hub::with_dev_user(std::string name) &&
     return Hub(std::move(impl_));
 }
 
+void Hub::Impl::stop_push_thread()
+{
+    if (push_stop) push_stop->store(true);
+    if (push_waker) push_waker->wake();
+    push_stop.reset();
+    push_waker.reset();
+}
+
 Hub Hub::without_token() &&
 {
     impl_->image_token = NoToken{};
@@ -67,7 +76,7 @@ std::set<std::string> Hub::shut_down() &&
 {
     std::unique_ptr<Impl> f = std::move(impl_);
     if (!f) return {};
-    if (f->push_stop) f->push_stop->store(true);
+    f->stop_push_thread();
     return std::move(f->seen_invites);
 }
 

@@ -17,6 +17,10 @@
 #include "social/hub/shared.hpp"
 #include "social/people.hpp"
 
+namespace social::ws {
+class PushWaker;
+}
+
 namespace hub {
 
 // A copy of the hub's client for code outside the hub, with the development user when set.
@@ -29,10 +33,9 @@ struct Hub::Impl {
     Impl(std::string social_url, social::TokenSource token, std::string gitlab_url, util::Repaint repaint,
          ClockFn clock);
     // A hub dropped without shut_down still ends its push thread.
-    ~Impl()
-    {
-        if (push_stop) push_stop->store(true);
-    }
+    ~Impl() { stop_push_thread(); }
+    // Sets the running push thread's stop flag and wakes it; it ends on its own.
+    void stop_push_thread();
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
@@ -57,6 +60,7 @@ struct Hub::Impl {
     std::string searched_text;
     std::optional<Clock::time_point> search_changed_at;
     std::shared_ptr<std::atomic<bool>> push_stop; // the running push thread's stop flag, if any
+    std::shared_ptr<social::ws::PushWaker> push_waker; // and what wakes it to see the flag
 
     // ---- party and safety ----
     SleepFn sleep; // the party launch's pause between attempts; empty: the real one

@@ -44,6 +44,7 @@ void start_push_thread(Hub::Impl& f)
     social::ws::PushThreadArgs args;
     args.push_url = *f.push_url;
     args.stop = stop;
+    f.push_waker = args.waker;
     args.tokens = f.token;
     args.send_token = f.client.sends_token();
     args.on_push = [shared = f.shared, repaint = f.repaint](social::Push push) {
@@ -77,10 +78,7 @@ Clock::time_point Hub::tick(Clock::time_point now, const std::optional<social::A
     // us; it reconnects on its own through unreachable spells.
     const ServerStatus status = f.shared->with([](HubState& s) { return s.status; });
     if (status == ServerStatus::Reachable && !f.push_stop && f.push_url) start_push_thread(f);
-    if (status == ServerStatus::Stopped && f.push_stop) {
-        f.push_stop->store(true);
-        f.push_stop.reset();
-    }
+    if (status == ServerStatus::Stopped && f.push_stop) f.stop_push_thread();
 
     SearchBox box{f.search_text, std::move(f.searched_text), f.search_changed_at};
     const SearchStep search = debounce_search(box, now);

@@ -13,14 +13,16 @@
 //    repaint. It must not block for long: the connection is not read meanwhile.
 //  - on_event (optional) is told of every connection, every ended attempt with its outcome, every
 //    back-off wait and the end of the thread, on the push thread. Nothing is shown or logged.
-//  - The stop flag is looked at at least every 200 ms, so a thread waiting or connected ends
-//    within about 200 ms of it being set (a connected one after sending a close frame).
+//  - A connected thread sleeps on its socket; whoever sets the stop flag then calls
+//    `waker->wake()`, and the thread ends at once (after sending a close frame). Unwoken, it looks
+//    at the flag at least once a second while connected and every 200 ms otherwise.
 //  - The bearer token is asked of `tokens` before each attempt, and only when send_token is true.
 //
 // Starting it, as the hub does once the server is reachable (the thread names itself):
 //     ws::PushThreadArgs args;
 //     args.push_url = *push_url;                    // SocialClient::push_url, computed once
 //     args.stop = push_stop;                        // the hub keeps this handle and sets it to end
+//     args.waker = push_waker;                      // ... and then wakes the thread
 //     args.tokens = tokens;
 //     args.send_token = client.sends_token();
 //     args.on_push = [state, repaint](social::Push push) {
@@ -43,6 +45,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,9 +100,25 @@ using RandomSource = std::function<std::optional<std::uint32_t>()>;
 RandomSource system_random();
 
 // Everything the thread needs, moved into it when it starts and dropped when it ends.
+// Wakes a push thread that sleeps on its connection, so that it sees its stop flag at once.
+// Thread-safe; a wake before the thread connects holds for its next connection.
+class PushWaker {
+public:
+    // The stopping side, after setting the stop flag.
+    void wake();
+    // The push thread, while a connection's I/O runs: what a wake does (none: nothing).
+    void set_target(std::function<void()> target);
+
+private:
+    std::mutex mutex_;
+    std::function<void()> target_;
+    bool woken_ = false;
+};
+
 struct PushThreadArgs {
     std::string push_url; // SocialClient::push_url of the server's base URL
     std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<PushWaker> waker = std::make_shared<PushWaker>();
     TokenSource tokens;      // the hub's source of the bearer token
     bool send_token = false; // SocialClient::sends_token: the base URL may receive the token
     std::function<void(Push)> on_push;

@@ -42,7 +42,7 @@ constexpr auto connect_limit = 3s;
 constexpr auto handshake_limit = 8s;
 constexpr auto idle_limit_seconds = 74; // more whole seconds than this without any message: drop
 constexpr auto slice = 20ms;            // how long the I/O context runs between looks at the flags
-constexpr auto read_pass = 100ms;       // one pass of the connected phase
+constexpr auto read_pass = 1000ms;      // the longest sleep of the connected phase between looks at the flags
 constexpr auto close_limit = 100ms;     // time given to the close handshake on stop
 
 // ---- running asynchronous operations to completion ----
@@ -82,13 +82,20 @@ public:
 
     // Runs the context for `pass` of real time, or until `done()` or the stop flag; whatever is
     // pending stays pending.
+    // Sleeps in the context, not in slices: it returns as soon as a handler has made `done()`
+    // true, or the context was stopped (a wake).
     template <class Done>
     void run_pass(Done done, std::chrono::milliseconds pass)
     {
         const auto end = std::chrono::steady_clock::now() + pass;
-        while (!done() && !stop_.load() && std::chrono::steady_clock::now() < end) {
-            context_.restart();
-            context_.run_for(slice);
+        while (!done() && !stop_.load()) {
+            if (context_.stopped()) {
+                context_.restart(); // and look at the flag again before sleeping
+                continue;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= end) break;
+            context_.run_one_for(end - now);
         }
     }
 
@@ -187,7 +194,15 @@ class Attempt {
 public:
     Attempt(const PushThreadArgs& args, Clock& clock, ssl::context* tls)
         : args_(args), clock_(clock), tls_(tls), runner_(clock, *args.stop)
-    {}
+    {
+        if (args_.waker) args_.waker->set_target([&context = runner_.context()] { context.stop(); });
+    }
+    ~Attempt()
+    {
+        if (args_.waker) args_.waker->set_target({});
+    }
+    Attempt(const Attempt&) = delete;
+    Attempt& operator=(const Attempt&) = delete;
 
     AttemptOutcome run(const PushTarget& target, const std::optional<std::string>& token)
     {
@@ -365,6 +380,20 @@ void tell(const PushThreadArgs& args, ChannelEvent event)
 }
 
 } // namespace
+
+void PushWaker::wake()
+{
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+    if (target_) target_();
+}
+
+void PushWaker::set_target(std::function<void()> target)
+{
+    std::lock_guard lock(mutex_);
+    target_ = std::move(target);
+    if (woken_ && target_) target_();
+}
 
 void run_push_socket(PushThreadArgs& args)
 {

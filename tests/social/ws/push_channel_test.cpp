@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -69,6 +71,7 @@ public:
         social::ws::PushThreadArgs args;
         args.push_url = std::move(push_url);
         stop_ = args.stop;
+        waker_ = args.waker;
         args.tokens = [token] { return token; };
         args.send_token = send_token;
         args.clock = std::move(clock);
@@ -87,11 +90,13 @@ public:
     }
     ~Channel() { stop(); }
 
-    // Sets the stop flag and waits for the thread; how long it took to end.
-    std::chrono::milliseconds stop()
+    // Sets the stop flag, wakes the thread as the hub does (unless told not to) and waits for it;
+    // how long it took to end.
+    std::chrono::milliseconds stop(bool wake = true)
     {
         const auto from = std::chrono::steady_clock::now();
         stop_->store(true);
+        if (wake) waker_->wake();
         if (thread_.joinable()) thread_.join();
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
     }
@@ -129,6 +134,7 @@ private:
     }
 
     std::shared_ptr<std::atomic<bool>> stop_;
+    std::shared_ptr<social::ws::PushWaker> waker_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<ChannelEvent> events_;
@@ -571,7 +577,21 @@ TEST(PushChannel, HandshakeDeadlineOfEightSeconds)
     EXPECT_LE(wait, 1000ms);
 }
 
-TEST(PushChannel, StopsWithin200Milliseconds)
+// How often the "social-ws" thread of this process went to sleep so far (none: no such thread).
+std::optional<long> push_thread_sleeps()
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != "social-ws") continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    }
+    return std::nullopt;
+}
+
+TEST(PushChannel, StopsPromptly)
 {
     {
         // Waiting out a 30 s back-off on the real clock.
@@ -584,14 +604,39 @@ TEST(PushChannel, StopsWithin200Milliseconds)
         EXPECT_EQ(channel.events(ChannelEvent::Kind::Finished).size(), 1u);
     }
     {
-        // Connected and silent: a close frame goes out and the thread ends.
+        // Connected and silent, then woken: a close frame goes out and the thread ends.
         PushServer server;
         server.script(accept_with({PushStep::text(kHello)}));
         Channel channel(server.push_url());
         ASSERT_TRUE(channel.wait_pushes(1));
-        EXPECT_LE(channel.stop(), 400ms);
+        EXPECT_LE(channel.stop(), 250ms);
         EXPECT_TRUE(server.wait_for_end(0, 2s));
     }
+    {
+        // Not woken, it still sees the flag within its second.
+        PushServer server;
+        server.script(accept_with({PushStep::text(kHello)}));
+        Channel channel(server.push_url());
+        ASSERT_TRUE(channel.wait_pushes(1));
+        EXPECT_LE(channel.stop(false), 1300ms);
+        EXPECT_TRUE(server.wait_for_end(0, 2s));
+    }
+}
+
+TEST(PushChannel, AQuietConnectionSleepsOnItsSocket)
+{
+    PushServer server;
+    server.script(accept_with({PushStep::text(kHello)}));
+    Channel channel(server.push_url());
+    ASSERT_TRUE(channel.wait_pushes(1));
+    std::this_thread::sleep_for(100ms);
+    const auto before = push_thread_sleeps();
+    ASSERT_TRUE(before.has_value());
+    std::this_thread::sleep_for(2s);
+    const auto after = push_thread_sleeps();
+    ASSERT_TRUE(after.has_value());
+    // A look at the flags once a second, not a poll every few milliseconds.
+    EXPECT_LE(*after - *before, 6);
 }
 
 // ---- TLS ----
