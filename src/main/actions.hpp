@@ -6,6 +6,7 @@
 // dropped.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -31,6 +32,9 @@
 
 namespace safety {
 struct SafetyAction;
+}
+namespace depthgen {
+enum class DepthToolsOp : std::uint8_t;
 }
 
 namespace launcher {
@@ -188,6 +192,10 @@ struct UiAction {
     struct Hq {
         hq::HqAction hq;
     };
+    // Install, cancel or remove the depth tools; performed by DepthTools::perform.
+    struct DepthTools {
+        depthgen::DepthToolsOp op;
+    };
 
     using Variant =
         std::variant<OpenApp, ShowPage, SetFavorite, SetFilters, ClearFilters, SetSearch, SetStoreSort, Install,
@@ -197,7 +205,7 @@ struct UiAction {
                      InstallVersion, UnpinVersion, LaunchAndJoin, InstallAndJoin, SetSharePlaying, SetFriendPopups,
                      SetDoNotDisturb, CancelInstall, ShowUninstall, Uninstall, UpdateLauncher, CancelLauncherUpdate,
                      ShowWhatsNew, WhatsNewSeen, Storage, PatchNotes, ShowHelp, OpenLink, LoadVersions, FetchChanges,
-                     LoadPatchNotes, Notices, Social, Review, Safety, Hq>;
+                     LoadPatchNotes, Notices, Social, Review, Safety, Hq, DepthTools>;
     Variant action;
 
     template <class A>

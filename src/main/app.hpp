@@ -31,6 +31,7 @@
 #include "ovra_session/session.hpp"
 #include "patchnotes/store.hpp"
 #include "controllers/pad_reader.hpp"
+#include "depthgen/tools.hpp"
 #include "presence/presence.hpp"
 #include "social/hub/hub.hpp"
 #include "main/actions.hpp"
@@ -164,6 +165,8 @@ public:
     };
     SaveRetry save_retry;
     Clock::duration save_retry_interval = std::chrono::seconds(10);
+    // The depth tools' environment, shared with its setup and measuring threads.
+    depthgen::DepthTools depth_tools = depthgen::DepthTools::create();
 
     // ---- start and configuration ----
     // Re-reads config.toml, rebuilds the clients and starts loading the catalogue.

@@ -235,6 +235,7 @@ private:
                            if (a.action) safety::handle_action(app_, *a.action);
                        },
                        [&](UiAction::Hq& a) { hq::handle_action(app_, std::move(a.hq)); },
+                       [&](UiAction::DepthTools& a) { app_.depth_tools.perform(a.op, app_.window.repaint); },
                    },
                    action.action);
     }

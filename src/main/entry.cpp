@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "controllers/pad_reader.hpp"
+#include "main/art3d_command.hpp"
 #include "main/check.hpp"
 #include "main/dev_user.hpp"
 #include "main/self_update.hpp"
@@ -52,6 +53,12 @@ int run(const std::vector<std::string>& args, StartWindow start_window)
         if (command == "publish" || command == "release") {
             const std::vector<std::string> rest(args.begin() + 1, args.end());
             auto done = command == "publish" ? publish::run_publish(rest) : publish::run_release(rest);
+            if (done) return 0;
+            fmt::print(stderr, "error: {}\n", done.error().to_string());
+            return 1;
+        }
+        if (command == "art-3d") {
+            auto done = art3d_command(std::vector<std::string>(args.begin() + 1, args.end()));
             if (done) return 0;
             fmt::print(stderr, "error: {}\n", done.error().to_string());
             return 1;

@@ -27,10 +27,13 @@ Child& Child::operator=(Child&& other) noexcept
 {
     if (this != &other) {
         if (stdout_fd_ >= 0) ::close(stdout_fd_);
+        if (stderr_fd_ >= 0) ::close(stderr_fd_);
         pid_ = other.pid_;
         stdout_fd_ = other.stdout_fd_;
+        stderr_fd_ = other.stderr_fd_;
         other.pid_ = -1;
         other.stdout_fd_ = -1;
+        other.stderr_fd_ = -1;
     }
     return *this;
 }
@@ -38,6 +41,7 @@ Child& Child::operator=(Child&& other) noexcept
 Child::~Child()
 {
     if (stdout_fd_ >= 0) ::close(stdout_fd_);
+    if (stderr_fd_ >= 0) ::close(stderr_fd_);
 }
 
 util::Result<int> Child::wait()
@@ -131,7 +135,8 @@ Command& Command::current_dir(std::filesystem::path dir)
 Command& Command::new_process_group() { new_group_ = true; return *this; }
 Command& Command::stdout_pipe() { stdout_pipe_ = true; stdout_null_ = false; return *this; }
 Command& Command::stdout_null() { stdout_null_ = true; stdout_pipe_ = false; return *this; }
-Command& Command::stderr_null() { stderr_null_ = true; return *this; }
+Command& Command::stderr_null() { stderr_null_ = true; stderr_pipe_ = false; return *this; }
+Command& Command::stderr_pipe() { stderr_pipe_ = true; stderr_null_ = false; return *this; }
 Command& Command::stdin_null() { stdin_null_ = true; return *this; }
 
 std::vector<std::string> Command::environment() const
@@ -190,7 +195,20 @@ util::Result<Child> Command::spawn() const
     } else if (stdout_null_) {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     }
-    if (stderr_null_) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    int err_fds[2] = {-1, -1};
+    if (stderr_pipe_) {
+        if (::pipe2(err_fds, O_CLOEXEC) != 0) {
+            int err = errno;
+            for (int fd : pipe_fds)
+                if (fd >= 0) ::close(fd);
+            posix_spawn_file_actions_destroy(&actions);
+            posix_spawnattr_destroy(&attr);
+            return util::fail_errno(err);
+        }
+        posix_spawn_file_actions_adddup2(&actions, err_fds[1], 2);
+    } else if (stderr_null_) {
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
     if (stdin_null_) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (cwd_) posix_spawn_file_actions_addchdir_np(&actions, cwd_->c_str());
 
@@ -199,12 +217,15 @@ util::Result<Child> Command::spawn() const
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (pipe_fds[1] >= 0) ::close(pipe_fds[1]);
+    if (err_fds[1] >= 0) ::close(err_fds[1]);
     if (rc != 0) {
         if (pipe_fds[0] >= 0) ::close(pipe_fds[0]);
+        if (err_fds[0] >= 0) ::close(err_fds[0]);
         return util::fail_errno(rc);
     }
     Child child(pid);
     if (pipe_fds[0] >= 0) child.set_stdout_fd(pipe_fds[0]);
+    if (err_fds[0] >= 0) child.set_stderr_fd(err_fds[0]);
     return child;
 }
 

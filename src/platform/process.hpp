@@ -18,7 +18,12 @@ class Child {
 public:
     Child() = default;
     explicit Child(pid_t pid) : pid_(pid) {}
-    Child(Child&& other) noexcept : pid_(other.pid_), stdout_fd_(other.stdout_fd_) { other.pid_ = -1; other.stdout_fd_ = -1; }
+    Child(Child&& other) noexcept : pid_(other.pid_), stdout_fd_(other.stdout_fd_), stderr_fd_(other.stderr_fd_)
+    {
+        other.pid_ = -1;
+        other.stdout_fd_ = -1;
+        other.stderr_fd_ = -1;
+    }
     Child& operator=(Child&& other) noexcept;
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -36,10 +41,27 @@ public:
     void set_stdout_fd(int fd) { stdout_fd_ = fd; }
     // Reads the whole standard output pipe to its end.
     std::string read_stdout();
+    // The read end of the child's standard error, when the command asked for a pipe. Whoever
+    // takes it closes it.
+    int take_stderr_fd()
+    {
+        int fd = stderr_fd_;
+        stderr_fd_ = -1;
+        return fd;
+    }
+    void set_stderr_fd(int fd) { stderr_fd_ = fd; }
+    // Hands the standard output pipe over likewise.
+    int take_stdout_fd()
+    {
+        int fd = stdout_fd_;
+        stdout_fd_ = -1;
+        return fd;
+    }
 
 private:
     pid_t pid_ = -1;
     int stdout_fd_ = -1;
+    int stderr_fd_ = -1;
 };
 
 struct Output {
@@ -62,6 +84,7 @@ public:
     Command& stdout_pipe();
     Command& stdout_null();
     Command& stderr_null();
+    Command& stderr_pipe();
     Command& stdin_null();
 
     const std::string& program() const { return program_; }
@@ -82,6 +105,7 @@ private:
     bool stdout_pipe_ = false;
     bool stdout_null_ = false;
     bool stderr_null_ = false;
+    bool stderr_pipe_ = false;
     bool stdin_null_ = false;
 };
 

@@ -36,7 +36,8 @@ TEST(Entry, DispatchTable)
     test::TempDir dir;
     std::vector<std::string> env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "GITLAB_TOKEN", "OVRA_SOCIAL_URL=",
                                     "OVRA_LAUNCHER_CONFIG=" + (dir / "config.toml").string(),
-                                    "OVRA_LAUNCHER_DATA=" + (dir / "data").string()};
+                                    "OVRA_LAUNCHER_DATA=" + (dir / "data").string(),
+                                    "OVRA_DEPTH_VENV=" + (dir / "no-venv").string()};
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -48,7 +49,8 @@ TEST(Entry, DispatchTable)
         {{"versions", "--check"}, 0, "", "not signed in: open the launcher and sign in, or set GITLAB_TOKEN\n"},
         {{"publish", "x"}, 1, "", "error: x isn't a build the launcher can install"},
         {{"release"}, 1, "", "error: usage: ovra-launcher release <version>"},
-        {{"art-3d", "--dry-run"}, 1, "", "error: art-3d is not available in this build"},
+        {{"art-3d", "--dry-run"}, 1, "",
+         "error: the 3D depth tools aren't installed: install them from an app's settings first\n"},
         // listen and announce run until interrupted (tests/presence runs them in the test
         // network); here only usage errors, which end before any socket is opened.
         {{"announce"}, 1, "", "error: usage: ovra-launcher announce <app-id> [--host <join>] [--user <name>]\n"},

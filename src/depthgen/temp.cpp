@@ -1,0 +1,90 @@
+#include "depthgen/temp.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "install/files.hpp"
+
+namespace depthgen {
+
+namespace fs = std::filesystem;
+
+std::string temp_prefix()
+{
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const long long ns = std::max<long long>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
+    return fmt::format("ovra-depth-{}-{}", static_cast<long>(::getpid()), ns);
+}
+
+util::Result<TempFolder> TempFolder::create() { return create(temp_prefix()); }
+
+util::Result<TempFolder> TempFolder::create(std::string_view prefix)
+{
+    auto made = install::make_private_temp_dir(prefix);
+    if (!made) return std::unexpected(std::move(made.error()));
+    return TempFolder(std::move(*made));
+}
+
+TempFolder::~TempFolder()
+{
+    if (!path_.empty()) install::remove_quietly(path_);
+}
+
+util::Status write_new_file(const fs::path& path, std::string_view bytes)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return util::fail_errno(errno);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            return util::fail_errno(err);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) return util::fail_errno(errno);
+    return {};
+}
+
+util::Result<std::string> read_own_file(const fs::path& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return util::fail_errno(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        int err = errno;
+        ::close(fd);
+        return util::fail_errno(err);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return util::fail_errno(EINVAL);
+    }
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            return util::fail_errno(err);
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+} // namespace depthgen

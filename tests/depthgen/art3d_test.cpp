@@ -1,0 +1,128 @@
+// The art-3d command as a maintainer runs it: a copy of the built program in a child process,
+// its configuration pointing at the fake GitLab, the depth tools installed in its home folder
+// with the Python stand-in as their interpreter.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "depthgen/fixture.hpp"
+#include "fakes/fake_gitlab.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Art3d : depthtest::World {
+    fakes::FakeGitlab gitlab;
+    fs::path exe = dir / "ovra-launcher";
+
+    Art3d()
+    {
+        fs::copy_file(test::launcher_exe(), exe);
+        test::write_text(dir / "config.toml", "gitlab_url = \"" + gitlab.url() + "\"\n");
+        // Listed out of name order: the catalogue is sorted by name.
+        for (const auto& [path, name] : {std::pair{"ovra/gamma", "Gamma"}, {"ovra/alpha", "Alpha"}, {"ovra/beta", "Beta"}})
+            gitlab.add_project(gitlab.make_project(path, {{"name", name}}));
+        gitlab.set_file("ovra/alpha", "main", ".ovra/cover.png", depthtest::png(depthtest::gray(4, 6, 90)));
+        gitlab.set_file("ovra/alpha", "main", ".ovra/hero.jpeg", depthtest::png(depthtest::gray(8, 4, 90)));
+        gitlab.set_file("ovra/gamma", "main", ".ovra/cover.png", "BROKEN cover");
+        gitlab.set_file("ovra/gamma", "main", ".ovra/hero.png", depthtest::png(depthtest::gray(8, 4, 90)));
+        canned("depth.png", depthtest::png(depthtest::gray(40, 20, 200)));
+        canned("layers.png", depthtest::png(depthtest::striped(16, 8, 4, {0xff0000ffu, 0x00ff00ffu})));
+        canned("layers.json", R"({"version": 1, "bands": [[0.0, 0.5], [0.5, 1.0]]})");
+        installed_tools(home / ".cache" / "ovra-launcher" / "depth-venv");
+    }
+
+    test::RunResult run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "art-3d");
+        return test::run_program(exe, args,
+                                 {"DISPLAY", "WAYLAND_DISPLAY", "OVRA_TOKEN", "OVRA_DEV_USER", "OVRA_DEPTH_VENV",
+                                  "HF_HOME", "GITLAB_URL", "GITLAB_TOKEN=maintainer-token", "OVRA_SOCIAL_URL=",
+                                  "HOME=" + home.string(), "PATH=" + bin.string() + ":/usr/bin:/bin",
+                                  "TMPDIR=" + (dir / "tmp").string(), "FAKE_PY_LOG=" + log.string(),
+                                  "FAKE_DEPTH_OUT=" + (dir / "canned").string(), "FAKE_DEPTH_FAIL_ON=BROKEN",
+                                  "OVRA_LAUNCHER_CONFIG=" + (dir / "config.toml").string(),
+                                  "OVRA_LAUNCHER_DATA=" + (dir / "data").string()},
+                                 60);
+    }
+
+    std::size_t writes() const
+    {
+        std::size_t n = 0;
+        for (const auto& r : gitlab.requests())
+            if (r.method != "GET") ++n;
+        return n;
+    }
+};
+
+TEST(Art3dCommand, DryRunMakesEveryAppsDepthArtAndCommitsNothing)
+{
+    Art3d a;
+    auto r = a.run({"--dry-run", "--verbose"});
+    EXPECT_EQ(r.out, "alpha (ovra/alpha on main):\n"
+                     "  cover: made cover-depth.png\n"
+                     "  hero: made hero-depth.png, hero-layers.png, hero-layers.json\n"
+                     "  dry run: not committed\n"
+                     "beta (ovra/beta on main):\n"
+                     "  no cover, skipped\n"
+                     "  no hero, skipped\n"
+                     "gamma (ovra/gamma on main):\n"
+                     "  ERROR the depth model failed: Traceback line 7\nTraceback line 8\nalmost last\n"
+                     "RuntimeError: the model broke\n");
+    EXPECT_EQ(r.err, "error: 1 app(s) failed\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(a.writes(), 0u);
+    // Alpha's cover and hero ran; after gamma's failed cover its hero was not tried.
+    std::size_t runs = 0;
+    for (const auto& l : a.log_lines()) runs += l.starts_with("depth ");
+    EXPECT_EQ(runs, 3u);
+    EXPECT_TRUE(a.temp_entries().empty());
+}
+
+TEST(Art3dCommand, AppIdsChooseAppsInCatalogueOrder)
+{
+    Art3d a;
+    auto r = a.run({"beta", "-x", "alpha", "--dry-run", "beta"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "alpha (ovra/alpha on main):\n"
+                     "  cover: made cover-depth.png\n"
+                     "  hero: made hero-depth.png, hero-layers.png, hero-layers.json\n"
+                     "  dry run: not committed\n"
+                     "beta (ovra/beta on main):\n"
+                     "  no cover, skipped\n"
+                     "  no hero, skipped\n");
+}
+
+TEST(Art3dCommand, RefusesBeforeTheFirstApp)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::function<void(Art3d&)> arrange;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"an id that matches nothing", {"nobody", "--dry-run"}, [](Art3d&) {}, "error: no matching apps\n"},
+        {"tools not installed",
+         {"--dry-run"},
+         [](Art3d& a) {
+             fs::remove(a.home / ".cache" / "ovra-launcher" / "depth-venv" / ".ready");
+             // Checked before the configuration is even read.
+             test::write_text(a.dir / "config.toml", "this is = = not toml");
+         },
+         "error: the 3D depth tools aren't installed: install them from an app's settings first\n"},
+    };
+    for (const auto& c : cases) {
+        Art3d a;
+        c.arrange(a);
+        auto r = a.run(c.args);
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(a.writes(), 0u) << c.name;
+    }
+}
+
+} // namespace
