@@ -7,6 +7,7 @@
 #include "config/config.hpp"
 #include "dnd/mode.hpp"
 #include "main/app.hpp"
+#include "main/art_actions.hpp"
 #include "main/busy.hpp"
 #include "main/patch_notes_popup.hpp"
 #include "main/self_update.hpp"
@@ -235,6 +236,12 @@ private:
                            if (a.action) safety::handle_action(app_, *a.action);
                        },
                        [&](UiAction::Hq& a) { hq::handle_action(app_, std::move(a.hq)); },
+                       [&](UiAction::StageArtFile& a) {
+                           if (auto index = row(a.app)) stage_dropped_art(app_, *index, std::move(a.paths));
+                       },
+                       [&](UiAction::ArtStaging& a) {
+                           if (auto index = row(a.app)) apply_staging_action(app_, *index, std::move(a.op));
+                       },
                    },
                    action.action);
     }
