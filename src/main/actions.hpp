@@ -25,6 +25,7 @@
 #include "main/patch_notes_action.hpp"
 #include "main/review_action.hpp"
 #include "main/hq_action.hpp"
+#include "main/art_action.hpp"
 #include "main/social_action.hpp"
 #include "platform/platform.hpp"
 #include "storage/actions.hpp"
@@ -196,6 +197,16 @@ struct UiAction {
     struct DepthTools {
         depthgen::DepthToolsOp op;
     };
+    // Picture files dropped on the app's settings, staged each in the slot its shape suits.
+    struct StageArtFile {
+        AppId app;
+        std::vector<std::filesystem::path> paths;
+    };
+    // An operation of the app's art tools; performed by launcher::apply_staging_action.
+    struct ArtStaging {
+        AppId app;
+        launcher::ArtStaging op;
+    };
 
     using Variant =
         std::variant<OpenApp, ShowPage, SetFavorite, SetFilters, ClearFilters, SetSearch, SetStoreSort, Install,
@@ -205,7 +216,7 @@ struct UiAction {
                      InstallVersion, UnpinVersion, LaunchAndJoin, InstallAndJoin, SetSharePlaying, SetFriendPopups,
                      SetDoNotDisturb, CancelInstall, ShowUninstall, Uninstall, UpdateLauncher, CancelLauncherUpdate,
                      ShowWhatsNew, WhatsNewSeen, Storage, PatchNotes, ShowHelp, OpenLink, LoadVersions, FetchChanges,
-                     LoadPatchNotes, Notices, Social, Review, Safety, Hq, DepthTools>;
+                     LoadPatchNotes, Notices, Social, Review, Safety, Hq, DepthTools, StageArtFile, ArtStaging>;
     Variant action;
 
     template <class A>

@@ -18,6 +18,7 @@
 
 #include "account/sign_in_jobs.hpp"
 #include "main/app.hpp"
+#include "main/art_actions.hpp"
 #include "main/background_jobs.hpp"
 #include "main/measure.hpp"
 #include "main/publish_job.hpp"
@@ -194,7 +195,7 @@ void LauncherApp::check_for_updates()
 {
     if (!gitlab) return;
     check_launcher_update(*gitlab, false);
-    // Art loading starts here once the art loader is part of the build.
+    start_art_loaders(*this);
     for (std::size_t i = 0; i < apps.size(); ++i) check_app_update(i, false);
 }
 
@@ -376,9 +377,10 @@ void LauncherApp::run_publish_job(PublishRequest request)
         entry.publish.state = PublishStatus::Working{};
         util::start_job("setting the category of " + id,
                         std::bind_front(topics_job, jobs, window.repaint, *publish_client, entry.app, id, category->kind));
-    } else {
-        // The commit is made by the art code, which this build does not have.
-        entry.publish.state = PublishStatus::Failed{std::string("Committing art isn't available in this build.")};
+    } else if (auto* commit = std::get_if<PublishRequest::CommitArt>(&request.request)) {
+        entry.publish.state = PublishStatus::Working{};
+        util::start_job("committing the art of " + id, std::bind_front(art_commit_job, jobs, window.repaint, *publish_client,
+                                                                       entry.app, std::move(commit->payload)));
     }
 }
 

@@ -21,6 +21,7 @@
 #include "gitlab/builds.hpp"
 #include "install/layout.hpp"
 #include "main/app.hpp"
+#include "main/art_actions.hpp"
 #include "patchnotes/popups.hpp"
 #include "patchnotes/store.hpp"
 #include "playtime/playtime.hpp"
@@ -326,13 +327,13 @@ void apply(LauncherApp& app, JobEvent::ArtCommitted event)
         entry->previews[art::index(kind)] = DepthPreviewState{};
         if (auto* ready = std::get_if<DepthPreviewState::Ready>(&preview.state)) {
             entry->depth[art::index(kind)] = std::move(ready->preview.depth);
-            if (ready->preview.layers) entry->layers = std::move(ready->preview.layers);
+            if (kind == art::ArtKind::Hero && ready->layers) entry->layers = std::move(ready->layers);
         }
     }
     entry->publish.state =
         PublishStatus::Done{fmt::format("{} published in commit {}.", count == 1 ? "Art" : "Art changes", *event.result)};
-    // Loading the committed art back from the repository belongs to the art loader, which this
-    // build does not have; the previews just taken stay on screen meanwhile.
+    // The previews just taken stay on screen until the repository's copies arrive.
+    if (auto index = app.index_of(event.app)) reload_art(app, *index);
 }
 
 // ---- Art ----------------------------------------------------------------------------------
@@ -368,15 +369,22 @@ void apply(LauncherApp& app, JobEvent::DepthPreview event)
         entry->previews[slot].state = DepthPreviewState::Failed{std::move(event.result.error())};
         return;
     }
-    entry->previews[slot].state = DepthPreviewState::Ready{std::move(*event.result)};
+    DepthPreviewState::Ready ready{std::move(*event.result), nullptr};
+    if (ready.preview.layers) {
+        ready.layers = std::make_shared<const art::HeroLayers>(std::move(*ready.preview.layers));
+        ready.preview.layers.reset();
+    }
+    entry->previews[slot].state = std::move(ready);
 }
 
 void apply(LauncherApp& app, JobEvent::HeroLayersLoaded event)
 {
     LibraryEntry* entry = entry_of(app, event.app);
     if (!entry) return;
-    entry->layers = std::move(event.layers);
+    entry->layers = std::make_shared<const art::HeroLayers>(std::move(event.layers));
 }
+
+void apply(LauncherApp& app, JobEvent::ArtStaged event) { apply_art_staged(app, std::move(event)); }
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "config/config.hpp"
 #include "dnd/mode.hpp"
 #include "main/app.hpp"
+#include "main/art_actions.hpp"
 #include "main/busy.hpp"
 #include "main/patch_notes_popup.hpp"
 #include "main/self_update.hpp"
@@ -236,6 +237,12 @@ private:
                        },
                        [&](UiAction::Hq& a) { hq::handle_action(app_, std::move(a.hq)); },
                        [&](UiAction::DepthTools& a) { app_.depth_tools.perform(a.op, app_.window.repaint); },
+                       [&](UiAction::StageArtFile& a) {
+                           if (auto index = row(a.app)) stage_dropped_art(app_, *index, std::move(a.paths));
+                       },
+                       [&](UiAction::ArtStaging& a) {
+                           if (auto index = row(a.app)) apply_staging_action(app_, *index, std::move(a.op));
+                       },
                    },
                    action.action);
     }

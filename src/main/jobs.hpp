@@ -147,12 +147,22 @@ struct JobEvent {
         std::string app;
         art::HeroLayers layers;
     };
+    // A picture the staging worker checked, for a drop, a pick or a move.
+    struct ArtStaged {
+        enum class Origin { Drop, Stage, Move };
+        std::string app;
+        Origin origin = Origin::Drop;
+        std::optional<art::ArtKind> kind; // none: a dropped file that failed before its slot was known
+        JobResult<art::StagedArt> result;
+        std::uint64_t ticket = 0;         // LibraryEntry::staging_ticket when it was asked for
+    };
 
     using Variant = std::variant<Catalogue, SignInBrowser, SignInFinished, PublishSignInFinished, Builds,
                                  DownloadProgress, Installing, InstallFinished, InstallCancelled, Uninstalled,
                                  LauncherUpdateFound,
                                  ArtLoaded, DepthMapLoaded, SelfUpdateProgress, LauncherUpdateResult, UploadProgress,
-                                 Published, TopicsSaved, ArtCommitted, DepthPreview, HeroLayersLoaded>;
+                                 Published, TopicsSaved, ArtCommitted, DepthPreview, HeroLayersLoaded,
+                                 ArtStaged>;
     Variant event;
 
     template <class E>
@@ -225,6 +235,7 @@ struct DepthPreviewState {
     struct Pending {};
     struct Ready {
         art::DepthArt preview;
+        std::shared_ptr<const art::HeroLayers> layers; // the preview's layers, moved out of `preview`
     };
     struct Failed {
         std::string message;
@@ -239,9 +250,6 @@ struct DepthPreviewState {
 };
 
 // ---- LibraryEntry -------------------------------------------------------------------------
-
-// The outcome of an art staging step in flight, on its private channel.
-using StagingResult = JobResult<art::StagedArt>;
 
 // A decoded image as the core keeps it; the interface makes its textures from it and knows a
 // changed image by its identity.
@@ -261,12 +269,18 @@ struct LibraryEntry {
     art::PerKind<std::optional<art::StagedArt>> staged;
     // Per kind: nothing held aside, or the repository art (possibly none) a staged image displaced.
     art::PerKind<std::optional<ArtImage>> aside_images;
-    std::optional<util::Channel<StagingResult>> staging_result;
+    // Staging runs on workers, so results may arrive out of order: every request and every
+    // change of a slot takes the next ticket, and a result older than its slot's last change
+    // is dropped (the newest pick wins, and an unstaged slot stays empty).
+    std::uint64_t staging_ticket = 0;
+    art::PerKind<std::uint64_t> slot_tickets{};
+    // Files picked for staging, (kind, path) pairs, while a picker is open.
+    std::optional<util::Channel<std::pair<art::ArtKind, std::filesystem::path>>> art_pick;
     art::PerKind<std::optional<std::optional<art::DepthMap>>> aside_depth;
     art::PerKind<DepthPreviewState> previews;
     art::PerKind<std::uint64_t> preview_requests{};
     art::PerKind<std::optional<art::DepthMap>> depth;
-    std::optional<art::HeroLayers> layers;  // the hero's depth layers as decoded
+    std::shared_ptr<const art::HeroLayers> layers; // the hero's depth layers as decoded; empty: none
 
     // A fresh entry: no builds, no job, publishing idle, every art slot empty.
     explicit LibraryEntry(CatalogApp app) : app(std::move(app)) {}

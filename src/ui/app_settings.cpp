@@ -249,8 +249,9 @@ void app_settings_window(const AppSettingsView& view, const toolkit::Context& ct
     const bool publishable = entry.app.source == Source::Package;
     const bool accepts = publishable && !busy && !view.drafts;
 
-    // Pictures belong to the art tools, which this build does not have: only builds are taken.
+    // Pictures are staged as art (each in the slot its shape suits); other files may be builds.
     DroppedFiles dropped = split_dropped_files(ctx.dropped_files());
+    if (!busy && !dropped.images.empty()) actions.push_back(UiAction::StageArtFile{entry.app.id, dropped.images});
     if (accepts && !dropped.others.empty()) actions.push_back(UiAction::AddDroppedBuilds{entry.app.id, dropped.others});
 
     whats_new::Modal modal(settings_modal, panel_width);

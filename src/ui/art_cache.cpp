@@ -1,5 +1,6 @@
 #include "ui/art_cache.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -23,6 +24,30 @@ const toolkit::Texture* ArtCache::art(const toolkit::Context& ctx, const launche
         else fmt::print(stderr, "couldn't show the image {}: {}\n", name, texture.error().to_string());
     }
     return slot->texture && slot->texture.width() > 0 ? &slot->texture : nullptr;
+}
+
+std::vector<const toolkit::Texture*> ArtCache::layers(const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
+                                                     const std::shared_ptr<const art::HeroLayers>& layers)
+{
+    std::vector<const toolkit::Texture*> out;
+    if (!layers) return out;
+    std::vector<LayerSlot>& slots = apps_[entry.app.id].layers;
+    auto found = std::find_if(slots.begin(), slots.end(), [&](const LayerSlot& s) { return s.layers.lock() == layers; });
+    if (found == slots.end()) {
+        std::erase_if(slots, [](const LayerSlot& s) { return s.layers.expired(); });
+        if (slots.size() >= 2) slots.erase(slots.begin());
+        LayerSlot slot{layers, {}};
+        const std::string name = fmt::format("{}-layers", entry.app.id);
+        for (const util::RgbaImage& image : layers->layers) {
+            auto texture = ctx.create_texture(name, image);
+            if (!texture) fmt::print(stderr, "couldn't show the image {}: {}\n", name, texture.error().to_string());
+            slot.textures.push_back(texture ? std::move(*texture) : toolkit::Texture{});
+        }
+        slots.push_back(std::move(slot));
+        found = slots.end() - 1;
+    }
+    for (const toolkit::Texture& texture : found->textures) out.push_back(texture && texture.width() > 0 ? &texture : nullptr);
+    return out;
 }
 
 const toolkit::Texture& ArtCache::placeholder(const toolkit::Context& ctx, const launcher::LibraryEntry& entry)
@@ -59,6 +84,7 @@ void ArtCache::prune(const std::vector<launcher::LibraryEntry>& apps)
             const launcher::ArtImage held = slot->image.lock();
             if (!held || held != found->second->art_images[art::index(kind)]) slot.reset();
         }
+        std::erase_if(it->second.layers, [](const LayerSlot& s) { return s.layers.expired(); });
         ++it;
     }
 }

@@ -7,6 +7,7 @@
 //
 // One cache lives with each GUI context (the window's, or a test's headless one).
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -24,6 +25,10 @@ class ArtCache {
 public:
     // The entry's art of this kind; null while none is loaded (or its texture could not be made).
     const toolkit::Texture* art(const toolkit::Context& ctx, const launcher::LibraryEntry& entry, art::ArtKind kind);
+    // One texture per layer of these hero layers (the loaded ones or a depth preview's), made
+    // the first time they are painted; a layer whose texture could not be made is null.
+    std::vector<const toolkit::Texture*> layers(const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
+                                                const std::shared_ptr<const art::HeroLayers>& layers);
     // The gradient "<app id>-placeholder" painted while the art loads (an empty handle when it
     // could not be made).
     const toolkit::Texture& placeholder(const toolkit::Context& ctx, const launcher::LibraryEntry& entry);
@@ -41,9 +46,14 @@ private:
         std::weak_ptr<const util::RgbaImage> image; // the image the texture was made from
         toolkit::Texture texture;                   // empty when it could not be made
     };
+    struct LayerSlot {
+        std::weak_ptr<const art::HeroLayers> layers;
+        std::vector<toolkit::Texture> textures; // empty handles where one could not be made
+    };
     struct AppArt {
         std::optional<toolkit::Texture> placeholder;
         art::PerKind<std::optional<Slot>> kinds;
+        std::vector<LayerSlot> layers; // the loaded layers and a preview's, at most two
     };
     std::unordered_map<std::string, AppArt> apps_;
     std::optional<PlatformIcons> icons_;

@@ -416,8 +416,8 @@ TEST_F(Events, ArtImagesAndDepthPreviews)
     EXPECT_TRUE(entry.previews[hero].is<launcher::DepthPreviewState::Pending>());
     app.apply_job_event(JobEvent::DepthPreview{"alpha", made, 2, art::ArtKind::Hero});
     const auto& ready = std::get<launcher::DepthPreviewState::Ready>(entry.previews[hero].state);
-    ASSERT_TRUE(ready.preview.layers);
-    EXPECT_EQ(ready.preview.layers->layers.size(), 2u);
+    ASSERT_TRUE(ready.layers);
+    EXPECT_EQ(ready.layers->layers.size(), 2u);
 
     app.apply_job_event(JobEvent::HeroLayersLoaded{"alpha", *made.layers});
     ASSERT_TRUE(entry.layers);

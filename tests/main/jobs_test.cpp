@@ -62,7 +62,7 @@ TEST(JobChannel, ANewLibraryEntryStartsEmpty)
         EXPECT_FALSE(entry.depth[i]);
     }
     EXPECT_FALSE(entry.layers);
-    EXPECT_FALSE(entry.staging_result);
+    EXPECT_FALSE(entry.art_pick);
 }
 
 } // namespace

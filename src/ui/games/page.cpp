@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "art/paint.hpp"
 #include "art/records.hpp"
 #include "main/app.hpp"
 #include "ui/art_cache.hpp"
@@ -45,12 +46,13 @@ const toolkit::Texture* art(const toolkit::Context& ctx, const launcher::Library
 
 void paint_art(const toolkit::Context& ctx, ImDrawList* list, ui::Rect rect, const launcher::LibraryEntry& entry)
 {
+    const ImVec2 parallax = ui::banner_pointer_offset(ctx, rect);
     if (const toolkit::Texture* hero = art(ctx, entry, art::ArtKind::Hero)) {
-        ui::paint_image_fill(list, rect, *hero, 0);
+        art::paint_cover(list, ctx, rect, entry, *hero, parallax.x, parallax.y, 0.5f);
         return;
     }
     if (const toolkit::Texture* cover = art(ctx, entry, art::ArtKind::Cover)) {
-        ui::paint_image_fill(list, rect, *cover, 0);
+        art::paint_cover(list, ctx, rect, entry, *cover, parallax.x, parallax.y, 0.5f);
         list->AddRectFilled(rect.min, rect.max, ui::style::scrim(130));
         return;
     }

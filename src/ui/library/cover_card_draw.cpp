@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "art/paint.hpp"
 #include "main/app.hpp"
 #include "ui/app_icon.hpp"
 #include "ui/art_cache.hpp"
@@ -105,6 +106,35 @@ void paint_glare(ImDrawList* list, const CardTilt& tilt)
     toolkit::add_colored_mesh(list, vertices, indices);
 }
 
+// The cover's depth map: a ready depth preview's, else the loaded one.
+const art::DepthMap* cover_depth(const launcher::LibraryEntry& entry)
+{
+    const std::size_t k = art::index(art::ArtKind::Cover);
+    if (const auto* ready = std::get_if<launcher::DepthPreviewState::Ready>(&entry.previews[k].state))
+        return &ready->preview.depth;
+    return entry.depth[k] ? &*entry.depth[k] : nullptr;
+}
+
+// The hovered cover as the depth mesh: 28 rings out to the card's outline, each point pushed
+// out by the depth under it.
+void paint_depth_cover(ImDrawList* list, const CardTilt& tilt, const toolkit::Texture& texture,
+                       const art::DepthMap& depth, ImVec2 tilt_xy)
+{
+    const Rect& r = tilt.rect;
+    const art::CoverWindow crop = art::cover_window(texture.size(), ImVec2(r.width(), r.height()), 0.5f, false);
+    art::TiltInputs in;
+    in.image = r;
+    in.uv = Rect{crop.min, crop.max};
+    in.depth = &depth;
+    in.strength = tilt.hover;
+    in.card = r;
+    in.angle_a = tilt.hover * tilt_xy.x * std::numbers::pi_v<float> / 20;
+    in.angle_b = tilt.hover * tilt_xy.y * std::numbers::pi_v<float> / 20;
+    in.scale = 1 + 0.03f * tilt.hover;
+    const art::CardMesh mesh = art::card_depth_mesh(rounded_rect_points(r, 8), in);
+    toolkit::add_mesh(list, texture.id(), mesh.vertices, mesh.indices);
+}
+
 } // namespace
 
 // ---- The card -----------------------------------------------------------------------------
@@ -152,7 +182,7 @@ CardResult library_cover_card(const launcher::LauncherApp& app, const toolkit::C
     shadow.color = ui::style::scrim(cut(60 + 70.0 * h, 0, 255));
     toolkit::paint_shadow(list, tilt.rect.min, tilt.rect.max, 8, shadow);
 
-    // Art. Depth maps come with the depth tools, which this build leaves out: covers stay flat.
+    // Art: with a depth map the hovered cover bulges toward the pointer; without one it pans.
     const toolkit::Texture* cover_art = art_texture(ctx, entry, art::ArtKind::Cover);
     const toolkit::Texture* icon_art = art_texture(ctx, entry, art::ArtKind::Icon);
     if (!cover_art) {
@@ -169,9 +199,10 @@ CardResult library_cover_card(const launcher::LauncherApp& app, const toolkit::C
             ImVec2 c = project(tilt, tilt.rect.center(), 22 * h);
             paint_text(ctx, list, ImVec2(c.x - ts.x / 2, c.y - ts.y / 2), text, font, ui::style::with_alpha(ui::style::white, 235));
         }
+    } else if (const art::DepthMap* depth = cover_depth(entry); depth && h > 0) {
+        paint_depth_cover(list, tilt, *cover_art, *depth, tilt_xy);
     } else {
-        bool has_depth = entry.depth[art::index(art::ArtKind::Cover)].has_value();
-        paint_tilted_image(list, tilt, tilt.rect, *cover_art, !has_depth, 8, 0);
+        paint_tilted_image(list, tilt, tilt.rect, *cover_art, !depth, 8, 0);
     }
     if (h > 0) paint_glare(list, tilt);
 

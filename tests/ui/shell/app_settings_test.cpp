@@ -62,11 +62,15 @@ protected:
     ui::FrameUi own_;
 };
 
-TEST_F(AppSettings, DroppedBuildsAreHandedOnPicturesAreNot)
+TEST_F(AppSettings, DroppedPicturesAreStagedAndBuildsHandedOn)
 {
     auto actions = drop({"/d/cover.png", "/d/hero.jpg", "/d/game.zip"});
-    ASSERT_EQ(actions.size(), 1u);
-    const auto* builds = actions[0].get<UiAction::AddDroppedBuilds>();
+    ASSERT_EQ(actions.size(), 2u);
+    const auto* pictures = actions[0].get<UiAction::StageArtFile>();
+    ASSERT_TRUE(pictures);
+    EXPECT_EQ(pictures->app, "alpha");
+    EXPECT_EQ(pictures->paths, (std::vector<std::filesystem::path>{"/d/cover.png", "/d/hero.jpg"}));
+    const auto* builds = actions[1].get<UiAction::AddDroppedBuilds>();
     ASSERT_TRUE(builds);
     EXPECT_EQ(builds->app, "alpha");
     EXPECT_EQ(builds->paths, (std::vector<std::filesystem::path>{"/d/game.zip"}));
