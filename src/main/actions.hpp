@@ -24,6 +24,7 @@
 #include "main/patch_notes_action.hpp"
 #include "main/review_action.hpp"
 #include "main/hq_action.hpp"
+#include "main/controller_action.hpp"
 #include "main/social_action.hpp"
 #include "platform/platform.hpp"
 #include "storage/actions.hpp"
@@ -189,6 +190,11 @@ struct UiAction {
         hq::HqAction hq;
     };
 
+    // A controllers window, options or wizard request; performed by controllers::apply_controller_action.
+    struct Controllers {
+        controllers::ControllerAction controller;
+    };
+
     using Variant =
         std::variant<OpenApp, ShowPage, SetFavorite, SetFilters, ClearFilters, SetSearch, SetStoreSort, Install,
                      UpdateAll, Launch, Stop, ShowInFolder, CheckForUpdates, ReloadConfig, EditConfig, SignInGitLab,
@@ -197,7 +203,7 @@ struct UiAction {
                      InstallVersion, UnpinVersion, LaunchAndJoin, InstallAndJoin, SetSharePlaying, SetFriendPopups,
                      SetDoNotDisturb, CancelInstall, ShowUninstall, Uninstall, UpdateLauncher, CancelLauncherUpdate,
                      ShowWhatsNew, WhatsNewSeen, Storage, PatchNotes, ShowHelp, OpenLink, LoadVersions, FetchChanges,
-                     LoadPatchNotes, Notices, Social, Review, Safety, Hq>;
+                     LoadPatchNotes, Notices, Social, Review, Safety, Hq, Controllers>;
     Variant action;
 
     template <class A>

@@ -12,6 +12,7 @@
 #include "main/self_update.hpp"
 #include "main/server_info.hpp"
 #include "main/review_actions.hpp"
+#include "main/controller_actions.hpp"
 #include "main/safety_actions.hpp"
 #include "main/social_actions.hpp"
 #include "main/storage_actions.hpp"
@@ -235,6 +236,7 @@ private:
                            if (a.action) safety::handle_action(app_, *a.action);
                        },
                        [&](UiAction::Hq& a) { hq::handle_action(app_, std::move(a.hq)); },
+                       [&](UiAction::Controllers& a) { controllers::apply_controller_action(app_, std::move(a.controller)); },
                    },
                    action.action);
     }
