@@ -42,6 +42,7 @@ void page_body(launcher::LauncherApp& app, const std::optional<std::string>& app
                float width, ui::Actions& actions)
 {
     if (app.wizard) {
+        ImGui::Dummy(ImVec2(0, 14));
         const float w = std::min(ImGui::GetContentRegionAvail().x, 720.f);
         const float h = wizard_area_height(*app.wizard, w);
         const ImVec2 pos = ImGui::GetCursorScreenPos();

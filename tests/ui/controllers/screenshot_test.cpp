@@ -60,7 +60,7 @@ TEST_F(ControllersScreenshot, TheWindowWithAPadPressingButtons)
 
 TEST_F(ControllersScreenshot, TheWizardStepAndReview)
 {
-    for (const bool review : {false, true}) {
+    for (const bool review : {true, false}) {
         auto image = test::screenshot(review ? "Wizard review" : "Wizard", [review](const toolkit::Context& ctx) {
             ui::install_fonts(ctx);
             auto scene = std::make_shared<Scene>(ctx);
