@@ -53,7 +53,7 @@ std::string_view family_label(pad::PadFamily family)
 
 // ---- pad rows and the notice -------------------------------------------------------------
 
-void pad_row(const toolkit::Context& ctx, const pad::ConnectedPad& p, ui::Actions& actions)
+void pad_row(const toolkit::Context& ctx, const pad::ConnectedPad& p)
 {
     ImGui::PushID(static_cast<int>(p.index));
     ImDrawList* list = ImGui::GetWindowDrawList();
@@ -81,8 +81,6 @@ void pad_row(const toolkit::Context& ctx, const pad::ConnectedPad& p, ui::Action
     if (!p.layout_known) {
         wrapped_line(ctx, "The system doesn't know this controller's layout, so some buttons may be wrong or missing in games.",
                      12.5f, warning);
-        // Where the wizard starts: the pads whose layout the system lacks.
-        if (ui::secondary_button(ctx, "Set up buttons…").clicked) push(actions, ControllerAction::StartWizard{p.index});
     }
     ImGui::PopID();
 }
@@ -137,6 +135,8 @@ void test_note(const toolkit::Context& ctx, const std::optional<std::string>& ap
                        : input.rumble <= 0 ? "Rumble is off."
                                            : "Move the sticks: inside the ring is ignored.";
     text_line(ctx, note, 12.5f, muted);
+    // The joystick devices report no layout of their own: any shown pad can be set up.
+    if (ui::secondary_button(ctx, "Set up buttons…").clicked) push(actions, ControllerAction::StartWizard{p.index});
 }
 
 } // namespace
@@ -152,7 +152,7 @@ void controllers_page(launcher::LauncherApp& app, const std::optional<std::strin
 
     section_heading(ctx, "CONNECTED");
     if (pads.empty()) wrapped_line(ctx, "No controller connected. Plug one in, or pair it over Bluetooth.", 13.5f, secondary);
-    for (const pad::ConnectedPad& p : pads) pad_row(ctx, p, actions);
+    for (const pad::ConnectedPad& p : pads) pad_row(ctx, p);
     if (app.controller_notice) {
         ImGui::Dummy(ImVec2(0, 4));
         wrapped_line(ctx, *app.controller_notice, 12.5f, secondary);

@@ -95,8 +95,10 @@ TEST_F(ControllersWindow, ClosingWithAndWithoutTheWizard)
 {
     connect({"Arcade Stick"});
     open();
-    // "×" closes the page and leaves the wizard.
-    apply(A::StartWizard{0});
+    // The wizard starts from the TEST row; "×" closes the page and leaves the wizard.
+    ASSERT_TRUE(click("Set up buttons…"));
+    ASSERT_TRUE(app().wizard);
+    EXPECT_EQ(app().wizard->pad.name, "Arcade Stick");
     frames(1);
     ASSERT_TRUE(click("×"));
     EXPECT_FALSE(app().controllers_target);
