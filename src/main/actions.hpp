@@ -26,6 +26,7 @@
 #include "main/review_action.hpp"
 #include "main/hq_action.hpp"
 #include "main/art_action.hpp"
+#include "main/controller_action.hpp"
 #include "main/social_action.hpp"
 #include "platform/platform.hpp"
 #include "storage/actions.hpp"
@@ -208,6 +209,11 @@ struct UiAction {
         launcher::ArtStaging op;
     };
 
+    // A controllers window, options or wizard request; performed by controllers::apply_controller_action.
+    struct Controllers {
+        controllers::ControllerAction controller;
+    };
+
     using Variant =
         std::variant<OpenApp, ShowPage, SetFavorite, SetFilters, ClearFilters, SetSearch, SetStoreSort, Install,
                      UpdateAll, Launch, Stop, ShowInFolder, CheckForUpdates, ReloadConfig, EditConfig, SignInGitLab,
@@ -216,7 +222,8 @@ struct UiAction {
                      InstallVersion, UnpinVersion, LaunchAndJoin, InstallAndJoin, SetSharePlaying, SetFriendPopups,
                      SetDoNotDisturb, CancelInstall, ShowUninstall, Uninstall, UpdateLauncher, CancelLauncherUpdate,
                      ShowWhatsNew, WhatsNewSeen, Storage, PatchNotes, ShowHelp, OpenLink, LoadVersions, FetchChanges,
-                     LoadPatchNotes, Notices, Social, Review, Safety, Hq, DepthTools, StageArtFile, ArtStaging>;
+                     LoadPatchNotes, Notices, Social, Review, Safety, Hq, DepthTools, StageArtFile, ArtStaging,
+                     Controllers>;
     Variant action;
 
     template <class A>

@@ -13,6 +13,7 @@
 #include "main/self_update.hpp"
 #include "main/server_info.hpp"
 #include "main/review_actions.hpp"
+#include "main/controller_actions.hpp"
 #include "main/safety_actions.hpp"
 #include "main/social_actions.hpp"
 #include "main/storage_actions.hpp"
@@ -243,6 +244,7 @@ private:
                        [&](UiAction::ArtStaging& a) {
                            if (auto index = row(a.app)) apply_staging_action(app_, *index, std::move(a.op));
                        },
+                       [&](UiAction::Controllers& a) { controllers::apply_controller_action(app_, std::move(a.controller)); },
                    },
                    action.action);
     }

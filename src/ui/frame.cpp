@@ -9,6 +9,7 @@
 #include "ui/art_cache.hpp"
 #include "ui/friends/dock.hpp"
 #include "ui/controller/mod/focus_ring.hpp"
+#include "ui/controllers/window.hpp"
 #include "ui/help/help.hpp"
 #include "ui/patch_notes/popup.hpp"
 #include "ui/router.hpp"
@@ -95,6 +96,7 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     safety::draw_dialogs(app, ctx, actions);
     patch_notes::draw_popup(app, ctx, actions);
     help::show_help_window(app, ctx, actions);
+    controllers::controllers_window(app, ctx, actions);
     controller::draw_pad_focus(app, own.pad, ctx);
     // What the actions change is drawn by the next frames: a page that just appeared lays out its
     // auto-sized parts over two frames, and nothing else may come to wake the window.

@@ -64,6 +64,17 @@ void settings_popup(const launcher::LauncherApp& app, const toolkit::Context& ct
     ImGui::EndPopup();
 }
 
+// A check box with its label at 14 points; true when the user toggled it (`on` then holds the new value).
+bool check_box(const toolkit::Context& ctx, const char* text, bool& on, const char* hover)
+{
+    toolkit::FontScope scope(ctx, toolkit::FontId{toolkit::proportional, 14});
+    ImGui::PushStyleColor(ImGuiCol_Text, style::text);
+    const bool changed = ImGui::Checkbox(text, &on);
+    ImGui::PopStyleColor();
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", hover);
+    return changed;
+}
+
 void small_line(const toolkit::Context& ctx, const std::string& text)
 {
     label(ctx, styled_text(text, {toolkit::proportional, 12}, style::text_dim));
@@ -131,6 +142,8 @@ void settings_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx
     if (menu_item(ctx, "Storage…")) actions.push_back(UiAction::Storage{storage::StorageAction{storage::StorageAction::ShowStorage{}}});
     if (menu_item(ctx, "What's new")) actions.push_back(UiAction::ShowWhatsNew{});
     if (menu_item(ctx, "Help & support…")) actions.push_back(UiAction::ShowHelp{true});
+    if (menu_item(ctx, "Controllers…"))
+        actions.push_back(UiAction::Controllers{controllers::ControllerAction{controllers::ControllerAction::Open{}}});
     if (menu_item(ctx, "Edit config")) actions.push_back(UiAction::EditConfig{});
     if (menu_item(ctx, "Reload config")) actions.push_back(UiAction::ReloadConfig{});
     if (app.hub && app.hub->is_active()) {
@@ -142,6 +155,10 @@ void settings_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx
     ImGui::Separator();
     if (auto share = toggle_row(ctx, "Share what I'm playing on the network", app.presence.is_sharing()))
         actions.push_back(UiAction::SetSharePlaying{*share});
+    if (bool fullscreen = app.state.input.fullscreen; check_box(ctx, "Open games in fullscreen", fullscreen,
+                                                               "Each game can differ: its Controller settings. A game's own choice wins."))
+        actions.push_back(UiAction::Controllers{controllers::ControllerAction{
+            controllers::ControllerAction::Set{std::nullopt, controllers::change::Fullscreen{fullscreen}, true}}});
     // The friend pop-ups, do-not-disturb and privacy blocks need the social hub, which this build
     // does not run: they stay hidden, as they are while its server never answered.
     account::draw_account_section(app, ctx, actions);

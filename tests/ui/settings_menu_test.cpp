@@ -121,6 +121,36 @@ TEST_F(SettingsMenu, ShareSwitchPushesOnlyWhenFlipped)
     EXPECT_TRUE(actions[0].get<ui::UiAction::SetSharePlaying>()->on);
 }
 
+TEST_F(SettingsMenu, ControllersEntryAndFullscreenBox)
+{
+    frames(2, entries());
+    click_text("Controllers…", entries());
+    ASSERT_EQ(actions.size(), 1u);
+    const auto* open = actions[0].get<ui::UiAction::Controllers>();
+    ASSERT_TRUE(open);
+    const auto* target = std::get_if<controllers::ControllerAction::Open>(&open->controller.action);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->app, std::nullopt) << "the global settings";
+
+    // The box shows the global setting; a click sends its new value, to be saved.
+    for (const bool on : {true, false}) {
+        actions.clear();
+        fx.app().state.input.fullscreen = on;
+        frames(2, entries());
+        auto r = ui.text_rect("Open games in fullscreen");
+        ASSERT_TRUE(r);
+        click_at(ImVec2(r->min.x - 12, r->center().y), entries());
+        ASSERT_EQ(actions.size(), 1u) << on;
+        const auto* set = std::get_if<controllers::ControllerAction::Set>(&actions[0].get<ui::UiAction::Controllers>()->controller.action);
+        ASSERT_TRUE(set);
+        EXPECT_EQ(set->app, std::nullopt);
+        EXPECT_TRUE(set->save);
+        const auto* change = std::get_if<controllers::change::Fullscreen>(&set->change);
+        ASSERT_TRUE(change);
+        EXPECT_EQ(change->on, !on);
+    }
+}
+
 TEST_F(SettingsMenu, AccountSectionComesLast)
 {
     fx.app().signed_in_with_gitlab = true;

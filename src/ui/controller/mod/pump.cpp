@@ -506,8 +506,12 @@ bool summon_launcher(launcher::LauncherApp& app, const toolkit::Context& ctx)
 
 void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, const toolkit::Context& ctx, toolkit::RawInput& raw)
 {
+    // A live pad view shown in the last frame keeps the reader polling fast.
+    if (app.pads) app.pads->set_live(app.pad_view_requested);
+    app.pad_view_requested = false;
     PumpWorld world;
     world.events = drain_nav_events(app);
+    world.wizard = app.wizard.has_value();
     world.running = app.presence.any_running();
     world.key = pad_ui_hash(app);
     world.summon_launcher = [&] { return summon_launcher(app, ctx); };
