@@ -19,7 +19,7 @@
 #include "social/hub/state.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
-#include "ui/party/face.hpp"
+#include "ui/friends/avatar.hpp"
 #include "ui/safety/menus.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/paint.hpp"
@@ -135,7 +135,8 @@ void block_confirmation(hub::Hub& hub, const social::UserSummary& user, const to
     bool dismissed = false;
     begin_dialog("confirm-block", 440, dismissed);
     const ImVec2 top = ImGui::GetCursorScreenPos();
-    party::paint_face(ctx, ImGui::GetWindowDrawList(), ImVec2(top.x + 20, top.y + 20), 40, hub, user, false);
+    friends::draw_avatar(ctx, ImGui::GetWindowDrawList(), {top, ImVec2(top.x + 40, top.y + 40)}, hub, user,
+                         user.avatar_frame, false);
     ImGui::Dummy(ImVec2(40, 40));
     ImGui::SameLine(0, 4);
     ImGui::SetCursorScreenPos(ImVec2(top.x + 44, top.y + 8));
@@ -305,7 +306,8 @@ void blocked_row(hub::Hub& hub, const social::Blocked& entry, std::int64_t now, 
     if (ImGui::IsItemHovered())
         list->AddRectFilled(top, ImVec2(top.x + width, top.y + 52), ui::style::with_alpha(ui::style::hover, 128), 8);
     const float mid = top.y + 26;
-    party::paint_face(ctx, list, ImVec2(top.x + 24, mid), 36, hub, entry.user, true);
+    friends::draw_avatar(ctx, list, {ImVec2(top.x + 6, mid - 18), ImVec2(top.x + 42, mid + 18)}, hub, entry.user,
+                         entry.user.avatar_frame, true);
     const float text_x = top.x + 24 + 18 + 12;
     const float text_w = std::max(top.x + width - 104 - text_x, 10.0f);
     const toolkit::FontId name_font{ui::semibold, 14};
