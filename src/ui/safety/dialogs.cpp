@@ -108,14 +108,15 @@ void wrapped(const toolkit::Context& ctx, const std::string& text, toolkit::Font
     ImGui::PopStyleColor();
 }
 
-// Lays out buttons from the right edge leftwards: each call places the next one left of the last.
+// Lays out buttons from the right edge leftwards: each call places the next one left of the last,
+// centred on the row of the 38-high primary buttons.
 struct RightToLeft {
     float right;
     float y;
-    ui::Response place(const std::function<ui::Response()>& draw, float width)
+    ui::Response place(const std::function<ui::Response()>& draw, float width, float height = 38)
     {
         right -= width;
-        ImGui::SetCursorScreenPos(ImVec2(right, y));
+        ImGui::SetCursorScreenPos(ImVec2(right, y + std::max(0.0f, (38 - height) / 2)));
         ui::Response r = draw();
         right -= 8;
         return r;
@@ -154,7 +155,9 @@ void block_confirmation(hub::Hub& hub, const social::UserSummary& user, const to
     RightToLeft row{ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x, ImGui::GetCursorScreenPos().y};
     if (row.place([&] { return ui::colored_button(ctx, "Block", ui::style::danger, 96, 38, 14); }, 96).clicked)
         push_action(actions, SafetyAction{SafetyAction::Block{user}});
-    if (row.place([&] { return ui::secondary_button(ctx, "Cancel"); }, secondary_width(ctx, "Cancel")).clicked)
+    if (row.place([&] { return ui::secondary_button(ctx, "Cancel"); }, secondary_width(ctx, "Cancel"),
+                  ImGui::GetFrameHeight())
+            .clicked)
         dismissed = true;
     ImGui::End();
     if (dismissed) push_action(actions, SafetyAction{SafetyAction::CancelBlock{}});
@@ -254,8 +257,12 @@ void report_dialog(hub::Hub& hub, const ReportForm& form, const hub::ReportStatu
         ImGui::PushStyleColor(ImGuiCol_FrameBg, ui::style::hover);
         ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, ui::style::menu_item_hover);
         ImGui::PushStyleColor(ImGuiCol_CheckMark, ui::style::white);
+        // The style's frames are sized for 32 px fields; a checkbox beside a line of text is a small box.
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(3, 3));
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4);
         if (ImGui::Checkbox(fmt::format("Also block {}", name).c_str(), &also))
             push_action(actions, SafetyAction{SafetyAction::SetAlsoBlock{also}});
+        ImGui::PopStyleVar(2);
         ImGui::PopStyleColor(4);
         ImGui::EndDisabled();
     }
@@ -275,7 +282,9 @@ void report_dialog(hub::Hub& hub, const ReportForm& form, const hub::ReportStatu
                           .clicked;
     ImGui::EndDisabled();
     if (send && sendable) push_action(actions, SafetyAction{SafetyAction::SendReport{}});
-    if (row.place([&] { return ui::secondary_button(ctx, "Cancel"); }, secondary_width(ctx, "Cancel")).clicked)
+    if (row.place([&] { return ui::secondary_button(ctx, "Cancel"); }, secondary_width(ctx, "Cancel"),
+                  ImGui::GetFrameHeight())
+            .clicked)
         push_action(actions, SafetyAction{SafetyAction::CloseReport{}});
     if (!form.reason) {
         const toolkit::FontId font{toolkit::proportional, 12};
