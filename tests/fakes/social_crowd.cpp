@@ -25,8 +25,8 @@ json lobby_activity(int members, int max, const char* state)
 {
     return {{"state", "playing"},
             {"app", "starfall"},
-            {"join", "ovra://lobby/crowdlobby01"},
-            {"lobby", {{"id", "crowdlobby01"}, {"members", members}, {"max_players", max}, {"state", state}}}};
+            {"join", "ovra://lobby/crowdlobbyab"},
+            {"lobby", {{"id", "crowdlobbyab"}, {"members", members}, {"max_players", max}, {"state", state}}}};
 }
 
 } // namespace

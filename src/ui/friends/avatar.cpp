@@ -6,6 +6,7 @@
 #include "social/checks.hpp"
 #include "social/hub/hub.hpp"
 #include "social/people.hpp"
+#include "ui/cosmetics/frames.hpp"
 #include "ui/friends/colours.hpp"
 #include "ui/kit.hpp"
 #include "ui/social_pictures.hpp"
@@ -113,7 +114,7 @@ void draw_avatar(const toolkit::Context& ctx, ImDrawList* painter, toolkit::Rect
                            dimmed ? ui::style::from_premultiplied(179, 179, 179, 179) : IM_COL32_WHITE);
         }
     }
-    (void)frame; // avatar frames are painted by the cosmetics pieces once they exist
+    cosmetics::paint_avatar_frame(ctx, painter, rect, frame, dimmed);
 }
 
 } // namespace friends

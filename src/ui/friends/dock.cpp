@@ -11,11 +11,13 @@
 #include "social/hub/hub.hpp"
 #include "social/people.hpp"
 #include "ui/dnd/menu.hpp"
+#include "ui/dnd/pulse.hpp"
 #include "ui/friends/avatar.hpp"
 #include "ui/friends/colours.hpp"
 #include "ui/friends/list.hpp"
 #include "ui/friends/rows.hpp"
 #include "ui/friends/text.hpp"
+#include "ui/party/dock.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "ui/toolkit/paint.hpp"
 
@@ -136,7 +138,7 @@ void own_entry(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawLi
         if (dnd_on) {
             const ImVec2 c(avatar.max.x - 3, avatar.max.y - 3);
             painter->AddCircleFilled(c, 7, ring, 24);
-            painter->AddCircleFilled(c, 5, colours::busy, 24);
+            dnd::pulse_badge(ctx, painter, colours::busy, c, 5);
         } else {
             const ImVec2 c(avatar.max.x - 3.15f, avatar.max.y - 3.15f);
             painter->AddCircleFilled(c, 6.5f, ring, 24);
@@ -189,7 +191,10 @@ void header(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList*
             push_social_action(actions, SocialAction::ToggleFindPeople{});
         x -= 28;
     }
-    if (!h.open && h.reachable) x = closed_counts(ctx, painter, lists, x, yc);
+    if (!h.open && h.reachable) {
+        x = party::draw_party_line(ctx, hub, "party", x, yc);
+        x = closed_counts(ctx, painter, lists, x, yc);
+    }
 
     if (!me) {
         paint_text(ctx, painter, ALIGN_LEFT | ALIGN_CENTER_Y, "Friends", ui::semibold_font(14), D.min.x + 18, yc, 200,
@@ -235,6 +240,7 @@ void body(launcher::LauncherApp& app, const toolkit::Context& ctx, hub::Hub& hub
                 ui::dark_frame(ctx, hub.search_text(), "Find people");
                 ImGui::Dummy(ImVec2(0, 2));
             }
+            party::draw_dock_section(app, hub, ctx, actions);
             const float list_max = std::max(D.min.y + max_height - ImGui::GetCursorScreenPos().y - 8, 60.0f);
             // Before the list was ever measured it may take all the room it has.
             float& content = ctx.memory().temp_or<float>(dock_id("list"), list_max);

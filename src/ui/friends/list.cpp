@@ -6,10 +6,14 @@
 
 #include "main/app.hpp"
 #include "social/hub/hub.hpp"
+#include "social/hub/safety.hpp"
 #include "social/people.hpp"
 #include "ui/friends/colours.hpp"
 #include "ui/friends/rows.hpp"
 #include "ui/friends/text.hpp"
+#include "ui/party/dock.hpp"
+#include "ui/party/invite_panel.hpp"
+#include "ui/safety/menus.hpp"
 #include "util/text.hpp"
 
 namespace friends {
@@ -220,9 +224,14 @@ void draw_friend_menu(const launcher::LauncherApp& app, hub::Hub& hub, const too
 {
     ImGui::Dummy(ImVec2(220, 0));
     if (ui::menu_item(ctx, "View profile")) push_social_action(actions, SocialAction::OpenProfile{person.id});
+    party::draw_invite_button(hub, ctx, person.id, actions);
     draw_invite_to_menu(app, hub, ctx, person.id, actions);
     ImGui::Separator();
     if (ui::menu_item(ctx, "Unfriend")) push_social_action(actions, SocialAction::RemoveFriend{person.id});
+    safety::ReportForm form;
+    form.target = person;
+    form.kind = social::ReportKind::Profile;
+    safety::draw_report_menu(hub, ctx, person, form, actions);
 }
 
 std::vector<std::string> invite_candidates(const launcher::LauncherApp& app)
@@ -252,6 +261,29 @@ void draw_invite_to_menu(const launcher::LauncherApp& app, hub::Hub& hub, const 
         if (ui::menu_item(ctx, label)) push_social_action(actions, SocialAction::InviteToLobby{id, friend_id});
         ImGui::PopID();
     }
+}
+
+bool draw_invite_friend_button(const launcher::LauncherApp& app, const std::string& app_id,
+                               const toolkit::Context& ctx, launcher::Actions& actions)
+{
+    if (!app.hub) return false;
+    // The pictures of the popup's avatars are fetched through the hub's cache.
+    hub::Hub& hub = const_cast<hub::Hub&>(*app.hub);
+    if (hub.status() != hub::ServerStatus::Reachable) return false;
+    const auto lists = hub.friends();
+    if (!lists || lists->friends.empty()) return false;
+    ImGui::PushID("invite-friend");
+    ImGui::PushID(app_id.c_str());
+    const ui::Response r = ui::secondary_button(ctx, "Invite friend…");
+    if (r.clicked) ImGui::OpenPopup("invite-friend-menu");
+    ImGui::SetNextWindowPos(ImVec2(r.rect.min.x, r.rect.max.y + 4));
+    if (ImGui::BeginPopup("invite-friend-menu")) {
+        party::lobby_invite_panel(app, app_id, *lists, hub, actions, ctx);
+        ImGui::EndPopup();
+    }
+    ImGui::PopID();
+    ImGui::PopID();
+    return true;
 }
 
 } // namespace friends

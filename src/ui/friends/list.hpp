@@ -43,6 +43,11 @@ void draw_invite_to_menu(const launcher::LauncherApp& app, hub::Hub& hub, const 
 // installed app in list order; at most 8.
 std::vector<std::string> invite_candidates(const launcher::LauncherApp& app);
 
+// A game page's "Invite friend…" button and its popup of online friends; only while the server is
+// reachable and the user has friends; true when it was drawn.
+bool draw_invite_friend_button(const launcher::LauncherApp& app, const std::string& app_id,
+                               const toolkit::Context& ctx, launcher::Actions& actions);
+
 // What the join pill of a friend in `app_id` does and says.
 struct JoinPill {
     bool enabled = false;

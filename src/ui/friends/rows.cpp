@@ -9,6 +9,7 @@
 #include "social/checks.hpp"
 #include "social/hub/hub.hpp"
 #include "social/people.hpp"
+#include "ui/cosmetics/badge_views.hpp"
 #include "ui/friends/avatar.hpp"
 #include "ui/friends/colours.hpp"
 #include "ui/friends/text.hpp"
@@ -164,10 +165,19 @@ ui::Response friend_row(const toolkit::Context& ctx, bool selected, ImU32 accent
     const toolkit::Rect name = paint_text(ctx, painter, ALIGN_LEFT | ALIGN_CENTER_Y, person.display_name, name_font,
                                           x1, y0 - 8, W, online ? colours::light : colours::secondary);
     const float natural = ui::text_size(ctx, person.display_name, name_font).x;
-    const std::size_t shown = badges_that_fit(person.featured_badges.size(), natural, W);
-    // The featured badges' medallions are drawn by the badge pieces; their room is kept here.
-    (void)shown;
-    (void)name;
+    if (const std::size_t shown = badges_that_fit(person.featured_badges.size(), natural, W); shown > 0) {
+        const std::vector<social::BadgeRef> featured(person.featured_badges.begin(),
+                                                     person.featured_badges.begin() + static_cast<std::ptrdiff_t>(shown));
+        // The catalog only names a medallion in its tooltip, under the pointer: copied out then alone.
+        std::optional<social::Catalog> catalog;
+        if (ImGui::IsMouseHoveringRect(R.min, R.max)) catalog = hub.catalog();
+        const cosmetics::BadgeContext context{nullptr, catalog ? &*catalog : nullptr,
+                                              [&apps](std::string_view app) { return app_name(apps, app); }};
+        ImGui::PushID(static_cast<int>(id));
+        cosmetics::draw_featured_badges(ctx, featured, context, fmt::format("featured-{}", person.id),
+                                        name.max.x + 6, (name.min.y + name.max.y) / 2, 6.5f);
+        ImGui::PopID();
+    }
 
     const toolkit::FontId line_font{toolkit::proportional, 12};
     std::string second = line.text;

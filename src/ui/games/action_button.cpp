@@ -9,7 +9,9 @@
 #include "main/app.hpp"
 #include "playtime/playtime.hpp"
 #include "playtime/texts.hpp"
+#include "ui/friends/list.hpp"
 #include "ui/kit.hpp"
+#include "ui/party/dock.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/memory.hpp"
 
@@ -192,6 +194,8 @@ void app_action_button(const launcher::LauncherApp& app, const toolkit::Context&
     main_part(app, ctx, row, index, installed_version, update_available, actions);
     const bool idle = entry.job.is<launcher::InstallJob::None>() || entry.job.is<launcher::InstallJob::Failed>();
     if (installed_version && idle) play_part(app, ctx, row, index, update_available, actions);
+    row.place(action_row_height);
+    if (party::draw_launch_button(app, index, ctx, actions)) row.advance(ImGui::GetStyle().ItemSpacing.x);
     if (app.state.playtime.contains(entry.app.id)) {
         const float lines = 2 * ui::text_size(ctx, "Ag", {toolkit::proportional, 13}).y + 2;
         if (!row.empty()) row.regap(10);
@@ -199,6 +203,8 @@ void app_action_button(const launcher::LauncherApp& app, const toolkit::Context&
         ui::play_time_line(app, ctx, index);
         row.advance(ImGui::GetStyle().ItemSpacing.x);
     }
+    row.place(ImGui::GetFrameHeight());
+    if (friends::draw_invite_friend_button(app, entry.app.id, ctx, actions)) row.advance(ImGui::GetStyle().ItemSpacing.x);
     row.finish();
     ImGui::PopID();
 }

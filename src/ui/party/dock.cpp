@@ -13,9 +13,9 @@
 #include "social/hub/hub.hpp"
 #include "social/party.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "ui/friends/avatar.hpp"
 #include "ui/friends/text.hpp"
 #include "ui/party/colours.hpp"
-#include "ui/party/face.hpp"
 #include "ui/party/panel.hpp"
 #include "ui/style/style.hpp"
 
@@ -44,7 +44,8 @@ void invite_card(const launcher::LauncherApp& app, hub::Hub& hub, const social::
     const float cy = top.y + 22;
     list->AddRectFilled(top, ImVec2(top.x + width, top.y + 44), panel_fill, 8);
     const ImVec2 face(top.x + 22, cy);
-    paint_face(ctx, list, face, 28, hub, invite.from, false);
+    friends::draw_avatar(ctx, list, {ImVec2(face.x - 14, face.y - 14), ImVec2(face.x + 14, face.y + 14)}, hub, invite.from,
+                         invite.from.avatar_frame, false);
     paint_crown(list, face.x, face.y - 14 + 2, 11);
     const float text_x = face.x + 14 + 10;
     const float cut = width - 76;
@@ -146,7 +147,9 @@ float draw_party_line(const toolkit::Context& ctx, hub::Hub& hub, std::string_vi
     for (std::size_t i = faces; i-- > 0;) {
         const ImVec2 c = centre_at(i);
         list->AddCircleFilled(c, 10.5f, face_disc, 24);
-        paint_face(ctx, list, c, 18, hub, party->members[i], !party->members[i].presence.online);
+        const social::UserSummary& m = party->members[i];
+        friends::draw_avatar(ctx, list, {ImVec2(c.x - 9, c.y - 9), ImVec2(c.x + 9, c.y + 9)}, hub, m, m.avatar_frame,
+                             !m.presence.online);
     }
     if (faces > 0) paint_crown(list, centre_at(0).x, centre_y - 7, 9);
     const float left = positions == 0 ? right_x : centre_at(0).x - 9;
@@ -189,17 +192,17 @@ void draw_invite_button(hub::Hub& hub, const toolkit::Context& ctx, std::int64_t
     invite("Invite to party");
 }
 
-void draw_launch_button(const launcher::LauncherApp& app, std::size_t index, const toolkit::Context& ctx,
+bool draw_launch_button(const launcher::LauncherApp& app, std::size_t index, const toolkit::Context& ctx,
                         ui::Actions& actions)
 {
-    if (!app.hub || index >= app.apps.size()) return;
+    if (!app.hub || index >= app.apps.size()) return false;
     hub::Hub& hub = const_cast<hub::Hub&>(*app.hub);
-    if (hub.status() != hub::ServerStatus::Reachable) return;
+    if (hub.status() != hub::ServerStatus::Reachable) return false;
     const auto party = hub.party();
     const auto me = hub.me();
-    if (!party || !me || party->leader != me->user.id || party->members.size() < 2) return;
+    if (!party || !me || party->leader != me->user.id || party->members.size() < 2) return false;
     const launcher::LibraryEntry& entry = app.apps[index];
-    if (!launcher::installed_version(app, index) || entry.job.busy()) return;
+    if (!launcher::installed_version(app, index) || entry.job.busy()) return false;
     ImGui::Dummy(ImVec2(4, 0));
     ImGui::SameLine();
     const std::string& id = entry.app.id;
@@ -209,7 +212,7 @@ void draw_launch_button(const launcher::LauncherApp& app, std::size_t index, con
         friends::paint_text(ctx, ImGui::GetWindowDrawList(), friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y,
                             "Opening your lobby…", {ui::semibold, 15}, top.x + 16, top.y + 26, 400,
                             IM_COL32(105, 105, 115, 255));
-        return;
+        return true;
     }
     const std::size_t n = party->members.size();
     std::string label, tooltip;
@@ -238,6 +241,7 @@ void draw_launch_button(const launcher::LauncherApp& app, std::size_t index, con
     ImGui::PopID();
     if (r.hovered) ImGui::SetTooltip("%s", tooltip.c_str());
     if (r.clicked) push_action(actions, PartyAction{PartyAction::Launch{id}});
+    return true;
 }
 
 } // namespace party

@@ -35,8 +35,9 @@ ui::Response round_button(const toolkit::Context& ctx, std::string_view glyph, I
 // The party entry of a friend row's menu (only while the server is reachable).
 void draw_invite_button(hub::Hub& hub, const toolkit::Context& ctx, std::int64_t friend_id, ui::Actions& actions);
 
-// Beside an installed app's Play control, for the leader of a party of two or more.
-void draw_launch_button(const launcher::LauncherApp& app, std::size_t index, const toolkit::Context& ctx,
+// Beside an installed app's Play control, for the leader of a party of two or more; true when
+// something was drawn.
+bool draw_launch_button(const launcher::LauncherApp& app, std::size_t index, const toolkit::Context& ctx,
                         ui::Actions& actions);
 
 } // namespace party

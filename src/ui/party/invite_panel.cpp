@@ -10,9 +10,9 @@
 #include "social/party.hpp"
 #include "social/people.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "ui/friends/avatar.hpp"
 #include "ui/friends/text.hpp"
 #include "ui/kit.hpp"
-#include "ui/party/face.hpp"
 #include "ui/party/panel.hpp"
 #include "util/text.hpp"
 
@@ -44,7 +44,9 @@ bool invite_row(const RowLook& look, const social::UserSummary& user, std::strin
     ImGui::PopID();
     const float cy = top.y + look.height / 2;
     const ImVec2 c(top.x + look.avatar_left + look.avatar / 2, cy);
-    paint_face(ctx, list, c, look.avatar, hub, user, false);
+    const float half = look.avatar / 2;
+    friends::draw_avatar(ctx, list, {ImVec2(c.x - half, c.y - half), ImVec2(c.x + half, c.y + half)}, hub, user,
+                         user.avatar_frame, false);
     const ImVec2 dot(c.x + look.avatar / 2 - look.dot_in, c.y + look.avatar / 2 - look.dot_in);
     list->AddCircleFilled(dot, look.ring, IM_COL32(30, 30, 35, 255), 16);
     list->AddCircleFilled(dot, look.dot, IM_COL32(92, 214, 92, 255), 16);

@@ -13,10 +13,10 @@
 #include "social/party.hpp"
 #include "ui/app_icon.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "ui/friends/avatar.hpp"
 #include "ui/friends/text.hpp"
 #include "ui/kit.hpp"
 #include "ui/party/colours.hpp"
-#include "ui/party/face.hpp"
 #include "ui/party/invite_panel.hpp"
 #include "ui/style/style.hpp"
 
@@ -26,6 +26,7 @@ namespace {
 
 using namespace colour;
 
+constexpr double pending_opacity = 0.45;
 
 ImU32 blend(ImU32 a, ImU32 b, float t)
 {
@@ -40,6 +41,21 @@ bool member_in_game(const social::UserSummary& member, const std::optional<std::
 {
     return target && member.presence.online && member.presence.activity && member.presence.activity->app == *target;
 }
+
+// An invitee's face: their avatar dimmed, then everything it painted at 45 % opacity.
+void paint_pending_face(const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect rect, hub::Hub& hub,
+                        const social::UserSummary& invitee)
+{
+    const int first = list->VtxBuffer.Size;
+    friends::draw_avatar(ctx, list, rect, hub, invitee, invitee.avatar_frame, true);
+    for (int i = first; i < list->VtxBuffer.Size; ++i) {
+        ImU32& col = list->VtxBuffer[i].col;
+        const auto alpha = static_cast<unsigned>(std::lround(((col >> IM_COL32_A_SHIFT) & 0xff) * pending_opacity));
+        col = (col & ~IM_COL32_A_MASK) | (alpha << IM_COL32_A_SHIFT);
+    }
+}
+
+toolkit::Rect face_rect(ImVec2 centre) { return {ImVec2(centre.x - 15, centre.y - 15), ImVec2(centre.x + 15, centre.y + 15)}; }
 
 float hover_factor(const toolkit::Context& ctx, std::string_view name, bool hovered)
 {
@@ -211,7 +227,7 @@ void draw_faces(float width, const social::Party& party, ui::Actions& actions, h
         const bool hovered = ImGui::IsItemHovered();
         const bool secondary = ImGui::IsItemClicked(ImGuiMouseButton_Right);
         if (hovered) list->AddCircleFilled(c, 18, secondary_fill, 32);
-        paint_face(ctx, list, c, 30, hub, m, !m.presence.online);
+        friends::draw_avatar(ctx, list, face_rect(c), hub, m, m.avatar_frame, !m.presence.online);
         const bool playing = member_in_game(m, target);
         if (playing) {
             const ImVec2 dot(c.x + 15 - 4, c.y + 15 - 4);
@@ -248,7 +264,7 @@ void draw_faces(float width, const social::Party& party, ui::Actions& actions, h
         ImGui::SetCursorScreenPos(ImVec2(c.x - 15, c.y - 15));
         ImGui::InvisibleButton("face", ImVec2(30, 30), ImGuiButtonFlags_MouseButtonRight);
         const bool hovered = ImGui::IsItemHovered();
-        paint_face(ctx, list, c, 30, hub, p.to, true, 0.45f);
+        paint_pending_face(ctx, list, face_rect(c), hub, p.to);
         list->AddCircle(c, 16.5f, IM_COL32(63, 63, 69, 153), 32, 1);
         if (hovered) ImGui::SetTooltip("%s · Invited", p.to.display_name.c_str());
         if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) ImGui::OpenPopup("party-pending-menu");

@@ -19,7 +19,7 @@
 #include "social/hub/state.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
-#include "ui/party/face.hpp"
+#include "ui/friends/avatar.hpp"
 #include "ui/safety/menus.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/paint.hpp"
@@ -108,14 +108,15 @@ void wrapped(const toolkit::Context& ctx, const std::string& text, toolkit::Font
     ImGui::PopStyleColor();
 }
 
-// Lays out buttons from the right edge leftwards: each call places the next one left of the last.
+// Lays out buttons from the right edge leftwards: each call places the next one left of the last,
+// centred on the row of the 38-high primary buttons.
 struct RightToLeft {
     float right;
     float y;
-    ui::Response place(const std::function<ui::Response()>& draw, float width)
+    ui::Response place(const std::function<ui::Response()>& draw, float width, float height = 38)
     {
         right -= width;
-        ImGui::SetCursorScreenPos(ImVec2(right, y));
+        ImGui::SetCursorScreenPos(ImVec2(right, y + std::max(0.0f, (38 - height) / 2)));
         ui::Response r = draw();
         right -= 8;
         return r;
@@ -135,7 +136,8 @@ void block_confirmation(hub::Hub& hub, const social::UserSummary& user, const to
     bool dismissed = false;
     begin_dialog("confirm-block", 440, dismissed);
     const ImVec2 top = ImGui::GetCursorScreenPos();
-    party::paint_face(ctx, ImGui::GetWindowDrawList(), ImVec2(top.x + 20, top.y + 20), 40, hub, user, false);
+    friends::draw_avatar(ctx, ImGui::GetWindowDrawList(), {top, ImVec2(top.x + 40, top.y + 40)}, hub, user,
+                         user.avatar_frame, false);
     ImGui::Dummy(ImVec2(40, 40));
     ImGui::SameLine(0, 4);
     ImGui::SetCursorScreenPos(ImVec2(top.x + 44, top.y + 8));
@@ -153,7 +155,9 @@ void block_confirmation(hub::Hub& hub, const social::UserSummary& user, const to
     RightToLeft row{ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x, ImGui::GetCursorScreenPos().y};
     if (row.place([&] { return ui::colored_button(ctx, "Block", ui::style::danger, 96, 38, 14); }, 96).clicked)
         push_action(actions, SafetyAction{SafetyAction::Block{user}});
-    if (row.place([&] { return ui::secondary_button(ctx, "Cancel"); }, secondary_width(ctx, "Cancel")).clicked)
+    if (row.place([&] { return ui::secondary_button(ctx, "Cancel"); }, secondary_width(ctx, "Cancel"),
+                  ImGui::GetFrameHeight())
+            .clicked)
         dismissed = true;
     ImGui::End();
     if (dismissed) push_action(actions, SafetyAction{SafetyAction::CancelBlock{}});
@@ -253,8 +257,12 @@ void report_dialog(hub::Hub& hub, const ReportForm& form, const hub::ReportStatu
         ImGui::PushStyleColor(ImGuiCol_FrameBg, ui::style::hover);
         ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, ui::style::menu_item_hover);
         ImGui::PushStyleColor(ImGuiCol_CheckMark, ui::style::white);
+        // The style's frames are sized for 32 px fields; a checkbox beside a line of text is a small box.
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(3, 3));
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4);
         if (ImGui::Checkbox(fmt::format("Also block {}", name).c_str(), &also))
             push_action(actions, SafetyAction{SafetyAction::SetAlsoBlock{also}});
+        ImGui::PopStyleVar(2);
         ImGui::PopStyleColor(4);
         ImGui::EndDisabled();
     }
@@ -274,7 +282,9 @@ void report_dialog(hub::Hub& hub, const ReportForm& form, const hub::ReportStatu
                           .clicked;
     ImGui::EndDisabled();
     if (send && sendable) push_action(actions, SafetyAction{SafetyAction::SendReport{}});
-    if (row.place([&] { return ui::secondary_button(ctx, "Cancel"); }, secondary_width(ctx, "Cancel")).clicked)
+    if (row.place([&] { return ui::secondary_button(ctx, "Cancel"); }, secondary_width(ctx, "Cancel"),
+                  ImGui::GetFrameHeight())
+            .clicked)
         push_action(actions, SafetyAction{SafetyAction::CloseReport{}});
     if (!form.reason) {
         const toolkit::FontId font{toolkit::proportional, 12};
@@ -305,7 +315,8 @@ void blocked_row(hub::Hub& hub, const social::Blocked& entry, std::int64_t now, 
     if (ImGui::IsItemHovered())
         list->AddRectFilled(top, ImVec2(top.x + width, top.y + 52), ui::style::with_alpha(ui::style::hover, 128), 8);
     const float mid = top.y + 26;
-    party::paint_face(ctx, list, ImVec2(top.x + 24, mid), 36, hub, entry.user, true);
+    friends::draw_avatar(ctx, list, {ImVec2(top.x + 6, mid - 18), ImVec2(top.x + 42, mid + 18)}, hub, entry.user,
+                         entry.user.avatar_frame, true);
     const float text_x = top.x + 24 + 18 + 12;
     const float text_w = std::max(top.x + width - 104 - text_x, 10.0f);
     const toolkit::FontId name_font{ui::semibold, 14};

@@ -10,11 +10,15 @@
 
 #include <imgui.h>
 
+#include "dnd/settings.hpp"
 #include "fakes/fake_social.hpp"
 #include "main/app.hpp"
+#include "main/party_actions.hpp"
+#include "main/safety_actions.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
+#include "social/party.hpp"
 #include "social/people.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/fonts/fonts.hpp"
@@ -23,6 +27,7 @@
 #include "ui/friends/list.hpp"
 #include "ui/friends/presence.hpp"
 #include "ui/friends/rows.hpp"
+#include "ui/dnd/pulse.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "util/text.hpp"
@@ -519,6 +524,386 @@ TEST_F(Dock, EscapeClosesTheDockUnlessTyping)
     actions.clear();
     ui.press_key(ImGuiKey_Escape, dock());
     EXPECT_TRUE(pushed<launcher::SocialAction::SetFriendsOpen>().empty());
+}
+
+// ---- the party, safety and cosmetic pieces the dock and its rows carry ----
+
+social::Party party_with(std::vector<social::UserSummary> members)
+{
+    social::Party p;
+    p.id = "party-1";
+    p.leader = members.empty() ? 0 : members.front().id;
+    p.rev = 1;
+    p.members = std::move(members);
+    return p;
+}
+
+TEST(FeaturedBadges, ThreeAtMostAndOnlyWhatFitsBesideTheName)
+{
+    struct C {
+        std::size_t featured;
+        float name, width;
+        std::size_t shown;
+    };
+    // k badges need (k - 1)·3 + k·13 + name + 6.
+    const std::vector<C> cases = {
+        {4, 100, 151, 3}, {4, 100, 150.9f, 2}, {2, 100, 135, 2}, {3, 100, 134, 1},
+        {3, 100, 119, 1}, {3, 100, 118.9f, 0}, {0, 10, 500, 0},
+    };
+    for (const C& c : cases)
+        EXPECT_EQ(friends::badges_that_fit(c.featured, c.name, c.width), c.shown)
+            << c.featured << " " << c.name << " " << c.width;
+}
+
+TEST(PulseHalo, SwellsAndFadesOncePerPeriod)
+{
+    const auto start = dnd::pulse_halo(0, 5);
+    EXPECT_FLOAT_EQ(start.grow, 0);
+    EXPECT_GT(start.opacity, 0.5f);
+    float grow = start.grow, opacity = start.opacity;
+    for (double t = 0.1; t < dnd::pulse_period; t += 0.1) {
+        const auto h = dnd::pulse_halo(t, 5);
+        EXPECT_GT(h.grow, grow) << t;
+        EXPECT_LT(h.opacity, opacity) << t;
+        grow = h.grow, opacity = h.opacity;
+    }
+    EXPECT_LE(grow, 5 * 0.7f + 0.01f);
+    EXPECT_NEAR(dnd::pulse_halo(dnd::pulse_period, 5).grow, 0, 1e-4); // and again
+    EXPECT_NEAR(dnd::pulse_halo(-0.4, 5).grow, dnd::pulse_halo(1.2, 5).grow, 1e-4);
+}
+
+TEST_F(Dock, TheClosedHeaderHasThePartyStripThenTheCounts)
+{
+    social::Friends lists;
+    lists.friends = {person(1, "Ann"), person(2, "Bo")};
+    lists.incoming = {person(7, "Rae")};
+    set_friends(lists);
+    seed([](hub::HubState& s) {
+        s.heartbeat.party = party_with({person(42, "Mae"), person(1, "Ann"), person(2, "Bo"), person(3, "Cy", false)});
+    });
+    settle();
+    const auto strip = ui.text_rect("+2"); // two faces and the disc for the other two
+    const auto requests = ui.text_rect("1");
+    const auto online = ui.text_rect("2");
+    ASSERT_TRUE(strip && requests && online);
+    EXPECT_LT(requests->max.x, strip->min.x);
+    EXPECT_LT(online->max.x, requests->min.x);
+    EXPECT_LE(strip->max.x, dock_rect()->max.x - 42);
+    ui.mouse_move(strip->center());
+    settle();
+    EXPECT_TRUE(shows("In Mae's party · 4 of 8"));
+
+    // Open, the strip gives way to the party section, between the search and the list.
+    app().state.friends_open = true;
+    app().people_search = true;
+    settle();
+    EXPECT_FALSE(shows("+2"));
+    const auto search = ui.text_rect("Find people");
+    const auto party = ui.text_rect("PARTY");
+    const auto heading = ui.text_rect("ONLINE");
+    ASSERT_TRUE(search && party && heading);
+    EXPECT_TRUE(shows("4/8"));
+    EXPECT_LT(search->max.y, party->min.y);
+    EXPECT_LT(party->max.y, heading->min.y);
+}
+
+TEST_F(Dock, WithoutAPartyTheHeaderKeepsItsRoom)
+{
+    set_friends({{person(1, "Ann")}, {person(7, "Rae")}, {}});
+    settle();
+    const auto requests = ui.text_rect("1");
+    ASSERT_TRUE(requests);
+    // The badge's centre is 9 left of where the controls start (42 in, 6 + 26 + 20 for the moon).
+    EXPECT_NEAR(requests->center().x, dock_rect()->max.x - 42 - 6 - 26 - 20 - 9, 1);
+    app().state.friends_open = true;
+    settle();
+    EXPECT_FALSE(shows("PARTY"));
+}
+
+TEST_F(Dock, TheFriendMenuOffersWhatFitsTheRelation)
+{
+    app().state.friends_open = true;
+    const social::UserSummary ann = person(1, "Ann Lee");
+    set_friends({{ann, person(2, "Bo")}, {}, {}});
+    struct C {
+        std::string name;
+        std::function<void(hub::HubState&)> state;
+        std::vector<std::string> shown, hidden;
+    };
+    const std::vector<C> cases = {
+        {"no party",
+         [](hub::HubState& s) {
+             s.heartbeat.party.reset();
+             s.blocks = std::vector<social::Blocked>{};
+         },
+         {"View profile", "Invite to party", "Unfriend", "Report…", "Block Ann"},
+         {"In your party", "Unblock"}},
+        {"in the party",
+         [&](hub::HubState& s) { s.heartbeat.party = party_with({person(42, "Mae"), ann}); },
+         {"In your party", "Report…", "Block Ann"},
+         {"Invite to party"}},
+        {"invited to the party",
+         [&](hub::HubState& s) {
+             s.heartbeat.party = party_with({person(42, "Mae")});
+             social::Pending p;
+             p.id = "pinv-1";
+             p.to = ann;
+             s.heartbeat.party->invites.push_back(p);
+         },
+         {"Invited to party  ✓"},
+         {"Invite to party", "In your party"}},
+        {"a full party",
+         [](hub::HubState& s) {
+             std::vector<social::UserSummary> eight{person(42, "Mae")};
+             for (int i = 0; i < 7; ++i) eight.push_back(person(60 + i, "P" + std::to_string(i)));
+             s.heartbeat.party = party_with(eight);
+         },
+         {"Unfriend"},
+         {"Invite to party", "In your party", "Invited to party  ✓"}},
+        {"blocked",
+         [&](hub::HubState& s) {
+             s.heartbeat.party.reset();
+             s.blocks = std::vector<social::Blocked>{{ann, 1'700'000'000}};
+         },
+         {"Report…", "Unblock"},
+         {"Block Ann"}},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.name);
+        seed(c.state);
+        seed([](hub::HubState& s) { s.blocks_fetched_at = hub::Clock::now(); });
+        settle();
+        ASSERT_TRUE(ui.text_rect("Ann Lee"));
+        click(ui.text_rect("Ann Lee")->center(), ImGuiMouseButton_Right);
+        settle();
+        for (const auto& t : c.shown) EXPECT_TRUE(shows(t)) << t;
+        for (const auto& t : c.hidden) EXPECT_FALSE(shows(t)) << t;
+        ui.press_key(ImGuiKey_Escape, dock());
+        settle();
+    }
+}
+
+TEST_F(Dock, TheFriendMenusPartyAndSafetyItemsPushTheirActions)
+{
+    app().state.friends_open = true;
+    const social::UserSummary ann = person(1, "Ann Lee");
+    set_friends({{ann}, {}, {}});
+    seed([](hub::HubState& s) {
+        s.blocks = std::vector<social::Blocked>{};
+        s.blocks_fetched_at = hub::Clock::now();
+    });
+    settle();
+    const auto choose = [&](std::string_view item) {
+        click(ui.text_rect("Ann Lee")->center(), ImGuiMouseButton_Right);
+        settle();
+        ASSERT_TRUE(ui.text_rect(item)) << item;
+        click(ui.text_rect(item)->center());
+    };
+    const auto safety_pushed = [&]() -> const safety::SafetyAction* {
+        for (const auto& a : actions)
+            if (auto* s = a.get<launcher::UiAction::Safety>()) return s->action.get();
+        return nullptr;
+    };
+
+    choose("Invite to party");
+    const auto party = pushed<launcher::SocialAction::Party>();
+    ASSERT_EQ(party.size(), 1u);
+    ASSERT_TRUE(party[0].action->get<party::PartyAction::Invite>());
+    EXPECT_EQ(party[0].action->get<party::PartyAction::Invite>()->user, 1);
+
+    choose("Report…");
+    ASSERT_TRUE(safety_pushed());
+    const auto* report = safety_pushed()->get<safety::SafetyAction::OpenReport>();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->form.target, ann);
+    EXPECT_EQ(report->form.kind, social::ReportKind::Profile);
+    EXPECT_FALSE(report->form.app || report->form.ref_id || report->form.reason);
+
+    choose("Block Ann");
+    ASSERT_TRUE(safety_pushed());
+    const auto* block = safety_pushed()->get<safety::SafetyAction::ConfirmBlock>();
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->user.id, 1);
+}
+
+// The last frame's vertices within `reach` of `centre` whose colour is near `rgb`: opaque ones
+// (their bounds) and faded ones (0 < alpha < 255; the farthest one's distance).
+struct Painted {
+    std::optional<toolkit::Rect> opaque;
+    float faded_reach = 0;
+};
+Painted painted_near(const toolkit::Headless& ui, ImU32 rgb, ImVec2 centre, float reach)
+{
+    Painted out;
+    const ImDrawData* data = ui.draw_data();
+    for (int l = 0; l < data->CmdListsCount; ++l)
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+            const float d = std::hypot(v.pos.x - centre.x, v.pos.y - centre.y);
+            const unsigned a = (v.col >> IM_COL32_A_SHIFT) & 0xff;
+            if (d > reach || a == 0) continue;
+            const auto near = [&](int shift) {
+                return std::abs(static_cast<int>((v.col >> shift) & 0xff) - static_cast<int>((rgb >> shift) & 0xff)) <= 3;
+            };
+            if (!near(IM_COL32_R_SHIFT) || !near(IM_COL32_G_SHIFT) || !near(IM_COL32_B_SHIFT)) continue;
+            if (a < 255) {
+                out.faded_reach = std::max(out.faded_reach, d);
+            } else if (!out.opaque) {
+                out.opaque = toolkit::Rect{v.pos, v.pos};
+            } else {
+                out.opaque->min = ImVec2(std::min(out.opaque->min.x, v.pos.x), std::min(out.opaque->min.y, v.pos.y));
+                out.opaque->max = ImVec2(std::max(out.opaque->max.x, v.pos.x), std::max(out.opaque->max.y, v.pos.y));
+            }
+        }
+    return out;
+}
+
+TEST_F(Dock, DoNotDisturbPulsesOnTheOwnAvatar)
+{
+    constexpr ImU32 amber = IM_COL32(0xf4, 0xac, 0x3c, 255);
+    constexpr ImU32 green = IM_COL32(0x5c, 0xd6, 0x5c, 255);
+    app().state.dnd.manual = dnd::Manual::on(std::nullopt);
+    settle();
+    EXPECT_TRUE(shows("Do not disturb"));
+    // Centred 3 in from the 34-point avatar's lower right corner, radius 5.
+    const ImVec2 mark(dock_rect()->min.x + 28 + 17 - 3, dock_rect()->min.y + 30 + 17 - 3);
+    const auto dot = painted_near(ui, amber, mark, 12).opaque;
+    ASSERT_TRUE(dot);
+    EXPECT_NEAR(dot->center().x, mark.x, 0.6);
+    EXPECT_NEAR(dot->center().y, mark.y, 0.6);
+    EXPECT_NEAR(dot->width(), 10, 1.2);
+    EXPECT_FALSE(painted_near(ui, green, mark, 12).opaque);
+
+    // The halo swells out of the dot over the pulse and starts again; the dock keeps asking for frames.
+    std::vector<float> sizes;
+    for (int i = 0; i < 20; ++i) { // a little over one pulse
+        ui.frames(5, dock());
+        sizes.push_back(painted_near(ui, amber, mark, 12).faded_reach);
+    }
+    EXPECT_GT(*std::max_element(sizes.begin(), sizes.end()), 6.5f);
+    EXPECT_LT(*std::min_element(sizes.begin(), sizes.end()), *std::max_element(sizes.begin(), sizes.end()) - 1.5f);
+    const auto deadline = ui.ctx().repaint_deadline();
+    ASSERT_TRUE(deadline);
+    EXPECT_LE(*deadline - ui.now(), std::chrono::milliseconds(40));
+
+    app().state.dnd.manual = dnd::Manual::off();
+    settle();
+    EXPECT_FALSE(painted_near(ui, amber, mark, 12).opaque);
+    const auto online = painted_near(ui, green, ImVec2(mark.x - 0.15f, mark.y - 0.15f), 12).opaque;
+    ASSERT_TRUE(online);
+    EXPECT_NEAR(online->width(), 9, 1.2);
+
+    // Offline, no mark at all.
+    app().state.dnd.manual = dnd::Manual::on(std::nullopt);
+    seed([](hub::HubState& s) { s.status = hub::ServerStatus::Unreachable; });
+    settle();
+    EXPECT_TRUE(shows("Friends offline"));
+    EXPECT_FALSE(painted_near(ui, amber, mark, 12).opaque);
+}
+
+TEST_F(Dock, RowsShowTheFeaturedBadgesThatFitBesideTheName)
+{
+    app().state.friends_open = true;
+    seed([](hub::HubState& s) {
+        social::Catalog catalog;
+        social::CatalogBadge owl;
+        owl.id = "night_owl";
+        owl.label = "Night Owl";
+        owl.icon = "trophy";
+        catalog.badges = {owl};
+        s.catalog = catalog;
+    });
+    social::BadgeRef ref;
+    ref.id = "e1";
+    ref.badge = "night_owl";
+    ref.icon = "trophy";
+    ref.tier = social::BadgeTier::Gold;
+    auto ann = person(1, "Ann");
+    ann.featured_badges = {ref, ref, ref, ref};
+    auto wordy = person(2, "Bartholomew Featherstonehaugh-Worthington the Third");
+    wordy.featured_badges = {ref};
+    set_friends({{ann, wordy}, {}, {}});
+    settle();
+    const auto name = ui.text_rect("Ann");
+    ASSERT_TRUE(name);
+    const auto hover_badge = [&](float x, float y) {
+        ui.mouse_move(ImVec2(x, y));
+        settle();
+        return ui.find_text_containing("Night Owl") != nullptr;
+    };
+    // Medallions of radius 6.5, 16 apart, from 6 right of the name.
+    const float cy = name->center().y;
+    EXPECT_TRUE(hover_badge(name->max.x + 6 + 6.5f, cy));
+    EXPECT_TRUE(hover_badge(name->max.x + 6 + 6.5f + 32, cy));
+    EXPECT_FALSE(hover_badge(name->max.x + 6 + 6.5f + 48, cy)) << "a fourth";
+    // The long name is cut and keeps no room for its badge.
+    const auto cut = ui.find_text_containing("Bartholomew");
+    ASSERT_TRUE(cut);
+    EXPECT_NE(std::string(cut->text).find("…"), std::string::npos);
+    const auto cut_rect = ui.text_rect(cut->text);
+    EXPECT_FALSE(hover_badge(cut_rect->max.x + 6 + 6.5f, cut_rect->center().y));
+}
+
+TEST_F(Dock, AvatarsWearTheirFrame)
+{
+    auto mae = person(42, "Mae");
+    const auto vertices = [&](const std::string& frame, bool dimmed) {
+        ui.frame_in_window([&](const toolkit::Context& ctx) {
+            friends::draw_avatar(ctx, ImGui::GetWindowDrawList(), {ImVec2(100, 100), ImVec2(164, 164)}, hub(), mae,
+                                 frame, dimmed);
+        });
+        return ui.vertex_count();
+    };
+    const std::size_t bare = vertices("none", false);
+    EXPECT_EQ(vertices("no-such-frame", false), bare);
+    EXPECT_GT(vertices("gold", false), bare + 50);
+    EXPECT_GT(vertices("sprout", true), bare + 50);
+}
+
+TEST_F(Dock, TheInviteFriendButtonOnlyWithFriendsAndAReachableServer)
+{
+    fx.install("sky", "1.0.0");
+    const toolkit::Headless::Draw draw = [&](const toolkit::Context& ctx) {
+        friends::draw_invite_friend_button(app(), "sky", ctx, actions);
+    };
+    struct C {
+        std::string name;
+        std::function<void(hub::HubState&)> state;
+        bool shown;
+    };
+    const std::vector<C> cases = {
+        {"friends not loaded", [](hub::HubState& s) { s.friends.reset(); }, false},
+        {"no friends", [](hub::HubState& s) { s.friends = social::Friends{}; }, false},
+        {"only requests", [](hub::HubState& s) { s.friends = social::Friends{{}, {person(7, "Rae")}, {}}; }, false},
+        {"offline friends", [](hub::HubState& s) { s.friends = social::Friends{{person(1, "Ann", false)}, {}, {}}; }, true},
+        {"unreachable",
+         [](hub::HubState& s) {
+             s.friends = social::Friends{{person(1, "Ann")}, {}, {}};
+             s.status = hub::ServerStatus::Unreachable;
+         },
+         false},
+        {"reachable", [](hub::HubState& s) { s.status = hub::ServerStatus::Reachable; }, true},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.name);
+        seed(c.state);
+        ui.frames(2, draw);
+        EXPECT_EQ(shows("Invite friend…"), c.shown);
+    }
+    // It opens the lobby invite panel for this app.
+    ASSERT_TRUE(ui.text_rect("Invite friend…"));
+    ui.click(ui.text_rect("Invite friend…")->center(), draw);
+    ui.frames(2, draw);
+    EXPECT_TRUE(shows("INVITE TO SKY"));
+    ASSERT_TRUE(ui.text_rect("Invite"));
+    actions.clear();
+    ui.click(ui.text_rect("Ann")->center(), draw);
+    ASSERT_EQ(pushed<launcher::SocialAction::InviteToLobby>().size(), 1u);
+    EXPECT_EQ(pushed<launcher::SocialAction::InviteToLobby>()[0].app, "sky");
+    EXPECT_EQ(pushed<launcher::SocialAction::InviteToLobby>()[0].friend_id, 1);
+
+    app().hub.reset();
+    ui.frames(2, draw);
+    EXPECT_FALSE(shows("Invite friend…"));
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "social/party.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "ui/friends/avatar.hpp"
+#include "ui/games/action_button.hpp"
 #include "ui/party/dock.hpp"
 #include "ui/party/invite_panel.hpp"
 #include "ui/party/panel.hpp"
@@ -267,6 +269,112 @@ TEST_F(PartyUi, ThePartyInvitePanelListsOnlineFriendsOutsideTheParty)
     const social::Friends all_members{{party.members[1]}, {}, {}};
     ui.frames(2, [&](const toolkit::Context& ctx) { party::party_invite_panel(all_members, party, *app().hub, actions, ctx); });
     EXPECT_NE(ui.find_text("No other friends are online."), nullptr);
+}
+
+TEST_F(PartyUi, FacesAreTheSocialAvatarsAndInviteesAreFaded)
+{
+    social::Party party = party_of(2, 1);
+    party.members[1].accent_color = "#e05a9b";
+    state([&](hub::HubState& s) { s.heartbeat.party = party; });
+    ui.frames(2, section());
+    // The member's initials disc in their accent × 0.7, as every social page paints them.
+    EXPECT_TRUE(ui.color_bounds(friends::avatar_background(party.members[1], false)));
+    EXPECT_TRUE(ui.find_text("M")) << "the initials";
+    // The invitee: dimmed, then at 45 % opacity.
+    const ImU32 dimmed = friends::avatar_background(party.invites[0].to, true);
+    const unsigned alpha = (dimmed >> IM_COL32_A_SHIFT) & 0xff;
+    const ImU32 faded = (dimmed & ~IM_COL32_A_MASK) |
+                        (static_cast<ImU32>(std::lround(alpha * 0.45)) << IM_COL32_A_SHIFT);
+    const auto disc = ui.color_bounds(faded);
+    ASSERT_TRUE(disc);
+    EXPECT_NEAR(disc->width(), 30, 1.5);
+    EXPECT_FALSE(ui.color_bounds(dimmed)) << "not at full opacity";
+}
+
+struct LaunchCase {
+    std::string name;
+    std::size_t members = 2;
+    bool leader = true;
+    bool running = false;
+    bool ready_here = false;
+    bool launching = false;
+    bool downloading = false;
+    float width = 800;
+    const char* text = nullptr; // none: nothing drawn
+    const char* tooltip = nullptr;
+};
+
+TEST_F(PartyUi, TheLaunchControlByTheLeadersSituation)
+{
+    const std::vector<LaunchCase> cases = {
+        {.name = "not running", .text = "👥  Launch with party (2)",
+         .tooltip = "Start Starfall and bring everyone in your party; whoever doesn't have it installs it first"},
+        {.name = "running", .running = true, .text = "👥  Bring party in (2)",
+         .tooltip = "Send your party into the game you're in"},
+        {.name = "running, sent in", .running = true, .ready_here = true, .text = "👥  Party sent in (2)",
+         .tooltip = "Your party was sent into your game; click to send them again"},
+        {.name = "narrow", .members = 3, .width = 519, .text = "👥 3",
+         .tooltip = "Launch with party (3)\nStart Starfall and bring everyone in your party; whoever doesn't have it "
+                    "installs it first"},
+        {.name = "exactly 520", .width = 520, .text = "👥  Launch with party (2)"},
+        {.name = "launching", .launching = true, .text = "Opening your lobby…"},
+        {.name = "alone", .members = 1},
+        {.name = "not the leader", .leader = false},
+        {.name = "downloading an update", .downloading = true},
+    };
+    for (const LaunchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        state([&](hub::HubState& s) {
+            s.heartbeat.party = party_of(c.members);
+            if (!c.leader) s.heartbeat.party->leader = 101;
+            if (c.ready_here) s.heartbeat.party->launch = social::Launch{7, "starfall", std::nullopt, true, 0};
+            s.party_launching = c.launching ? std::optional<std::string>("starfall") : std::nullopt;
+        });
+        app().presence.with_record([&](presence::PresenceRecord& r) {
+            r.running.clear();
+            if (c.running) r.running["starfall"] = 1;
+        });
+        if (c.downloading) app().apps[0].job.state = launcher::InstallJob::Downloading{0.3f};
+        else app().apps[0].job.state = launcher::InstallJob::None{};
+        bool drawn = false;
+        const toolkit::Headless::Draw draw = [&](const toolkit::Context& ctx) {
+            ImGui::BeginChild("room", ImVec2(c.width + ImGui::GetStyle().ItemSpacing.x + 4, 200));
+            drawn = party::draw_launch_button(app(), 0, ctx, actions);
+            ImGui::EndChild();
+        };
+        ui.frames(2, draw);
+        EXPECT_EQ(drawn, c.text != nullptr);
+        if (!c.text) {
+            EXPECT_FALSE(ui.find_text_containing("party"));
+            continue;
+        }
+        ASSERT_TRUE(ui.text_rect(c.text));
+        if (!c.tooltip) continue;
+        actions.clear();
+        ui.click(ui.text_rect(c.text)->center(), draw);
+        ui.frames(20, draw);
+        EXPECT_TRUE(ui.find_text(c.tooltip));
+        ASSERT_TRUE(pushed_party());
+        ASSERT_TRUE(pushed_party()->get<party::PartyAction::Launch>());
+        EXPECT_EQ(pushed_party()->get<party::PartyAction::Launch>()->app, "starfall");
+    }
+}
+
+TEST_F(PartyUi, TheGamePageCarriesTheLaunchControlAfterPlay)
+{
+    state([](hub::HubState& s) { s.heartbeat.party = party_of(3); });
+    ui.frames(2, [&](const toolkit::Context& ctx) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(1180, 200));
+        ImGui::Begin("page");
+        games::app_action_button(app(), ctx, 0, std::string("1.0.0"), false, actions);
+        ImGui::End();
+    });
+    const auto play = ui.text_rect("▶  Play");
+    const auto launch = ui.text_rect("👥  Launch with party (3)");
+    ASSERT_TRUE(play && launch);
+    EXPECT_GT(launch->min.x, play->max.x);
+    EXPECT_NEAR(launch->center().y, play->center().y, 2);
 }
 
 } // namespace

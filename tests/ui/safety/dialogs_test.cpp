@@ -2,6 +2,8 @@
 // dialog shows, what each pushes, the report dialog's states and the "Report sent" fade.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "main/app.hpp"
 #include "main/safety_actions.hpp"
 #include "social/blocks.hpp"
@@ -165,6 +167,30 @@ TEST_F(SafetyUi, TheReportDialogsStates)
     dialogs().report_form.reset(); // as the drain does
     ui.frame(draw());                 // the notice's window lays itself out first
     EXPECT_NE(ui.find_text("Report sent"), nullptr);
+}
+
+TEST_F(SafetyUi, TheDialogButtonsShareOneLine)
+{
+    struct C {
+        std::string name;
+        std::function<void()> open;
+        const char* primary;
+    };
+    const std::vector<C> cases = {
+        {"report", [&] { dialogs().report_form = form(social::ReportKind::Profile, social::ReportReason::Hate); },
+         "Send report"},
+        {"block", [&] { dialogs().confirm_block = someone(106, "Noor Haddad"); }, "Block"},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        ui.frames(2, draw());
+        const auto primary = ui.text_rect(c.primary);
+        const auto cancel = ui.text_rect("Cancel");
+        ASSERT_TRUE(primary && cancel);
+        EXPECT_NEAR(cancel->center().y, primary->center().y, 1.5);
+        EXPECT_LT(cancel->max.x, primary->min.x);
+    }
 }
 
 TEST_F(SafetyUi, TheAlsoBlockBoxOnlyForPeopleNotBlocked)
