@@ -8,6 +8,7 @@
 
 #include "main/app.hpp"
 #include "main/busy.hpp"
+#include "main/unlock_notice.hpp"
 #include "playtime/playtime.hpp"
 #include "social/notices/desktop.hpp"
 #include "social/notices/frame.hpp"
@@ -27,6 +28,7 @@ std::vector<social::Follow> apply_social_events(LauncherApp& app, std::vector<hu
         .invites_through = app.state.dnd.invites_through,
         .friend_popups = !app.state.hide_friend_popups,
         .app_name = app_name,
+        .unlock_text = [&app](const social::Achievement& a) { return achievements::unlock_notice_text(app.apps, a); },
     };
     notices::FrameNotices frame = notices::sort_frame_events(std::move(events), context, app.dnd_state.held);
 

@@ -39,7 +39,7 @@ struct Notice {
     std::string app;           // app id; for an achievement empty when it names none
     std::vector<Notice> held;  // Busy
     std::string tier;          // Badge: "bronze", "silver", "gold" or empty
-    std::string icon;          // Badge: its icon name
+    std::string icon;          // Badge: its icon name; Achievement: its icon file, if any
     // What the cards tell, in the notice's own copy.
     std::string name;                // the person's display name; Problem: the whole sentence
     std::string label;               // Badge: its display name; Achievement, Problem: its name

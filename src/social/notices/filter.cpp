@@ -55,6 +55,7 @@ std::optional<Notice> notice_of(const SocialEvent& event)
                 n.app = e.achievement.app.value_or("");
                 n.label = e.achievement.name;
                 n.description = e.achievement.description;
+                n.icon = e.achievement.icon.value_or("");
                 n.percent = e.achievement.percent;
                 return n;
             } else if constexpr (std::is_same_v<E, SocialEvent::FriendOnline>) {

@@ -13,20 +13,6 @@ namespace notices {
 
 using hub::SocialEvent;
 
-DesktopItem unlock_notice_text(const social::Achievement& achievement, const AppName& app_name)
-{
-    std::optional<std::string> app;
-    if (achievement.app) app = app_name(*achievement.app);
-    DesktopItem item;
-    item.kind = DesktopKind::Achievement;
-    item.title = fmt::format("Achievement unlocked: {}", achievement.name);
-    if (!achievement.description.empty())
-        item.body = app ? fmt::format("{}: {}", *app, achievement.description) : achievement.description;
-    else if (app)
-        item.body = fmt::format("Unlocked in {}.", *app);
-    return item;
-}
-
 FrameNotices sort_frame_events(std::vector<SocialEvent> events, const FrameContext& context,
                                std::vector<toasts::Notice>& held)
 {
@@ -69,7 +55,7 @@ FrameNotices sort_frame_events(std::vector<SocialEvent> events, const FrameConte
                                                DesktopKind::FriendRequest});
                 } else if constexpr (std::is_same_v<E, SocialEvent::Achievement>) {
                     out.cards.push_back(*notice_of(event));
-                    if (unfocused) out.desktop.push_back(unlock_notice_text(e.achievement, context.app_name));
+                    if (unfocused && context.unlock_text) out.desktop.push_back(context.unlock_text(e.achievement));
                 } else if constexpr (std::is_same_v<E, SocialEvent::Badge>) {
                     if (unfocused) out.badges.push_back(e.badge);
                     else out.cards.push_back(*notice_of(event));

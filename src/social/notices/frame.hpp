@@ -21,6 +21,8 @@ struct FrameContext {
     bool invites_through = true; // do-not-disturb lets lobby and party invites through
     bool friend_popups = true;   // not "hide_friend_popups"
     AppName app_name;
+    // The desktop item of an unlocked achievement (the launcher names its app from the library).
+    std::function<DesktopItem(const social::Achievement&)> unlock_text;
 };
 
 struct FrameNotices {
@@ -36,8 +38,5 @@ FrameNotices sort_frame_events(std::vector<hub::SocialEvent> events, const Frame
 
 // The frame's desktop notices: the items cut down to at most four, then the badges' one.
 std::vector<DesktopNotice> frame_desktop_notices(FrameNotices& frame, const AppName& app_name);
-
-// The desktop item of an unlocked achievement.
-DesktopItem unlock_notice_text(const social::Achievement& achievement, const AppName& app_name);
 
 } // namespace notices

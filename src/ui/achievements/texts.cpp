@@ -7,7 +7,6 @@
 
 #include "main/app.hpp"
 #include "social/achievements.hpp"
-#include "ui/friends/text.hpp"
 
 namespace achievements {
 
@@ -92,18 +91,6 @@ std::string unlock_rate_text(const social::Achievement& a)
 {
     if (a.percent > 0) return fmt::format("Unlocked by {} of players", percent_text(a.percent));
     return a.unlocked ? "You're the first to unlock this" : "No one has unlocked this yet";
-}
-
-std::pair<std::string, std::string> unlock_notice_text(const std::vector<launcher::LibraryEntry>& apps,
-                                                       const social::Achievement& a)
-{
-    std::optional<std::string> app_name;
-    if (a.app) app_name = friends::app_name(apps, *a.app);
-    std::string title = fmt::format("Achievement unlocked: {}", a.name);
-    std::string body;
-    if (!a.description.empty()) body = app_name ? fmt::format("{}: {}", *app_name, a.description) : a.description;
-    else if (app_name) body = fmt::format("Unlocked in {}.", *app_name);
-    return {std::move(title), std::move(body)};
 }
 
 } // namespace achievements

@@ -1,7 +1,7 @@
 #pragma once
 // What the achievement pages say and in which order they show things: the display order, the
-// fold of a long grid, the progress, rarity and percent texts, and the desktop notice of an
-// unlock.
+// fold of a long grid, the progress, rarity and percent texts. The desktop notice of an unlock
+// (achievements::unlock_notice_text) is the launcher's own, in main/unlock_notice.hpp.
 
 #include <cstdint>
 #include <optional>
@@ -42,9 +42,5 @@ std::optional<std::string> progress_text(const social::Achievement& a);
 std::string percent_text(double p);
 // "Unlocked by {} of players", "You're the first to unlock this", "No one has unlocked this yet".
 std::string unlock_rate_text(const social::Achievement& a);
-
-// The desktop notice of an unlock: title and body.
-std::pair<std::string, std::string> unlock_notice_text(const std::vector<launcher::LibraryEntry>& apps,
-                                                       const social::Achievement& a);
 
 } // namespace achievements

@@ -109,6 +109,14 @@ toolkit::Rect draw_featured_badges(const toolkit::Context& ctx, const std::vecto
     return toolkit::Rect{ImVec2(left_x, centre_y - r), ImVec2(left_x + width, centre_y + r)};
 }
 
+float badge_row_width(const toolkit::Context& ctx, const social::EarnedBadge& badge,
+                      const std::optional<std::string>& detail)
+{
+    const float label = ui::text_size(ctx, badge.label, ui::semibold_font(13)).x;
+    const float extra = detail ? ui::text_size(ctx, *detail, toolkit::FontId{toolkit::proportional, 12}).x + 6 : 0;
+    return label + 34 + extra + 14;
+}
+
 ui::Response draw_badge_row(const toolkit::Context& ctx, const social::EarnedBadge& badge,
                             const std::optional<std::string>& detail)
 {
@@ -116,9 +124,8 @@ ui::Response draw_badge_row(const toolkit::Context& ctx, const social::EarnedBad
     const toolkit::FontId detail_font{toolkit::proportional, 12};
     const ImVec2 label_size = ui::text_size(ctx, badge.label, label_font);
     const ImVec2 detail_size = detail ? ui::text_size(ctx, *detail, detail_font) : ImVec2(0, 0);
-    const float extra = detail ? detail_size.x + 6 : 0;
     ImGui::PushID(badge.id.c_str());
-    ui::Response r = hover_area("badge-row", ImVec2(label_size.x + 34 + extra + 14, 34));
+    ui::Response r = hover_area("badge-row", ImVec2(badge_row_width(ctx, badge, detail), 34));
     const float t = ctx.animate_bool(ImGui::GetItemID(), r.hovered, 0.1f);
     ImGui::PopID();
     const Rgba tc = tier_colour(badge.tier, badge.icon);

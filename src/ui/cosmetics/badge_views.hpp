@@ -41,6 +41,9 @@ FeaturedText featured_text(const social::BadgeRef& ref, const BadgeContext& cont
 // One 34 px pill: medallion, label and the detail (the app's name) when given.
 ui::Response draw_badge_row(const toolkit::Context& ctx, const social::EarnedBadge& badge,
                             const std::optional<std::string>& detail);
+// The width draw_badge_row takes for the badge and detail (for rows that wrap).
+float badge_row_width(const toolkit::Context& ctx, const social::EarnedBadge& badge,
+                            const std::optional<std::string>& detail);
 // One card of `width` × 84: medallion, label, tier word, description in two lines.
 ui::Response draw_badge_card(const toolkit::Context& ctx, const social::EarnedBadge& badge, float width);
 

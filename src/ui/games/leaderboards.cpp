@@ -14,6 +14,7 @@
 #include "social/hub/hub.hpp"
 #include "social/hub/state.hpp"
 #include "social/hub/views.hpp"
+#include "ui/cosmetics/avatar.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/friends/text.hpp"
 #include "ui/games/board_logic.hpp"
@@ -109,7 +110,8 @@ void entry_row(RowContext& rc, const social::BoardEntry& entry, int zebra)
                             style::text_secondary);
     }
     const social::UserSummary user = reviews::freshest(rc.hub, entry.user);
-    reviews::paint_avatar(ctx, list, rc.hub, ImVec2(min.x + 66, mid), 26, user);
+    cosmetics::draw_framed_avatar(ctx, list, toolkit::Rect{ImVec2(min.x + 53, mid - 13), ImVec2(min.x + 79, mid + 13)},
+                                  rc.hub, user, user.avatar_frame, false);
     const bool slot = rc.removal_slots && !own;
     const float inset = slot ? 44.f : 14.f;
     const std::string score = score_text(rc.format, entry.score);

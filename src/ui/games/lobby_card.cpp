@@ -9,6 +9,7 @@
 #include "main/app.hpp"
 #include "social/hub/hub.hpp"
 #include "ui/cover_card.hpp"
+#include "ui/cosmetics/avatar.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/friends/text.hpp"
 #include "ui/games/board_logic.hpp"
@@ -84,8 +85,11 @@ void lobby_join_card(const launcher::LauncherApp& app, const toolkit::Context& c
         const float h = ctx.animate_bool(ImGui::GetID("row"), row_hovered, 0.1f);
         ImDrawList* list = ImGui::GetWindowDrawList();
         list->AddRectFilled(min, max, style::blend(row_fill, row_hover, 0.6 * h), 10);
-        if (lobby.host_user)
-            reviews::paint_avatar(ctx, list, *hub, ImVec2(min.x + 32, mid), 36, reviews::freshest(*hub, *lobby.host_user));
+        if (lobby.host_user) {
+            const social::UserSummary host = reviews::freshest(*hub, *lobby.host_user);
+            cosmetics::draw_framed_avatar(ctx, list, toolkit::Rect{ImVec2(min.x + 14, mid - 18), ImVec2(min.x + 50, mid + 18)},
+                                          *hub, host, host.avatar_frame, false);
+        }
 
         // Button.
         const LobbyButton button = lobby_button(facts, lobby);
@@ -124,7 +128,9 @@ void lobby_join_card(const launcher::LauncherApp& app, const toolkit::Context& c
             for (std::size_t i = 0; i < shown; ++i) {
                 const ImVec2 c(first_centre + 15.f * static_cast<float>(i), mid);
                 list->AddCircleFilled(c, 13, row_fill, 24);
-                reviews::paint_avatar(ctx, list, *hub, c, 22, reviews::freshest(*hub, lobby.friends[i]));
+                const social::UserSummary face = reviews::freshest(*hub, lobby.friends[i]);
+                cosmetics::draw_framed_avatar(ctx, list, toolkit::Rect{ImVec2(c.x - 11, c.y - 11), ImVec2(c.x + 11, c.y + 11)},
+                                              *hub, face, face.avatar_frame, false);
             }
             const ImVec2 f_min(first_centre - 13, mid - 13), f_max(last_right, mid + 13);
             ImGui::SetCursorScreenPos(f_min);

@@ -8,13 +8,16 @@
 #include "playtime/texts.hpp"
 #include "social/comments.hpp"
 #include "social/hub/hub.hpp"
+#include "social/hub/safety.hpp"
 #include "social/hub/state.hpp"
 #include "social/people.hpp"
+#include "ui/cosmetics/avatar.hpp"
 #include "ui/kit.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/profile/page.hpp"
 #include "ui/profile/parts.hpp"
 #include "ui/profile/people.hpp"
+#include "ui/safety/menus.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "util/text.hpp"
@@ -94,10 +97,22 @@ bool post_button(const toolkit::Context& ctx, bool posting, bool disabled)
 void comment_delete_controls(const toolkit::Context& ctx, hub::Hub& hub, const social::Comment& comment,
                              ui::Actions& actions, const hub::ProfileView& view, std::int64_t owner)
 {
-    // Right to left from the column's right edge.
-    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+    // Right to left from the column's right edge: the report menu, then the delete controls.
+    float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
     const float top = ImGui::GetCursorScreenPos().y;
-    if (!comment.can_delete) return; // reporting another person's comment lives with the safety menu
+    const std::optional<social::Profile> me = hub.me();
+    if (me && me->user.id != comment.author.id) {
+        const ImVec2 glyph = ui::text_size(ctx, "⋯", toolkit::FontId{ui::semibold, 15});
+        const float width = std::max(26.0f, glyph.x + 8);
+        ImGui::SetCursorScreenPos(ImVec2(right - width, top));
+        safety::ReportForm form;
+        form.target = comment.author;
+        form.kind = social::ReportKind::Comment;
+        form.ref_id = comment.id;
+        safety::more_menu_button(hub, ctx, comment.author, form, actions);
+        right -= width + ImGui::GetStyle().ItemSpacing.x;
+    }
+    if (!comment.can_delete) return;
     if (hub.is_busy(fmt::format("delete:{}", comment.id))) {
         ImGui::SetCursorScreenPos(ImVec2(right - 16, top));
         ui::spinner(ctx, 16, ui::style::text_secondary);
@@ -175,7 +190,8 @@ void draw_comment_row(const toolkit::Context& ctx, hub::Hub& hub, const social::
     const bool hovered = ImGui::IsItemHovered();
     const ui::Rect avatar{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
     ImGui::PopID();
-    paint_person(ctx, hub, ImGui::GetWindowDrawList(), avatar, comment.author);
+    cosmetics::draw_framed_avatar(ctx, ImGui::GetWindowDrawList(), avatar, hub, comment.author,
+                                  comment.author.avatar_frame, false);
     if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     if (clicked) push_social(actions, launcher::SocialAction::OpenProfile{comment.author.id});
     ImGui::SameLine(0, 4);

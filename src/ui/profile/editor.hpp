@@ -134,8 +134,4 @@ ui::Response draw_badge_toggle(const toolkit::Context& ctx, const social::Earned
                                const std::optional<std::string>& app_name, bool featured, std::size_t position,
                                bool enabled);
 
-// The round picture (or initials on the accent colour) with a frame, as the editor previews it.
-void paint_avatar(const toolkit::Context& ctx, hub::Hub& hub, ImDrawList* list, toolkit::Rect rect,
-                  const social::UserSummary& user, std::string_view frame, bool dimmed);
-
 } // namespace profile

@@ -11,6 +11,7 @@
 #include "social/checks.hpp"
 #include "social/hub/hub.hpp"
 #include "social/people.hpp"
+#include "ui/cosmetics/avatar.hpp"
 #include "ui/cosmetics/badge_views.hpp"
 #include "ui/cosmetics/frames.hpp"
 #include "ui/friends/text.hpp"
@@ -28,58 +29,7 @@ using ui::style::text;
 using ui::style::text_dim;
 using ui::style::text_secondary;
 
-// The first letters of the first two words, upper-cased.
-std::string initials(std::string_view name)
-{
-    std::string out;
-    std::size_t pos = 0;
-    int words = 0;
-    bool in_word = false;
-    while (pos < name.size() && words < 2) {
-        const std::size_t start = pos;
-        const char32_t c = util::decode_utf8(name, pos);
-        if (util::is_whitespace(c)) {
-            in_word = false;
-            continue;
-        }
-        if (!in_word) {
-            out.append(name.substr(start, pos - start));
-            ++words;
-        }
-        in_word = true;
-    }
-    return util::to_upper(out);
-}
-
 } // namespace
-
-void paint_avatar(const toolkit::Context& ctx, hub::Hub& hub, ImDrawList* list, toolkit::Rect rect,
-                  const social::UserSummary& user, std::string_view frame, bool dimmed)
-{
-    const ImVec2 c = rect.center();
-    const float r = rect.width() / 2;
-    const toolkit::Texture* picture = user.avatar_url ? ui::avatar_texture(ctx, hub, *user.avatar_url) : nullptr;
-    if (picture) {
-        list->AddCircleFilled(c, r, dimmed ? ui::style::with_alpha(card_hover, 153) : card_hover);
-        list->AddImageRounded(picture->id(), rect.min, rect.max, ImVec2(0, 0), ImVec2(1, 1),
-                              dimmed ? IM_COL32(150, 150, 150, 255) : IM_COL32_WHITE, std::round(r));
-    } else {
-        ImU32 fill = accent;
-        if (user.accent_color) {
-            if (const auto rgb = social::parse_accent_color(*user.accent_color))
-                fill = IM_COL32((*rgb)[0], (*rgb)[1], (*rgb)[2], 255);
-        }
-        list->AddCircleFilled(c, r, ui::style::with_alpha(fill, 179));
-        const std::string letters = initials(user.display_name);
-        if (!letters.empty()) {
-            const toolkit::FontId font{ui::bold, 0.38f * rect.width()};
-            const ImVec2 size = ui::text_size(ctx, letters, font);
-            ui::paint_text(ctx, list, ImVec2(c.x - size.x / 2, c.y - size.y / 2), letters, font,
-                           dimmed ? ui::style::with_alpha(ui::style::white, 179) : ui::style::white);
-        }
-    }
-    cosmetics::paint_avatar_frame(ctx, list, rect, frame, dimmed);
-}
 
 void draw_frames_loading(const toolkit::Context& ctx)
 {
@@ -107,8 +57,8 @@ ui::Response draw_frame_option(const toolkit::Context& ctx, hub::Hub& hub, const
     if (r.hovered && unlocked) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
 
     const ImVec2 c(pos.x + 56, pos.y + 32);
-    paint_avatar(ctx, hub, list, toolkit::Rect{ImVec2(c.x - 20, c.y - 20), ImVec2(c.x + 20, c.y + 20)}, saved.user,
-                 frame.id, !unlocked);
+    cosmetics::draw_framed_avatar(ctx, list, toolkit::Rect{ImVec2(c.x - 20, c.y - 20), ImVec2(c.x + 20, c.y + 20)},
+                                  hub, saved.user, frame.id, !unlocked);
     if (!unlocked) {
         list->AddCircleFilled(c, 20, ui::style::from_premultiplied(8, 8, 9, 128));
         paint_lock_icon(list, c);

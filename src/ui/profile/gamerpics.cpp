@@ -9,6 +9,7 @@
 
 #include "social/hub/hub.hpp"
 #include "social/people.hpp"
+#include "ui/friends/avatar.hpp"
 #include "ui/kit.hpp"
 #include "ui/profile/editor.hpp"
 #include "ui/profile/editor_pieces.hpp"
@@ -204,8 +205,8 @@ void draw_account_card(const toolkit::Context& ctx, hub::Hub& hub, const social:
     const float cy = rect.center().y;
     social::UserSummary user = saved.user;
     user.avatar_url = packs.provider_avatar_url;
-    paint_avatar(ctx, hub, list, toolkit::Rect{ImVec2(pos.x + 14, cy - 18), ImVec2(pos.x + 50, cy + 18)}, user,
-                 "none", false);
+    friends::draw_avatar(ctx, list, toolkit::Rect{ImVec2(pos.x + 14, cy - 18), ImVec2(pos.x + 50, cy + 18)}, hub, user,
+                         "none", false);
     const float left = pos.x + 50 + 14;
     const std::string title = fmt::format("Use my {} picture", gamerpics::account_word(saved.user.id));
     const toolkit::FontId title_font = ui::semibold_font(13.5f);

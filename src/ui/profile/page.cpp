@@ -11,15 +11,24 @@
 #include "playtime/texts.hpp"
 #include "social/achievements.hpp"
 #include "social/checks.hpp"
+#include "social/catalog.hpp"
 #include "social/hub/hub.hpp"
+#include "social/hub/profile_draft.hpp"
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
 #include "social/people.hpp"
+#include "ui/achievements/section.hpp"
 #include "ui/art_cache.hpp"
+#include "ui/cosmetics/avatar.hpp"
+#include "ui/cosmetics/badge_views.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "ui/friends/list.hpp"
 #include "ui/friends/text.hpp"
+#include "ui/games/leaderboards.hpp"
 #include "ui/profile/parts.hpp"
+#include "ui/profile/editor.hpp"
 #include "ui/profile/people.hpp"
+#include "ui/safety/menus.hpp"
 #include "ui/style/style.hpp"
 
 namespace profile {
@@ -39,11 +48,9 @@ void hspace(float width)
 // Whether a save of the editor's draft was reported done; resets the report.
 bool take_profile_saved(hub::Hub& hub)
 {
-    return hub.shared()->with([](hub::HubState& state) {
-        if (!std::holds_alternative<hub::ProfileSaved>(state.profile_save)) return false;
-        state.profile_save = hub::ProfileSaveIdle{};
-        return true;
-    });
+    if (hub.profile_save_status().kind != hub::ProfileSaveStatus::Kind::Saved) return false;
+    hub.clear_profile_save_status();
+    return true;
 }
 
 void back_button(const toolkit::Context& ctx, ImDrawList* list, ImVec2 origin, ui::Actions& actions)
@@ -154,18 +161,25 @@ struct RightToLeft {
     }
 };
 
-void invite_menu(const toolkit::Context& ctx, const launcher::LauncherApp& app, std::int64_t user, ui::Actions& actions)
+// Opens the popup `id` of a fixed width under the last button.
+bool begin_menu(const char* id, float width)
 {
-    ui::label(ctx, ui::styled_text("INVITE TO", ui::semibold_font(11), ui::style::text_dim));
-    bool any = false;
-    for (std::size_t i = 0; i < app.apps.size(); ++i) {
-        if (!ui::installed_version(app, i)) continue;
-        any = true;
-        if (ui::menu_item(ctx, app.apps[i].app.name))
-            push_social(actions, launcher::SocialAction::InviteToLobby{app.apps[i].app.id, user});
-    }
-    if (!any) ui::label(ctx, ui::styled_text("Install an app to invite friends.", {toolkit::proportional, 13},
-                                             ui::style::text_dim));
+    ImGui::SetNextWindowSize(ImVec2(width, 0));
+    return ImGui::BeginPopup(id);
+}
+
+// The header's safety menu at the row's next place, as wide as it was the frame before (the block
+// state changes its width); keeps this frame's width for the next.
+void safety_menu(const toolkit::Context& ctx, hub::Hub& hub, const social::UserSummary& user, RightToLeft& at,
+                  ui::Actions& actions)
+{
+    const toolkit::Id id = toolkit::make_id(toolkit::make_id("profile-safety-menu"), static_cast<std::uint64_t>(user.id));
+    const float last = ctx.memory().temp_or<float>(id, secondary_width(ctx, "⋯"));
+    at.place(last, ImGui::GetFrameHeight());
+    ImGui::BeginGroup();
+    safety::draw_user_menu(hub, user, ctx, actions);
+    ImGui::EndGroup();
+    ctx.memory().set_temp<float>(id, ImGui::GetItemRectSize().x);
 }
 
 struct ButtonRow {
@@ -180,6 +194,7 @@ ButtonRow button_row(const toolkit::Context& ctx, const launcher::LauncherApp& a
     const std::int64_t user = shown.user.id;
     HeaderFacts facts{shown.friendship};
     facts.editing = view.editor.has_value();
+    facts.blocked = hub.is_blocked(user);
     facts.busy = hub.is_busy(fmt::format("friend:{}", user));
     facts.new_comments = is_self ? hub.new_comment_count() : 0;
     facts.online = shown.user.presence.online;
@@ -232,7 +247,7 @@ ButtonRow button_row(const toolkit::Context& ctx, const launcher::LauncherApp& a
         case Control::Requested:
             at.place(secondary_width(ctx, "Requested ▾"), ImGui::GetFrameHeight());
             if (ui::secondary_button(ctx, "Requested ▾").clicked) ImGui::OpenPopup("requested-menu");
-            if (ImGui::BeginPopup("requested-menu")) {
+            if (begin_menu("requested-menu", 200)) {
                 if (ui::menu_item(ctx, "Cancel request")) push_social(actions, launcher::SocialAction::RemoveFriend{user});
                 ImGui::EndPopup();
             }
@@ -240,7 +255,7 @@ ButtonRow button_row(const toolkit::Context& ctx, const launcher::LauncherApp& a
         case Control::FriendsMenu:
             at.place(secondary_width(ctx, "Friends ▾"), ImGui::GetFrameHeight());
             if (ui::secondary_button(ctx, "Friends ▾").clicked) ImGui::OpenPopup("friends-menu");
-            if (ImGui::BeginPopup("friends-menu")) {
+            if (begin_menu("friends-menu", 200)) {
                 if (ui::menu_item(ctx, "Unfriend")) push_social(actions, launcher::SocialAction::RemoveFriend{user});
                 ImGui::EndPopup();
             }
@@ -248,8 +263,8 @@ ButtonRow button_row(const toolkit::Context& ctx, const launcher::LauncherApp& a
         case Control::InviteTo:
             at.place(secondary_width(ctx, "Invite to…"), ImGui::GetFrameHeight());
             if (ui::secondary_button(ctx, "Invite to…").clicked) ImGui::OpenPopup("invite-menu");
-            if (ImGui::BeginPopup("invite-menu")) {
-                invite_menu(ctx, app, user, actions);
+            if (begin_menu("invite-menu", 220)) {
+                friends::draw_invite_to_menu(app, hub, ctx, user, actions);
                 ImGui::EndPopup();
             }
             break;
@@ -261,9 +276,7 @@ ButtonRow button_row(const toolkit::Context& ctx, const launcher::LauncherApp& a
             if (r.clicked) push_social(actions, launcher::SocialAction::JoinFriend{activity->app, *join});
             break;
         }
-        case Control::SafetyMenu:
-            // The block and report menu belongs to the safety pages; the row keeps its place empty.
-            break;
+        case Control::SafetyMenu: safety_menu(ctx, hub, shown.user, at, actions); break;
         }
     }
     ImGui::PopID();
@@ -288,7 +301,7 @@ void header(const toolkit::Context& ctx, launcher::LauncherApp& app, hub::Hub& h
     const ImVec2 ac(L + 92, y0 - 4);
     const ui::Rect avatar{ImVec2(ac.x - 52, ac.y - 52), ImVec2(ac.x + 52, ac.y + 52)};
     list->AddCircleFilled(ac, framed ? 62.28f : 56.0f, banner_floor, 64);
-    paint_person(ctx, hub, list, avatar, shown.user);
+    cosmetics::draw_framed_avatar(ctx, list, avatar, hub, shown.user, shown.user.avatar_frame, false);
     if (shown.user.presence.online) {
         const ImVec2 dot(avatar.max.x - 5.6f, avatar.max.y - 5.6f);
         list->AddCircleFilled(dot, 10, banner_floor);
@@ -309,10 +322,10 @@ void header(const toolkit::Context& ctx, launcher::LauncherApp& app, hub::Hub& h
                                                    std::max(N - (B > 0 ? B + 14 : 0), 120.0f), ui::style::text);
     if (k > 0) {
         // The medallions of the featured badges after the name.
-        const float cy = name.center().y + 1;
-        for (std::size_t i = 0; i < k; ++i)
-            paint_medallion(list, ImVec2(name.max.x + 14 + 11 + i * (22 + 4.95f), cy), 11,
-                            badge_rgb(shown.user.featured_badges[i]));
+        const std::optional<social::Catalog> catalog = hub.catalog();
+        const cosmetics::BadgeContext badges{&shown.badges, catalog ? &*catalog : nullptr, app_names(app)};
+        cosmetics::draw_featured_badges(ctx, shown.user.featured_badges, badges, fmt::format("profile-featured-{}", user),
+                                        name.max.x + 14, name.center().y + 1, 11);
     }
     list->AddRectFilled(ImVec2(name.min.x, name.max.y + 4), ImVec2(name.min.x + 28, name.max.y + 7), accent, 2);
     const toolkit::Rect handle = friends::paint_text(ctx, list, 0, fmt::format("@{}", shown.user.username),
@@ -360,32 +373,6 @@ void draw_about(const toolkit::Context& ctx, const social::Profile& profile)
                                              {toolkit::proportional, 12}, ui::style::text_dim));
 }
 
-void draw_editor_card(const toolkit::Context& ctx, ui::Actions& actions)
-{
-    const float width = std::min(ImGui::GetContentRegionAvail().x, 660.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20, 20));
-    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 12);
-    ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1);
-    ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::style::card);
-    ImGui::PushStyleColor(ImGuiCol_Border, ui::style::outline);
-    ImGui::BeginChild("editor-card", ImVec2(width, 0), ImGuiChildFlags_Border | ImGuiChildFlags_AutoResizeY);
-    ImGui::PopStyleColor(2);
-    ImGui::PopStyleVar(3);
-    ui::label(ctx, ui::styled_text("Editing your profile", ui::semibold_font(15), ui::style::text));
-    space(12);
-    if (ui::secondary_button(ctx, "Cancel").clicked) push_social(actions, launcher::SocialAction::CancelEdit{});
-    ImGui::EndChild();
-}
-
-// The recent achievements of the user, newest first.
-void recent_achievements(const toolkit::Context& ctx, const social::UserAchievements& list)
-{
-    heading_row(ctx, "Recent achievements", std::nullopt);
-    space(8);
-    for (const social::Achievement& a : list.recent)
-        ui::label(ctx, ui::styled_text(a.name, {toolkit::proportional, 14}, ui::style::text_secondary));
-}
-
 void draw_sections(const toolkit::Context& ctx, float column, launcher::LauncherApp& app, hub::Hub& hub,
                    const social::Profile& shown, hub::ProfileView& view, const social::Profile& fetched, ImU32 accent,
                    ui::Actions& actions)
@@ -393,9 +380,10 @@ void draw_sections(const toolkit::Context& ctx, float column, launcher::Launcher
     ImGui::BeginChild("sections", ImVec2(column, 0), ImGuiChildFlags_AutoResizeY,
                       ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
     draw_badges(ctx, app, shown);
+    games::best_ranks(app, hub, fetched.user.id, ctx);
     if (const auto achievements = hub.user_achievements(fetched.user.id); achievements && !achievements->recent.empty()) {
         space(28);
-        recent_achievements(ctx, *achievements);
+        achievements::draw_recent(app, ctx, std::min(ImGui::GetContentRegionAvail().x, 760.0f), *achievements);
     }
     draw_progression(ctx, hub, fetched, app, accent);
     draw_play_time(ctx, app, fetched, accent);
@@ -424,7 +412,7 @@ void draw_body(const toolkit::Context& ctx, launcher::LauncherApp& app, hub::Hub
         draw_about(ctx, fetched);
         ImGui::EndChild();
     } else {
-        draw_editor_card(ctx, actions);
+        draw_editor_card(app, hub, fetched, *view.editor, ctx, actions);
     }
     draw_showcase(ctx, app, shown, is_self, accent, actions);
     draw_sections(ctx, C, app, hub, shown, view, fetched, accent, actions);
@@ -514,7 +502,7 @@ void draw_page(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Acti
         if (hub.take_comment_posted(view.user)) view.comment_draft.clear();
         // While editing, the header, the showcase and the badges show the draft (the editor's
         // preview); everything else shows the profile as fetched.
-        const social::Profile shown = *fetched;
+        const social::Profile shown = view.editor ? hub::preview_profile(*view.editor, *fetched) : *fetched;
         const ImU32 accent = accent_of(shown);
         header(ctx, app, hub, shown, accent, view, is_self, actions);
         draw_body(ctx, app, hub, view, *fetched, shown, is_self, accent, actions);

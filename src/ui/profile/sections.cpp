@@ -10,6 +10,7 @@
 #include "ui/app_icon.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/friends/text.hpp"
+#include "ui/cosmetics/badge_views.hpp"
 #include "ui/cosmetics/badges.hpp"
 #include "ui/profile/page.hpp"
 #include "ui/profile/parts.hpp"
@@ -80,11 +81,8 @@ void draw_badges(const toolkit::Context& ctx, const launcher::LauncherApp& app, 
         const social::EarnedBadge badge = cosmetics::fill_app_name(earned, names);
         std::optional<std::string> detail;
         if (badge.app) detail = names(*badge.app);
-        // The pill's width, as badge_row lays it out, decides the wrap.
-        const float w = 10 + 22 + 8 + ui::text_size(ctx, badge.label, ui::semibold_font(13)).x +
-                        (detail ? ui::text_size(ctx, *detail, {toolkit::proportional, 12}).x + 8 : 0) + 12;
-        row.next(w);
-        badge_row(ctx, badge, detail ? &*detail : nullptr);
+        row.next(cosmetics::badge_row_width(ctx, badge, detail));
+        cosmetics::draw_badge_row(ctx, badge, detail);
     }
     ImGui::PopStyleVar();
 }

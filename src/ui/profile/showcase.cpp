@@ -13,6 +13,7 @@
 #include "ui/fonts/fonts.hpp"
 #include "ui/friends/text.hpp"
 #include "ui/library/cover_card_draw.hpp"
+#include "ui/cosmetics/badge_views.hpp"
 #include "ui/cosmetics/badges.hpp"
 #include "ui/profile/page.hpp"
 #include "ui/profile/parts.hpp"
@@ -326,7 +327,7 @@ void draw_showcase(const toolkit::Context& ctx, const launcher::LauncherApp& app
         for (const social::EarnedBadge& badge : items.badges) {
             wrap(first, w);
             first = false;
-            badge_card(ctx, cosmetics::fill_app_name(badge, names), w);
+            cosmetics::draw_badge_card(ctx, cosmetics::fill_app_name(badge, names), w);
         }
         ImGui::PopStyleVar();
         break;

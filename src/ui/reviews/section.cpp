@@ -9,11 +9,14 @@
 #include "discover/ratings.hpp"
 #include "main/app.hpp"
 #include "social/hub/hub.hpp"
+#include "social/hub/safety.hpp"
+#include "ui/cosmetics/avatar.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/library/ratings.hpp"
 #include "ui/reviews/avatar.hpp"
 #include "ui/reviews/texts.hpp"
+#include "ui/safety/menus.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/fonts.hpp"
 
@@ -278,7 +281,9 @@ void draw_review(const toolkit::Context& ctx, const social::Review& review, bool
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const bool avatar_clicked = ImGui::InvisibleButton("avatar", ImVec2(36, 36));
     if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    paint_avatar(ctx, ImGui::GetWindowDrawList(), hub, ImVec2(at.x + 18, at.y + 18), 36, freshest(hub, review.author));
+    const social::UserSummary face = freshest(hub, review.author);
+    cosmetics::draw_framed_avatar(ctx, ImGui::GetWindowDrawList(), toolkit::Rect{at, ImVec2(at.x + 36, at.y + 36)}, hub,
+                                  face, face.avatar_frame, false);
     if (avatar_clicked) actions.push_back(ui::UiAction::Social{launcher::SocialAction::OpenProfile{author}});
     ImGui::SameLine(0, 6);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, 4));
@@ -302,13 +307,27 @@ void draw_review(const toolkit::Context& ctx, const social::Review& review, bool
         ui::paint_text(ctx, list, ImVec2(chip_min.x + 6, chip_min.y + 2), "Friend", font,
                        ui::style::blend(ui::style::accent, ui::style::text, 0.4));
     }
-    // The date at the right end of the name row. The report menu of someone else's review belongs
-    // to the safety pages and joins here once they exist.
+    // At the right end of the name row: the report menu of someone else's review (once the
+    // signed-in user is known), then the date.
+    float date_right = right;
+    ImGui::SameLine();
+    const float after_name = ImGui::GetCursorPosX();
+    const std::optional<social::Profile> me = hub.me();
+    if (me && me->user.id != author) {
+        const ImVec2 glyph = ui::text_size(ctx, "⋯", toolkit::FontId{ui::semibold, 15});
+        const float width = std::max(26.0f, glyph.x + 8);
+        date_right -= width + 6;
+        ImGui::SetCursorPos(ImVec2(std::max(after_name, right - width), row_top - 2));
+        safety::ReportForm form;
+        form.target = review.author;
+        form.kind = social::ReportKind::Review;
+        form.app = app;
+        safety::more_menu_button(hub, ctx, review.author, form, actions);
+    }
     const std::string date = date_text(review, now);
     const toolkit::FontId date_font = regular(12);
     const float date_w = ui::text_size(ctx, date, date_font).x;
-    ImGui::SameLine();
-    ImGui::SetCursorPos(ImVec2(std::max(ImGui::GetCursorPosX(), right - date_w), row_top + 2));
+    ImGui::SetCursorPos(ImVec2(std::max(after_name, date_right - date_w), row_top + 2));
     text(ctx, date, date_font, ui::style::text_dim);
     // Recommendation row.
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, 4));

@@ -15,6 +15,8 @@
 
 #include "main/app.hpp"
 #include "social/notices/holding.hpp"
+#include "social/achievements.hpp"
+#include "ui/achievements/icons.hpp"
 #include "ui/app_icon.hpp"
 #include "ui/dnd/menu.hpp"
 #include "ui/kit.hpp"
@@ -138,8 +140,8 @@ void paint_glint(const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect re
     list->PopClipRect();
 }
 
-void paint_emblem(const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect rect, const NoticeCard& card,
-                  Rgb accent, Instant now)
+void paint_emblem(const launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect rect,
+                  const NoticeCard& card, Rgb accent, Instant now)
 {
     const Notice& n = card.notice;
     const ImVec2 c(rect.min.x + 39, rect.min.y + 35);
@@ -168,13 +170,18 @@ void paint_emblem(const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect r
     case Notice::Kind::Achievement: {
         list->AddCircleFilled(c, 28, scaled(accent, 0.07, 18), 48);
         list->AddCircleFilled(c, 25, scaled(accent, 0.12, 31), 48);
-        // The achievement tile without its art: a trophy star on a dark square.
-        ImVec2 a(c.x - 21, c.y - 21), b(c.x + 21, c.y + 21);
-        list->AddRectFilled(a, b, scaled(accent, 0.22, 255), 8);
-        list->AddRect(a, b, opaque(accent), 8, 0, 1.5f);
-        toolkit::FontId font{toolkit::proportional, 22};
-        ImVec2 size = ui::text_size(ctx, "★", font);
-        ui::paint_text(ctx, list, ImVec2(c.x - size.x / 2, c.y - size.y / 2), "★", font, opaque(accent));
+        // The achievement's own icon, once its app's repository gave it; the golden trophy until then.
+        social::Achievement unlocked;
+        unlocked.name = n.label;
+        unlocked.unlocked = true;
+        if (!n.icon.empty()) unlocked.icon = n.icon;
+        if (!n.app.empty()) unlocked.app = n.app;
+        const toolkit::Texture* texture = nullptr;
+        if (unlocked.icon && unlocked.app)
+            if (const auto index = app.index_of(*unlocked.app))
+                texture = achievements::load_icon(app, ctx, app.apps[*index], *unlocked.icon);
+        achievements::paint_icon(ctx, list, toolkit::Rect{ImVec2(c.x - 21, c.y - 21), ImVec2(c.x + 21, c.y + 21)},
+                                 unlocked, texture);
         paint_glint(ctx, list, rect, card, now);
         break;
     }
@@ -347,7 +354,7 @@ bool notice_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
     list->PopClipRect();
 
     // 4. Emblem (with the achievement's glint).
-    paint_emblem(ctx, list, rect, card, accent, now);
+    paint_emblem(app, ctx, list, rect, card, accent, now);
 
     // 5. The game's icon when the app is in the library.
     const std::optional<NamedApp> named = named_app(app, notice);

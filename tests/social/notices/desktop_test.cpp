@@ -292,6 +292,9 @@ TEST(FrameNotices, CardsAndDesktopItemsByFocusAndBusy)
         SCOPED_TRACE(c.name);
         FrameContext context = c.context;
         context.app_name = names;
+        context.unlock_text = [](const social::Achievement& a) {
+            return DesktopItem{"Achievement unlocked: " + a.name, a.description, DesktopKind::Achievement};
+        };
         std::vector<toasts::Notice> held;
         FrameNotices frame = sort_frame_events(all, context, held);
         std::vector<K> kinds;
@@ -305,27 +308,9 @@ TEST(FrameNotices, CardsAndDesktopItemsByFocusAndBusy)
     }
 }
 
-TEST(FrameNotices, AchievementAndBadgeTexts)
+TEST(FrameNotices, BadgeTexts)
 {
     const AppName names = [](const std::string& id) { return id == "alpha" ? std::string("Alpha Quest") : id; };
-    struct Case {
-        social::Achievement achievement;
-        std::string body;
-    };
-    const std::vector<Case> cases = {
-        {{.id = "a", .name = "First", .description = "Win once", .app = "alpha"}, "Alpha Quest: Win once"},
-        {{.id = "a", .name = "First", .description = "Win once"}, "Win once"},
-        {{.id = "a", .name = "First", .app = "alpha"}, "Unlocked in Alpha Quest."},
-        {{.id = "a", .name = "First", .app = "gone"}, "Unlocked in gone."},
-        {{.id = "a", .name = "First"}, ""},
-    };
-    for (const Case& c : cases) {
-        DesktopItem item = unlock_notice_text(c.achievement, names);
-        EXPECT_EQ(item.title, "Achievement unlocked: First");
-        EXPECT_EQ(item.body, c.body);
-        EXPECT_EQ(item.kind, DesktopKind::Achievement);
-    }
-
     social::EarnedBadge owl{.id = "b1", .badge = "owl", .app = "alpha", .tier = social::BadgeTier::Silver,
                             .label = "Night Owl", .description = "Played alpha after midnight"};
     EXPECT_EQ(badge_desktop_notice({owl}, names),
@@ -364,25 +349,29 @@ TEST_F(AppEvents, CardsHeldNoticesDesktopNoticesAndRecordedSessions)
     social::Invite invite{.id = "inv-1", .from = person(7, "Ann"), .app = "alpha"};
     social::Follow follow{.party_id = "p1", .leader = person(9, "Lee")};
 
+    // The unlock's body names the app as the library does.
+    const social::Achievement won{.id = "a1", .name = "First", .description = "Win once", .app = "alpha"};
     auto launches = launcher::apply_social_events(
         app(),
         {{SocialEvent::Invite{invite}}, {SocialEvent::SessionsSent{{"s1", "zz"}}},
-         {SocialEvent::FriendRequest{person(8, "Bo")}}, {SocialEvent::PartyLaunch{follow}}},
+         {SocialEvent::FriendRequest{person(8, "Bo")}}, {SocialEvent::PartyLaunch{follow}},
+         {SocialEvent::Achievement{won}}},
         now_secs);
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].party_id, "p1");
-    ASSERT_EQ(app().notices.cards.size(), 2u);
+    ASSERT_EQ(app().notices.cards.size(), 3u);
     EXPECT_EQ(app().notices.cards[0].notice.key(), "invite:inv-1");
     EXPECT_EQ(app().notices.cards[1].notice.key(), "request:8");
     ASSERT_EQ(app().state.pending_sessions.size(), 1u);
     EXPECT_EQ(app().state.pending_sessions[0].id, "s2");
     EXPECT_EQ(launcher::State::load_from(fx.data_dir() / "state.json").pending_sessions, app().state.pending_sessions)
         << "saved at once";
-    ASSERT_TRUE(fake.wait_for(2));
+    ASSERT_TRUE(fake.wait_for(3));
     std::set<std::string> bodies;
     for (const auto& [pid, run] : fake.runs()) bodies.insert(run.substr(run.rfind("arg ") + 4));
     EXPECT_EQ(bodies, (std::set<std::string>{"Join them in Alpha Quest from Ovra Launcher.\nsecrets 0\n",
-                                             "Bo wants to be friends.\nsecrets 0\n"}));
+                                             "Bo wants to be friends.\nsecrets 0\n",
+                                             "Alpha Quest: Win once\nsecrets 0\n"}));
 
     // Busy with invites through: the invite still comes, the request is held, nothing else is sent.
     app().notices.cards.clear();
@@ -395,7 +384,7 @@ TEST_F(AppEvents, CardsHeldNoticesDesktopNoticesAndRecordedSessions)
     ASSERT_EQ(app().dnd_state.held.size(), 1u);
     EXPECT_EQ(app().dnd_state.held[0].key(), "request:10");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(fake.runs().size(), 2u) << "the window has focus";
+    EXPECT_EQ(fake.runs().size(), 3u) << "the window has focus";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "main/app.hpp"
 #include "support/app_fixture.hpp"
 #include "social/achievements.hpp"
+#include "main/unlock_notice.hpp"
 #include "ui/achievements/texts.hpp"
 
 namespace {
@@ -133,9 +134,10 @@ TEST(AchievementTexts, UnlockNoticeNamesTheApp)
         SCOPED_TRACE(c.body);
         a.app = c.app;
         a.description = c.description;
-        auto [title, body] = achievements::unlock_notice_text(apps, a);
-        EXPECT_EQ(title, "Achievement unlocked: First Flight");
-        EXPECT_EQ(body, c.body);
+        const notices::DesktopItem item = achievements::unlock_notice_text(apps, a);
+        EXPECT_EQ(item.title, "Achievement unlocked: First Flight");
+        EXPECT_EQ(item.body, c.body);
+        EXPECT_EQ(item.kind, notices::DesktopKind::Achievement); // never counted as an invite
     }
 }
 

@@ -46,12 +46,16 @@ public:
         auto me = client.me();
         auto friend_profile = client.user_profile(juno);
         auto wall = client.list_comments(mae);
-        EXPECT_TRUE(me && friend_profile && wall);
+        auto catalog = client.catalog();
+        EXPECT_TRUE(me && friend_profile && wall && catalog);
         // The cached views the page reads, fresh, so that nothing arrives while a test draws.
         const auto now = hub::Clock::now();
         std::map<std::int64_t, hub::CacheEntry<social::UserAchievements>> achievements;
         std::map<std::pair<std::string, std::int64_t>, hub::CacheEntry<social::Progress>> progression;
+        std::map<std::int64_t, hub::CacheEntry<std::vector<social::Rank>>> ranks;
         for (std::int64_t user : {mae, juno}) {
+            auto best = client.user_ranks(user);
+            ranks[user] = {best ? std::optional(best->ranks) : std::nullopt, now};
             auto got = client.user_achievements(user);
             achievements[user] = {got ? std::optional(*got) : std::nullopt, now};
             for (const char* app : {"starfall", "pixel-forge"}) {
@@ -65,6 +69,10 @@ public:
             if (wall) s.comments[mae] = hub::CommentWall{wall->comments, wall->more, true, false};
             s.user_achievements = achievements;
             s.progression = progression;
+            s.ranks = ranks;
+            s.blocks = std::vector<social::Blocked>{};
+            s.blocks_fetched_at = now;
+            if (catalog) s.catalog = *catalog;
         });
     }
 

@@ -4,7 +4,11 @@
 #include <vector>
 
 #include "page_fixture.hpp"
+#include "main/safety_actions.hpp"
+#include "social/blocks.hpp"
 #include "social/comments.hpp"
+#include "social/hub/profile_draft.hpp"
+#include "social/leaderboards.hpp"
 
 namespace {
 
@@ -173,7 +177,7 @@ TEST_F(ProfilePage, UnseenCommentsBadgeReopensTheOwnProfile)
 {
     with_state([](hub::HubState& s) { s.heartbeat.new_comments = 3; });
     open(mae);
-    draw();
+    draw(6); // the page's scroll bar comes once its sections have their sizes
     const auto before = ui.texts().size();
     EXPECT_TRUE(ui.find_text("3"));
     ASSERT_TRUE(click("3"));
@@ -291,6 +295,189 @@ TEST_F(ProfilePage, AuthorNameOpensTheirProfile)
     const auto author = only_social<launcher::SocialAction::OpenProfile>();
     ASSERT_TRUE(author);
     EXPECT_EQ(author->user, 102);
+}
+
+// ---- the pieces the page calls --------------------------------------------------------------
+
+// The safety actions the last frame pushed.
+std::vector<safety::SafetyAction> safety_actions(const ui::Actions& actions)
+{
+    std::vector<safety::SafetyAction> out;
+    for (const ui::UiAction& a : actions)
+        if (const auto* s = a.get<ui::UiAction::Safety>()) out.push_back(*s->action);
+    return out;
+}
+
+TEST_F(ProfilePage, TheHeaderSafetyMenuReportsBlocksAndUnblocks)
+{
+    open(juno);
+    draw();
+    EXPECT_FALSE(ui.find_text("Report…")) << "closed until asked";
+    ASSERT_TRUE(click("⋯"));
+    draw(1);
+    EXPECT_TRUE(ui.find_text("Block Juno"));
+    ASSERT_TRUE(click("Report…"));
+    auto pushed = safety_actions(actions);
+    ASSERT_EQ(pushed.size(), 1u);
+    const auto* report = pushed[0].get<safety::SafetyAction::OpenReport>();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->form.target.id, juno);
+    EXPECT_EQ(report->form.kind, social::ReportKind::Profile);
+
+    // Blocked: only the block state and the menu, even for a friend.
+    with_state([](hub::HubState& s) { s.blocks = std::vector<social::Blocked>{{s.profiles[juno].user, 1}}; });
+    draw();
+    EXPECT_TRUE(ui.find_text("Blocked"));
+    EXPECT_FALSE(ui.find_text("Friends ▾"));
+    EXPECT_FALSE(ui.find_text("Invite to…"));
+    ASSERT_TRUE(click("Unblock"));
+    pushed = safety_actions(actions);
+    ASSERT_EQ(pushed.size(), 1u);
+    ASSERT_TRUE(pushed[0].get<safety::SafetyAction::Unblock>());
+    EXPECT_EQ(pushed[0].get<safety::SafetyAction::Unblock>()->user, juno);
+    // The stored width keeps the wider menu inside the row: nothing crosses the right margin.
+    const auto more = ui.text_rect("⋯");
+    ASSERT_TRUE(more);
+    EXPECT_LE(more->max.x, 1180 - 40 + 1);
+    EXPECT_LT(ui.text_rect("Blocked")->max.x, more->min.x);
+}
+
+TEST_F(ProfilePage, RelationMenusUnfriendCancelAndInvite)
+{
+    fx.install("starfall", "1.0.0");
+    open(juno);
+    draw();
+    ASSERT_TRUE(click("Friends ▾"));
+    draw(1);
+    ASSERT_TRUE(click("Unfriend"));
+    auto removed = only_social<launcher::SocialAction::RemoveFriend>();
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->user, juno);
+
+    draw();
+    ASSERT_TRUE(click("Invite to…"));
+    draw(1);
+    EXPECT_TRUE(ui.find_text("INVITE TO"));
+    const toolkit::DrawnText* heading = ui.find_text("INVITE TO");
+    ASSERT_TRUE(heading);
+    // The installed app's item, under the heading.
+    std::optional<toolkit::Rect> item;
+    for (const toolkit::DrawnText& t : ui.texts())
+        if (t.text == "Starfall" && t.pos.y > heading->pos.y && (!item || t.pos.y < item->min.y))
+            item = toolkit::Rect{t.pos, ImVec2(t.pos.x + 4, t.pos.y + 4)};
+    ASSERT_TRUE(item);
+    ui.click(item->center(), page());
+    const auto invite = only_social<launcher::SocialAction::InviteToLobby>();
+    ASSERT_TRUE(invite);
+    EXPECT_EQ(invite->app, "starfall");
+    EXPECT_EQ(invite->friend_id, juno);
+
+    with_state([](hub::HubState& s) { s.profiles[juno].friendship = social::Relation::Outgoing; });
+    draw();
+    ASSERT_TRUE(click("Requested ▾"));
+    draw(1);
+    ASSERT_TRUE(click("Cancel request"));
+    removed = only_social<launcher::SocialAction::RemoveFriend>();
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->user, juno);
+}
+
+TEST_F(ProfilePage, FeaturedBadgesAreMedallionsAfterTheNameWithTheirTooltip)
+{
+    with_state([](hub::HubState& s) {
+        social::EarnedBadge owl{.id = "e1", .badge = "night_owl", .app = "starfall", .tier = social::BadgeTier::Silver,
+                                .label = "Night Owl", .description = "Played starfall after midnight", .icon = "moon"};
+        auto& juno_profile = s.profiles[juno];
+        juno_profile.badges = {owl};
+        juno_profile.user.featured_badges = {social::badge_ref_of(owl), social::badge_ref_of(owl),
+                                             social::badge_ref_of(owl), social::badge_ref_of(owl)};
+    });
+    open(juno);
+    draw();
+    const auto name = ui.text_rect("Juno");
+    ASSERT_TRUE(name);
+    const char* tooltip = "Played Starfall after midnight"; // the app named by the library
+    EXPECT_FALSE(ui.find_text(tooltip));
+    // Four featured: three medallions of radius 11, 4.95 apart; the last one answers, a fourth does not.
+    const float cy = name->center().y + 1;
+    ui.mouse_move(ImVec2(name->max.x + 14 + 2 * (22 + 4.95f) + 11, cy));
+    draw(2);
+    EXPECT_TRUE(ui.find_text(tooltip));
+    ui.mouse_move(ImVec2(name->max.x + 14 + 3 * (22 + 4.95f) + 11, cy));
+    draw(2);
+    EXPECT_FALSE(ui.find_text(tooltip));
+}
+
+TEST_F(ProfilePage, BestRanksAndRecentAchievementsBetweenBadgesAndProgression)
+{
+    open(mae);
+    draw();
+    EXPECT_TRUE(ui.find_text("Fastest run"));
+    EXPECT_TRUE(ui.find_text("#2 · Starfall"));
+    EXPECT_TRUE(ui.find_text("Builds shared"));
+    EXPECT_TRUE(ui.find_text("#5 · Pixel Forge"));
+    EXPECT_TRUE(ui.find_text("First Run"));
+    EXPECT_TRUE(ui.find_text("Forge Lit"));
+    EXPECT_TRUE(ui.find_text("2 unlocked"));
+    EXPECT_LT(top_of("Best ranks"), top_of("Recent achievements"));
+    EXPECT_LT(top_of("Recent achievements"), top_of("Progression"));
+    EXPECT_LT(top_of("Now playing"), top_of("Best ranks"));
+
+    // Nobody's ranks: no heading.
+    with_state([](hub::HubState& s) { s.ranks[mae].value = std::vector<social::Rank>{}; });
+    draw();
+    EXPECT_FALSE(ui.find_text("Best ranks"));
+}
+
+struct TallProfilePage : ::testing::Test, profiletest::PageFixture {
+    TallProfilePage() : PageFixture(ImVec2(1180, 4000)) {}
+};
+
+TEST_F(TallProfilePage, TheEditorCardShowsTheDraftLiveAndTheSaveError)
+{
+    open(mae);
+    const social::Profile me = *hub().profile(mae);
+    view().editor = hub::profile_draft(me);
+    view().editor->display_name = "Mae Rivers";
+    draw();
+    EXPECT_TRUE(ui.find_text("Mae Rivers")) << "the header previews the draft";
+    EXPECT_TRUE(ui.find_text("Save"));
+    EXPECT_TRUE(ui.find_text("Cancel"));
+    EXPECT_FALSE(ui.find_text("Edit profile"));
+    EXPECT_FALSE(ui.find_text("Editing your profile")) << "the real editor, not a stand-in";
+    const std::size_t unframed = ui.vertex_count();
+    view().editor->avatar_frame = "gold";
+    draw();
+    EXPECT_GT(ui.vertex_count(), unframed) << "the previewed frame is drawn";
+
+    with_state([](hub::HubState& s) { s.profile_save = hub::ProfileSaveFailed{"Couldn't reach the server."}; });
+    draw();
+    EXPECT_TRUE(ui.find_text("Couldn't reach the server."));
+    EXPECT_TRUE(view().editor) << "a failed save keeps the draft";
+    EXPECT_EQ(view().editor->display_name, "Mae Rivers");
+}
+
+TEST_F(ProfilePage, OnlyOtherPeoplesCommentsHaveTheReportMenu)
+{
+    with_state([](hub::HubState& s) { s.comments[mae].comments[1].author.id = mae; }); // Mae wrote the second
+    open(mae);
+    draw();
+    std::vector<ImVec2> more;
+    for (const toolkit::DrawnText& t : ui.texts())
+        if (t.text == "⋯") more.push_back(t.pos);
+    ASSERT_EQ(more.size(), 1u) << "Bram's comment only; the own profile's header has none";
+    EXPECT_NEAR(more[0].y, top_of("Rematch tonight?") - 20, 20);
+    ui.click(ImVec2(more[0].x + 4, more[0].y + 6), page());
+    draw(1);
+    ASSERT_TRUE(click("Report comment…"));
+    const auto pushed = safety_actions(actions);
+    ASSERT_EQ(pushed.size(), 1u);
+    const auto* report = pushed[0].get<safety::SafetyAction::OpenReport>();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->form.kind, social::ReportKind::Comment);
+    EXPECT_EQ(report->form.target.id, 102);
+    EXPECT_EQ(report->form.ref_id, 9003);
+    EXPECT_FALSE(report->form.app);
 }
 
 struct NarrowProfilePage : ::testing::Test, profiletest::PageFixture {

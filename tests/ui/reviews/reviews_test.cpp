@@ -8,6 +8,7 @@
 
 #include "fakes/fake_social.hpp"
 #include "main/review_actions.hpp"
+#include "main/safety_actions.hpp"
 #include "playtime/texts.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/shared.hpp"
@@ -232,6 +233,60 @@ TEST_F(ReviewActions, TheSectionDrawsNothingBeforeAPageAndTheFailureAfterIt)
     draw();
     EXPECT_TRUE(headless.find_text("Juno"));
     EXPECT_FALSE(headless.find_text("Post review"));
+}
+
+TEST_F(ReviewActions, OtherPeoplesReviewsHaveTheReportMenuOnceTheUserIsKnown)
+{
+    load();
+    ui::Actions actions;
+    // The section in a window over the whole display, the same window every frame and click.
+    const toolkit::Headless::Draw section = [&](const toolkit::Context& ctx) {
+        actions.clear();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("reviews", nullptr, ImGuiWindowFlags_NoDecoration);
+        reviews::draw_section(fx.app(), ctx, 0, actions);
+        ImGui::End();
+    };
+    auto frame = [&](int n = 3) { headless.frames(n, section); };
+    auto menus = [&] {
+        std::vector<ImVec2> out;
+        for (const toolkit::DrawnText& t : headless.texts())
+            if (t.text == "⋯") out.push_back(t.pos);
+        return out;
+    };
+    frame();
+    ASSERT_TRUE(headless.find_text("Juno"));
+    EXPECT_TRUE(menus().empty()) << "the signed-in user is not known yet";
+
+    social::Profile me;
+    me.user.id = 104; // Tomás: his own review gets no menu
+    me.user.display_name = "Tomás";
+    with([&](hub::HubState& s) { s.me = me; });
+    frame();
+    const std::vector<ImVec2> shown = menus();
+    ASSERT_EQ(shown.size(), 2u) << "Juno's and Wren's";
+    const toolkit::DrawnText* juno = headless.find_text("Juno");
+    EXPECT_NEAR(shown[0].y, juno->pos.y, 12) << "on the name row";
+    // The date moved left of the menu, not under it.
+    const toolkit::DrawnText* date = headless.find_text_containing("Edited");
+    ASSERT_TRUE(date);
+    EXPECT_LT(date->pos.x, shown[0].x);
+
+    headless.click(ImVec2(shown[0].x + 4, shown[0].y + 6), section);
+    frame(1);
+    EXPECT_TRUE(headless.find_text("Block Juno"));
+    const auto item = headless.text_rect("Report review…");
+    ASSERT_TRUE(item);
+    headless.click(item->center(), section);
+    ASSERT_EQ(actions.size(), 1u);
+    const auto* pushed = actions[0].get<ui::UiAction::Safety>();
+    ASSERT_TRUE(pushed);
+    const auto* report = pushed->action->get<safety::SafetyAction::OpenReport>();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->form.kind, social::ReportKind::Review);
+    EXPECT_EQ(report->form.target.id, 101);
+    EXPECT_EQ(report->form.app, "starfall");
 }
 
 } // namespace

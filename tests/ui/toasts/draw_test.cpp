@@ -4,7 +4,15 @@
 
 #include <imgui.h>
 
+#include <stb/stb_image_write.h>
+
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "fakes/fake_gitlab.hpp"
 #include "main/drain.hpp"
+#include "ui/achievements/icons.hpp"
 #include "social/notices/holding.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/style/style.hpp"
@@ -72,6 +80,83 @@ struct StackTest : ::testing::Test {
         return it == app().notices.cards.end() ? nullptr : &*it;
     }
 };
+
+// The unlock card paints the achievement's own icon, fetched from its app's repository through
+// GitLab; until it is there (and for an icon that fails) the golden trophy.
+struct UnlockCard : ::testing::Test {
+    fakes::FakeGitlab gitlab;
+    toolkit::Headless ui;
+    test::AppFixture fx{ui.ctx(), test::token_config(gitlab.url())};
+
+    UnlockCard()
+    {
+        gitlab.add_project(gitlab.make_project("ovra/moonbase"));
+        fx.set_apps({test::sample_app("moonbase", "Moonbase")});
+    }
+    void frame()
+    {
+        ui.frame([&](const toolkit::Context& ctx) {
+            ui::Actions pushed;
+            toasts::notice_stack(fx.app(), ctx, pushed);
+        });
+    }
+    static Notice unlock(std::string icon)
+    {
+        Notice n{.kind = Kind::Achievement, .id = "podium", .app = "moonbase", .icon = std::move(icon)};
+        n.label = "Podium";
+        return n;
+    }
+    // The texture of the icon once the cache has it.
+    const toolkit::Texture* loaded(const std::string& icon)
+    {
+        const toolkit::Texture* got = nullptr;
+        ui.frame([&](const toolkit::Context& ctx) { got = achievements::load_icon(fx.app(), ctx, fx.app().apps[0], icon); });
+        return got;
+    }
+};
+
+TEST_F(UnlockCard, ShowsTheAchievementsIconOnceFetched)
+{
+    std::vector<unsigned char> pixels(16 * 16 * 4, 220);
+    std::string png;
+    stbi_write_png_to_func(
+        [](void* out, void* data, int size) { static_cast<std::string*>(out)->append(static_cast<char*>(data), size); },
+        &png, 16, 16, 4, pixels.data(), 16 * 4);
+    gitlab.set_file("ovra/moonbase", "main", ".ovra/podium.png", png);
+    toasts::show(fx.app().notices, unlock("podium.png"));
+    frame();
+    EXPECT_TRUE(achievements::icon_known("moonbase", "podium.png")) << "the card asked for its icon";
+    const toolkit::Texture* texture = nullptr;
+    for (int i = 0; i < 500 && !texture; ++i) {
+        frame();
+        texture = loaded("podium.png");
+        if (!texture) std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(texture);
+    frame();
+    const auto drawn = ui.textures_drawn();
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), texture->id()), drawn.end());
+    const auto where = ui.texture_bounds(texture->id());
+    ASSERT_TRUE(where);
+    EXPECT_NEAR(where->width(), 42, 1.5) << "the 42 px square, its smoothed rim included";
+}
+
+TEST_F(UnlockCard, WithoutAFileTheTrophyStays)
+{
+    toasts::show(fx.app().notices, unlock("missing.png"));
+    for (int i = 0; i < 100; ++i) {
+        frame();
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_FALSE(loaded("missing.png"));
+    frame();
+    // The golden ring of the vector look (#ECC05C, at the card's opacity) is on the card.
+    bool gold = false;
+    for (const ImDrawList* list : ui.draw_data()->CmdLists)
+        for (const ImDrawVert& v : list->VtxBuffer)
+            gold = gold || (v.col & 0x00FFFFFF) == (IM_COL32(0xEC, 0xC0, 0x5C, 0) & 0x00FFFFFF);
+    EXPECT_TRUE(gold);
+}
 
 TEST_F(StackTest, ThreeNewestCardsAndThePillForTheRest)
 {

@@ -1,0 +1,16 @@
+#include "ui/cosmetics/avatar.hpp"
+
+#include "ui/cosmetics/frames.hpp"
+#include "ui/friends/avatar.hpp"
+
+namespace cosmetics {
+
+void draw_framed_avatar(const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect rect, hub::Hub& hub,
+                        const social::UserSummary& person, std::string_view frame_id, bool dimmed)
+{
+    friends::draw_avatar(ctx, list, rect, hub, person, frame_id, dimmed);
+    // friends::draw_avatar paints the face only; the ring goes over it.
+    paint_avatar_frame(ctx, list, rect, frame_id, dimmed);
+}
+
+} // namespace cosmetics
