@@ -214,6 +214,13 @@ struct UiAction {
         controllers::ControllerAction controller;
     };
 
+    // Big picture mode on (true) or off.
+    struct BigPictureMode {
+        bool on = false;
+    };
+    // Back to the running game from big picture mode's page over it.
+    struct BigPicture {};
+
     using Variant =
         std::variant<OpenApp, ShowPage, SetFavorite, SetFilters, ClearFilters, SetSearch, SetStoreSort, Install,
                      UpdateAll, Launch, Stop, ShowInFolder, CheckForUpdates, ReloadConfig, EditConfig, SignInGitLab,
@@ -223,7 +230,7 @@ struct UiAction {
                      SetDoNotDisturb, CancelInstall, ShowUninstall, Uninstall, UpdateLauncher, CancelLauncherUpdate,
                      ShowWhatsNew, WhatsNewSeen, Storage, PatchNotes, ShowHelp, OpenLink, LoadVersions, FetchChanges,
                      LoadPatchNotes, Notices, Social, Review, Safety, Hq, DepthTools, StageArtFile, ArtStaging,
-                     Controllers>;
+                     Controllers, BigPictureMode, BigPicture>;
     Variant action;
 
     template <class A>

@@ -245,6 +245,9 @@ private:
                            if (auto index = row(a.app)) apply_staging_action(app_, *index, std::move(a.op));
                        },
                        [&](UiAction::Controllers& a) { controllers::apply_controller_action(app_, std::move(a.controller)); },
+                       // The window's own: the interface performs them after this drain.
+                       [&](UiAction::BigPictureMode&) {},
+                       [&](UiAction::BigPicture&) {},
                    },
                    action.action);
     }
