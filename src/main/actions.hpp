@@ -189,6 +189,13 @@ struct UiAction {
         hq::HqAction hq;
     };
 
+    // Big picture mode on (true) or off.
+    struct BigPictureMode {
+        bool on = false;
+    };
+    // Back to the running game from big picture mode's page over it.
+    struct BigPicture {};
+
     using Variant =
         std::variant<OpenApp, ShowPage, SetFavorite, SetFilters, ClearFilters, SetSearch, SetStoreSort, Install,
                      UpdateAll, Launch, Stop, ShowInFolder, CheckForUpdates, ReloadConfig, EditConfig, SignInGitLab,
@@ -197,7 +204,7 @@ struct UiAction {
                      InstallVersion, UnpinVersion, LaunchAndJoin, InstallAndJoin, SetSharePlaying, SetFriendPopups,
                      SetDoNotDisturb, CancelInstall, ShowUninstall, Uninstall, UpdateLauncher, CancelLauncherUpdate,
                      ShowWhatsNew, WhatsNewSeen, Storage, PatchNotes, ShowHelp, OpenLink, LoadVersions, FetchChanges,
-                     LoadPatchNotes, Notices, Social, Review, Safety, Hq>;
+                     LoadPatchNotes, Notices, Social, Review, Safety, Hq, BigPictureMode, BigPicture>;
     Variant action;
 
     template <class A>

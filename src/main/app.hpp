@@ -44,6 +44,9 @@
 namespace sound {
 class SoundThread;
 }
+namespace bigpicture {
+struct BigPicture;
+}
 
 namespace launcher {
 
@@ -136,6 +139,8 @@ public:
     // found it missing); an install or uninstall of the app takes it out. Drawing reads this,
     // never the disk.
     std::set<std::string> missing_programs;
+    // Big picture mode's state, present exactly while the mode is on (the interface makes it).
+    std::shared_ptr<bigpicture::BigPicture> big_picture;
 
     // ---- workers, timers and shared stores ----
     JobChannel jobs; // many senders, one receiver (the frame)

@@ -235,6 +235,9 @@ private:
                            if (a.action) safety::handle_action(app_, *a.action);
                        },
                        [&](UiAction::Hq& a) { hq::handle_action(app_, std::move(a.hq)); },
+                       // The window's own: the interface performs them after this drain.
+                       [&](UiAction::BigPictureMode&) {},
+                       [&](UiAction::BigPicture&) {},
                    },
                    action.action);
     }

@@ -7,8 +7,10 @@
 #include "ui/actions.hpp"
 #include "ui/app_settings.hpp"
 #include "ui/art_cache.hpp"
+#include "ui/bigpicture/mod.hpp"
 #include "ui/friends/dock.hpp"
 #include "ui/controller/mod/focus_ring.hpp"
+#include "ui/controller/mod/pump.hpp"
 #include "ui/help/help.hpp"
 #include "ui/patch_notes/popup.hpp"
 #include "ui/router.hpp"
@@ -67,6 +69,26 @@ void central_panel(FrameUi& own, launcher::LauncherApp& app, const toolkit::Cont
     ImGui::End();
 }
 
+// The core's drain, then the actions the window performs itself (they need the window), in the
+// order pushed.
+void apply_frame_actions(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions actions)
+{
+    Actions window_actions;
+    for (const UiAction& action : actions)
+        if (action.is<UiAction::BigPictureMode>() || action.is<UiAction::BigPicture>()) window_actions.push_back(action);
+    launcher::apply_actions(app, std::move(actions));
+    for (const UiAction& action : window_actions) {
+        if (const auto* mode = action.get<UiAction::BigPictureMode>()) {
+            if (mode->on)
+                bigpicture::enter(app, ctx, true);
+            else
+                bigpicture::exit(app, ctx);
+        } else if (action.is<UiAction::BigPicture>()) {
+            controller::return_to_game(app, ctx);
+        }
+    }
+}
+
 } // namespace
 
 void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx)
@@ -76,10 +98,19 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     // While the account is suspended its screen is all the window shows.
     if (safety::draw_suspended_screen(app, ctx, actions)) {
         if (!actions.empty()) ctx.request_repaint();
-        launcher::apply_actions(app, std::move(actions));
+        apply_frame_actions(app, ctx, std::move(actions));
         return;
     }
     art_cache(ctx).prune(app.apps);
+    // Big picture mode draws the whole window; the storage dialogs stay above it.
+    if (app.big_picture) {
+        for (UiAction& action : bigpicture::frame(app, ctx, own.pad.big_picture_events))
+            actions.push_back(std::move(action));
+        storage::draw_dialogs(app, ctx, actions);
+        if (!actions.empty()) ctx.request_repaint();
+        apply_frame_actions(app, ctx, std::move(actions));
+        return;
+    }
     const bool ready = app.library.is<LibraryState::Ready>();
     // What the storage page shows is measured here, before anything is drawn.
     if (app.page == Page::Storage) storage::prepare_page(app);
@@ -99,7 +130,7 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     // What the actions change is drawn by the next frames: a page that just appeared lays out its
     // auto-sized parts over two frames, and nothing else may come to wake the window.
     if (!actions.empty()) ctx.request_repaint();
-    launcher::apply_actions(app, std::move(actions));
+    apply_frame_actions(app, ctx, std::move(actions));
 }
 
 } // namespace ui

@@ -131,6 +131,7 @@ void settings_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx
     if (menu_item(ctx, "Storage…")) actions.push_back(UiAction::Storage{storage::StorageAction{storage::StorageAction::ShowStorage{}}});
     if (menu_item(ctx, "What's new")) actions.push_back(UiAction::ShowWhatsNew{});
     if (menu_item(ctx, "Help & support…")) actions.push_back(UiAction::ShowHelp{true});
+    if (menu_item(ctx, "Big Picture mode")) actions.push_back(UiAction::BigPictureMode{true});
     if (menu_item(ctx, "Edit config")) actions.push_back(UiAction::EditConfig{});
     if (menu_item(ctx, "Reload config")) actions.push_back(UiAction::ReloadConfig{});
     if (app.hub && app.hub->is_active()) {

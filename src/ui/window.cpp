@@ -11,6 +11,7 @@
 #include "main/app.hpp"
 #include "main/dev_user.hpp"
 #include "ui/art_cache.hpp"
+#include "ui/bigpicture/mod.hpp"
 #include "ui/controller/mod/pump.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/frame.hpp"
@@ -54,7 +55,12 @@ std::unique_ptr<launcher::LauncherApp> make_app(const toolkit::Context& ctx, boo
     link.has_focus = [ctx] { return ctx.has_focus(); };
     link.set_title = [ctx](std::string title) { ctx.set_title(std::move(title)); };
     auto app = launcher::LauncherApp::create(std::move(link), std::move(options));
-    if (big_picture) ctx.set_fullscreen(true);
+    if (big_picture) {
+        // The window opened full screen for the mode, so leaving the mode gives the normal
+        // window back.
+        ctx.note_fullscreen(false);
+        bigpicture::enter(*app, ctx, true);
+    }
     (void)platform_icon_textures(ctx); // a broken bundled icon stops the start-up here
     return app;
 }

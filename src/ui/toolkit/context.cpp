@@ -18,6 +18,8 @@ struct Context::Ui {
     std::optional<Shadow> popup_shadow;
     bool hand_over_widgets = false;
     std::vector<std::string> dropped;
+    bool fullscreen = false;
+    float zoom = 1;
     explicit Ui(std::function<void()> wake) : fonts(std::move(wake)) {}
 };
 
@@ -107,8 +109,22 @@ void Context::set_title(std::string title) const
 
 void Context::set_fullscreen(bool on) const
 {
-    std::lock_guard lock(shared_->mutex);
-    shared_->commands.fullscreen = on;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->commands.fullscreen = on;
+    }
+    shared_->ui->fullscreen = on;
+}
+
+bool Context::fullscreen() const { return shared_->ui->fullscreen; }
+
+void Context::note_fullscreen(bool on) const { shared_->ui->fullscreen = on; }
+
+float Context::zoom() const { return shared_->ui->zoom; }
+
+void Context::set_zoom(float zoom) const
+{
+    if (zoom > 0 && zoom == zoom) shared_->ui->zoom = zoom;
 }
 
 void Context::close() const

@@ -47,6 +47,12 @@ public:
     // UI thread only: commands applied to the window before the next frame.
     void set_title(std::string title) const;
     void set_fullscreen(bool on) const;
+    // Whether the window is full screen: as it opened, or as the last command made it.
+    bool fullscreen() const;
+    // The interface zoom: one point is this many window units (1 at start). A value that is not
+    // a positive number is ignored.
+    float zoom() const;
+    void set_zoom(float zoom) const;
     void close() const;
     // Shows or hides, restores or minimises the window, and brings it to the front.
     void set_visible(bool on) const;
@@ -92,6 +98,8 @@ public:
     // Forgets the pending deadline when it is at or before `now` (a frame is being drawn for it).
     void clear_repaint_deadline(Clock::time_point now) const;
     void set_focus(bool focused) const { shared_->focused.store(focused); }
+    // The window's full-screen state as the loop opened it.
+    void note_fullscreen(bool on) const;
     // The SDL event type repaint requests push (0 when there is no window, as in headless tests).
     void set_wake_event(std::uint32_t type) const { shared_->wake_event.store(type); }
     std::uint64_t repaint_requests() const { return shared_->repaints.load(); }

@@ -67,6 +67,9 @@ void Headless::frame(const Draw& draw)
     log_.clear(); // before a rebuild frees the fonts it points at
     if (before_frame(ctx_) || !io.Fonts->TexID) io.Fonts->SetTexID(headless_atlas);
     if (raw_input_hook_) raw_input_hook_(ctx_);
+    // The display in points under the interface zoom (input stays in points).
+    const float zoom = ctx_.zoom();
+    io.DisplaySize = ImVec2(options_.display.x / zoom, options_.display.y / zoom);
     ImGui::NewFrame();
     if (draw) draw(ctx_);
     after_update(ctx_);

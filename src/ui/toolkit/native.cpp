@@ -1,6 +1,7 @@
 #include "ui/toolkit/native.hpp"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -103,6 +104,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     session.imgui = true;
 
     Context ctx;
+    ctx.note_fullscreen(options.fullscreen);
     ctx.textures().use_gl();
     Uint32 wake = SDL_RegisterEvents(1);
     if (wake != static_cast<Uint32>(-1)) ctx.set_wake_event(wake);
@@ -136,6 +138,13 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
             if (!due || *due > Context::Clock::now()) continue; // woke for nothing: draw nothing
         }
         while (got) {
+            // Under a zoom the interface's points are larger than window units: the pointer is
+            // handed over in points.
+            const float zoom = ctx.zoom();
+            if (zoom != 1 && event.type == SDL_MOUSEMOTION) {
+                event.motion.x = static_cast<Sint32>(std::lround(static_cast<float>(event.motion.x) / zoom));
+                event.motion.y = static_cast<Sint32>(std::lround(static_cast<float>(event.motion.y) / zoom));
+            }
             if (event.type != wake) ImGui_ImplSDL2_ProcessEvent(&event);
             if (event.type == SDL_DROPFILE && event.drop.file) {
                 ctx.drop_file(event.drop.file);
@@ -188,6 +197,12 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         fonts_uploaded = true;
         ImGui_ImplSDL2_NewFrame();
         if (pointer_known && SDL_GetMouseFocus() == session.window) ImGui::GetIO().AddMousePosEvent(pointer.x, pointer.y);
+        if (const float zoom = ctx.zoom(); zoom != 1) {
+            ImGuiIO& zoomed = ImGui::GetIO();
+            zoomed.DisplaySize = ImVec2(zoomed.DisplaySize.x / zoom, zoomed.DisplaySize.y / zoom);
+            zoomed.DisplayFramebufferScale =
+                ImVec2(zoomed.DisplayFramebufferScale.x * zoom, zoomed.DisplayFramebufferScale.y * zoom);
+        }
         ImGui::NewFrame();
         app->update(ctx);
         after_update(ctx);

@@ -245,9 +245,7 @@ void take_queued_pad_actions(launcher::LauncherApp& app, PadUi& pad, ui::Actions
             if (auto primary = primary_action(app, *app.selected); primary && primary->action)
                 actions.push_back(*primary->action);
             break;
-        case PadAction::BigPicture:
-            // Big picture mode is not part of this build: the request has nothing to open.
-            break;
+        case PadAction::BigPicture: actions.push_back(launcher::UiAction::BigPictureMode{true}); break;
         }
     }
 }

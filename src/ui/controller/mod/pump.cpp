@@ -6,6 +6,7 @@
 
 #include "main/app.hpp"
 #include "presence/games.hpp"
+#include "ui/bigpicture/mod.hpp"
 #include "ui/toolkit/context.hpp"
 
 namespace controller {
@@ -316,6 +317,14 @@ void pump(PadUi& pad, const toolkit::Context& ctx, toolkit::RawInput& raw, PumpW
     // The guide button: over a running game it brings the launcher up; else it is big picture.
     std::vector<pad::NavEvent> passed;
     for (const pad::NavEvent& e : events) {
+        const bool recent_guide = pad.last_guide && now - *pad.last_guide < guide_quiet;
+        if (world.over_game && (e.code == Code::BackStart || e.code == Code::Guide || e.code == Code::BackStartHeld)) {
+            if (!recent_guide && world.return_to_game) {
+                world.return_to_game();
+                pad.last_guide = now;
+            }
+            continue;
+        }
         if (e.code != Code::Guide && e.code != Code::BackStartHeld) {
             passed.push_back(e);
             continue;
@@ -331,6 +340,19 @@ void pump(PadUi& pad, const toolkit::Context& ctx, toolkit::RawInput& raw, PumpW
         } else if (e.code == Code::Guide && raw.focused) {
             passed.push_back(e);
         }
+    }
+
+    // Big picture mode takes the events; nothing of the main window runs.
+    if (world.big_picture) {
+        if (pad.pointer_hide_at) {
+            raw.events.push_back(InputEvent::pointer_gone());
+            pad.pointer_hide_at.reset();
+        }
+        pad.deferred_events.clear();
+        pad.scroll_velocity[0] = pad.scroll_velocity[1] = 0;
+        pad.big_picture_events.insert(pad.big_picture_events.end(), passed.begin(), passed.end());
+        if (!passed.empty()) ctx.request_repaint();
+        return;
     }
 
     // Main window.
@@ -486,6 +508,7 @@ UiStateKey pad_ui_hash(const launcher::LauncherApp& app)
 
 bool return_to_game(launcher::LauncherApp& app, const toolkit::Context& ctx)
 {
+    bigpicture::close_app_page(app, ctx);
     const auto game = app.presence.latest_running();
     if (!game || app.presence.is_stopping(game->app)) return true;
     if (!launcher::focus_game_window(game->pid)) ctx.set_minimised(true);
@@ -499,8 +522,8 @@ bool summon_launcher(launcher::LauncherApp& app, const toolkit::Context& ctx)
     ctx.set_visible(true);
     ctx.set_minimised(false);
     ctx.focus_window();
-    // The game's own page, in the main window.
-    if (auto index = app.index_of(game->app)) app.selected = *index;
+    // The game's own menu, in big picture mode.
+    bigpicture::open_app_page(app, ctx, game->app);
     return true;
 }
 
@@ -510,6 +533,8 @@ void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, const toolkit::Cont
     world.events = drain_nav_events(app);
     world.running = app.presence.any_running();
     world.key = pad_ui_hash(app);
+    world.big_picture = app.big_picture != nullptr;
+    world.over_game = app.big_picture && app.big_picture->outside.has_value();
     world.summon_launcher = [&] { return summon_launcher(app, ctx); };
     world.return_to_game = [&] { return return_to_game(app, ctx); };
     pump(pad, ctx, raw, world, ctx.now());

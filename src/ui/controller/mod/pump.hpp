@@ -21,6 +21,8 @@ struct PumpWorld {
     std::vector<pad::NavEvent> events; // drained from the reader, in arrival order
     bool running = false;              // a game started from the launcher runs
     bool wizard = false;               // a setup wizard reads the pad itself
+    bool big_picture = false;          // big picture mode is on: it takes the events
+    bool over_game = false;            // big picture shows a running game's page over it
     UiStateKey key;
     // The guide button's two actions over a running game; each says whether it acted.
     std::function<bool()> summon_launcher;

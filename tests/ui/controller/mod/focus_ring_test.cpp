@@ -183,6 +183,7 @@ TEST_F(PadFrame, QueuedActionsBecomeInterfaceActions)
         if (const auto* show = a.get<UiAction::ShowPage>()) return "page " + std::to_string(static_cast<int>(show->page));
         if (const auto* install = a.get<UiAction::Install>()) return "install " + install->app;
         if (const auto* launch = a.get<UiAction::Launch>()) return "launch " + launch->app;
+        if (const auto* mode = a.get<UiAction::BigPictureMode>()) return mode->on ? "big picture on" : "big picture off";
         return "other";
     };
     const std::vector<Case> cases = {
@@ -194,7 +195,7 @@ TEST_F(PadFrame, QueuedActionsBecomeInterfaceActions)
         {"no app open", std::nullopt, launcher::Page::Home, {PadAction::Primary}, {}},
         {"an index past the list", 7, launcher::Page::Home, {PadAction::Primary}, {}},
         {"in order", 0, launcher::Page::Home, {PadAction::Primary, PadAction::Back, PadAction::BigPicture},
-         {"install alpha", "open none"}},
+         {"install alpha", "open none", "big picture on"}},
     };
     for (const Case& c : cases) {
         fx.app().selected = c.selected;

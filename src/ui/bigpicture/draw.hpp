@@ -1,0 +1,41 @@
+#pragma once
+// Big picture drawing: the whole screen of the mode, painted once per frame from the application,
+// the mode's record and the layout of the page shown. It pushes no actions; it returns what the
+// pointer clicked, and the frame acts on that.
+
+#include <cstddef>
+#include <variant>
+
+#include "ui/forward.hpp"
+
+namespace bigpicture {
+
+struct BigPicture;
+struct PageLayout;
+
+namespace click {
+struct ItemClicked {
+    std::size_t row = 0;
+    std::size_t col = 0;
+    bool operator==(const ItemClicked&) const = default;
+};
+struct TabClicked {
+    std::size_t tab = 0; // 0–3
+    bool operator==(const TabClicked&) const = default;
+};
+struct MenuRowClicked {
+    std::size_t row = 0;
+    bool operator==(const MenuRowClicked&) const = default;
+};
+struct Nothing {
+    bool operator==(const Nothing&) const = default;
+};
+} // namespace click
+using BigPictureClick = std::variant<click::ItemClicked, click::TabClicked, click::MenuRowClicked, click::Nothing>;
+
+// Paints the screen inside the panel the frame opened (covering the window, no inner margin).
+// Writes only the record's drawing state, the focus on hover and the live-pad-view request.
+BigPictureClick draw_big_picture(launcher::LauncherApp& app, const toolkit::Context& ctx, BigPicture& record,
+                                 const PageLayout& layout);
+
+} // namespace bigpicture

@@ -1,0 +1,482 @@
+#include "ui/bigpicture/focus.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "main/app.hpp"
+#include "ui/bigpicture/mod.hpp"
+
+namespace bigpicture {
+
+namespace {
+
+using Code = pad::NavCode;
+using sound::SoundId;
+
+pad::NavEvent event_of(Code code, std::int8_t first = 0) { return {code, first, 0}; }
+
+// The next non-empty row after `from` (forward) or before it (backward).
+std::optional<std::size_t> next_row(const std::vector<std::size_t>& counts, std::size_t from, bool forward)
+{
+    if (forward) {
+        for (std::size_t r = from + 1; r < counts.size(); ++r)
+            if (counts[r] > 0) return r;
+    } else {
+        for (std::size_t r = std::min(from, counts.size()); r-- > 0;)
+            if (counts[r] > 0) return r;
+    }
+    return std::nullopt;
+}
+
+void remember_col(FocusGrid& grid)
+{
+    if (grid.remembered.size() <= grid.row) grid.remembered.resize(grid.row + 1, 0);
+    grid.remembered[grid.row] = grid.col;
+}
+
+bool favourite(const launcher::LauncherApp& app, std::size_t index)
+{
+    return app.state.favorites.contains(app.apps[index].app.id);
+}
+
+void push_favorite(const launcher::LauncherApp& app, std::size_t index, ui::Actions& actions)
+{
+    push_action(actions, launcher::UiAction::SetFavorite{app.apps[index].app.id, !favourite(app, index)});
+}
+
+// The focused item of the layout: the item at the grid's place, when both are in range.
+const PageItem* focused_item(const PageLayout& layout, const FocusGrid& grid)
+{
+    if (grid.row >= layout.rows.size()) return nullptr;
+    const PageRow& row = layout.rows[grid.row];
+    if (grid.col >= row.items.size()) return nullptr;
+    return &row.items[grid.col];
+}
+
+void change_tab(BigPicture& record, Tab tab)
+{
+    record.tab = tab;
+    record.details.reset();
+}
+
+} // namespace
+
+std::optional<std::size_t> app_of(const ItemTarget& target)
+{
+    return std::visit(
+        [](const auto& t) -> std::optional<std::size_t> {
+            using T = std::decay_t<decltype(t)>;
+            if constexpr (std::is_same_v<T, target::Open> || std::is_same_v<T, target::Primary> ||
+                          std::is_same_v<T, target::Update> || std::is_same_v<T, target::Favorite> ||
+                          std::is_same_v<T, target::Details>)
+                return t.app;
+            else
+                return std::nullopt;
+        },
+        target);
+}
+
+// ---- Keys -------------------------------------------------------------------------------------
+
+std::vector<KeyPress> frame_key_presses()
+{
+    std::vector<KeyPress> out;
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    if (!g) return out;
+    bool shift = false;
+    for (const ImGuiInputEvent& e : g->InputEventsTrail) {
+        if (e.Type != ImGuiInputEventType_Key) continue;
+        const ImGuiKey key = e.Key.Key;
+        if (key == ImGuiMod_Shift || key == ImGuiKey_ReservedForModShift || key == ImGuiKey_LeftShift ||
+            key == ImGuiKey_RightShift) {
+            shift = e.Key.Down;
+            continue;
+        }
+        NavKey k = NavKey::Other;
+        switch (key) {
+        case ImGuiKey_UpArrow: k = NavKey::ArrowUp; break;
+        case ImGuiKey_DownArrow: k = NavKey::ArrowDown; break;
+        case ImGuiKey_LeftArrow: k = NavKey::ArrowLeft; break;
+        case ImGuiKey_RightArrow: k = NavKey::ArrowRight; break;
+        case ImGuiKey_Enter:
+        case ImGuiKey_KeypadEnter: k = NavKey::Enter; break;
+        case ImGuiKey_Space: k = NavKey::Space; break;
+        case ImGuiKey_Escape: k = NavKey::Escape; break;
+        case ImGuiKey_Backspace: k = NavKey::Backspace; break;
+        case ImGuiKey_X: k = NavKey::X; break;
+        case ImGuiKey_F: k = NavKey::F; break;
+        case ImGuiKey_PageUp: k = NavKey::PageUp; break;
+        case ImGuiKey_Q: k = NavKey::Q; break;
+        case ImGuiKey_PageDown: k = NavKey::PageDown; break;
+        case ImGuiKey_E: k = NavKey::E; break;
+        case ImGuiKey_Tab: k = NavKey::Tab; break;
+        case ImGuiKey_M: k = NavKey::M; break;
+        case ImGuiKey_F10: k = NavKey::F10; break;
+        case ImGuiKey_F11: k = NavKey::F11; break;
+        default: continue;
+        }
+        out.push_back({k, e.Key.Down, shift || ImGui::GetIO().KeyShift});
+    }
+    return out;
+}
+
+std::vector<pad::NavEvent> key_nav_events(const std::vector<KeyPress>& keys)
+{
+    std::vector<pad::NavEvent> out;
+    for (const KeyPress& e : keys) {
+        if (!e.pressed) continue;
+        switch (e.key) {
+        case NavKey::ArrowUp: out.push_back(event_of(Code::Move, 0)); break;
+        case NavKey::ArrowDown: out.push_back(event_of(Code::Move, 1)); break;
+        case NavKey::ArrowLeft: out.push_back(event_of(Code::Move, 2)); break;
+        case NavKey::ArrowRight: out.push_back(event_of(Code::Move, 3)); break;
+        case NavKey::Enter:
+        case NavKey::Space: out.push_back(event_of(Code::Activate)); break;
+        case NavKey::Escape:
+        case NavKey::Backspace: out.push_back(event_of(Code::Back)); break;
+        case NavKey::X: out.push_back(event_of(Code::Details)); break;
+        case NavKey::F: out.push_back(event_of(Code::Favourite)); break;
+        case NavKey::PageUp:
+        case NavKey::Q: out.push_back(event_of(Code::PrevSection)); break;
+        case NavKey::PageDown:
+        case NavKey::E: out.push_back(event_of(Code::NextSection)); break;
+        case NavKey::Tab: out.push_back(event_of(e.shift ? Code::PrevSection : Code::NextSection)); break;
+        case NavKey::M:
+        case NavKey::F10: out.push_back(event_of(Code::Menu)); break;
+        case NavKey::F11: out.push_back(event_of(Code::BackStart)); break;
+        case NavKey::Other: break;
+        }
+    }
+    return out;
+}
+
+// ---- The focus grid ---------------------------------------------------------------------------
+
+namespace focus {
+
+void clamp(FocusGrid& grid, const std::vector<std::size_t>& counts)
+{
+    const bool any = std::any_of(counts.begin(), counts.end(), [](std::size_t n) { return n > 0; });
+    if (!any) {
+        grid.row = 0;
+        grid.col = 0;
+        return;
+    }
+    if (grid.row >= counts.size() || counts[grid.row] == 0) {
+        const std::size_t from = grid.row;
+        std::optional<std::size_t> found;
+        for (std::size_t r = from; r < counts.size() && !found; ++r)
+            if (counts[r] > 0) found = r;
+        if (!found) found = next_row(counts, from, false);
+        grid.row = *found;
+    }
+    grid.col = std::min(grid.col, counts[grid.row] - 1);
+}
+
+MoveResult move_focus(FocusGrid& grid, const std::vector<std::size_t>& counts, Direction dir, bool wrap, bool remember)
+{
+    clamp(grid, counts);
+    const MoveResult blocked{false, dir};
+    if (grid.row >= counts.size() || counts[grid.row] == 0) return blocked;
+    const std::size_t count = counts[grid.row];
+    switch (dir) {
+    case Direction::Right: {
+        if (grid.col + 1 < count) {
+            grid.col += 1;
+            grid.last_col = grid.col;
+            return {true, dir};
+        }
+        if (!wrap) return blocked;
+        const auto below = next_row(counts, grid.row, true);
+        if (!below) return blocked;
+        remember_col(grid);
+        grid.row = *below;
+        grid.col = 0;
+        grid.last_col = 0;
+        return {true, dir};
+    }
+    case Direction::Left: {
+        if (grid.col > 0) {
+            grid.col -= 1;
+            grid.last_col = grid.col;
+            return {true, dir};
+        }
+        if (!wrap) return blocked;
+        const auto above = next_row(counts, grid.row, false);
+        if (!above) return blocked;
+        remember_col(grid);
+        grid.row = *above;
+        grid.col = counts[*above] - 1;
+        grid.last_col = grid.col;
+        return {true, dir};
+    }
+    case Direction::Down:
+    case Direction::Up: {
+        const auto to = next_row(counts, grid.row, dir == Direction::Down);
+        if (!to) return blocked;
+        remember_col(grid);
+        std::size_t col = grid.last_col;
+        if (remember) col = *to < grid.remembered.size() ? grid.remembered[*to] : 0;
+        grid.col = std::min(col, counts[*to] - 1);
+        grid.row = *to;
+        return {true, dir};
+    }
+    }
+    return blocked;
+}
+
+std::vector<std::size_t> row_counts(const PageLayout& layout)
+{
+    std::vector<std::size_t> counts;
+    counts.reserve(layout.rows.size());
+    for (const PageRow& row : layout.rows) counts.push_back(row.items.size());
+    return counts;
+}
+
+} // namespace focus
+
+FocusGrid& current_grid(BigPicture& record)
+{
+    if (record.details) return record.details->focus;
+    return record.tab_focus[static_cast<std::size_t>(record.tab) % tab_count];
+}
+
+const FocusGrid& current_grid(const BigPicture& record)
+{
+    if (record.details) return record.details->focus;
+    return record.tab_focus[static_cast<std::size_t>(record.tab) % tab_count];
+}
+
+// ---- One event --------------------------------------------------------------------------------
+
+bool handle_frame(launcher::LauncherApp& app, BigPicture& record, const PageLayout& layout, pad::NavEvent event,
+                  ui::Actions& actions)
+{
+    if (record.menu) return handle_menu_event(app, record, event, actions);
+    FocusGrid& grid = current_grid(record);
+    const bool has_rows = !layout.rows.empty();
+    switch (event.code) {
+    case Code::Move: {
+        const auto dir = static_cast<Direction>(std::clamp<int>(event.first, 0, 3));
+        if (record.focus_in_page) {
+            const MoveResult result = focus::move_focus(grid, focus::row_counts(layout), dir, layout.wraps(),
+                                                        layout.remembers());
+            if (result.moved) {
+                cue(app, SoundId::Move);
+            } else if (result.blocked == Direction::Up && !record.details) {
+                cue(app, SoundId::Move);
+                record.focus_in_page = false;
+            }
+            return false;
+        }
+        const auto tab = static_cast<std::size_t>(record.tab);
+        if (dir == Direction::Left && tab > 0) {
+            cue(app, SoundId::Tab);
+            change_tab(record, static_cast<Tab>(tab - 1));
+        } else if (dir == Direction::Right && tab + 1 < tab_count) {
+            cue(app, SoundId::Tab);
+            change_tab(record, static_cast<Tab>(tab + 1));
+        } else if (dir == Direction::Down && has_rows) {
+            cue(app, SoundId::Move);
+            record.focus_in_page = true;
+        }
+        return false;
+    }
+    case Code::Activate:
+        if (record.focus_in_page) {
+            focus::clamp(grid, focus::row_counts(layout));
+            if (const PageItem* item = focused_item(layout, grid)) {
+                const ItemTarget target = item->target; // the handler may change the record
+                dispatch_action(app, record, target, actions);
+            }
+        } else if (has_rows) {
+            cue(app, SoundId::Confirm);
+            record.focus_in_page = true;
+        }
+        return false;
+    case Code::Back:
+        if (record.details) {
+            cue(app, SoundId::Back);
+            record.details.reset();
+        } else if (record.focus_in_page) {
+            cue(app, SoundId::Back);
+            record.focus_in_page = false;
+        } else if (record.tab != Tab::Home) {
+            cue(app, SoundId::Back);
+            record.tab = Tab::Home;
+        }
+        return false;
+    case Code::Details:
+    case Code::Favourite: {
+        std::optional<std::size_t> index;
+        if (record.focus_in_page) {
+            focus::clamp(grid, focus::row_counts(layout));
+            if (const PageItem* item = focused_item(layout, grid)) index = app_of(item->target);
+        }
+        if (!index || !in_list(app, *index)) {
+            cue(app, SoundId::Denied);
+            return false;
+        }
+        cue(app, SoundId::Confirm);
+        if (event.code == Code::Favourite)
+            push_favorite(app, *index, actions);
+        else
+            record.menu = tile_menu(app, record.details.has_value(), *index);
+        return false;
+    }
+    case Code::PrevSection:
+    case Code::NextSection: {
+        cue(app, SoundId::Tab);
+        const auto tab = static_cast<std::size_t>(record.tab);
+        change_tab(record, static_cast<Tab>(event.code == Code::PrevSection ? (tab + 3) % 4 : (tab + 1) % 4));
+        return false;
+    }
+    case Code::Menu:
+        cue(app, SoundId::Confirm);
+        record.menu = big_picture_menu();
+        return false;
+    case Code::View:
+    case Code::BackStart:
+    case Code::Guide: return true;
+    case Code::BackStartHeld:
+    case Code::Scroll: return false;
+    }
+    return false;
+}
+
+// ---- Activation -------------------------------------------------------------------------------
+
+void dispatch_action(launcher::LauncherApp& app, BigPicture& record, const ItemTarget& target, ui::Actions& actions)
+{
+    std::visit(
+        [&](const auto& t) {
+            using T = std::decay_t<decltype(t)>;
+            if constexpr (std::is_same_v<T, target::Open> || std::is_same_v<T, target::Details>) {
+                if (!in_list(app, t.app)) return;
+                cue(app, SoundId::Confirm);
+                open_app_details(record, app, t.app);
+            } else if constexpr (std::is_same_v<T, target::Primary>) {
+                if (!in_list(app, t.app)) return cue(app, SoundId::Denied);
+                const std::string& id = app.apps[t.app].app.id;
+                switch (pages::tile_action_label(app, t.app).kind) {
+                case TileAction::Kind::Play:
+                    cue(app, SoundId::Launch);
+                    push_action(actions, launcher::UiAction::Launch{id});
+                    break;
+                case TileAction::Kind::Stop:
+                    cue(app, SoundId::Back);
+                    push_action(actions, launcher::UiAction::Stop{id});
+                    break;
+                case TileAction::Kind::Install:
+                    cue(app, SoundId::Confirm);
+                    push_action(actions, launcher::UiAction::Install{id});
+                    break;
+                case TileAction::Kind::Status: cue(app, SoundId::Denied); break;
+                }
+            } else if constexpr (std::is_same_v<T, target::Update>) {
+                if (!in_list(app, t.app) || !update_allowed(app, t.app)) return cue(app, SoundId::Denied);
+                cue(app, SoundId::Confirm);
+                push_action(actions, launcher::UiAction::Install{app.apps[t.app].app.id});
+            } else if constexpr (std::is_same_v<T, target::Favorite>) {
+                if (!in_list(app, t.app)) return cue(app, SoundId::Denied);
+                cue(app, SoundId::Confirm);
+                push_favorite(app, t.app, actions);
+            } else if constexpr (std::is_same_v<T, target::JoinFriend>) {
+                std::optional<social::Friends> lists;
+                if (app.hub) lists = app.hub->friends();
+                const social::UserSummary* person = nullptr;
+                if (lists)
+                    for (const social::UserSummary& f : lists->friends)
+                        if (f.id == t.user) person = &f;
+                if (!person || !person->presence.online || !person->presence.activity) return cue(app, SoundId::Denied);
+                const auto join = person->presence.activity->join_target();
+                const auto index = app.index_of(person->presence.activity->app);
+                if (!join || !index) return cue(app, SoundId::Denied);
+                const launcher::LibraryEntry& entry = app.apps[*index];
+                if (entry.job.busy() || app.is_busy(entry.app.id)) return cue(app, SoundId::Denied);
+                if (is_installed(app, *index)) {
+                    cue(app, SoundId::Launch);
+                    push_action(actions, launcher::UiAction::Social{launcher::SocialAction::JoinFriend{entry.app.id, *join}});
+                } else if (launcher::needs_install(app, entry)) {
+                    cue(app, SoundId::Confirm);
+                    open_app_details(record, app, *index);
+                    push_action(actions, launcher::UiAction::InstallAndJoin{entry.app.id, *join});
+                } else {
+                    cue(app, SoundId::Denied);
+                }
+            } else if constexpr (std::is_same_v<T, target::JoinLan>) {
+                if (!t.join || !in_list(app, t.app) || !is_installed(app, t.app)) return cue(app, SoundId::Denied);
+                const launcher::LibraryEntry& entry = app.apps[t.app];
+                if (entry.job.busy() || app.is_busy(entry.app.id)) return cue(app, SoundId::Denied);
+                cue(app, SoundId::Launch);
+                push_action(actions, launcher::UiAction::LaunchAndJoin{entry.app.id, *t.join});
+            } else if constexpr (std::is_same_v<T, target::BrowseStore>) {
+                cue(app, SoundId::Tab);
+                change_tab(record, Tab::Store);
+            }
+        },
+        target);
+}
+
+// ---- An app's primary action ------------------------------------------------------------------
+
+namespace pages {
+
+TileAction tile_action_label(const launcher::LauncherApp& app, std::size_t index)
+{
+    if (!in_list(app, index)) return {TileAction::Kind::Status, "Not available"};
+    const launcher::LibraryEntry& entry = app.apps[index];
+    const bool installed = is_installed(app, index);
+    const auto& job = entry.job;
+    if (const auto* d = std::get_if<launcher::InstallJob::Downloading>(&job.state)) {
+        const float percent = std::clamp(d->fraction, 0.0f, 1.0f) * 100.0f;
+        return {TileAction::Kind::Status, fmt::format("Downloading {}%", static_cast<int>(std::lround(percent)))};
+    }
+    if (job.is<launcher::InstallJob::Installing>()) return {TileAction::Kind::Status, "Installing…"};
+    if (job.is<launcher::InstallJob::Uninstalling>()) return {TileAction::Kind::Status, "Uninstalling…"};
+    if (job.is<launcher::InstallJob::Checking>() && !installed) return {TileAction::Kind::Status, "Checking…"};
+    if (!installed) {
+        if (launcher::needs_install(app, entry)) return {TileAction::Kind::Install, {}};
+        return {TileAction::Kind::Status, "Not available"};
+    }
+    const std::string& id = entry.app.id;
+    if (app.presence.is_stopping(id)) return {TileAction::Kind::Status, "Stopping…"};
+    if (app.presence.is_running(id)) return {TileAction::Kind::Stop, {}};
+    if (app.is_busy(id)) return {TileAction::Kind::Status, "Starting…"};
+    return {TileAction::Kind::Play, {}};
+}
+
+} // namespace pages
+
+std::optional<PrimaryAction> tile_primary_action(const launcher::LauncherApp& app, std::size_t index)
+{
+    if (!in_list(app, index)) return std::nullopt;
+    const std::string& id = app.apps[index].app.id;
+    switch (pages::tile_action_label(app, index).kind) {
+    case TileAction::Kind::Play: return PrimaryAction{"Play", launcher::UiAction::Launch{id}};
+    case TileAction::Kind::Stop: return PrimaryAction{"Stop", launcher::UiAction::Stop{id}};
+    case TileAction::Kind::Install: return PrimaryAction{"Install", launcher::UiAction::Install{id}};
+    case TileAction::Kind::Status: break;
+    }
+    return std::nullopt;
+}
+
+bool is_installed(const launcher::LauncherApp& app, std::size_t index)
+{
+    return launcher::installed_version(app, index).has_value();
+}
+
+bool in_list(const launcher::LauncherApp& app, std::size_t index) { return index < app.apps.size(); }
+
+bool update_allowed(const launcher::LauncherApp& app, std::size_t index)
+{
+    if (!in_list(app, index)) return false;
+    const launcher::LibraryEntry& entry = app.apps[index];
+    return is_installed(app, index) && app.state.update_available(entry.app.id, entry.newest) && !entry.job.busy();
+}
+
+} // namespace bigpicture

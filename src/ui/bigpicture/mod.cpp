@@ -1,0 +1,620 @@
+#include "ui/bigpicture/mod.hpp"
+
+// Sections: labels; entering and leaving; the frame; the cue; the menus; menu events.
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "controllers/mapping.hpp"
+#include "controllers/pad_reader.hpp"
+#include "main/app.hpp"
+#include "main/busy.hpp"
+#include "playtime/playtime.hpp"
+#include "sound/player.hpp"
+#include "ui/bigpicture/draw.hpp"
+#include "ui/friends/dock.hpp"
+#include "ui/toasts/draw.hpp"
+#include "ui/toolkit/context.hpp"
+
+namespace bigpicture {
+
+namespace {
+
+using Code = pad::NavCode;
+using sound::SoundId;
+
+const std::string& name_of(const launcher::LauncherApp& app, std::size_t index) { return app.apps[index].app.name; }
+
+// The first pad of the reader's list.
+std::optional<pad::ConnectedPad> first_pad(const launcher::LauncherApp& app)
+{
+    if (!app.pads) return std::nullopt;
+    auto pads = app.pads->connected_pads();
+    if (pads.empty()) return std::nullopt;
+    return pads.front();
+}
+
+std::optional<std::string> saved_layout_guid(const launcher::LauncherApp& app)
+{
+    const auto pad = first_pad(app);
+    if (!pad) return std::nullopt;
+    std::string guid = controller::guid_hex(pad->guid);
+    if (!app.state.input.mapping_for_guid(guid)) return std::nullopt;
+    return guid;
+}
+
+MenuRow row_of(RowKind kind, std::size_t app = 0)
+{
+    MenuRow row;
+    row.kind = kind;
+    row.app = app;
+    return row;
+}
+
+} // namespace
+
+// ---- Labels -----------------------------------------------------------------------------------
+
+const char* tab_label(Tab tab)
+{
+    static constexpr const char* labels[] = {"Home", "Library", "Store", "Friends"};
+    return labels[static_cast<std::size_t>(tab) % tab_count];
+}
+
+const char* setting_label(Setting setting)
+{
+    static constexpr const char* labels[] = {"Open games in fullscreen", "Start games in controller mode",
+                                             "Stick deadzone",           "Rumble strength",
+                                             "Swap confirm and back",    "Invert Y axis",
+                                             "Button glyphs"};
+    return labels[static_cast<std::size_t>(setting) % setting_count];
+}
+
+const MenuRow* QuickMenu::selected_row() const
+{
+    if (rows.empty()) return nullptr;
+    return &rows[std::min(selected, rows.size() - 1)];
+}
+
+// ---- Entering and leaving ---------------------------------------------------------------------
+
+void enter(launcher::LauncherApp& app, const toolkit::Context& ctx, bool fullscreen)
+{
+    if (app.big_picture) return;
+    auto record = std::make_shared<BigPicture>();
+    if (fullscreen) {
+        const bool before = ctx.fullscreen();
+        if (!before) ctx.set_fullscreen(true);
+        record->switched_fullscreen = !before;
+    }
+    record->zoom_before = ctx.zoom();
+    record->entered_at = ctx.now();
+    app.big_picture = std::move(record);
+}
+
+void exit(launcher::LauncherApp& app, const toolkit::Context& ctx)
+{
+    if (!app.big_picture) return;
+    const std::shared_ptr<BigPicture> record = std::move(app.big_picture);
+    app.big_picture.reset();
+    ctx.set_zoom(record->zoom_before);
+    if (record->switched_fullscreen) ctx.set_fullscreen(false);
+}
+
+void open_app_page(launcher::LauncherApp& app, const toolkit::Context& ctx, const std::string& app_id)
+{
+    const bool was_off = !app.big_picture;
+    if (was_off) enter(app, ctx, false);
+    BigPicture& record = *app.big_picture;
+    QuickMenu menu = app_menu_entries(app, app_id);
+    cue(app, SoundId::Confirm);
+    record.menu = std::move(menu);
+    const bool entered_for_it = was_off || (record.outside && record.outside->entered_for_it);
+    record.outside = OutsidePage{app_id, entered_for_it};
+}
+
+void close_app_page(launcher::LauncherApp& app, const toolkit::Context& ctx)
+{
+    if (!app.big_picture) return;
+    const std::optional<OutsidePage> outside = std::exchange(app.big_picture->outside, std::nullopt);
+    if (!outside) return;
+    app.big_picture->menu.reset();
+    if (outside->entered_for_it) exit(app, ctx);
+}
+
+void open_app_details(BigPicture& record, const launcher::LauncherApp& app, std::size_t index)
+{
+    if (!in_list(app, index)) return;
+    record.details = AppDetails{app.apps[index].app.id, {}};
+    record.focus_in_page = true;
+}
+
+void push_action(ui::Actions& actions, launcher::UiAction action) { actions.push_back(std::move(action)); }
+
+// ---- The frame --------------------------------------------------------------------------------
+
+std::optional<float> fitting_zoom(float height, float zoom)
+{
+    const float h = height * zoom;
+    if (!(h > 0)) return std::nullopt;
+    const float z = std::clamp(h / 720.0f, 0.75f, 4.0f);
+    if (std::abs(z - zoom) > 0.01f) return z;
+    return std::nullopt;
+}
+
+bool apply_click(launcher::LauncherApp& app, BigPicture& record, const PageLayout& layout,
+                 const BigPictureClick& click, ui::Actions& actions)
+{
+    if (const auto* item = std::get_if<click::ItemClicked>(&click)) {
+        FocusGrid& grid = current_grid(record);
+        grid.remembered.clear();
+        grid.row = item->row;
+        grid.col = item->col;
+        grid.last_col = item->col;
+        record.focus_in_page = true;
+        return handle_frame(app, record, layout, {Code::Activate, 0, 0}, actions);
+    }
+    if (const auto* tab = std::get_if<click::TabClicked>(&click)) {
+        const auto t = static_cast<Tab>(std::min<std::size_t>(tab->tab, tab_count - 1));
+        if (t != record.tab || record.details) {
+            cue(app, SoundId::Tab);
+            record.tab = t;
+            record.details.reset();
+            record.focus_in_page = false;
+        }
+        return false;
+    }
+    if (const auto* row = std::get_if<click::MenuRowClicked>(&click)) {
+        if (record.menu) record.menu->selected = row->row;
+        return handle_frame(app, record, layout, {Code::Activate, 0, 0}, actions);
+    }
+    return false;
+}
+
+namespace {
+
+// Rings once for each new notice card, unless the user is busy under do-not-disturb.
+void notify_cue(launcher::LauncherApp& app, BigPicture& record)
+{
+    if (!app.hub) {
+        if (!record.last_notice) record.last_notice = 0;
+        return;
+    }
+    std::uint64_t highest = 0;
+    bool shown = false;
+    for (const toasts::NoticeCard& card : app.notices.cards) {
+        if (card.leaving()) continue;
+        shown = true;
+        highest = std::max(highest, card.seq);
+    }
+    if (!record.last_notice) {
+        record.last_notice = highest;
+        return;
+    }
+    if (shown && highest > *record.last_notice) {
+        if (!notices::is_busy(app, playtime::now_secs())) cue(app, SoundId::Notify);
+        record.last_notice = highest;
+    }
+}
+
+} // namespace
+
+ui::Actions frame(launcher::LauncherApp& app, const toolkit::Context& ctx, std::vector<pad::NavEvent>& pad_events)
+{
+    ui::Actions actions;
+    std::shared_ptr<BigPicture> record = std::move(app.big_picture);
+    app.big_picture.reset();
+    if (!record) {
+        pad_events.clear();
+        return actions;
+    }
+
+    const ImVec2 screen = ImGui::GetIO().DisplaySize;
+    if (auto z = fitting_zoom(screen.y, ctx.zoom())) ctx.set_zoom(*z);
+
+    // An app page opened for the main window shows here as the details page.
+    if (const auto selected = std::exchange(app.selected, std::nullopt); selected && in_list(app, *selected)) {
+        record->details = AppDetails{app.apps[*selected].app.id, {}};
+        record->focus_in_page = true;
+    }
+
+    std::vector<pad::NavEvent> events = key_nav_events(frame_key_presses());
+    events.insert(events.end(), pad_events.begin(), pad_events.end());
+    pad_events.clear();
+
+    bool leave = false;
+    for (const pad::NavEvent& event : events) {
+        const PageLayout layout = big_picture_pages(app, *record, screen.x, screen.y);
+        leave = handle_frame(app, *record, layout, event, actions) || leave;
+    }
+
+    const PageLayout layout = big_picture_pages(app, *record, screen.x, screen.y);
+    focus::clamp(current_grid(*record), focus::row_counts(layout));
+
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0x10, 0x10, 0x12, 255));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                       ImGuiWindowFlags_NoScrollWithMouse;
+    BigPictureClick click = click::Nothing{};
+    const bool shown = ImGui::Begin("big-picture", nullptr, flags);
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor();
+    if (shown) click = draw_big_picture(app, ctx, *record, layout);
+    ImGui::End();
+    leave = apply_click(app, *record, layout, click, actions) || leave;
+
+    friends::draw_dock(app, ctx, actions);
+    notify_cue(app, *record);
+    toasts::notice_stack(app, ctx, actions);
+
+    app.big_picture = std::move(record);
+    if (leave) {
+        exit(app, ctx);
+        cue(app, SoundId::Back);
+    }
+    return actions;
+}
+
+// ---- The cue ----------------------------------------------------------------------------------
+
+void cue(const launcher::LauncherApp& app, sound::SoundId sound)
+{
+    sound::send_ui_sound(app.sounds.get(), app.state.ui_muted, app.state.ui_volume, sound);
+}
+
+// ---- The menus --------------------------------------------------------------------------------
+
+QuickMenu big_picture_menu()
+{
+    QuickMenu menu;
+    menu.title = "Big Picture";
+    for (RowKind kind : {RowKind::Resume, RowKind::UiSounds, RowKind::Volume, RowKind::Controllers,
+                         RowKind::ExitBigPicture})
+        menu.rows.push_back(row_of(kind));
+    return menu;
+}
+
+QuickMenu tile_menu(const launcher::LauncherApp& app, bool details, std::size_t index)
+{
+    QuickMenu menu;
+    if (!in_list(app, index)) return menu;
+    menu.title = name_of(app, index);
+    menu.rows.push_back(row_of(RowKind::PrimaryAction, index));
+    if (update_allowed(app, index)) menu.rows.push_back(row_of(RowKind::Update, index));
+    menu.rows.push_back(row_of(RowKind::Favorite, index));
+    if (!details) menu.rows.push_back(row_of(RowKind::GameDetails, index));
+    menu.rows.push_back(row_of(RowKind::ControllerSettings, index));
+    return menu;
+}
+
+QuickMenu app_menu_entries(const launcher::LauncherApp& app, const std::string& app_id)
+{
+    QuickMenu menu;
+    const auto index = app.index_of(app_id);
+    menu.title = index ? name_of(app, *index) : app_id;
+    menu.rows.push_back(row_of(RowKind::ReturnToGame));
+    if (app.hub) {
+        const auto status = app.hub->status();
+        if (status == hub::ServerStatus::Reachable || status == hub::ServerStatus::Unreachable)
+            menu.rows.push_back(row_of(RowKind::FriendsAndInvites));
+    }
+    if (index) {
+        menu.rows.push_back(row_of(RowKind::Achievements, *index));
+        menu.rows.push_back(row_of(RowKind::ControllerSettings, *index));
+        menu.rows.push_back(row_of(RowKind::QuitGame, *index));
+    }
+    return menu;
+}
+
+QuickMenu controller_menu(const launcher::LauncherApp& app, const SettingsScope& scope)
+{
+    QuickMenu menu;
+    menu.scope = scope;
+    if (scope.kind == SettingsScope::Kind::App) {
+        const auto index = app.index_of(scope.app_id);
+        menu.title = "Controller settings · " + (index ? name_of(app, *index) : scope.app_id);
+    } else {
+        menu.title = "Controllers";
+    }
+    for (std::size_t s = 0; s < setting_count; ++s) {
+        MenuRow row = row_of(RowKind::Setting);
+        row.setting = static_cast<Setting>(s);
+        menu.rows.push_back(row);
+    }
+    menu.rows.push_back(row_of(RowKind::TestRumble));
+    if (saved_layout_guid(app)) menu.rows.push_back(row_of(RowKind::RemoveSavedLayout));
+    if (scope.kind == SettingsScope::Kind::App) menu.rows.push_back(row_of(RowKind::ResetToDefault));
+    return menu;
+}
+
+QuickMenu quit_menu(const launcher::LauncherApp& app, std::size_t index)
+{
+    QuickMenu menu;
+    if (!in_list(app, index)) return menu;
+    menu.title = fmt::format("Quit {}?", name_of(app, index));
+    menu.rows.push_back(row_of(RowKind::KeepPlaying, index));
+    menu.rows.push_back(row_of(RowKind::QuitApp, index));
+    menu.submenu = true;
+    return menu;
+}
+
+std::string menu_rows(const launcher::LauncherApp& app, const MenuRow& row)
+{
+    switch (row.kind) {
+    case RowKind::Resume: return "Resume";
+    case RowKind::UiSounds: return fmt::format("UI sounds: {}", app.state.ui_muted ? "Off" : "On");
+    case RowKind::Volume: return "Volume";
+    case RowKind::ExitBigPicture: return "Exit Big Picture";
+    case RowKind::PrimaryAction: {
+        if (!in_list(app, row.app)) return "Not available";
+        const TileAction action = pages::tile_action_label(app, row.app);
+        switch (action.kind) {
+        case TileAction::Kind::Play: return "Play";
+        case TileAction::Kind::Stop: return "Stop";
+        case TileAction::Kind::Install: return "Install";
+        case TileAction::Kind::Status: return action.text;
+        }
+        return action.text;
+    }
+    case RowKind::Update: return "Update";
+    case RowKind::Favorite:
+        return in_list(app, row.app) && app.state.favorites.contains(app.apps[row.app].app.id) ? "Remove from favorites"
+                                                                                                 : "Add to favorites";
+    case RowKind::GameDetails: return "Game details";
+    case RowKind::Controllers: return "Controllers";
+    case RowKind::ControllerSettings: return "Controller settings";
+    case RowKind::Setting: return setting_label(row.setting);
+    case RowKind::TestRumble: return "Test rumble";
+    case RowKind::ResetToDefault: return "Reset to default";
+    case RowKind::RemoveSavedLayout: return "Remove saved layout";
+    case RowKind::ReturnToGame: return "Return to game";
+    case RowKind::FriendsAndInvites: return "Friends & invites";
+    case RowKind::Achievements: return "Achievements";
+    case RowKind::Achievement:
+    case RowKind::NoAchievements: return row.text;
+    case RowKind::QuitGame: return "Quit game";
+    case RowKind::QuitApp: return fmt::format("Quit {}", in_list(app, row.app) ? name_of(app, row.app) : "");
+    case RowKind::KeepPlaying: return "Keep playing";
+    }
+    return {};
+}
+
+bool apply_setting(const SettingsScope& scope, std::optional<pad::PadFamily> family, launcher::LauncherApp& app,
+                   Setting setting, int step)
+{
+    if (scope.kind == SettingsScope::Kind::None) return false;
+    namespace change = controllers::change;
+    const std::optional<std::string> who = scope.app_or_global();
+    const controllers::EffectiveInput now = app.state.input.effective_for(who);
+    controllers::InputChange c = change::Fullscreen{!now.fullscreen};
+    switch (setting) {
+    case Setting::Fullscreen: c = change::Fullscreen{!now.fullscreen}; break;
+    case Setting::ControllerMode: c = change::StartInControllerMode{!now.start_in_controller_mode}; break;
+    case Setting::Deadzone:
+        if (step == 0) return false;
+        c = change::Deadzone{now.deadzone + static_cast<float>(step) * 0.05f};
+        break;
+    case Setting::Rumble:
+        if (step == 0) return false;
+        c = change::Rumble{now.rumble + static_cast<float>(step) * 0.1f};
+        break;
+    case Setting::SwapConfirm: {
+        const bool on = now.swap_confirm.value_or(family == pad::PadFamily::Nintendo);
+        c = change::SwapConfirm{!on};
+        break;
+    }
+    case Setting::InvertY: c = change::InvertY{!now.invert_y}; break;
+    case Setting::Glyphs: {
+        const int s = step < 0 ? 3 : 1;
+        c = change::Glyphs{static_cast<controllers::GlyphStyle>((static_cast<int>(now.glyphs) + s) % 4)};
+        break;
+    }
+    }
+    app.state.input.apply_change(who, c);
+    app.state.save();
+    return true;
+}
+
+// ---- Menu events ------------------------------------------------------------------------------
+
+namespace {
+
+void back_to_game_menu(launcher::LauncherApp& app, BigPicture& record)
+{
+    if (record.outside) record.menu = app_menu_entries(app, record.outside->app_id);
+}
+
+void change_volume(launcher::LauncherApp& app, int step)
+{
+    const int v = static_cast<int>(app.state.ui_volume.value_or(60)) + step;
+    app.state.ui_muted = v <= 0;
+    app.state.ui_volume = static_cast<std::uint8_t>(std::clamp(v, 0, 100));
+    app.state.save();
+    cue(app, SoundId::Move);
+}
+
+void activate_row(launcher::LauncherApp& app, BigPicture& record, const MenuRow row, bool& leave,
+                  ui::Actions& actions)
+{
+    QuickMenu& menu = *record.menu;
+    switch (row.kind) {
+    case RowKind::Resume:
+        record.menu.reset();
+        cue(app, SoundId::Back);
+        break;
+    case RowKind::UiSounds:
+        app.state.ui_muted = !app.state.ui_muted;
+        if (!app.state.ui_muted && app.state.ui_volume == 0) app.state.ui_volume.reset();
+        app.state.save();
+        cue(app, SoundId::Confirm);
+        break;
+    case RowKind::Volume: cue(app, SoundId::Confirm); break;
+    case RowKind::ExitBigPicture: leave = true; break;
+    case RowKind::PrimaryAction:
+        record.menu.reset();
+        dispatch_action(app, record, target::Primary{row.app}, actions);
+        break;
+    case RowKind::Update:
+        record.menu.reset();
+        dispatch_action(app, record, target::Update{row.app}, actions);
+        break;
+    case RowKind::Favorite:
+        record.menu.reset();
+        dispatch_action(app, record, target::Favorite{row.app}, actions);
+        break;
+    case RowKind::GameDetails:
+        record.menu.reset();
+        cue(app, SoundId::Confirm);
+        open_app_details(record, app, row.app);
+        break;
+    case RowKind::Controllers:
+        cue(app, SoundId::Confirm);
+        record.menu = controller_menu(app, SettingsScope::global());
+        break;
+    case RowKind::ControllerSettings:
+        if (!in_list(app, row.app)) return cue(app, SoundId::Denied);
+        cue(app, SoundId::Confirm);
+        record.menu = controller_menu(app, SettingsScope::app(app.apps[row.app].app.id));
+        break;
+    case RowKind::Setting: {
+        const auto pad = first_pad(app);
+        const bool changed = apply_setting(menu.scope, pad ? std::optional(pad->family) : std::nullopt, app,
+                                           row.setting, 0);
+        cue(app, changed ? SoundId::Confirm : SoundId::Denied);
+        break;
+    }
+    case RowKind::TestRumble: {
+        const auto pad = first_pad(app);
+        const float strength = app.state.input.effective_for(menu.scope.app_or_global()).rumble;
+        if (!pad || !pad->can_rumble || !(strength > 0)) return cue(app, SoundId::Denied);
+        cue(app, SoundId::Confirm);
+        pad::request_rumble(app.pads ? &*app.pads : nullptr, pad->index, strength);
+        break;
+    }
+    case RowKind::ResetToDefault:
+        if (menu.scope.kind != SettingsScope::Kind::App || !app.state.input.has_app_override(menu.scope.app_id))
+            return cue(app, SoundId::Denied);
+        app.state.input.per_app.erase(menu.scope.app_id);
+        app.state.save();
+        cue(app, SoundId::Confirm);
+        break;
+    case RowKind::RemoveSavedLayout: {
+        const auto guid = saved_layout_guid(app);
+        if (!guid) return cue(app, SoundId::Denied);
+        cue(app, SoundId::Confirm);
+        controllers::remove_saved_layouts(app.state.input, *guid);
+        app.state.save();
+        if (app.pads) app.pads->set_mappings(controllers::joined_mappings(app.state.input.valid_mappings()));
+        std::erase_if(menu.rows, [](const MenuRow& r) { return r.kind == RowKind::RemoveSavedLayout; });
+        if (!menu.rows.empty()) menu.selected = std::min(menu.selected, menu.rows.size() - 1);
+        break;
+    }
+    case RowKind::ReturnToGame:
+        cue(app, SoundId::Back);
+        push_action(actions, launcher::UiAction::BigPicture{});
+        break;
+    case RowKind::FriendsAndInvites:
+        cue(app, SoundId::Tab);
+        record.menu.reset();
+        record.tab = Tab::Friends;
+        record.details.reset();
+        record.focus_in_page = true;
+        break;
+    case RowKind::Achievements:
+        if (!in_list(app, row.app)) return cue(app, SoundId::Denied);
+        cue(app, SoundId::Confirm);
+        record.menu = achievements_page(app, row.app);
+        break;
+    case RowKind::Achievement:
+    case RowKind::NoAchievements: cue(app, SoundId::Denied); break;
+    case RowKind::QuitGame:
+        if (!in_list(app, row.app)) return cue(app, SoundId::Denied);
+        cue(app, SoundId::Confirm);
+        record.menu = quit_menu(app, row.app);
+        break;
+    case RowKind::QuitApp:
+        cue(app, SoundId::Back);
+        if (in_list(app, row.app)) push_action(actions, launcher::UiAction::Stop{app.apps[row.app].app.id});
+        record.menu.reset();
+        record.outside.reset();
+        break;
+    case RowKind::KeepPlaying:
+        cue(app, SoundId::Back);
+        back_to_game_menu(app, record);
+        break;
+    }
+}
+
+} // namespace
+
+bool handle_menu_event(launcher::LauncherApp& app, BigPicture& record, pad::NavEvent event, ui::Actions& actions)
+{
+    if (!record.menu) return false;
+    QuickMenu& menu = *record.menu;
+    const MenuRow* selected = menu.selected_row();
+    switch (event.code) {
+    case Code::Move: {
+        const auto dir = static_cast<Direction>(std::clamp<int>(event.first, 0, 3));
+        if (menu.rows.empty()) return false;
+        const std::size_t at = std::min(menu.selected, menu.rows.size() - 1);
+        if (dir == Direction::Up || dir == Direction::Down) {
+            if (dir == Direction::Up && at == 0) return false;
+            if (dir == Direction::Down && at + 1 >= menu.rows.size()) return false;
+            menu.selected = dir == Direction::Up ? at - 1 : at + 1;
+            cue(app, SoundId::Move);
+            return false;
+        }
+        const int step = dir == Direction::Left ? -1 : 1;
+        if (selected->kind == RowKind::Volume) {
+            change_volume(app, step * 10);
+        } else if (selected->kind == RowKind::Setting) {
+            const auto pad = first_pad(app);
+            const bool changed = apply_setting(menu.scope, pad ? std::optional(pad->family) : std::nullopt, app,
+                                               selected->setting, step);
+            cue(app, changed ? SoundId::Move : SoundId::Denied);
+        }
+        return false;
+    }
+    case Code::Activate: {
+        if (!selected) return false;
+        bool leave = false;
+        activate_row(app, record, *selected, leave, actions);
+        return leave;
+    }
+    case Code::Back:
+    case Code::Menu:
+        cue(app, SoundId::Back);
+        if (!record.outside) {
+            record.menu.reset();
+        } else if (!menu.submenu && menu.scope.kind == SettingsScope::Kind::None) {
+            push_action(actions, launcher::UiAction::BigPicture{});
+        } else {
+            back_to_game_menu(app, record);
+        }
+        return false;
+    case Code::View:
+    case Code::BackStart:
+    case Code::Guide:
+        if (!record.outside) return true;
+        push_action(actions, launcher::UiAction::BigPicture{});
+        return false;
+    case Code::Details:
+    case Code::Favourite:
+    case Code::PrevSection:
+    case Code::NextSection:
+    case Code::BackStartHeld:
+    case Code::Scroll: return false;
+    }
+    return false;
+}
+
+} // namespace bigpicture

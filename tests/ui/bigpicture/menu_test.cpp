@@ -1,0 +1,258 @@
+// The quick menu: its rows and labels, the volume and mute rules and the controller settings
+// (saved to state.json), and the menus of a game opened over it.
+
+#include "bp_fixture.hpp"
+
+#include <fstream>
+
+#include "main/app.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+using bigpicture::Direction;
+using bigpicture::RowKind;
+using bigpicture::Setting;
+using bigpicture::SettingsScope;
+using pad::NavCode;
+
+class QuickMenu : public test::BigPictureFixture {
+protected:
+    void SetUp() override
+    {
+        apps({"Alpha", "Beta"});
+        enter();
+    }
+    std::vector<std::string> labels()
+    {
+        std::vector<std::string> out;
+        for (const auto& row : record().menu->rows) out.push_back(bigpicture::menu_rows(app(), row));
+        return out;
+    }
+    void select(RowKind kind)
+    {
+        const auto& rows = record().menu->rows;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].kind == kind) record().menu->selected = i;
+    }
+    launcher::State saved() { return launcher::State::load_from(fx.data_dir() / "state.json"); }
+};
+
+TEST_F(QuickMenu, BigPictureMenuRowsAndMoves)
+{
+    code(NavCode::Menu);
+    ASSERT_TRUE(record().menu);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Resume", "UI sounds: On", "Volume", "Controllers", "Exit Big Picture"}));
+    move(Direction::Up);
+    EXPECT_EQ(record().menu->selected, 0u) << "up on the first row stays";
+    for (int i = 0; i < 6; ++i) move(Direction::Down);
+    EXPECT_EQ(record().menu->selected, 4u) << "no wrapping at the end";
+    EXPECT_TRUE(code(NavCode::Activate)) << "Exit Big Picture leaves the mode";
+    record().menu->selected = 0;
+    EXPECT_FALSE(code(NavCode::Activate));
+    EXPECT_FALSE(record().menu) << "Resume closes the menu";
+}
+
+TEST_F(QuickMenu, VolumeAndMuteRulesAreSaved)
+{
+    code(NavCode::Menu);
+    select(RowKind::Volume);
+    struct Step {
+        const char* name;
+        Direction dir;
+        std::optional<std::uint8_t> volume;
+        bool muted;
+    };
+    // From an unset volume (60).
+    const std::vector<Step> steps = {
+        {"left from unset gives 50", Direction::Left, 50, false},
+        {"left", Direction::Left, 40, false},
+        {"left", Direction::Left, 30, false},
+        {"left", Direction::Left, 20, false},
+        {"left", Direction::Left, 10, false},
+        {"left at 10 gives 0 and mutes", Direction::Left, 0, true},
+        {"left at 0 stays 0", Direction::Left, 0, true},
+        {"right from 0 while muted gives 10 and unmutes", Direction::Right, 10, false},
+    };
+    for (const Step& s : steps) {
+        move(s.dir);
+        EXPECT_EQ(app().state.ui_volume, s.volume) << s.name;
+        EXPECT_EQ(app().state.ui_muted, s.muted) << s.name;
+        const launcher::State on_disk = saved();
+        EXPECT_EQ(on_disk.ui_volume, s.volume) << s.name;
+        EXPECT_EQ(on_disk.ui_muted, s.muted) << s.name;
+    }
+    app().state.ui_volume = 100;
+    move(Direction::Right);
+    EXPECT_EQ(app().state.ui_volume, 100) << "right at 100 stays 100";
+
+    // Sounds back on after the volume went to 0: the default volume comes back.
+    app().state.ui_volume = 0;
+    app().state.ui_muted = true;
+    select(RowKind::UiSounds);
+    EXPECT_EQ(labels()[1], "UI sounds: Off");
+    code(NavCode::Activate);
+    EXPECT_FALSE(app().state.ui_muted);
+    EXPECT_FALSE(app().state.ui_volume);
+    EXPECT_EQ(labels()[1], "UI sounds: On");
+    EXPECT_FALSE(saved().ui_volume);
+    code(NavCode::Activate);
+    EXPECT_TRUE(saved().ui_muted);
+}
+
+TEST_F(QuickMenu, ControllerSettingsSteps)
+{
+    const SettingsScope global = SettingsScope::global();
+    auto& input = app().state.input;
+
+    input.deadzone = 0.40f;
+    EXPECT_TRUE(bigpicture::apply_setting(global, std::nullopt, app(), Setting::Deadzone, +1))
+        << "stepping past the bound still counts as a change";
+    EXPECT_FLOAT_EQ(input.deadzone, 0.40f);
+    EXPECT_FALSE(bigpicture::apply_setting(global, std::nullopt, app(), Setting::Deadzone, 0)) << "activate: no change";
+    EXPECT_TRUE(bigpicture::apply_setting(global, std::nullopt, app(), Setting::Deadzone, -1));
+    EXPECT_FLOAT_EQ(input.deadzone, 0.35f);
+    EXPECT_TRUE(bigpicture::apply_setting(global, std::nullopt, app(), Setting::Rumble, -1));
+    EXPECT_FLOAT_EQ(input.rumble, 0.9f);
+
+    using controllers::GlyphStyle;
+    EXPECT_TRUE(bigpicture::apply_setting(global, std::nullopt, app(), Setting::Glyphs, -1));
+    EXPECT_EQ(input.glyphs, GlyphStyle::Nintendo) << "left from auto";
+    EXPECT_TRUE(bigpicture::apply_setting(global, std::nullopt, app(), Setting::Glyphs, 0));
+    EXPECT_EQ(input.glyphs, GlyphStyle::Auto) << "activate from nintendo";
+
+    // Swap: unset counts as on for a Nintendo pad, off otherwise; the result is stored as set.
+    EXPECT_TRUE(bigpicture::apply_setting(global, pad::PadFamily::Nintendo, app(), Setting::SwapConfirm, 0));
+    EXPECT_EQ(input.swap_confirm, false);
+    input.swap_confirm.reset();
+    EXPECT_TRUE(bigpicture::apply_setting(global, std::nullopt, app(), Setting::SwapConfirm, +1));
+    EXPECT_EQ(input.swap_confirm, true);
+
+    EXPECT_TRUE(bigpicture::apply_setting(global, std::nullopt, app(), Setting::Fullscreen, -1));
+    EXPECT_FALSE(input.fullscreen);
+    const launcher::State on_disk = saved();
+    EXPECT_EQ(on_disk.input, input) << "every change is saved";
+
+    // One game's settings change only its override.
+    const SettingsScope alpha = SettingsScope::app("a0");
+    EXPECT_TRUE(bigpicture::apply_setting(alpha, std::nullopt, app(), Setting::InvertY, 0));
+    EXPECT_TRUE(input.per_app.at("a0").invert_y.value_or(false));
+    EXPECT_FALSE(input.invert_y);
+    EXPECT_FALSE(bigpicture::apply_setting(SettingsScope::none(), std::nullopt, app(), Setting::InvertY, 0));
+}
+
+TEST_F(QuickMenu, SettingRowsThroughEvents)
+{
+    record().menu = bigpicture::controller_menu(app(), SettingsScope::app("a0"));
+    EXPECT_EQ(record().menu->title, "Controller settings · Alpha");
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Open games in fullscreen", "Start games in controller mode",
+                                                  "Stick deadzone", "Rumble strength", "Swap confirm and back",
+                                                  "Invert Y axis", "Button glyphs", "Test rumble",
+                                                  "Reset to default"}));
+    select(RowKind::ResetToDefault);
+    code(NavCode::Activate);
+    EXPECT_FALSE(app().state.input.per_app.contains("a0")) << "nothing to reset";
+    record().menu->selected = 2; // Stick deadzone
+    move(Direction::Right);
+    EXPECT_FLOAT_EQ(app().state.input.effective_for("a0").deadzone, 0.20f);
+    EXPECT_FLOAT_EQ(app().state.input.deadzone, 0.15f);
+    select(RowKind::ResetToDefault);
+    code(NavCode::Activate);
+    EXPECT_FALSE(app().state.input.has_app_override("a0"));
+    EXPECT_FALSE(saved().input.has_app_override("a0"));
+
+    EXPECT_EQ(bigpicture::controller_menu(app(), SettingsScope::global()).title, "Controllers");
+    EXPECT_EQ(bigpicture::controller_menu(app(), SettingsScope::global()).rows.size(), 8u);
+}
+
+TEST_F(QuickMenu, TileMenuRowsAndActions)
+{
+    fx.install("a0", "1.0");
+    app().state.favorites.insert("a0");
+    record().menu = bigpicture::tile_menu(app(), false, 0);
+    EXPECT_EQ(record().menu->title, "Alpha");
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Play", "Update", "Remove from favorites", "Game details",
+                                                  "Controller settings"}));
+    EXPECT_EQ(bigpicture::tile_menu(app(), true, 1).rows.size(), 3u) << "Install, favourite, settings";
+
+    select(RowKind::Update);
+    code(NavCode::Activate);
+    EXPECT_FALSE(record().menu);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].get<launcher::UiAction::Install>()->app, "a0");
+
+    record().menu = bigpicture::tile_menu(app(), false, 0);
+    select(RowKind::Favorite);
+    code(NavCode::Activate);
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_FALSE(actions[1].get<launcher::UiAction::SetFavorite>()->starred);
+
+    record().menu = bigpicture::tile_menu(app(), false, 0);
+    select(RowKind::GameDetails);
+    code(NavCode::Activate);
+    ASSERT_TRUE(record().details);
+    EXPECT_EQ(record().details->app_id, "a0");
+}
+
+// A game started from the launcher, its menu opened over it with the guide button.
+TEST_F(QuickMenu, GameMenuOverARunningGame)
+{
+    bigpicture::exit(app(), ui.ctx());
+    bigpicture::open_app_page(app(), ui.ctx(), "a1");
+    ASSERT_TRUE(app().big_picture);
+    EXPECT_EQ(record().menu->title, "Beta");
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Return to game", "Achievements", "Controller settings", "Quit game"}));
+
+    // Back from the controller settings returns to the game menu; back from that, to the game.
+    select(RowKind::ControllerSettings);
+    code(NavCode::Activate);
+    EXPECT_EQ(record().menu->title, "Controller settings · Beta");
+    code(NavCode::Back);
+    EXPECT_EQ(record().menu->title, "Beta");
+    EXPECT_TRUE(actions.empty());
+    code(NavCode::Back);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_TRUE(actions[0].is<launcher::UiAction::BigPicture>());
+    EXPECT_FALSE(code(NavCode::Guide)) << "the guide over the game goes back to it, not out of the mode";
+    EXPECT_EQ(actions.size(), 2u);
+
+    // No achievements without a social server.
+    actions.clear();
+    select(RowKind::Achievements);
+    code(NavCode::Activate);
+    EXPECT_EQ(record().menu->title, "Achievements · Beta");
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Sign in to see achievements"}));
+    code(NavCode::Back);
+    EXPECT_EQ(record().menu->title, "Beta");
+
+    // Quit: keep playing first; keep playing returns to the game menu.
+    select(RowKind::QuitGame);
+    code(NavCode::Activate);
+    EXPECT_EQ(record().menu->title, "Quit Beta?");
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Keep playing", "Quit Beta"}));
+    code(NavCode::Activate);
+    EXPECT_EQ(record().menu->title, "Beta");
+    EXPECT_TRUE(actions.empty());
+    select(RowKind::QuitGame);
+    code(NavCode::Activate);
+    move(Direction::Down);
+    code(NavCode::Activate);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].get<launcher::UiAction::Stop>()->app, "a1");
+    EXPECT_FALSE(record().menu);
+    EXPECT_FALSE(record().outside);
+    EXPECT_TRUE(app().big_picture) << "quitting leaves the player in big picture mode";
+}
+
+TEST_F(QuickMenu, BackWithoutAGamePageClosesTheMenu)
+{
+    code(NavCode::Menu);
+    select(RowKind::Controllers);
+    code(NavCode::Activate);
+    EXPECT_EQ(record().menu->title, "Controllers");
+    code(NavCode::Back);
+    EXPECT_FALSE(record().menu);
+    EXPECT_TRUE(actions.empty());
+}
+
+} // namespace

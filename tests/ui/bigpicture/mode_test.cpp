@@ -1,0 +1,165 @@
+// Entering and leaving big picture mode (zoom, full screen, a game's page over it) and the frame's
+// steps in headless frames.
+
+#include "bp_fixture.hpp"
+
+#include "main/app.hpp"
+
+namespace {
+
+using pad::NavCode;
+
+class BigPictureMode : public test::BigPictureFixture {};
+
+TEST_F(BigPictureMode, EnteringAndLeavingRestoreTheZoom)
+{
+    const toolkit::Context& ctx = ui.ctx();
+    ctx.set_zoom(1.25f);
+    bigpicture::enter(app(), ctx, true);
+    ASSERT_TRUE(app().big_picture);
+    EXPECT_TRUE(ctx.fullscreen());
+    EXPECT_TRUE(record().switched_fullscreen);
+    EXPECT_FLOAT_EQ(record().zoom_before, 1.25f);
+
+    record().tab = bigpicture::Tab::Store;
+    bigpicture::enter(app(), ctx, true);
+    EXPECT_EQ(record().tab, bigpicture::Tab::Store) << "entering twice keeps the first record";
+
+    ctx.set_zoom(1.5f);
+    bigpicture::exit(app(), ctx);
+    EXPECT_FALSE(app().big_picture);
+    EXPECT_FLOAT_EQ(ctx.zoom(), 1.25f);
+    EXPECT_FALSE(ctx.fullscreen()) << "entering made it full screen, so leaving undoes that";
+    bigpicture::exit(app(), ctx); // off already: nothing
+    EXPECT_FLOAT_EQ(ctx.zoom(), 1.25f);
+
+    // Already full screen: leaving keeps it so, but the zoom still comes back.
+    ctx.set_fullscreen(true);
+    bigpicture::enter(app(), ctx, true);
+    EXPECT_FALSE(record().switched_fullscreen);
+    ctx.set_zoom(2);
+    bigpicture::exit(app(), ctx);
+    EXPECT_TRUE(ctx.fullscreen());
+    EXPECT_FLOAT_EQ(ctx.zoom(), 1.25f);
+}
+
+TEST_F(BigPictureMode, FittingZoom)
+{
+    struct Case {
+        float height, zoom;
+        std::optional<float> result;
+    };
+    for (const Case& c : std::vector<Case>{{720, 1, std::nullopt}, {400, 1, 0.75f}, {1080, 1, 1.5f}, {720, 1.5f, std::nullopt},
+                                           {726, 1, std::nullopt}, {3600, 1, 4.0f}, {0, 1, std::nullopt}})
+        EXPECT_EQ(bigpicture::fitting_zoom(c.height, c.zoom), c.result) << c.height << " at " << c.zoom;
+}
+
+// A game's page over it: the guide enters without full screen; going back to the game leaves again.
+TEST_F(BigPictureMode, GamePageFromOutside)
+{
+    apps({"Alpha"});
+    const toolkit::Context& ctx = ui.ctx();
+    bigpicture::open_app_page(app(), ctx, "a0");
+    ASSERT_TRUE(app().big_picture);
+    EXPECT_FALSE(ctx.fullscreen());
+    ASSERT_TRUE(record().outside);
+    EXPECT_TRUE(record().outside->entered_for_it);
+    bigpicture::open_app_page(app(), ctx, "a0");
+    EXPECT_TRUE(record().outside->entered_for_it) << "a second guide press keeps the first's flag";
+    bigpicture::close_app_page(app(), ctx);
+    EXPECT_FALSE(app().big_picture);
+
+    // Already on: the mode stays after the game page closes.
+    bigpicture::enter(app(), ctx, false);
+    bigpicture::open_app_page(app(), ctx, "a0");
+    EXPECT_FALSE(record().outside->entered_for_it);
+    bigpicture::close_app_page(app(), ctx);
+    ASSERT_TRUE(app().big_picture);
+    EXPECT_FALSE(record().menu);
+    EXPECT_FALSE(record().outside);
+}
+
+TEST_F(BigPictureMode, FrameTakesTheMainWindowsAppPageAndTheKeys)
+{
+    apps({"Alpha", "Beta"});
+    app().selected = 1; // an app page opened in the normal window
+    enter();
+    std::vector<pad::NavEvent> queued;
+    ui::Actions out;
+    ui.frame([&](const toolkit::Context& ctx) { out = bigpicture::frame(app(), ctx, queued); });
+    ASSERT_TRUE(app().big_picture);
+    ASSERT_TRUE(record().details);
+    EXPECT_EQ(record().details->app_id, "a1");
+    EXPECT_FALSE(app().selected) << "the main window shows no app page afterwards";
+
+    // The pad's queued events and the keys of the frame go through the same handler, in order.
+    queued.push_back({NavCode::Back, 0, 0});
+    ui.key(ImGuiKey_F, true);
+    ui.frame([&](const toolkit::Context& ctx) { out = bigpicture::frame(app(), ctx, queued); });
+    ui.key(ImGuiKey_F, false);
+    EXPECT_TRUE(queued.empty());
+    EXPECT_FALSE(record().details) << "back closed the details page";
+    ASSERT_EQ(out.size(), 1u) << "F on the details page's focused action favourites Beta";
+    EXPECT_EQ(out[0].get<launcher::UiAction::SetFavorite>()->app, "a1");
+
+    // F11 leaves after the frame, restoring the zoom.
+    ui.key(ImGuiKey_F11, true);
+    ui.frame([&](const toolkit::Context& ctx) { out = bigpicture::frame(app(), ctx, queued); });
+    ui.key(ImGuiKey_F11, false);
+    EXPECT_FALSE(app().big_picture);
+    EXPECT_FLOAT_EQ(ui.ctx().zoom(), 1);
+}
+
+TEST_F(BigPictureMode, FrameZoomFollowsTheScreenHeight)
+{
+    enter();
+    std::vector<pad::NavEvent> queued;
+    ui.frame([&](const toolkit::Context& ctx) { bigpicture::frame(app(), ctx, queued); });
+    EXPECT_FLOAT_EQ(ui.ctx().zoom(), 1) << "a 720-point-high screen stays at zoom 1";
+    bigpicture::exit(app(), ui.ctx());
+}
+
+class TallScreen : public test::BigPictureFixture {
+protected:
+    TallScreen() : BigPictureFixture({1920, 1080}) {}
+};
+
+TEST_F(TallScreen, ZoomFitsAndLeavingRestoresIt)
+{
+    enter();
+    std::vector<pad::NavEvent> queued;
+    ui.frames(2, [&](const toolkit::Context& ctx) { bigpicture::frame(app(), ctx, queued); });
+    EXPECT_FLOAT_EQ(ui.ctx().zoom(), 1.5f);
+    float seen_height = 0;
+    ui.frame([&](const toolkit::Context&) { seen_height = ImGui::GetIO().DisplaySize.y; });
+    EXPECT_FLOAT_EQ(seen_height, 720) << "the interface sees 720 points";
+    bigpicture::exit(app(), ui.ctx());
+    EXPECT_FLOAT_EQ(ui.ctx().zoom(), 1);
+}
+
+TEST_F(BigPictureMode, ClicksActLikeTheirEvents)
+{
+    apps({"Alpha", "Beta"});
+    enter();
+    record().tab = bigpicture::Tab::Store;
+    const bigpicture::PageLayout store = layout();
+    EXPECT_FALSE(bigpicture::apply_click(app(), record(), store, bigpicture::click::ItemClicked{0, 1}, actions));
+    ASSERT_TRUE(record().details);
+    EXPECT_EQ(record().details->app_id, "a1") << "clicking a tile opens it as Enter does";
+
+    record().details.reset();
+    record().focus_in_page = true;
+    record().tab_focus[2] = {{}, 0, 1, 1};
+    bigpicture::apply_click(app(), record(), store, bigpicture::click::TabClicked{2}, actions);
+    EXPECT_TRUE(record().focus_in_page) << "the current tab without a details page: nothing changes";
+    bigpicture::apply_click(app(), record(), store, bigpicture::click::TabClicked{1}, actions);
+    EXPECT_EQ(record().tab, bigpicture::Tab::Library);
+    EXPECT_FALSE(record().focus_in_page);
+
+    record().menu = bigpicture::big_picture_menu();
+    EXPECT_TRUE(bigpicture::apply_click(app(), record(), store, bigpicture::click::MenuRowClicked{4}, actions))
+        << "clicking Exit Big Picture";
+    EXPECT_TRUE(actions.empty());
+}
+
+} // namespace
