@@ -72,42 +72,73 @@ private:
     std::string name_;
 };
 
-// Draws `draw` full screen in a real window until the fonts have settled, then photographs the
-// whole screen.
+// One view of the mode: the record it is drawn from.
+struct View {
+    const char* name;
+    std::function<void(test::AppFixture&, bigpicture::BigPicture&)> set_up;
+    bool menu = false; // the overlay dims the screen
+};
+
+// Draws each view full screen in one real window until the fonts have settled, photographs the
+// whole screen into `folder`/<name>.png, then goes on to the next view.
 class ShotApp : public toolkit::App {
 public:
-    using Draw = std::function<void(const toolkit::Context&)>;
-    ShotApp(Draw draw, fs::path shot, std::string display, int* status)
-        : draw_(std::move(draw)), shot_(std::move(shot)), display_(std::move(display)), status_(status)
+    ShotApp(std::shared_ptr<test::AppFixture> fx, std::vector<bigpicture::BigPicture> records,
+            std::vector<std::string> names, fs::path folder, std::string display, std::vector<int>* statuses,
+            ImVec2* drawn)
+        : fx_(std::move(fx)), records_(std::move(records)), names_(std::move(names)), folder_(std::move(folder)),
+          display_(std::move(display)), statuses_(statuses), drawn_(drawn)
     {
     }
     void update(const toolkit::Context& ctx) override
     {
-        draw_(ctx);
+        const ImVec2 size = ImGui::GetIO().DisplaySize;
+        *drawn_ = size;
+        bigpicture::BigPicture& record = records_[index_];
+        if (frames_ == 0) record.entered_at = ctx.now() - 10s;
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(size);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+        ImGui::Begin("big picture", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        const auto layout = bigpicture::big_picture_pages(fx_->app(), record, size.x, size.y);
+        (void)bigpicture::draw_big_picture(fx_->app(), ctx, record, layout);
+        ImGui::End();
+        ImGui::PopStyleVar(2);
+
         ++frames_;
+        ++total_;
+        // The screen shows the frame before this one: wait until a few frames drew with the last atlas.
         if (ctx.fonts().builds() != builds_ || ctx.fonts().wants_rebuild()) settled_ = 0;
         builds_ = ctx.fonts().builds();
-        if (++settled_ >= 8 && frames_ >= 40 && *status_ < 0) {
-            *status_ = test::run_program("/usr/bin/import", {"-window", "root", shot_.string()},
-                                         {"DISPLAY=" + display_}, 60)
-                           .status;
-            ctx.close();
+        if (++settled_ >= 6 && frames_ >= 24) {
+            const fs::path shot = folder_ / (names_[index_] + ".png");
+            statuses_->push_back(
+                test::run_program("/usr/bin/import", {"-window", "root", shot.string()}, {"DISPLAY=" + display_}, 60)
+                    .status);
+            frames_ = settled_ = 0;
+            if (++index_ == records_.size()) ctx.close();
         }
-        if (frames_ > 900) ctx.close();
+        if (total_ > 3000) ctx.close();
         ctx.request_repaint_after(10ms);
     }
 
 private:
-    Draw draw_;
-    fs::path shot_;
+    std::shared_ptr<test::AppFixture> fx_;
+    std::vector<bigpicture::BigPicture> records_;
+    std::vector<std::string> names_;
+    fs::path folder_;
     std::string display_;
-    int* status_;
+    std::vector<int>* statuses_;
+    ImVec2* drawn_;
+    std::size_t index_ = 0;
     int frames_ = 0;
+    int total_ = 0;
     int settled_ = 0;
     std::uint64_t builds_ = 0;
 };
 
-// Where a kept picture goes: OVRA_KEEP_SCREENSHOT names a folder here (one PNG per view and size).
+// Where kept pictures go: OVRA_KEEP_SCREENSHOT names a folder here (one PNG per view and size).
 std::optional<fs::path> keep_folder()
 {
     const char* keep = std::getenv("OVRA_KEEP_SCREENSHOT");
@@ -116,17 +147,12 @@ std::optional<fs::path> keep_folder()
     return fs::path(keep);
 }
 
-struct View {
-    const char* name;
-    std::function<void(test::AppFixture&, bigpicture::BigPicture&)> set_up;
-};
-
 void sample_library(test::AppFixture& fx)
 {
     fx.set_apps({test::sample_app("starfall", "Starfall"), test::sample_app("moonrise", "Moonrise Tactics"),
-                   test::sample_app("tidepool", "Tidepool"), test::sample_app("ember", "Ember Road"),
-                   test::sample_app("quill", "Quill Notes"), test::sample_app("lantern", "Lantern Keeper"),
-                   test::sample_app("orbit", "Orbit Kart"), test::sample_app("mossy", "Mossy Hollow")});
+                 test::sample_app("tidepool", "Tidepool"), test::sample_app("ember", "Ember Road"),
+                 test::sample_app("quill", "Quill Notes"), test::sample_app("lantern", "Lantern Keeper"),
+                 test::sample_app("orbit", "Orbit Kart"), test::sample_app("mossy", "Mossy Hollow")});
     auto& apps = fx.app().apps;
     for (auto& e : apps) e.newest = test::sample_build(e.app.id, "1.4.0");
     apps[0].app.description = "A space trading game among falling stars.";
@@ -140,102 +166,93 @@ void sample_library(test::AppFixture& fx)
 const std::vector<View>& views()
 {
     static const std::vector<View> all = {
-        {"home", [](test::AppFixture& fx, bigpicture::BigPicture&) { sample_library(fx); }},
-        {"library",
-         [](test::AppFixture& fx, bigpicture::BigPicture& r) {
-             sample_library(fx);
-             r.tab = Tab::Library;
-         }},
+        {"home", [](test::AppFixture&, bigpicture::BigPicture&) {}},
+        {"library", [](test::AppFixture&, bigpicture::BigPicture& r) { r.tab = Tab::Library; }},
         {"store",
-         [](test::AppFixture& fx, bigpicture::BigPicture& r) {
-             sample_library(fx);
+         [](test::AppFixture&, bigpicture::BigPicture& r) {
              r.tab = Tab::Store;
              r.tab_focus[2].col = 3;
          }},
         {"app-page",
-         [](test::AppFixture& fx, bigpicture::BigPicture& r) {
-             sample_library(fx);
+         [](test::AppFixture&, bigpicture::BigPicture& r) {
              r.tab = Tab::Store;
              r.details = bigpicture::AppDetails{"starfall", {}};
          }},
         {"quick-menu",
-         [](test::AppFixture& fx, bigpicture::BigPicture& r) {
-             sample_library(fx);
+         [](test::AppFixture&, bigpicture::BigPicture& r) {
              r.menu = bigpicture::big_picture_menu();
              r.menu->selected = 2;
-         }},
+         },
+         true},
         {"controller-settings",
          [](test::AppFixture& fx, bigpicture::BigPicture& r) {
-             sample_library(fx);
              r.tab = Tab::Library;
              r.menu = bigpicture::controller_menu(fx.app(), bigpicture::SettingsScope::app("starfall"));
-         }},
+         },
+         true},
     };
     return all;
 }
 
-class BigPictureWindow : public test::DisplayTest {};
-
-// Every view at both sizes, photographed; the pictures show the geometry the draw lists hold.
-TEST_F(BigPictureWindow, ScreensAtBothSizes)
-{
-    for (const ImVec2 size : {ImVec2(1920, 1080), ImVec2(1280, 720)}) {
+class BigPictureWindow : public test::DisplayTest {
+protected:
+    // Every view on a screen of this size, photographed in one full-screen window.
+    void screens(ImVec2 size)
+    {
         OwnDisplay display(static_cast<int>(size.x), static_cast<int>(size.y));
         ASSERT_TRUE(display) << "no X server of our own";
-        for (const View& view : views()) {
-            SCOPED_TRACE(fmt::format("{} at {}", view.name, size.x));
-            test::TempDir dir;
-            const fs::path shot = dir / "screen.png";
-            int status = -1;
-            test::ScopedEnv env("DISPLAY", display.name());
-            ImVec2 drawn_size;
-            auto result = toolkit::run_native(
-                "bp-shot", toolkit::NativeOptions{.title = "big picture", .fullscreen = true},
-                [&](const toolkit::Context& ctx) -> std::unique_ptr<toolkit::App> {
-                    ui::install_fonts(ctx);
-                    auto fx = std::make_shared<test::AppFixture>(ctx);
-                    auto record = std::make_shared<bigpicture::BigPicture>();
-                    view.set_up(*fx, *record);
-                    record->entered_at = ctx.now() - 10s;
-                    return std::make_unique<ShotApp>(
-                        [fx, record, &drawn_size](const toolkit::Context& c) {
-                            const ImVec2 display_size = ImGui::GetIO().DisplaySize;
-                            drawn_size = display_size;
-                            ImGui::SetNextWindowPos(ImVec2(0, 0));
-                            ImGui::SetNextWindowSize(display_size);
-                            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-                            ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-                            ImGui::Begin("big picture", nullptr,
-                                         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-                            const auto layout =
-                                bigpicture::big_picture_pages(fx->app(), *record, display_size.x, display_size.y);
-                            (void)bigpicture::draw_big_picture(fx->app(), c, *record, layout);
-                            ImGui::End();
-                            ImGui::PopStyleVar(2);
-                        },
-                        shot, display.name(), &status);
-                });
-            ASSERT_TRUE(result) << result.error().to_string();
-            ASSERT_EQ(status, 0);
-            EXPECT_EQ(drawn_size.x, size.x);
-            EXPECT_EQ(drawn_size.y, size.y);
+        test::TempDir dir;
+        std::vector<int> statuses;
+        std::vector<std::string> names;
+        for (const View& view : views()) names.push_back(view.name);
+        test::ScopedEnv env("DISPLAY", display.name());
+        ImVec2 drawn;
+        auto result = toolkit::run_native(
+            "bp-shot", toolkit::NativeOptions{.title = "big picture", .fullscreen = true},
+            [&](const toolkit::Context& ctx) -> std::unique_ptr<toolkit::App> {
+                ui::install_fonts(ctx);
+                auto fx = std::make_shared<test::AppFixture>(ctx);
+                sample_library(*fx);
+                std::vector<bigpicture::BigPicture> records;
+                for (const View& view : views()) view.set_up(*fx, records.emplace_back());
+                return std::make_unique<ShotApp>(fx, std::move(records), names, dir.path(), display.name(), &statuses,
+                                                 &drawn);
+            });
+        ASSERT_TRUE(result) << result.error().to_string();
+        // The window covered the whole screen.
+        EXPECT_EQ(drawn.x, size.x);
+        EXPECT_EQ(drawn.y, size.y);
+        ASSERT_EQ(statuses.size(), views().size());
+        for (std::size_t i = 0; i < views().size(); ++i) {
+            const View& view = views()[i];
+            SCOPED_TRACE(view.name);
+            EXPECT_EQ(statuses[i], 0);
+            const fs::path shot = dir / (std::string(view.name) + ".png");
             auto bytes = util::read_file(shot);
             ASSERT_TRUE(bytes);
-            auto image = util::decode_image(
-                std::span(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
+            auto image =
+                util::decode_image(std::span(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
             ASSERT_TRUE(image);
             EXPECT_EQ(image->width, static_cast<std::uint32_t>(size.x));
             EXPECT_EQ(image->height, static_cast<std::uint32_t>(size.y));
-            // The bottom bar (16, 16, 17 at 247 over the backdrop) spans the last 54 rows.
-            EXPECT_LE(test::count_pixels_near(*image, 16, 16, 17, 3), static_cast<std::size_t>(size.x * size.y));
-            const auto bar = test::pixel_at(*image, static_cast<int>(size.x / 2), static_cast<int>(size.y - 3));
-            EXPECT_NEAR(static_cast<int>(bar & 0xff), 16, 4);
+            const int w = static_cast<int>(size.x), h = static_cast<int>(size.y);
+            // The bottom bar along the whole width: (16, 16, 17), under the dim (× 85 / 255) with a menu.
+            for (int x : {2, w / 2, w - 3})
+                EXPECT_NEAR(static_cast<int>(test::pixel_at(*image, x, h - 3) & 0xff), view.menu ? 5 : 16, 3) << x;
+            // A menu's panel sits in the middle of the screen.
+            if (view.menu) {
+                const auto middle = test::pixel_at(*image, w / 2 + 40, h / 2 + 200 > h - 60 ? h / 2 : h / 2 + 100);
+                EXPECT_EQ(middle & 0x00ffffff, IM_COL32(0x1c, 0x1e, 0x25, 0) & 0x00ffffff) << std::hex << middle;
+            }
             if (auto keep = keep_folder())
-                fs::copy_file(shot, *keep / fmt::format("{}-{}x{}.png", view.name, size.x, size.y),
+                fs::copy_file(shot, *keep / fmt::format("{}-{}x{}.png", view.name, w, h),
                               fs::copy_options::overwrite_existing);
         }
     }
-}
+};
+
+TEST_F(BigPictureWindow, ScreensAt1920x1080) { screens(ImVec2(1920, 1080)); }
+TEST_F(BigPictureWindow, ScreensAt1280x720) { screens(ImVec2(1280, 720)); }
 
 std::string xdotool(const std::string& display, const std::vector<std::string>& args)
 {
