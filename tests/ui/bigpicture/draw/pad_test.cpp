@@ -169,6 +169,15 @@ TEST(BigPicturePad, MoveToATileOpenItInstallAndSeeTheProgress)
         return chip && chip->text != "Downloading 0%";
     }));
 
+    // The controller settings list the pad by family and name.
+    app.big_picture->menu = bigpicture::controller_menu(app, bigpicture::SettingsScope::global());
+    ASSERT_TRUE(until([&] { return ui.find_text_containing("Xbox  ·  Xbox Wireless Controller") != nullptr; }));
+    EXPECT_FALSE(ui.find_text("No controller connected"));
+    // With a pad in use the hints show round button glyphs, not key chips.
+    EXPECT_TRUE(ui.find_text("A"));
+    EXPECT_FALSE(ui.find_text("Enter"));
+    app.big_picture->menu.reset();
+
     app.cancel_install(beta);
     ASSERT_TRUE(until([&] { return app.apps[beta].job.is<launcher::InstallJob::None>(); }));
 }
