@@ -342,8 +342,11 @@ std::optional<Rect> paint_page(Frame& f)
             const toolkit::Id id = toolkit::make_id(toolkit::make_id(page_id, i), j);
             const float t = f.ctx.animate_bool(id, focused, 0.16f);
 
-            if (!f.menu_open) {
-                const ImRect bb(screen.min, screen.max);
+            // Only the part of an item inside the page area takes the pointer: none of it under
+            // the top bar or the hints bar.
+            ImRect bb(screen.min, screen.max);
+            bb.ClipWithFull(ImRect(clip.min, clip.max));
+            if (!f.menu_open && bb.GetWidth() > 0 && bb.GetHeight() > 0) {
                 bool hovered = false, held = false;
                 if (ImGui::ItemAdd(bb, id)) {
                     const bool clicked = ImGui::ButtonBehavior(bb, id, &hovered, &held);
