@@ -1,0 +1,215 @@
+// The overlay of big picture mode while a quick menu is open: the dim, then the menu panel with
+// its title, rows, sliders and values and, for controller settings, the column of connected pads.
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "main/app.hpp"
+#include "ui/bigpicture/draw_internal.hpp"
+#include "ui/toolkit/memory.hpp"
+#include "ui/toolkit/paint.hpp"
+
+namespace bigpicture::draw {
+
+namespace {
+
+
+void panel_style(ImDrawList* list, Rect panel)
+{
+    toolkit::Shadow shadow;
+    shadow.offset = ImVec2(0, 20);
+    shadow.blur = 60;
+    shadow.color = IM_COL32(0, 0, 0, 180);
+    toolkit::paint_shadow(list, panel.min, panel.max, 22, shadow);
+    list->AddRectFilled(panel.min, panel.max, opaque(0x1c1e25), 22);
+    list->AddRect(ImVec2(panel.min.x + 0.5f, panel.min.y + 0.5f), ImVec2(panel.max.x - 0.5f, panel.max.y - 0.5f),
+                  premul(16, 16, 16, 16), 21.5f, 0, 1);
+}
+
+void slider(ImDrawList* list, float right, float cy, float fraction)
+{
+    const Rect track{ImVec2(right - 250, cy - 3), ImVec2(right - 100, cy + 3)};
+    list->AddRectFilled(track.min, track.max, premul(30, 30, 30, 30), 3);
+    const float end = track.min.x + 150 * std::clamp(fraction, 0.0f, 1.0f);
+    if (end > track.min.x) list->AddRectFilled(track.min, ImVec2(end, track.max.y), opaque(0x0074e4), 3);
+    list->AddCircleFilled(ImVec2(end, cy), 8, IM_COL32_WHITE, 24);
+}
+
+std::string_view family_name(pad::PadFamily family)
+{
+    switch (family) {
+    case pad::PadFamily::Xbox: return "Xbox";
+    case pad::PadFamily::PlayStation: return "PlayStation";
+    case pad::PadFamily::Nintendo: return "Nintendo";
+    }
+    return "Xbox";
+}
+
+void controller_column(Frame& f, const QuickMenu& menu, Rect panel)
+{
+    ImDrawList* list = f.list;
+    const float x = panel.min.x + 648;
+    const float cw = panel.max.x - 32 - x;
+    float y = panel.min.y + 90;
+    // TODO(live pad view): ask the joystick reader for fast polls while this column shows, once
+    // the application carries the flag the pad pump hands on.
+    const std::vector<pad::ConnectedPad> pads = f.app.pads ? f.app.pads->connected_pads() : std::vector<pad::ConnectedPad>{};
+    text(f.ctx, list, "CONNECTED", semibold(14), ImVec2(x, y), H::Left, V::Top, muted_text);
+    y += 28;
+    if (pads.empty()) {
+        text(f.ctx, list, "No controller connected", regular(19), ImVec2(x, y), H::Left, V::Top, secondary_text);
+        return;
+    }
+    for (std::size_t i = 0; i < pads.size() && i < 3; ++i) {
+        const pad::ConnectedPad& p = pads[i];
+        text(f.ctx, list, fmt::format("{}  ·  {}", family_name(p.family), p.name), semibold(18), ImVec2(x, y), H::Left,
+             V::Top, main_text, cw - 150);
+        text(f.ctx, list, power_text(p.power), regular(15), ImVec2(panel.max.x - 32, y + 2), H::Right, V::Top,
+             muted_text);
+        y += 30;
+        if (!p.layout_known) {
+            text(f.ctx, list, "Unknown layout: some buttons may be wrong in games", regular(15), ImVec2(x, y), H::Left,
+                 V::Top, opaque(0xf06058));
+            y += 24;
+        }
+    }
+    (void)menu;
+    // The live figure of the first pad goes in this rectangle.
+    const Rect figure{ImVec2(x, y + 14), ImVec2(x + cw, y + 14 + cw * 210 / 440)};
+    text(f.ctx, list,
+         pads.front().can_rumble ? "Move the sticks: inside the ring is ignored."
+                                 : "Move the sticks: inside the ring is ignored. This controller can't rumble here.",
+         regular(15), ImVec2(x, figure.max.y + 18), H::Left, V::Top, muted_text);
+}
+
+} // namespace
+
+std::string power_text(const pad::PadPower& power)
+{
+    switch (power.kind) {
+    case pad::PadPower::Kind::Wired: return "Wired";
+    case pad::PadPower::Kind::Battery: return fmt::format("Battery {}%", power.percent);
+    case pad::PadPower::Kind::Charging: return fmt::format("Charging · {}%", power.percent);
+    case pad::PadPower::Kind::Charged: return "Charged";
+    case pad::PadPower::Kind::Unknown: break;
+    }
+    return "";
+}
+
+Rect menu_panel_rect(Rect screen, const QuickMenu& menu)
+{
+    const bool scoped = menu.scope.kind != SettingsScope::Kind::None;
+    const float w = scoped ? 1180 : 480;
+    float h = 86 + 60 * static_cast<float>(menu.rows.size()) + 24;
+    if (scoped) h = std::max(h, 560.0f);
+    const ImVec2 c = screen.center();
+    return {ImVec2(c.x - w / 2, c.y - h / 2), ImVec2(c.x + w / 2, c.y + h / 2)};
+}
+
+Rect menu_row_rect(Rect panel, const QuickMenu& menu, std::size_t i)
+{
+    const bool scoped = menu.scope.kind != SettingsScope::Kind::None;
+    const float x0 = panel.min.x + 16;
+    const float top = panel.min.y + 86 + 60 * static_cast<float>(i);
+    return {ImVec2(x0, top), ImVec2(x0 + (scoped ? 608 : 448), top + 54)};
+}
+
+float slider_fraction(const launcher::LauncherApp& app, const QuickMenu& menu, const MenuRow& row)
+{
+    if (row.kind == RowKind::Volume) {
+        const int v = app.state.ui_muted ? 0 : app.state.ui_volume.value_or(60);
+        return std::min(static_cast<float>(v) / 100.0f, 1.0f);
+    }
+    const controllers::EffectiveInput in = app.state.input.effective_for(menu.scope.app_or_global());
+    if (row.setting == Setting::Deadzone) return (in.deadzone - 0.05f) / 0.35f;
+    return in.rumble;
+}
+
+std::string option_value_text(Setting setting, const controllers::EffectiveInput& in,
+                              std::optional<pad::PadFamily> family)
+{
+    const auto on_off = [](bool on) { return std::string(on ? "On" : "Off"); };
+    const auto percent = [](float v) { return fmt::format("{}%", static_cast<int>(std::lround(v * 100))); };
+    switch (setting) {
+    case Setting::Fullscreen: return on_off(in.fullscreen);
+    case Setting::ControllerMode: return on_off(in.start_in_controller_mode);
+    case Setting::InvertY: return on_off(in.invert_y);
+    case Setting::Deadzone: return percent(in.deadzone);
+    case Setting::Rumble: return in.rumble <= 0 ? "Off" : percent(in.rumble);
+    case Setting::SwapConfirm:
+        if (in.swap_confirm) return on_off(*in.swap_confirm);
+        return on_off(family == pad::PadFamily::Nintendo) + " (follows the pad)";
+    case Setting::Glyphs:
+        switch (in.glyphs) {
+        case controllers::GlyphStyle::Auto: return "Auto";
+        case controllers::GlyphStyle::Xbox: return "Xbox";
+        case controllers::GlyphStyle::PlayStation: return "PlayStation";
+        case controllers::GlyphStyle::Nintendo: return "Nintendo";
+        }
+        return "Auto";
+    }
+    return "";
+}
+
+std::string row_value(const launcher::LauncherApp& app, const QuickMenu& menu, const MenuRow& row)
+{
+    if (row.kind == RowKind::Volume)
+        return fmt::format("{}%", app.state.ui_muted ? 0 : static_cast<int>(app.state.ui_volume.value_or(60)));
+    std::optional<pad::PadFamily> family;
+    if (app.pads)
+        if (const auto pads = app.pads->connected_pads(); !pads.empty()) family = pads.front().family;
+    std::string value =
+        option_value_text(row.setting, app.state.input.effective_for(menu.scope.app_or_global()), family);
+    if (const auto cut = value.find(" ("); cut != std::string::npos) value.erase(cut);
+    return value;
+}
+
+void paint_overlay(Frame& f)
+{
+    ImDrawList* list = f.list;
+    list->AddRectFilled(f.R.min, f.R.max, IM_COL32(0, 0, 0, 170));
+    if (!f.record.menu) return;
+    // TODO(setup wizard): while the controller setup wizard runs its panel takes the menu's place.
+    const QuickMenu& menu = *f.record.menu;
+    const Rect panel = menu_panel_rect(f.R, menu);
+    panel_style(list, panel);
+    text(f.ctx, list, menu.title, bold(26), ImVec2(panel.min.x + 32, panel.min.y + 30), H::Left, V::Top, main_text,
+         panel.width() - 64);
+    if (menu.scope.kind != SettingsScope::Kind::None) controller_column(f, menu, panel);
+
+    const std::size_t selected = menu.rows.empty() ? 0 : std::min(menu.selected, menu.rows.size() - 1);
+    const toolkit::Id menu_id = toolkit::make_id("bp-menu");
+    for (std::size_t i = 0; i < menu.rows.size(); ++i) {
+        const MenuRow& row = menu.rows[i];
+        const Rect r = menu_row_rect(panel, menu, i);
+        const float cy = r.center().y;
+        const bool is_selected = i == selected;
+        if (is_selected) {
+            list->AddRectFilled(r.min, r.max, premul(30, 30, 30, 30), 12);
+            const Rect s = grown(r, 1.25f);
+            list->AddRect(s.min, s.max, IM_COL32_WHITE, 13.25f, 0, 2.5f);
+        }
+        text(f.ctx, list, menu_rows(f.app, row), semibold(20), ImVec2(r.min.x + 18, cy), H::Left, V::Centre,
+             is_selected ? IM_COL32_WHITE : premul(208, 208, 210, 217));
+        const bool sliding = row.kind == RowKind::Volume ||
+                             (row.kind == RowKind::Setting &&
+                              (row.setting == Setting::Deadzone || row.setting == Setting::Rumble));
+        if (sliding) slider(list, r.max.x, cy, slider_fraction(f.app, menu, row));
+        if (row.kind == RowKind::Volume || row.kind == RowKind::Setting)
+            text(f.ctx, list, row_value(f.app, menu, row), semibold(18), ImVec2(r.max.x - 18, cy), H::Right, V::Centre,
+                 secondary_text);
+
+        const ImGuiID id = toolkit::make_id(menu_id, i);
+        const ImRect bb(r.min, r.max);
+        if (ImGui::ItemAdd(bb, id)) {
+            bool hovered = false, held = false;
+            if (ImGui::ButtonBehavior(bb, id, &hovered, &held)) f.click = click::MenuRowClicked{i};
+        }
+    }
+}
+
+} // namespace bigpicture::draw

@@ -1,0 +1,104 @@
+#pragma once
+// A big picture screen without a window: an application in a temporary folder, a record as
+// entering the mode makes it (entered long ago, so nothing fades), and frames that draw the
+// current view's layout into a panel covering the display, as the mode's frame does.
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include <imgui.h>
+
+#include "support/app_fixture.hpp"
+#include "ui/bigpicture/draw.hpp"
+#include "ui/bigpicture/draw_internal.hpp"
+#include "ui/bigpicture/mod.hpp"
+#include "ui/bigpicture/pages.hpp"
+#include "ui/fonts/fonts.hpp"
+#include "ui/toolkit/headless.hpp"
+
+namespace test {
+
+class BigPictureScreen {
+public:
+    explicit BigPictureScreen(ImVec2 size)
+        : ui(toolkit::Headless::Options{.display = size, .setup = ui::install_fonts}), fx(ui.ctx()), size_(size)
+    {
+        record.entered_at = ui.now() - std::chrono::seconds(10);
+    }
+
+    // One frame of the current view; what the pointer clicked in it.
+    bigpicture::BigPictureClick draw() { return draw(std::nullopt); }
+    // One frame of this layout (none: the current view's).
+    bigpicture::BigPictureClick draw(const std::optional<bigpicture::PageLayout>& given)
+    {
+        bigpicture::BigPictureClick got = bigpicture::click::Nothing{};
+        ui.frame([&](const toolkit::Context& ctx) {
+            open_panel();
+            const bigpicture::PageLayout layout =
+                given ? *given : bigpicture::big_picture_pages(fx.app(), record, size_.x, size_.y);
+            got = bigpicture::draw_big_picture(fx.app(), ctx, record, layout);
+            panel_ = ImGui::GetWindowDrawList();
+            ImGui::End();
+            ImGui::PopStyleVar(2);
+        });
+        return got;
+    }
+
+    // The hints bar's pairs for the current state (drawn in a frame of their own).
+    std::vector<bigpicture::draw::Hint> hints()
+    {
+        std::vector<bigpicture::draw::Hint> got;
+        ui.frame([&](const toolkit::Context& ctx) {
+            open_panel();
+            const bigpicture::PageLayout layout = bigpicture::big_picture_pages(fx.app(), record, size_.x, size_.y);
+            bigpicture::draw::Frame f{ctx, fx.app(), record, layout};
+            f.list = ImGui::GetWindowDrawList();
+            f.R = toolkit::Rect{ImVec2(0, 0), size_};
+            got = bigpicture::draw::hints(f);
+            ImGui::End();
+            ImGui::PopStyleVar(2);
+        });
+        return got;
+    }
+
+    const ImDrawList* panel_list() const { return panel_; }
+    // The box of the last frame's vertices of exactly this colour inside `within`.
+    std::optional<toolkit::Rect> colour_in(ImU32 colour, toolkit::Rect within) const
+    {
+        std::optional<toolkit::Rect> box;
+        const ImDrawData* data = ui.draw_data();
+        if (!data) return box;
+        for (int l = 0; l < data->CmdListsCount; ++l)
+            for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+                if (v.col != colour || !within.contains(v.pos)) continue;
+                if (!box) box = toolkit::Rect{v.pos, v.pos};
+                box->min = ImVec2(std::min(box->min.x, v.pos.x), std::min(box->min.y, v.pos.y));
+                box->max = ImVec2(std::max(box->max.x, v.pos.x), std::max(box->max.y, v.pos.y));
+            }
+        return box;
+    }
+    ImVec2 size() const { return size_; }
+
+    toolkit::Headless ui;
+    AppFixture fx;
+    bigpicture::BigPicture record;
+
+private:
+    void open_panel()
+    {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(size_);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+        ImGui::Begin("big picture", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoBringToFrontOnFocus);
+    }
+
+    ImVec2 size_;
+    const ImDrawList* panel_ = nullptr;
+};
+
+} // namespace test

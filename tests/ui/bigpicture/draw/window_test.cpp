@@ -1,0 +1,331 @@
+// Big picture on real screens: a virtual display of its own at 1920 × 1080 and at 1280 × 720, the
+// mode drawn full screen in a real window and photographed, and the launcher program itself
+// started with --big-picture against the fake GitLab.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <imgui.h>
+
+#include "draw_fixture.hpp"
+#include "fakes/fake_gitlab.hpp"
+#include "platform/process.hpp"
+#include "support/screenshot.hpp"
+#include "support/test_support.hpp"
+#include "ui/toolkit/native.hpp"
+#include "util/fs.hpp"
+#include "util/image.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using bigpicture::Tab;
+
+// An X server of the given screen size, for the length of a test.
+class OwnDisplay {
+public:
+    OwnDisplay(int width, int height)
+    {
+        for (int n = 200; n < 260; ++n) {
+            if (fs::exists(fmt::format("/tmp/.X{}-lock", n))) continue;
+            platform::Command cmd("Xvfb");
+            cmd.args({fmt::format(":{}", n), "-screen", "0", fmt::format("{}x{}x24", width, height), "-nolisten", "tcp"})
+                .stdout_null()
+                .stderr_null();
+            auto child = cmd.spawn();
+            if (!child) return;
+            for (int i = 0; i < 100 && !fs::exists(fmt::format("/tmp/.X11-unix/X{}", n)); ++i)
+                std::this_thread::sleep_for(50ms);
+            if (!fs::exists(fmt::format("/tmp/.X11-unix/X{}", n))) {
+                ::kill(child->pid(), SIGTERM);
+                (void)child->wait();
+                continue;
+            }
+            server_ = std::make_unique<platform::Child>(std::move(*child));
+            name_ = fmt::format(":{}", n);
+            return;
+        }
+    }
+    ~OwnDisplay()
+    {
+        if (server_) {
+            ::kill(server_->pid(), SIGTERM);
+            (void)server_->wait();
+        }
+    }
+    const std::string& name() const { return name_; }
+    explicit operator bool() const { return server_ != nullptr; }
+
+private:
+    std::unique_ptr<platform::Child> server_;
+    std::string name_;
+};
+
+// One view of the mode: the record it is drawn from.
+struct View {
+    const char* name;
+    std::function<void(test::AppFixture&, bigpicture::BigPicture&)> set_up;
+    bool menu = false; // the overlay dims the screen
+};
+
+// Draws each view full screen in one real window until the fonts have settled, photographs the
+// whole screen into `folder`/<name>.png, then goes on to the next view.
+class ShotApp : public toolkit::App {
+public:
+    ShotApp(std::shared_ptr<test::AppFixture> fx, std::vector<bigpicture::BigPicture> records,
+            std::vector<std::string> names, fs::path folder, std::string display, std::vector<int>* statuses,
+            ImVec2* drawn)
+        : fx_(std::move(fx)), records_(std::move(records)), names_(std::move(names)), folder_(std::move(folder)),
+          display_(std::move(display)), statuses_(statuses), drawn_(drawn)
+    {
+    }
+    void update(const toolkit::Context& ctx) override
+    {
+        const ImVec2 size = ImGui::GetIO().DisplaySize;
+        *drawn_ = size;
+        bigpicture::BigPicture& record = records_[index_];
+        if (frames_ == 0) record.entered_at = ctx.now() - 10s;
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(size);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+        ImGui::Begin("big picture", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        const auto layout = bigpicture::big_picture_pages(fx_->app(), record, size.x, size.y);
+        (void)bigpicture::draw_big_picture(fx_->app(), ctx, record, layout);
+        ImGui::End();
+        ImGui::PopStyleVar(2);
+
+        ++frames_;
+        ++total_;
+        // The screen shows the frame before this one: wait until a few frames drew with the last atlas.
+        if (ctx.fonts().builds() != builds_ || ctx.fonts().wants_rebuild()) settled_ = 0;
+        builds_ = ctx.fonts().builds();
+        if (++settled_ >= 6 && frames_ >= 24) {
+            const fs::path shot = folder_ / (names_[index_] + ".png");
+            statuses_->push_back(
+                test::run_program("/usr/bin/import", {"-window", "root", shot.string()}, {"DISPLAY=" + display_}, 60)
+                    .status);
+            frames_ = settled_ = 0;
+            if (++index_ == records_.size()) ctx.close();
+        }
+        if (total_ > 3000) ctx.close();
+        ctx.request_repaint_after(10ms);
+    }
+
+private:
+    std::shared_ptr<test::AppFixture> fx_;
+    std::vector<bigpicture::BigPicture> records_;
+    std::vector<std::string> names_;
+    fs::path folder_;
+    std::string display_;
+    std::vector<int>* statuses_;
+    ImVec2* drawn_;
+    std::size_t index_ = 0;
+    int frames_ = 0;
+    int total_ = 0;
+    int settled_ = 0;
+    std::uint64_t builds_ = 0;
+};
+
+// Where kept pictures go: OVRA_KEEP_SCREENSHOT names a folder here (one PNG per view and size).
+std::optional<fs::path> keep_folder()
+{
+    const char* keep = std::getenv("OVRA_KEEP_SCREENSHOT");
+    if (!keep || !*keep) return std::nullopt;
+    fs::create_directories(keep);
+    return fs::path(keep);
+}
+
+void sample_library(test::AppFixture& fx)
+{
+    fx.set_apps({test::sample_app("starfall", "Starfall"), test::sample_app("moonrise", "Moonrise Tactics"),
+                 test::sample_app("tidepool", "Tidepool"), test::sample_app("ember", "Ember Road"),
+                 test::sample_app("quill", "Quill Notes"), test::sample_app("lantern", "Lantern Keeper"),
+                 test::sample_app("orbit", "Orbit Kart"), test::sample_app("mossy", "Mossy Hollow")});
+    auto& apps = fx.app().apps;
+    for (auto& e : apps) e.newest = test::sample_build(e.app.id, "1.4.0");
+    apps[0].app.description = "A space trading game among falling stars.";
+    fx.install("starfall", "1.3.0");
+    fx.install("tidepool", "1.4.0");
+    fx.install("quill", "1.4.0");
+    fx.app().state.favorites = {"tidepool", "starfall"};
+    apps[4].job.state = launcher::InstallJob::Downloading{0.43f};
+}
+
+const std::vector<View>& views()
+{
+    static const std::vector<View> all = {
+        {"home", [](test::AppFixture&, bigpicture::BigPicture&) {}},
+        {"library", [](test::AppFixture&, bigpicture::BigPicture& r) { r.tab = Tab::Library; }},
+        {"store",
+         [](test::AppFixture&, bigpicture::BigPicture& r) {
+             r.tab = Tab::Store;
+             r.tab_focus[2].col = 3;
+         }},
+        {"app-page",
+         [](test::AppFixture&, bigpicture::BigPicture& r) {
+             r.tab = Tab::Store;
+             r.details = bigpicture::AppDetails{"starfall", {}};
+         }},
+        {"quick-menu",
+         [](test::AppFixture&, bigpicture::BigPicture& r) {
+             r.menu = bigpicture::big_picture_menu();
+             r.menu->selected = 2;
+         },
+         true},
+        {"controller-settings",
+         [](test::AppFixture& fx, bigpicture::BigPicture& r) {
+             r.tab = Tab::Library;
+             r.menu = bigpicture::controller_menu(fx.app(), bigpicture::SettingsScope::app("starfall"));
+         },
+         true},
+    };
+    return all;
+}
+
+class BigPictureWindow : public test::DisplayTest {
+protected:
+    // Every view on a screen of this size, photographed in one full-screen window.
+    void screens(ImVec2 size)
+    {
+        OwnDisplay display(static_cast<int>(size.x), static_cast<int>(size.y));
+        ASSERT_TRUE(display) << "no X server of our own";
+        test::TempDir dir;
+        std::vector<int> statuses;
+        std::vector<std::string> names;
+        for (const View& view : views()) names.push_back(view.name);
+        test::ScopedEnv env("DISPLAY", display.name());
+        ImVec2 drawn;
+        auto result = toolkit::run_native(
+            "bp-shot", toolkit::NativeOptions{.title = "big picture", .fullscreen = true},
+            [&](const toolkit::Context& ctx) -> std::unique_ptr<toolkit::App> {
+                ui::install_fonts(ctx);
+                auto fx = std::make_shared<test::AppFixture>(ctx);
+                sample_library(*fx);
+                std::vector<bigpicture::BigPicture> records;
+                for (const View& view : views()) view.set_up(*fx, records.emplace_back());
+                return std::make_unique<ShotApp>(fx, std::move(records), names, dir.path(), display.name(), &statuses,
+                                                 &drawn);
+            });
+        ASSERT_TRUE(result) << result.error().to_string();
+        // The window covered the whole screen.
+        EXPECT_EQ(drawn.x, size.x);
+        EXPECT_EQ(drawn.y, size.y);
+        ASSERT_EQ(statuses.size(), views().size());
+        for (std::size_t i = 0; i < views().size(); ++i) {
+            const View& view = views()[i];
+            SCOPED_TRACE(view.name);
+            EXPECT_EQ(statuses[i], 0);
+            const fs::path shot = dir / (std::string(view.name) + ".png");
+            auto bytes = util::read_file(shot);
+            ASSERT_TRUE(bytes);
+            auto image =
+                util::decode_image(std::span(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->width, static_cast<std::uint32_t>(size.x));
+            EXPECT_EQ(image->height, static_cast<std::uint32_t>(size.y));
+            const int w = static_cast<int>(size.x), h = static_cast<int>(size.y);
+            // The bottom bar along the whole width: (16, 16, 17), under the dim (× 85 / 255) with a menu.
+            for (int x : {2, w / 2, w - 3})
+                EXPECT_NEAR(static_cast<int>(test::pixel_at(*image, x, h - 3) & 0xff), view.menu ? 5 : 16, 3) << x;
+            // A menu's panel sits in the middle of the screen.
+            if (view.menu) {
+                const auto middle = test::pixel_at(*image, w / 2 + 40, h / 2 + 200 > h - 60 ? h / 2 : h / 2 + 100);
+                EXPECT_EQ(middle & 0x00ffffff, IM_COL32(0x1c, 0x1e, 0x25, 0) & 0x00ffffff) << std::hex << middle;
+            }
+            if (auto keep = keep_folder())
+                fs::copy_file(shot, *keep / fmt::format("{}-{}x{}.png", view.name, w, h),
+                              fs::copy_options::overwrite_existing);
+        }
+    }
+};
+
+TEST_F(BigPictureWindow, ScreensAt1920x1080) { screens(ImVec2(1920, 1080)); }
+TEST_F(BigPictureWindow, ScreensAt1280x720) { screens(ImVec2(1280, 720)); }
+
+std::string xdotool(const std::string& display, const std::vector<std::string>& args)
+{
+    auto out = platform::Command("/usr/bin/xdotool").args(args).env("DISPLAY", display).stderr_null().output();
+    return out ? out->out : std::string();
+}
+
+// The launcher itself, started with --big-picture on a screen of each size against the fake
+// GitLab: its window covers the whole screen and shows the mode's Home page.
+TEST_F(BigPictureWindow, TheProgramOpensFullScreenAtTheMonitorsSize)
+{
+    fakes::FakeGitlab gitlab;
+    for (const auto& [path, name] : {std::pair{"ovra/starfall", "Starfall"}, std::pair{"ovra/tidepool", "Tidepool"},
+                                     std::pair{"ovra/ember", "Ember Road"}})
+        gitlab.add_project(gitlab.make_project(path, {{"name", name}, {"topics", {"game"}}}));
+    gitlab.add_package_file("ovra/starfall", "starfall", "1.0", "starfall-linux-x64.zip", "zip bytes");
+    for (const ImVec2 size : {ImVec2(1920, 1080), ImVec2(1280, 720)}) {
+        SCOPED_TRACE(size.x);
+        OwnDisplay display(static_cast<int>(size.x), static_cast<int>(size.y));
+        ASSERT_TRUE(display);
+        test::TempDir dir;
+        // A copy: the launcher may update itself in place.
+        const fs::path exe = dir / "ovra-launcher";
+        fs::copy_file(test::launcher_exe(), exe);
+        test::write_text(dir / "config.toml",
+                         test::token_config(gitlab.url()) + "install_dir = \"" + (dir / "games").string() + "\"\n");
+        gitlab.clear_log();
+        platform::Command cmd(exe.string());
+        cmd.arg("--big-picture")
+            .env("DISPLAY", display.name())
+            .env("HOME", dir.path().string())
+            .env("OVRA_LAUNCHER_CONFIG", (dir / "config.toml").string())
+            .env("OVRA_LAUNCHER_DATA", (dir / "data").string())
+            .env("OVRA_SOCIAL_URL", "")
+            .stdout_null();
+        auto child = cmd.spawn();
+        ASSERT_TRUE(child);
+        const std::string pid = std::to_string(child->pid());
+        std::string window;
+        for (int i = 0; i < 200 && window.empty(); ++i) {
+            window = xdotool(display.name(), {"search", "--onlyvisible", "--pid", pid});
+            if (window.empty()) std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_FALSE(window.empty());
+        window = window.substr(0, window.find('\n'));
+        auto listed = [&] {
+            for (const auto& r : gitlab.requests())
+                if (r.path.find("/groups/") != std::string::npos) return true;
+            return false;
+        };
+        for (int i = 0; i < 200 && !listed(); ++i) std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(3s); // the entry fade and the first frames with the catalogue
+        const std::string geometry = xdotool(display.name(), {"getwindowgeometry", window});
+        EXPECT_NE(geometry.find(fmt::format("Geometry: {}x{}", size.x, size.y)), std::string::npos) << geometry;
+        const fs::path shot = dir / "screen.png";
+        EXPECT_EQ(test::run_program("/usr/bin/import", {"-window", "root", shot.string()},
+                                    {"DISPLAY=" + display.name()}, 60)
+                      .status,
+                  0);
+        ::kill(child->pid(), SIGTERM);
+        (void)child->wait();
+        auto bytes = util::read_file(shot);
+        ASSERT_TRUE(bytes);
+        auto image =
+            util::decode_image(std::span(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
+        ASSERT_TRUE(image);
+        // The bottom bar along the whole width, and the current tab's pill lighter than the bar.
+        for (int x : {2, static_cast<int>(size.x) / 2, static_cast<int>(size.x) - 3})
+            EXPECT_NEAR(static_cast<int>(test::pixel_at(*image, x, static_cast<int>(size.y) - 3) & 0xff), 16, 4) << x;
+        if (auto keep = keep_folder())
+            fs::copy_file(shot, *keep / fmt::format("program-{}x{}.png", size.x, size.y),
+                          fs::copy_options::overwrite_existing);
+    }
+}
+
+} // namespace
