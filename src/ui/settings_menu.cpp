@@ -142,8 +142,6 @@ void settings_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx
     if (menu_item(ctx, "Storage…")) actions.push_back(UiAction::Storage{storage::StorageAction{storage::StorageAction::ShowStorage{}}});
     if (menu_item(ctx, "What's new")) actions.push_back(UiAction::ShowWhatsNew{});
     if (menu_item(ctx, "Help & support…")) actions.push_back(UiAction::ShowHelp{true});
-    if (menu_item(ctx, "Controllers…"))
-        actions.push_back(UiAction::Controllers{controllers::ControllerAction{controllers::ControllerAction::Open{}}});
     if (menu_item(ctx, "Big Picture mode")) actions.push_back(UiAction::BigPictureMode{true});
     if (menu_item(ctx, "Edit config")) actions.push_back(UiAction::EditConfig{});
     if (menu_item(ctx, "Reload config")) actions.push_back(UiAction::ReloadConfig{});
@@ -156,6 +154,10 @@ void settings_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx
     ImGui::Separator();
     if (auto share = toggle_row(ctx, "Share what I'm playing on the network", app.presence.is_sharing()))
         actions.push_back(UiAction::SetSharePlaying{*share});
+    // The controller settings games get, after the launcher's own.
+    ImGui::Separator();
+    if (menu_item(ctx, "Controllers…"))
+        actions.push_back(UiAction::Controllers{controllers::ControllerAction{controllers::ControllerAction::Open{}}});
     if (bool fullscreen = app.state.input.fullscreen; check_box(ctx, "Open games in fullscreen", fullscreen,
                                                                "Each game can differ: its Controller settings. A game's own choice wins."))
         actions.push_back(UiAction::Controllers{controllers::ControllerAction{
