@@ -2,7 +2,9 @@
 
 #include "depthgen/fixture.hpp"
 #include "depthgen/paths.hpp"
+#include "depthgen/tools.hpp"
 #include "main/depth_preview.hpp"
+#include "main/drain.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/toolkit/headless.hpp"
 
@@ -50,6 +52,24 @@ TEST(DepthPreview, AnswersUnderItsRequestNumberAndNeedsAPicture)
     const auto* failed = std::get_if<DepthPreviewState::Failed>(&entry.previews[cover].state);
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->message, "not signed in");
+}
+
+TEST(DepthToolsAction, TheActionDrainPerformsTheRequests)
+{
+    depthtest::World w;
+    toolkit::Headless ui;
+    test::AppFixture fx(ui.ctx());
+    const depthgen::DepthTools& tools = fx.app().depth_tools;
+    EXPECT_TRUE(tools.status().is<depthgen::DepthStatus::NotInstalled>());
+
+    launcher::apply_actions(fx.app(), {launcher::UiAction::DepthTools{depthgen::DepthToolsOp::Install}});
+    EXPECT_TRUE(tools.status().is<depthgen::DepthStatus::Installing>());
+    ASSERT_TRUE(depthtest::wait_until([&] { return !tools.setup_running(); }));
+    EXPECT_TRUE(tools.status().is<depthgen::DepthStatus::Installed>());
+
+    launcher::apply_actions(fx.app(), {launcher::UiAction::DepthTools{depthgen::DepthToolsOp::Remove}});
+    EXPECT_TRUE(tools.status().is<depthgen::DepthStatus::NotInstalled>());
+    EXPECT_FALSE(std::filesystem::exists(depthgen::venv_dir()));
 }
 
 } // namespace
