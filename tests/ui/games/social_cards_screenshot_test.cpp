@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "support/screenshot.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/games/leaderboards.hpp"
+#include "ui/games/page.hpp"
 #include "ui/reviews/section.hpp"
 
 namespace {
@@ -34,7 +36,15 @@ struct CardsDemo {
         auto& app = fx.app();
         app.hub.emplace(fake.url(), [] { return std::optional<std::string>("tok"); }, "http://127.0.0.1:9",
                         util::Repaint{});
-        app.hub->shared()->with([](hub::HubState& s) { s.status = hub::ServerStatus::Reachable; });
+        // Signed in as Mae: other people's reviews carry their report menu.
+        social::Profile me;
+        me.user.id = 42;
+        me.user.username = "mae";
+        me.user.display_name = "Mae";
+        app.hub->shared()->with([&](hub::HubState& s) {
+            s.status = hub::ServerStatus::Reachable;
+            s.me = me;
+        });
         // Everything the cards show is fetched before the first frame.
         for (int i = 0; i < 2000 && !loaded(); ++i) std::this_thread::sleep_for(5ms);
     }
@@ -82,6 +92,42 @@ TEST_F(SocialCardsScreenshot, LobbiesABoardAndReviews)
     EXPECT_GT(test::count_pixels_near(*image, 0xEC, 0xC0, 0x5C, 24), 30u);
     // The summary bar: 2 of 3 reviews positive.
     EXPECT_GT(test::count_pixels_near(*image, 0x66, 0xC0, 0xF4, 4), 100u);
+}
+
+// The game page's body, from the action row down, scrolled to `scroll` (from the end when negative).
+util::Result<util::RgbaImage> game_page_shot(const char* title, float scroll, bool& ready)
+{
+    return test::screenshot(title, [&ready, scroll](const toolkit::Context& ctx) {
+        auto demo = std::make_shared<CardsDemo>(ctx);
+        ready = demo->loaded();
+        return [demo, scroll](const toolkit::Context& c) {
+            ImGui::SetCursorPos(ImVec2(40, 24));
+            ImGui::BeginChild("body", ImVec2(ImGui::GetContentRegionAvail().x - 40, 0));
+            games::app_page_body(demo->fx.app(), c, 0, std::string("1.4.0"), false, demo->actions);
+            ImGui::SetScrollY(std::clamp(scroll < 0 ? ImGui::GetScrollMaxY() + scroll : scroll, 0.0f, ImGui::GetScrollMaxY()));
+            ImGui::EndChild();
+            demo->actions.clear();
+        };
+    });
+}
+
+TEST_F(SocialCardsScreenshot, GamePageLobbiesAndABoard)
+{
+    bool ready = false;
+    auto image = game_page_shot("Game page lobbies", 150, ready);
+    ASSERT_TRUE(image) << image.error().to_string();
+    ASSERT_TRUE(ready);
+    EXPECT_GT(test::count_pixels_near(*image, 0x58, 0xA0, 0x28, 4), 20u * 10u) << "a lobby's Join";
+    EXPECT_GT(test::count_pixels_near(*image, 0xEC, 0xC0, 0x5C, 24), 30u) << "rank 1's gold";
+}
+
+TEST_F(SocialCardsScreenshot, GamePageReviews)
+{
+    bool ready = false;
+    auto image = game_page_shot("Game page reviews", -560, ready); // above the details
+    ASSERT_TRUE(image) << image.error().to_string();
+    ASSERT_TRUE(ready);
+    EXPECT_GT(test::count_pixels_near(*image, 0x66, 0xC0, 0xF4, 4), 100u) << "the reviews' summary bar";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "page_fixture.hpp"
+#include "social/hub/profile_draft.hpp"
 #include "support/screenshot.hpp"
 #include "ui/style/style.hpp"
 
@@ -32,13 +33,14 @@ void dress_up(profiletest::World& world)
         seed.icon = "seedling";
         seed.description = "Played for the first time";
         s.profiles[mae].badges = {owl, seed};
-        s.profiles[mae].user.featured_badges = {social::badge_ref_of(owl)};
+        s.profiles[mae].user.featured_badges = {social::badge_ref_of(owl), social::badge_ref_of(seed)};
+        s.profiles[mae].user.avatar_frame = "beacon"; // unlocked by her night owl badge
         s.profiles[juno].user.accent_color = "#e05a9b";
         s.profiles[juno].showcase_style = social::ShowcaseStyle::Playtime;
     });
 }
 
-// PNGs: OVRA_KEEP_SCREENSHOT names the file (scripts/demo --profile-shots keeps both).
+// PNGs: OVRA_KEEP_SCREENSHOT names the file (scripts/demo --shots keeps them).
 TEST_F(ProfileScreenshot, OwnProfile)
 {
     auto image = test::screenshot("Own profile", [](const toolkit::Context& ctx) {
@@ -80,6 +82,28 @@ TEST_F(ProfileScreenshot, OwnCommentWall)
     ASSERT_TRUE(image) << image.error().to_string();
     // Scrolled down to the wall: the accent "Post" button (90 × 34) is on screen.
     EXPECT_GT(test::count_pixels(*image, ui::style::accent), 60u * 20);
+}
+
+TEST_F(ProfileScreenshot, EditingOwnProfile)
+{
+    auto image = test::screenshot("Editing own profile", [](const toolkit::Context& ctx) {
+        auto world = std::make_shared<profiletest::World>(ctx);
+        dress_up(*world);
+        world->open(mae);
+        // The header previews the draft's look as it is chosen (accent and frame); the name
+        // stays as saved until the save.
+        hub::ProfileDraft draft = hub::profile_draft(*world->hub().profile(mae));
+        draft.display_name = "Mae Rivers";
+        draft.accent_color = "#36b3a8";
+        draft.avatar_frame = "sprout";
+        world->view().editor = draft;
+        return [world](const toolkit::Context& c) { world->draw_in_window(c); };
+    });
+    ASSERT_TRUE(image) << image.error().to_string();
+    // The teal accent of the draft: the bar under the name and the chosen swatch.
+    EXPECT_GT(test::count_pixels_near(*image, 0x36, 0xb3, 0xa8, 2), 28u * 2);
+    // The editor card's fill.
+    EXPECT_GT(test::count_pixels_near(*image, 0x16, 0x16, 0x19, 1), 50000u);
 }
 
 } // namespace

@@ -439,8 +439,15 @@ TEST_F(TallProfilePage, TheEditorCardShowsTheDraftLiveAndTheSaveError)
     const social::Profile me = *hub().profile(mae);
     view().editor = hub::profile_draft(me);
     view().editor->display_name = "Mae Rivers";
+    view().editor->accent_color = "#36b3a8";
     draw();
-    EXPECT_TRUE(ui.find_text("Mae Rivers")) << "the header previews the draft";
+    // The header previews the draft's look; the name stays as saved until the save.
+    const auto name = ui.text_rect("Mae");
+    ASSERT_TRUE(name);
+    const auto teal = ui.color_bounds(IM_COL32(0x36, 0xb3, 0xa8, 255));
+    ASSERT_TRUE(teal);
+    EXPECT_LT(teal->min.y, name->max.y + 8) << "the accent bar under the name";
+    EXPECT_TRUE(ui.find_text("Mae Rivers")) << "in the editor's field";
     EXPECT_TRUE(ui.find_text("Save"));
     EXPECT_TRUE(ui.find_text("Cancel"));
     EXPECT_FALSE(ui.find_text("Edit profile"));

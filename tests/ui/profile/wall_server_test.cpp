@@ -11,6 +11,8 @@ using profiletest::mae;
 
 // The page's requests performed by the drain and the hub against the fake social server.
 struct ProfileAgainstTheServer : ::testing::Test, profiletest::PageFixture {
+    // Tall enough for the whole own profile, its composer at the end included.
+    ProfileAgainstTheServer() : PageFixture(ImVec2(1180, 2600)) {}
     std::vector<fakes::LoggedRequest> requests_to(const std::string& method, const std::string& path) const
     {
         std::vector<fakes::LoggedRequest> out;
@@ -41,7 +43,7 @@ TEST_F(ProfileAgainstTheServer, PostAComment)
     open(mae);
     draw();
     view().comment_draft = "  See you in the lobby!  ";
-    draw();
+    draw(6); // the page's scroll bar comes once its sections have their sizes
     ASSERT_TRUE(click("Post"));
     apply();
     // Posted: the draft empties, and the wall shows the new comment.
@@ -58,7 +60,7 @@ TEST_F(ProfileAgainstTheServer, AFailedPostKeepsTheDraftAndSaysWhy)
                 fakes::Reply{429, R"({"error": "rate_limited"})", "application/json", {{"Retry-After", "30"}}});
     open(mae);
     view().comment_draft = "Hello";
-    draw();
+    draw(6);
     ASSERT_TRUE(click("Post"));
     apply();
     ASSERT_TRUE(frames_until([&] { return ui.find_text("Slow down a little and try again.") != nullptr; }));
