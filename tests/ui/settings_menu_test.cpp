@@ -56,8 +56,8 @@ TEST_F(SettingsMenu, EntriesWithoutSocialHub)
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version->color, ui::style::text_dim);
     EXPECT_EQ(version->size, 12);
-    for (const char* t : {"Storage…", "What's new", "Help & support…", "Edit config", "Reload config",
-                          "Share what I'm playing on the network"})
+    for (const char* t : {"Storage…", "What's new", "Help & support…", "Big Picture mode", "Edit config",
+                          "Reload config", "Share what I'm playing on the network"})
         EXPECT_NE(ui.find_text(t), nullptr) << t;
     for (const char* t : {"Pop up when friends come online or play", "PRIVACY", "Blocked users…", "Sign out"})
         EXPECT_EQ(ui.find_text(t), nullptr) << t;
@@ -95,6 +95,7 @@ TEST_F(SettingsMenu, ItemsPushTheirActions)
         std::size_t kind;
     };
     for (Case c : {Case{"What's new", ui::UiAction(ui::UiAction::ShowWhatsNew{}).action.index()},
+                   Case{"Big Picture mode", ui::UiAction(ui::UiAction::BigPictureMode{true}).action.index()},
                    Case{"Edit config", ui::UiAction(ui::UiAction::EditConfig{}).action.index()},
                    Case{"Reload config", ui::UiAction(ui::UiAction::ReloadConfig{}).action.index()}}) {
         actions.clear();

@@ -118,6 +118,15 @@ GridGeometry grid_geometry(float width)
     return g;
 }
 
+FriendGrid friend_grid(float width)
+{
+    FriendGrid g;
+    const float fitting = std::floor((width - 128 + 22) / 362);
+    g.columns = static_cast<std::size_t>(std::clamp(fitting, 1.0f, 3.0f));
+    g.card_width = (width - 128 - 22 * static_cast<float>(g.columns - 1)) / static_cast<float>(g.columns);
+    return g;
+}
+
 PageLayout grid_page(const std::string& title, const std::string& subtitle, const std::vector<std::size_t>& apps,
                      float width)
 {
@@ -355,9 +364,9 @@ PageLayout friends_page(const launcher::LauncherApp& app, float width)
         layout.empty_body = "Add friends from the launcher's friends list.";
         return layout;
     }
-    const float fitting = std::floor((width - 128 + 22) / 362);
-    const std::size_t c = static_cast<std::size_t>(std::clamp(fitting, 1.0f, 3.0f));
-    const float cw = (width - 128 - 22 * static_cast<float>(c - 1)) / static_cast<float>(c);
+    const pages::FriendGrid grid = pages::friend_grid(width);
+    const std::size_t c = grid.columns;
+    const float cw = grid.card_width;
     float y = 212;
     auto section = [&](const char* name, const std::vector<const social::UserSummary*>& people) {
         if (people.empty()) return;

@@ -139,6 +139,12 @@ struct GridGeometry {
     float pitch = 168;
 };
 GridGeometry grid_geometry(float width);
+// The friend cards' grid at width W: 1 to 3 columns of cards 96 high.
+struct FriendGrid {
+    std::size_t columns = 1;
+    float card_width = 0;
+};
+FriendGrid friend_grid(float width);
 // The heading and the apps as tiles that open their details page.
 PageLayout grid_page(const std::string& title, const std::string& subtitle, const std::vector<std::size_t>& apps,
                      float width);

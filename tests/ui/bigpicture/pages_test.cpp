@@ -43,6 +43,20 @@ TEST(BigPictureGrid, ColumnsAndPitch)
     }
 }
 
+TEST(BigPictureGrid, FriendCards)
+{
+    struct Case {
+        float width;
+        std::size_t columns;
+        float card;
+    };
+    for (const Case& c : std::vector<Case>{{1280, 3, 369.333f}, {800, 1, 672}, {860, 2, 355}, {3000, 3, 942.667f}}) {
+        const auto g = bigpicture::pages::friend_grid(c.width);
+        EXPECT_EQ(g.columns, c.columns) << c.width;
+        EXPECT_NEAR(g.card_width, c.card, 1e-2) << c.width;
+    }
+}
+
 TEST(BigPictureGrid, TilesAndRaggedLastRow)
 {
     const std::vector<std::size_t> apps{0, 1, 2, 3, 4, 5, 6, 7};

@@ -42,6 +42,9 @@ public:
                 world.key = key;
                 world.running = running;
                 world.summon_launcher = [this] { return ++summoned, true; };
+                world.big_picture = big_picture;
+                world.over_game = over_game;
+                world.return_to_game = [this] { return ++returned, true; };
                 controller::pump(pad, ctx, raw, world, ctx.now());
             });
         });
@@ -97,6 +100,9 @@ public:
     bool running = false;
     bool focused = true;
     int summoned = 0;
+    bool big_picture = false;
+    bool over_game = false;
+    int returned = 0;
     std::vector<std::string> clicked, details;
     std::map<std::string, toolkit::Id> ids;
     std::map<std::string, bool> sections;
@@ -264,6 +270,24 @@ TEST(PadPump, GuideRules)
         EXPECT_EQ(page.summoned, c.summoned);
         EXPECT_EQ(page.pad.pad_actions, c.actions);
     }
+}
+
+// While big picture mode is on it takes the events; over a game's page the guide goes back to it.
+TEST(PadPump, BigPictureTakesTheEvents)
+{
+    PadPage page(grid());
+    page.big_picture = true;
+    page.send({down, activate, ev(NavCode::Guide)});
+    EXPECT_EQ(page.pad.big_picture_events, (std::vector<NavEvent>{down, activate, ev(NavCode::Guide)}));
+    EXPECT_TRUE(page.pad.pad_actions.empty());
+    EXPECT_EQ(page.focused_name(), "") << "the main window's focus does not move";
+
+    page.pad.big_picture_events.clear();
+    page.over_game = true;
+    page.running = true;
+    page.send({ev(NavCode::BackStart), ev(NavCode::Guide), left});
+    EXPECT_EQ(page.returned, 1) << "the second within 700 ms is dropped";
+    EXPECT_EQ(page.pad.big_picture_events, (std::vector<NavEvent>{left}));
 }
 
 TEST(PadPump, TwoGuidePressesWithin700msActOnce)
