@@ -348,15 +348,16 @@ TEST_F(Actions, DroppedFiles)
     EXPECT_EQ(app().publish_panel->drafts[1].cpu, std::nullopt);
 }
 
-TEST_F(Actions, CommittingArtIsNotPartOfThisBuild)
+TEST_F(Actions, CommittingArtRunsAsAMaintainerJob)
 {
     start(test::token_config("http://127.0.0.1:9"));
     fx->set_apps({test::sample_app("alpha", "Alpha")});
     app().apps[0].maintainer = true;
     ASSERT_TRUE(app().publish_client);
     app().run_publish_job(PublishRequest{PublishRequest::CommitArt{"alpha", {}}});
-    EXPECT_EQ(std::get<PublishStatus::Failed>(app().apps[0].publish.state).message,
-              "Committing art isn't available in this build.");
+    EXPECT_TRUE(app().apps[0].publish.is<PublishStatus::Working>());
+    // Nothing listens there: the listing fails and the job line says so.
+    ASSERT_TRUE(fx->pump_until([&] { return app().apps[0].publish.is<PublishStatus::Failed>(); }));
 }
 
 TEST_F(Actions, SelfUpdateCancelGoesBackToAvailable)
