@@ -40,8 +40,9 @@ TEST(DepthPreview, AnswersUnderItsRequestNumberAndNeedsAPicture)
     const auto* ready = std::get_if<DepthPreviewState::Ready>(&entry.previews[hero].state);
     ASSERT_TRUE(ready);
     EXPECT_EQ(ready->preview.files.size(), 3u);
-    ASSERT_TRUE(ready->preview.layers);
-    EXPECT_EQ(ready->preview.layers->layers.size(), 2u);
+    // Applying the answer moves the layers into their shared handle.
+    ASSERT_TRUE(ready->layers);
+    EXPECT_EQ(ready->layers->layers.size(), 2u);
     EXPECT_EQ(test::read_text(w.dir / "log.image"), staged.upload_bytes);
 
     // Current art without a staged picture is fetched from the repository: without GitLab
