@@ -1,5 +1,7 @@
 #include "main/art3d_command.hpp"
 
+#include "assets/art/commit.hpp"
+
 #include <algorithm>
 #include <set>
 
@@ -63,8 +65,11 @@ Art3dServices art3d_services()
 {
     Art3dServices services;
     services.sign_in_for_publishing = publish::sign_in_for_publishing;
-    services.commit = [](const gitlab::GitlabClient&, const CatalogApp&, const DepthSets&) -> util::Result<std::string> {
-        return util::fail("committing art isn't available in this build");
+    services.commit = [](const gitlab::GitlabClient& client, const CatalogApp& app,
+                         const DepthSets& sets) -> util::Result<std::string> {
+        art::ArtPayload payload; // depth files only, no staged images
+        payload.depth = sets;
+        return assets::commit_art(client, app, payload);
     };
     return services;
 }
