@@ -1,5 +1,6 @@
 #include "depthgen/temp.hpp"
 
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "install/files.hpp"
+#include "util/fs.hpp"
 
 namespace depthgen {
 
@@ -70,21 +72,7 @@ util::Result<std::string> read_own_file(const fs::path& path)
         ::close(fd);
         return util::fail_errno(EINVAL);
     }
-    std::string out;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            return util::fail_errno(err);
-        }
-        if (n == 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return out;
+    return util::read_to_end(fd);
 }
 
 } // namespace depthgen

@@ -6,10 +6,8 @@
 
 namespace util {
 
-Result<std::string> read_file(const std::filesystem::path& path)
+Result<std::string> read_to_end(int fd)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail_errno(errno);
     std::string out;
     char buffer[65536];
     for (;;) {
@@ -25,6 +23,13 @@ Result<std::string> read_file(const std::filesystem::path& path)
     }
     ::close(fd);
     return out;
+}
+
+Result<std::string> read_file(const std::filesystem::path& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail_errno(errno);
+    return read_to_end(fd);
 }
 
 Status write_file(const std::filesystem::path& path, std::string_view bytes)

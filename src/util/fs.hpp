@@ -11,6 +11,8 @@ namespace util {
 
 // The whole file as bytes; the error is the system's text alone.
 Result<std::string> read_file(const std::filesystem::path& path);
+// Reads an open descriptor to its end and closes it.
+Result<std::string> read_to_end(int fd);
 // Creates or truncates the file and writes all bytes.
 Status write_file(const std::filesystem::path& path, std::string_view bytes);
 
