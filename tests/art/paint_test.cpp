@@ -7,7 +7,7 @@
 
 #include <imgui.h>
 
-#include "art/paint.hpp"
+#include "ui/art/paint.hpp"
 #include "art_support.hpp"
 #include "main/jobs.hpp"
 #include "support/app_fixture.hpp"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "art/paint.hpp"
+#include "ui/art/paint.hpp"
 #include "art_support.hpp"
 #include "support/app_fixture.hpp"
 #include "support/screenshot.hpp"

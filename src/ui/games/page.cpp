@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "art/paint.hpp"
+#include "ui/art/paint.hpp"
 #include "art/records.hpp"
 #include "main/app.hpp"
 #include "ui/art_cache.hpp"

@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "art/paint.hpp"
+#include "ui/art/paint.hpp"
 #include "main/app.hpp"
 #include "ui/app_icon.hpp"
 #include "ui/art_cache.hpp"

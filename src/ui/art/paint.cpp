@@ -1,4 +1,4 @@
-#include "art/paint.hpp"
+#include "ui/art/paint.hpp"
 
 #include <algorithm>
 #include <cmath>
