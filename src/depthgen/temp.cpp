@@ -43,19 +43,7 @@ util::Status write_new_file(const fs::path& path, std::string_view bytes)
 {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return util::fail_errno(errno);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            return util::fail_errno(err);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) return util::fail_errno(errno);
-    return {};
+    return util::write_to_end(fd, bytes);
 }
 
 util::Result<std::string> read_own_file(const fs::path& path)

@@ -32,10 +32,8 @@ Result<std::string> read_file(const std::filesystem::path& path)
     return read_to_end(fd);
 }
 
-Status write_file(const std::filesystem::path& path, std::string_view bytes)
+Status write_to_end(int fd, std::string_view bytes)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return fail_errno(errno);
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -49,6 +47,13 @@ Status write_file(const std::filesystem::path& path, std::string_view bytes)
     }
     if (::close(fd) != 0) return fail_errno(errno);
     return {};
+}
+
+Status write_file(const std::filesystem::path& path, std::string_view bytes)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return fail_errno(errno);
+    return write_to_end(fd, bytes);
 }
 
 Error error_from(const std::error_code& ec)

@@ -13,6 +13,8 @@ namespace util {
 Result<std::string> read_file(const std::filesystem::path& path);
 // Reads an open descriptor to its end and closes it.
 Result<std::string> read_to_end(int fd);
+// Writes all of `bytes` to an open descriptor and closes it (a failed close is an error).
+Status write_to_end(int fd, std::string_view bytes);
 // Creates or truncates the file and writes all bytes.
 Status write_file(const std::filesystem::path& path, std::string_view bytes);
 
