@@ -1,5 +1,7 @@
 #include "depthgen/readback.hpp"
 
+#include "art/strips.hpp"
+
 #include <array>
 #include <cmath>
 #include <span>
@@ -49,21 +51,7 @@ std::optional<art::HeroLayers> split_layers(std::string_view image, std::string_
     if (!parsed) return std::nullopt;
     auto picture = util::decode_image(bytes_of(image));
     if (!picture) return std::nullopt;
-    const std::size_t n = parsed->bands.size();
-    if (n == 0 || picture->height % static_cast<int>(n) != 0) return std::nullopt;
-    const int strip = picture->height / static_cast<int>(n);
-    const std::size_t row = static_cast<std::size_t>(picture->width) * 4;
-    art::HeroLayers layers;
-    layers.bands = parsed->bands;
-    for (std::size_t i = 0; i < n; ++i) {
-        util::RgbaImage layer;
-        layer.width = picture->width;
-        layer.height = strip;
-        const auto first = picture->pixels.begin() + static_cast<std::ptrdiff_t>(i * strip * row);
-        layer.pixels.assign(first, first + static_cast<std::ptrdiff_t>(strip * row));
-        layers.layers.push_back(std::move(layer));
-    }
-    return layers;
+    return art::cut_strips(*picture, parsed->bands);
 }
 
 std::optional<art::DepthMap> decode_depth_map(std::string_view bytes, int side)

@@ -1,5 +1,7 @@
 #include "assets/art/load.hpp"
 
+#include "art/strips.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -132,21 +134,7 @@ std::optional<art::HeroLayers> split_layers(std::string_view image_bytes, std::s
     if (!manifest) return std::nullopt;
     auto image = decode(image_bytes, repo_art_max_pixels);
     if (!image) return std::nullopt;
-    const std::size_t n = manifest->bands.size();
-    if (n == 0 || static_cast<std::size_t>(image->height) % n != 0) return std::nullopt;
-    const int strip = image->height / static_cast<int>(n);
-    const std::size_t row = static_cast<std::size_t>(image->width) * 4;
-    art::HeroLayers layers;
-    layers.bands = std::move(manifest->bands);
-    for (std::size_t i = 0; i < n; ++i) {
-        util::RgbaImage layer;
-        layer.width = image->width;
-        layer.height = strip;
-        const auto begin = image->pixels.begin() + static_cast<std::ptrdiff_t>(i * strip * row);
-        layer.pixels.assign(begin, begin + static_cast<std::ptrdiff_t>(strip * row));
-        layers.layers.push_back(std::move(layer));
-    }
-    return layers;
+    return art::cut_strips(*image, std::move(manifest->bands));
 }
 
 std::vector<std::pair<ArtKind, util::RgbaImage>> fetch_art(const gitlab::GitlabClient& client, const CatalogApp& app)
