@@ -7,10 +7,12 @@
 // Controls return a Response; pages act on `clicked` (the kit pushes no actions itself).
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <imgui.h>
 
@@ -58,6 +60,23 @@ ImVec2 text_size(const toolkit::Context& ctx, std::string_view text, toolkit::Fo
 // Paints one line of text with its top-left corner at `pos`; nothing for an empty text.
 void paint_text(const toolkit::Context& ctx, ImDrawList* list, ImVec2 pos, std::string_view text,
                 toolkit::FontId font, ImU32 color);
+
+// Where an anchored text sits: the low byte places it against the anchor's x, the high byte
+// against its y.
+inline constexpr std::uint16_t ALIGN_LEFT = 0, ALIGN_CENTER_X = 1, ALIGN_RIGHT = 2;
+inline constexpr std::uint16_t ALIGN_TOP = 0 << 8, ALIGN_CENTER_Y = 1 << 8, ALIGN_BOTTOM = 2 << 8;
+inline constexpr std::uint16_t ALIGN_CENTER = ALIGN_CENTER_X | ALIGN_CENTER_Y;
+
+// Lays the text out on one row no wider than `max_width` (at least 10) at the anchor (x, y);
+// text that does not fit is cut at a character and ends with "…". Returns the rectangle the
+// text takes; an empty text paints nothing but still has its rectangle.
+Rect paint_text(const toolkit::Context& ctx, ImDrawList* painter, std::uint16_t alignment, std::string_view text,
+                toolkit::FontId font, float x, float y, float max_width, ImU32 colour);
+// The text as the anchored `paint_text` would lay it out: whole, or cut with "…".
+std::string fitted_text(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, float max_width);
+
+// The name of the first app in the list with exactly this id; the id itself when there is none.
+std::string app_name(const std::vector<launcher::LibraryEntry>& apps, std::string_view id);
 
 // ---- Controls -----------------------------------------------------------------------------
 

@@ -16,7 +16,6 @@
 #include "ui/achievements/icons.hpp"
 #include "ui/achievements/texts.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/friends/text.hpp"
 #include "ui/kit.hpp"
 #include "ui/social_hub.hpp"
 #include "ui/style/style.hpp"
@@ -70,11 +69,11 @@ void draw_tile(const launcher::LauncherApp& app, const toolkit::Context& ctx, co
     const float line_h = second.empty() ? 0 : ui::text_size(ctx, "Ag", line_font).y + 1;
     const float block = name_h + line_h + 6 + 14;
     float y = rect.center().y - block / 2;
-    friends::paint_text(ctx, list, friends::ALIGN_LEFT, a.name, name_font, left, y, col,
+    ui::paint_text(ctx, list, ui::ALIGN_LEFT, a.name, name_font, left, y, col,
                         a.unlocked ? style::text : faded(style::text, 0.82));
     y += name_h;
     if (!second.empty()) {
-        friends::paint_text(ctx, list, friends::ALIGN_LEFT, second, line_font, left, y + 1, col, style::text_secondary);
+        ui::paint_text(ctx, list, ui::ALIGN_LEFT, second, line_font, left, y + 1, col, style::text_secondary);
         y += line_h;
     }
     y += 6;
@@ -96,7 +95,7 @@ void draw_tile(const launcher::LauncherApp& app, const toolkit::Context& ctx, co
             colour = faded(tile_gold, 0.9);
         } else text = unlock_rate_text(a);
         const ImVec2 ts = ui::text_size(ctx, text, status_font);
-        friends::paint_text(ctx, list, friends::ALIGN_LEFT, text, status_font, left, mid - ts.y / 2, col, colour);
+        ui::paint_text(ctx, list, ui::ALIGN_LEFT, text, status_font, left, mid - ts.y / 2, col, colour);
     }
     if (hovered) {
         ImGui::BeginTooltip();
@@ -125,9 +124,9 @@ void draw_recent_item(const launcher::LauncherApp& app, const toolkit::Context& 
     paint_icon(ctx, list, square, a, icon_of(app, ctx, entry, a));
     const toolkit::FontId nf = ui::semibold_font(12.5f);
     const float ny = square.max.y + 9;
-    friends::paint_text(ctx, list, friends::ALIGN_CENTER_X, a.name, nf, cx, ny, width - 16, style::text);
+    ui::paint_text(ctx, list, ui::ALIGN_CENTER_X, a.name, nf, cx, ny, width - 16, style::text);
     if (a.app)
-        friends::paint_text(ctx, list, friends::ALIGN_CENTER_X, friends::app_name(app.apps, *a.app), regular(11.5f), cx,
+        ui::paint_text(ctx, list, ui::ALIGN_CENTER_X, ui::app_name(app.apps, *a.app), regular(11.5f), cx,
                             ny + ui::text_size(ctx, "Ag", nf).y + 1, width - 16, style::text_dim);
     if (hovered) {
         ImGui::BeginTooltip();

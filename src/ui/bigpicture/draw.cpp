@@ -14,7 +14,7 @@
 #include "main/app.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/bigpicture/draw_internal.hpp"
-#include "ui/friends/avatar.hpp"
+#include "ui/friends/face/avatar.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/placeholder.hpp"
 #include "ui/toolkit/memory.hpp"

@@ -8,8 +8,7 @@
 
 #include "social/people.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/friends/avatar.hpp"
-#include "ui/friends/text.hpp"
+#include "ui/friends/face/avatar.hpp"
 #include "ui/kit.hpp"
 
 namespace bigpicture::draw {
@@ -83,7 +82,7 @@ Rect text(const toolkit::Context& ctx, ImDrawList* list, std::string_view s, too
           H h, V v, ImU32 colour, std::optional<float> max_width)
 {
     const std::uint16_t align = static_cast<std::uint16_t>(static_cast<unsigned>(h) | (static_cast<unsigned>(v) << 8));
-    return friends::paint_text(ctx, list, align, s, font, anchor.x, anchor.y, max_width.value_or(1e9f), colour);
+    return ui::paint_text(ctx, list, align, s, font, anchor.x, anchor.y, max_width.value_or(1e9f), colour);
 }
 
 float key_chip_width(const toolkit::Context& ctx, std::string_view key)

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "ui/friends/text.hpp"
+#include "ui/kit.hpp"
 #include "ui/style/style.hpp"
 #include "util/text.hpp"
 
@@ -156,12 +156,12 @@ ui::Response draw_badge_card(const toolkit::Context& ctx, const social::EarnedBa
     const float left = r.rect.min.x, top = r.rect.min.y;
     paint_badge(list, badge.icon, badge.tier, ImVec2(left + 42, r.rect.center().y), 24);
     const float text_width = width - 94;
-    const toolkit::Rect label = friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_TOP, badge.label,
+    const toolkit::Rect label = ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_TOP, badge.label,
                                                     ui::semibold_font(15), left + 80, top + 18, text_width,
                                                     ui::style::text);
     if (badge.tier) {
         const std::string word = util::to_upper(tier_word(*badge.tier));
-        friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, word, ui::semibold_font(10.5f),
+        ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, word, ui::semibold_font(10.5f),
                             label.max.x + 8, label.center().y + 1, 1000, to_imgui(tc));
     }
     if (!badge.description.empty()) {

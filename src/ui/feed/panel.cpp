@@ -14,7 +14,6 @@
 #include "ui/app_icon.hpp"
 #include "ui/feed/texts.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/friends/text.hpp"
 #include "ui/kit.hpp"
 #include "ui/social_hub.hpp"
 #include "ui/social_pictures.hpp"
@@ -160,7 +159,7 @@ void draw_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, hub
         }
         y += line_h;
     }
-    friends::paint_text(ctx, list, friends::ALIGN_LEFT, texts.detail, panel_font(12), left, y + 3,
+    ui::paint_text(ctx, list, ui::ALIGN_LEFT, texts.detail, panel_font(12), left, y + 3,
                         std::max(10.0f, right - left), style::text_dim);
 
     if (face_clicked) {
@@ -214,9 +213,9 @@ void draw_friends_activity(const launcher::LauncherApp& app, bool fill, const to
         list->AddRect(box.min, box.max, style::outline, 12);
         const ImVec2 c = box.center();
         if (view.loaded) {
-            friends::paint_text(ctx, list, friends::ALIGN_CENTER, "Nothing yet", ui::semibold_font(14), c.x, c.y - 10,
+            ui::paint_text(ctx, list, ui::ALIGN_CENTER, "Nothing yet", ui::semibold_font(14), c.x, c.y - 10,
                                 width - 20, style::text_secondary);
-            friends::paint_text(ctx, list, friends::ALIGN_CENTER,
+            ui::paint_text(ctx, list, ui::ALIGN_CENTER,
                                 "When friends play, host or earn badges, it shows here.", panel_font(12), c.x, c.y + 12,
                                 width - 20, style::text_dim);
         } else {

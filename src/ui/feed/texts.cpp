@@ -8,7 +8,7 @@
 #include "main/app.hpp"
 #include "playtime/texts.hpp"
 #include "social/feed.hpp"
-#include "ui/friends/text.hpp"
+#include "ui/kit.hpp"
 #include "util/overload.hpp"
 
 namespace feed {
@@ -21,7 +21,7 @@ using util::Overload;
 std::string fill_app(std::string text, const std::optional<std::string>& app,
                      const std::vector<launcher::LibraryEntry>& apps)
 {
-    const std::string name = app ? friends::app_name(apps, *app) : std::string("an app");
+    const std::string name = app ? ui::app_name(apps, *app) : std::string("an app");
     for (std::size_t at = text.find("{app}"); at != std::string::npos; at = text.find("{app}", at + name.size()))
         text.replace(at, 5, name);
     return text;
@@ -55,13 +55,13 @@ std::optional<RowTexts> row_texts(const social::FeedEvent& event, const std::vec
         Overload{
             [&](const social::FeedPlayed& k) {
                 out.verb = "played";
-                out.object = friends::app_name(apps, k.app);
+                out.object = ui::app_name(apps, k.app);
                 out.detail = fmt::format("{} · {}", duration_text(k.duration_secs), time);
                 return true;
             },
             [&](const social::FeedHosting& k) {
                 out.verb = "started hosting";
-                out.object = friends::app_name(apps, k.app);
+                out.object = ui::app_name(apps, k.app);
                 out.detail = time;
                 return true;
             },
@@ -80,7 +80,7 @@ std::optional<RowTexts> row_texts(const social::FeedEvent& event, const std::vec
             },
             [&](const social::FeedPublished& k) {
                 out.verb = "published";
-                out.object = friends::app_name(apps, k.app);
+                out.object = ui::app_name(apps, k.app);
                 out.detail = fmt::format("Version {} · {}", k.version, time);
                 return true;
             },

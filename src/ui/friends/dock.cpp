@@ -12,11 +12,11 @@
 #include "social/people.hpp"
 #include "ui/dnd/menu.hpp"
 #include "ui/dnd/pulse.hpp"
-#include "ui/friends/avatar.hpp"
-#include "ui/friends/colours.hpp"
+#include "ui/friends/face/avatar.hpp"
+#include "ui/friends/face/colours.hpp"
 #include "ui/friends/list.hpp"
 #include "ui/friends/rows.hpp"
-#include "ui/friends/text.hpp"
+#include "ui/kit.hpp"
 #include "ui/party/dock.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "ui/toolkit/paint.hpp"
@@ -96,7 +96,7 @@ float closed_counts(const toolkit::Context& ctx, ImDrawList* painter, const soci
                                           [](const social::UserSummary& p) { return p.presence.online; });
         const toolkit::FontId font = ui::semibold_font(12.5f);
         const ImU32 colour = online > 0 ? colours::secondary : colours::hint;
-        const toolkit::Rect number = paint_text(ctx, painter, ALIGN_RIGHT | ALIGN_CENTER_Y, std::to_string(online),
+        const toolkit::Rect number = ui::paint_text(ctx, painter, ui::ALIGN_RIGHT | ui::ALIGN_CENTER_Y, std::to_string(online),
                                                 font, x, yc, 100, colour);
         const ImVec2 dot(number.min.x - 8, yc);
         painter->AddCircleFilled(dot, 3.5f, online > 0 ? colours::online : colours::hint, 16);
@@ -145,9 +145,9 @@ void own_entry(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawLi
             painter->AddCircleFilled(c, 4.5f, colours::online, 24);
         }
     }
-    paint_text(ctx, painter, ALIGN_LEFT | ALIGN_CENTER_Y, me.user.display_name, name_font, x2, yc - 8, A,
+    ui::paint_text(ctx, painter, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, me.user.display_name, name_font, x2, yc - 8, A,
                colours::light);
-    paint_text(ctx, painter, ALIGN_LEFT | ALIGN_CENTER_Y, status.text, status_font, x2, yc + 9, A, status.colour);
+    ui::paint_text(ctx, painter, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, status.text, status_font, x2, yc + 9, A, status.colour);
 
     const std::int64_t fresh = hub.new_comment_count();
     if (fresh >= 1) count_badge(ctx, painter, fresh, ImVec2(avatar.max.x - 1, avatar.min.y + 3));
@@ -197,7 +197,7 @@ void header(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList*
     }
 
     if (!me) {
-        paint_text(ctx, painter, ALIGN_LEFT | ALIGN_CENTER_Y, "Friends", ui::semibold_font(14), D.min.x + 18, yc, 200,
+        ui::paint_text(ctx, painter, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, "Friends", ui::semibold_font(14), D.min.x + 18, yc, 200,
                    colours::light);
         return;
     }

@@ -8,9 +8,9 @@
 #include "social/hub/hub.hpp"
 #include "social/hub/safety.hpp"
 #include "social/people.hpp"
-#include "ui/friends/colours.hpp"
+#include "ui/friends/face/colours.hpp"
 #include "ui/friends/rows.hpp"
-#include "ui/friends/text.hpp"
+#include "ui/kit.hpp"
 #include "ui/party/dock.hpp"
 #include "ui/party/invite_panel.hpp"
 #include "ui/safety/menus.hpp"
@@ -39,7 +39,7 @@ void grey_sentence(const toolkit::Context& ctx, std::string_view text)
 // Right-aligned grey text at the row's right end.
 void row_note(const toolkit::Context& ctx, const ui::Response& row, std::string_view text)
 {
-    paint_text(ctx, ImGui::GetWindowDrawList(), ALIGN_RIGHT | ALIGN_CENTER_Y, text,
+    ui::paint_text(ctx, ImGui::GetWindowDrawList(), ui::ALIGN_RIGHT | ui::ALIGN_CENTER_Y, text,
                toolkit::FontId{toolkit::proportional, 12}, row.rect.max.x - 12, row.rect.center().y, 200,
                colours::hint);
 }
@@ -178,7 +178,7 @@ void draw_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, bo
 
 JoinPill join_pill(const launcher::LauncherApp& app, const std::string& app_id, const std::string& join)
 {
-    const std::string name = app_name(app.apps, app_id);
+    const std::string name = ui::app_name(app.apps, app_id);
     const auto index = app.index_of(app_id);
     const bool ready = index && ui::installed_version(app, *index) && !app.apps[*index].job.busy();
     if (!ready) return {false, fmt::format("Install {} to join", name)};
@@ -255,7 +255,7 @@ void draw_invite_to_menu(const launcher::LauncherApp& app, hub::Hub& hub, const 
     ImGui::Separator();
     ui::label(ctx, ui::styled_text("INVITE TO", ui::semibold_font(11), colours::hint));
     for (const auto& id : candidates) {
-        std::string label = app_name(app.apps, id);
+        std::string label = ui::app_name(app.apps, id);
         if (hub.is_invite_sent(friend_id, id)) label += "  ✓";
         ImGui::PushID(id.c_str());
         if (ui::menu_item(ctx, label)) push_social_action(actions, SocialAction::InviteToLobby{id, friend_id});

@@ -7,8 +7,8 @@
 #include "main/app.hpp"
 #include "playtime/texts.hpp"
 #include "social/people.hpp"
-#include "ui/friends/colours.hpp"
-#include "ui/friends/text.hpp"
+#include "ui/friends/face/colours.hpp"
+#include "ui/kit.hpp"
 #include "util/text.hpp"
 
 namespace friends {
@@ -37,14 +37,14 @@ PresenceLine presence_text(const std::vector<launcher::LibraryEntry>& apps, cons
     const auto& activity = *presence.activity;
     if (!activity.lobby) {
         const char* verb = activity.state == social::PlayState::Hosting ? "Hosting" : "Playing";
-        return {fmt::format("{} {}", verb, app_name(apps, activity.app)), colours::secondary};
+        return {fmt::format("{} {}", verb, ui::app_name(apps, activity.app)), colours::secondary};
     }
     return {activity_text(apps, activity), colours::secondary};
 }
 
 std::string activity_text(const std::vector<launcher::LibraryEntry>& apps, const social::Activity& activity)
 {
-    const std::string name = app_name(apps, activity.app);
+    const std::string name = ui::app_name(apps, activity.app);
     if (!activity.lobby) return name;
     const auto& lobby = *activity.lobby;
     return fmt::format("{} · {} {}/{}", lobby.state == social::LobbyState::InGame ? "In game" : "In a lobby", name,
@@ -61,7 +61,7 @@ std::string shortened_detail(std::string_view name, std::size_t k, std::string_v
 std::string activity_detail_text(const std::vector<launcher::LibraryEntry>& apps, const social::Activity& activity,
                                  const std::function<float(std::string_view)>& width_of, float available)
 {
-    const std::string name = app_name(apps, activity.app);
+    const std::string name = ui::app_name(apps, activity.app);
     if (!activity.lobby) return name;
     const std::string full = activity_text(apps, activity);
     if (width_of(full) <= available) return full;

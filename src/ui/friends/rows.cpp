@@ -10,9 +10,9 @@
 #include "social/hub/hub.hpp"
 #include "social/people.hpp"
 #include "ui/cosmetics/badge_views.hpp"
-#include "ui/friends/avatar.hpp"
-#include "ui/friends/colours.hpp"
-#include "ui/friends/text.hpp"
+#include "ui/friends/face/avatar.hpp"
+#include "ui/friends/face/colours.hpp"
+#include "ui/kit.hpp"
 #include "ui/toolkit/memory.hpp"
 
 namespace friends {
@@ -162,7 +162,7 @@ ui::Response friend_row(const toolkit::Context& ctx, bool selected, ImU32 accent
 
     const float W = R.max.x - x1 - 10 - reserved;
     const toolkit::FontId name_font = ui::semibold_font(13.5f);
-    const toolkit::Rect name = paint_text(ctx, painter, ALIGN_LEFT | ALIGN_CENTER_Y, person.display_name, name_font,
+    const toolkit::Rect name = ui::paint_text(ctx, painter, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, person.display_name, name_font,
                                           x1, y0 - 8, W, online ? colours::light : colours::secondary);
     const float natural = ui::text_size(ctx, person.display_name, name_font).x;
     if (const std::size_t shown = badges_that_fit(person.featured_badges.size(), natural, W); shown > 0) {
@@ -172,7 +172,7 @@ ui::Response friend_row(const toolkit::Context& ctx, bool selected, ImU32 accent
         std::optional<social::Catalog> catalog;
         if (ImGui::IsMouseHoveringRect(R.min, R.max)) catalog = hub.catalog();
         const cosmetics::BadgeContext context{nullptr, catalog ? &*catalog : nullptr,
-                                              [&apps](std::string_view app) { return app_name(apps, app); }};
+                                              [&apps](std::string_view app) { return ui::app_name(apps, app); }};
         ImGui::PushID(static_cast<int>(id));
         cosmetics::draw_featured_badges(ctx, featured, context, fmt::format("featured-{}", person.id),
                                         name.max.x + 6, (name.min.y + name.max.y) / 2, 6.5f);
@@ -186,7 +186,7 @@ ui::Response friend_row(const toolkit::Context& ctx, bool selected, ImU32 accent
             apps, *person.presence.activity,
             [&](std::string_view text) { return ui::text_size(ctx, text, line_font).x; }, W);
     }
-    paint_text(ctx, painter, ALIGN_LEFT | ALIGN_CENTER_Y, second, line_font, x1, y0 + 9, W, line.colour);
+    ui::paint_text(ctx, painter, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, second, line_font, x1, y0 + 9, W, line.colour);
 
     auto& memory = ctx.memory();
     if (const bool* pad = memory.temp<bool>(toolkit::make_id("pad-sections-on")); pad && *pad) {

@@ -8,10 +8,9 @@
 #include "social/hub/hub.hpp"
 #include "social/leaderboards.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/friends/text.hpp"
+#include "ui/kit.hpp"
 #include "ui/games/board_logic.hpp"
 #include "ui/games/leaderboards.hpp"
-#include "ui/kit.hpp"
 #include "ui/style/style.hpp"
 
 namespace games {
@@ -48,23 +47,23 @@ void rank_card(const toolkit::Context& ctx, const launcher::LauncherApp& app, co
         // The medallion: the medal colour's disc with its glyph.
         list->AddCircleFilled(disc, 15, style::blend(surface, *medal, 0.35), 24);
         list->AddCircle(disc, 14.5f, *medal, 24, 1.2f);
-        friends::paint_text(ctx, list, friends::ALIGN_CENTER, rank.rank == 1 ? "👑" : "🏆",
+        ui::paint_text(ctx, list, ui::ALIGN_CENTER, rank.rank == 1 ? "👑" : "🏆",
                             toolkit::FontId{toolkit::proportional, 14}, disc.x, disc.y, 30, *medal);
     } else {
         list->AddCircleFilled(disc, 15, card_fill, 24);
-        friends::paint_text(ctx, list, friends::ALIGN_CENTER, fmt::format("#{}", rank.rank), ui::bold_font(12), disc.x,
+        ui::paint_text(ctx, list, ui::ALIGN_CENTER, fmt::format("#{}", rank.rank), ui::bold_font(12), disc.x,
                             disc.y, 30, style::text_secondary);
         if (rank.rank <= 0) list->AddRect(min, max, style::with_alpha(style::text_secondary, 64), 8, 0, 1);
     }
-    const toolkit::Rect score = friends::paint_text(ctx, list, friends::ALIGN_RIGHT | friends::ALIGN_CENTER_Y,
+    const toolkit::Rect score = ui::paint_text(ctx, list, ui::ALIGN_RIGHT | ui::ALIGN_CENTER_Y,
                                                     score_text(rank.format, rank.score), ui::semibold_font(14),
                                                     max.x - 14, m, width, style::from_premultiplied(221, 221, 222, 230));
     const float text_width = score.min.x - (x + 54) - 12;
-    friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, rank.name, ui::semibold_font(14), x + 54,
+    ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, rank.name, ui::semibold_font(14), x + 54,
                         m - 9, text_width, style::text);
-    const std::string app_name = friends::app_name(app.apps, rank.app);
+    const std::string app_name = ui::app_name(app.apps, rank.app);
     const ImU32 second = medal ? *medal : rank.rank >= 4 ? style::text_dim : style::text_secondary;
-    friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y,
+    ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y,
                         fmt::format("#{} · {}", rank.rank, app_name), toolkit::FontId{toolkit::proportional, 12}, x + 54,
                         m + 10, text_width, second);
     if (hovered) ImGui::SetTooltip("Rank %s all-time on %s in %s", std::to_string(rank.rank).c_str(), rank.name.c_str(),

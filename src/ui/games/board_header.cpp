@@ -13,10 +13,9 @@
 
 #include "main/social_action.hpp"
 #include "social/leaderboards.hpp"
-#include "ui/friends/text.hpp"
+#include "ui/kit.hpp"
 #include "ui/games/board_logic.hpp"
 #include "ui/games/leaderboards.hpp"
-#include "ui/kit.hpp"
 #include "ui/style/style.hpp"
 #include "util/text.hpp"
 
@@ -90,12 +89,12 @@ bool board_row(const toolkit::Context& ctx, const social::BoardDef& board, const
     }
     float tag = 0;
     if (board.weekly()) {
-        const toolkit::Rect r = friends::paint_text(ctx, list, friends::ALIGN_RIGHT | friends::ALIGN_CENTER_Y, "weekly",
+        const toolkit::Rect r = ui::paint_text(ctx, list, ui::ALIGN_RIGHT | ui::ALIGN_CENTER_Y, "weekly",
                                                     regular(11), max.x - 10, min.y + 15, 100, style::text_dim);
         tag = r.width() + 10;
     }
     const ImU32 colour = current || hovered ? style::text : style::from_premultiplied(208, 208, 210, 217);
-    friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, label,
+    ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, label,
                         current ? ui::semibold_font(13.5f) : regular(13.5f), min.x + 12, min.y + 15,
                         width - 24 - tag, colour);
     ImGui::PopID();
@@ -227,12 +226,12 @@ void board_header(const toolkit::Context& ctx, const std::string& app, const std
         float x = row.x + 14;
         const float limit = row.x + picker - 46 + 14;
         if (split.prefix) {
-            x = friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, *split.prefix, font, x, mid,
+            x = ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, *split.prefix, font, x, mid,
                                     limit - x, style::text_secondary).max.x;
-            x = friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, " · ", font, x, mid,
+            x = ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, " · ", font, x, mid,
                                     std::max(limit - x, 10.f), style::text_dim).max.x;
         }
-        friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, split.label, font, x, mid,
+        ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, split.label, font, x, mid,
                             std::max(limit - x, 10.f), style::text);
         const float c = row.x + picker - 18, d = open ? -2.5f : 2.5f;
         const ImVec2 chevron[3] = {ImVec2(c - 4.5f, mid - d), ImVec2(c, mid + d), ImVec2(c + 4.5f, mid - d)};

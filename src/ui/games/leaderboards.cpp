@@ -14,11 +14,10 @@
 #include "social/hub/hub.hpp"
 #include "social/hub/state.hpp"
 #include "social/hub/views.hpp"
-#include "ui/cosmetics/avatar.hpp"
+#include "ui/friends/face/avatar.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/friends/text.hpp"
-#include "ui/games/board_logic.hpp"
 #include "ui/kit.hpp"
+#include "ui/games/board_logic.hpp"
 #include "ui/library/ratings.hpp"
 #include "ui/reviews/avatar.hpp"
 #include "ui/reviews/texts.hpp"
@@ -104,40 +103,40 @@ void entry_row(RowContext& rc, const social::BoardEntry& entry, int zebra)
         const ImVec2 c(min.x + 26, mid);
         list->AddCircleFilled(c, 11, mix(surface, *colour, 0.2), 24);
         list->AddCircle(c, 10.5f, *colour, 24, 1.2f);
-        friends::paint_text(ctx, list, friends::ALIGN_CENTER, rank, ui::bold_font(12), c.x, c.y, 40, *colour);
+        ui::paint_text(ctx, list, ui::ALIGN_CENTER, rank, ui::bold_font(12), c.x, c.y, 40, *colour);
     } else {
-        friends::paint_text(ctx, list, friends::ALIGN_CENTER, rank, ui::semibold_font(13), min.x + 26, mid, 40,
+        ui::paint_text(ctx, list, ui::ALIGN_CENTER, rank, ui::semibold_font(13), min.x + 26, mid, 40,
                             style::text_secondary);
     }
     const social::UserSummary user = reviews::freshest(rc.hub, entry.user);
-    cosmetics::draw_framed_avatar(ctx, list, toolkit::Rect{ImVec2(min.x + 53, mid - 13), ImVec2(min.x + 79, mid + 13)},
+    friends::draw_avatar(ctx, list, toolkit::Rect{ImVec2(min.x + 53, mid - 13), ImVec2(min.x + 79, mid + 13)},
                                   rc.hub, user, user.avatar_frame, false);
     const bool slot = rc.removal_slots && !own;
     const float inset = slot ? 44.f : 14.f;
     const std::string score = score_text(rc.format, entry.score);
     const ImU32 score_colour =
         (own || entry.rank < 4) ? style::text : style::from_premultiplied(208, 208, 210, 217);
-    const toolkit::Rect score_rect = friends::paint_text(ctx, list, friends::ALIGN_RIGHT | friends::ALIGN_CENTER_Y, score,
+    const toolkit::Rect score_rect = ui::paint_text(ctx, list, ui::ALIGN_RIGHT | ui::ALIGN_CENTER_Y, score,
                                                          ui::semibold_font(14), max.x - inset, mid, 400, score_colour);
     const float name_left = min.x + 66 + 13 + 12;
     const toolkit::Rect name_rect =
-        friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, user.display_name,
+        ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, user.display_name,
                             ui::semibold_font(14), name_left, mid,
                             std::max(score_rect.min.x - name_left - 16, 40.f), style::text);
     if (own && score_rect.min.x > name_rect.max.x + 40)
-        friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, "you", regular(12),
+        ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, "you", regular(12),
                             name_rect.max.x + 8, mid, 40, mix(style::accent, style::text, 0.35));
     const bool pending = rc.pending && *rc.pending == entry.user.id;
     if (slot) {
         const ImVec2 c(max.x - 22, mid);
         if (rc.hub.is_busy(hub::remove_entry_key(rc.app, rc.board.id, entry.user.id))) {
-            friends::paint_text(ctx, list, friends::ALIGN_CENTER, "…", regular(13), c.x, c.y, 20, style::text_dim);
+            ui::paint_text(ctx, list, ui::ALIGN_CENTER, "…", regular(13), c.x, c.y, 20, style::text_dim);
         } else if (hovered || pending) {
             ImGui::SetCursorScreenPos(ImVec2(c.x - 12, c.y - 12));
             const bool clicked = ImGui::InvisibleButton("remove", ImVec2(24, 24));
             const bool over = ImGui::IsItemHovered();
             list->AddCircleFilled(c, 11, over ? surface_hovered : surface, 24);
-            friends::paint_text(ctx, list, friends::ALIGN_CENTER, "×", ui::semibold_font(13), c.x, c.y, 20,
+            ui::paint_text(ctx, list, ui::ALIGN_CENTER, "×", ui::semibold_font(13), c.x, c.y, 20,
                                 over ? style::danger : style::text_secondary);
             if (over) ImGui::SetTooltip("Remove this entry");
             if (clicked)
@@ -183,7 +182,7 @@ void separator_row(const toolkit::Context& ctx, float width)
     ImGui::Dummy(ImVec2(width, 24));
     ImDrawList* list = ImGui::GetWindowDrawList();
     const float mid = min.y + 12;
-    const toolkit::Rect t = friends::paint_text(ctx, list, friends::ALIGN_CENTER, "Your rank", ui::semibold_font(11),
+    const toolkit::Rect t = ui::paint_text(ctx, list, ui::ALIGN_CENTER, "Your rank", ui::semibold_font(11),
                                                 min.x + width / 2, mid, width, style::text_dim);
     const ImU32 line = mix(card_border, style::text_dim, 0.25);
     list->AddLine(ImVec2(min.x + 12, mid), ImVec2(t.min.x - 10, mid), line, 1);

@@ -9,12 +9,11 @@
 #include "main/app.hpp"
 #include "social/hub/hub.hpp"
 #include "ui/cover_card.hpp"
-#include "ui/cosmetics/avatar.hpp"
+#include "ui/friends/face/avatar.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/friends/text.hpp"
+#include "ui/kit.hpp"
 #include "ui/games/board_logic.hpp"
 #include "ui/games/leaderboards.hpp"
-#include "ui/kit.hpp"
 #include "ui/library/cover_card_draw.hpp"
 #include "ui/library/ratings.hpp"
 #include "ui/reviews/avatar.hpp"
@@ -87,7 +86,7 @@ void lobby_join_card(const launcher::LauncherApp& app, const toolkit::Context& c
         list->AddRectFilled(min, max, style::blend(row_fill, row_hover, 0.6 * h), 10);
         if (lobby.host_user) {
             const social::UserSummary host = reviews::freshest(*hub, *lobby.host_user);
-            cosmetics::draw_framed_avatar(ctx, list, toolkit::Rect{ImVec2(min.x + 14, mid - 18), ImVec2(min.x + 50, mid + 18)},
+            friends::draw_avatar(ctx, list, toolkit::Rect{ImVec2(min.x + 14, mid - 18), ImVec2(min.x + 50, mid + 18)},
                                           *hub, host, host.avatar_frame, false);
         }
 
@@ -115,8 +114,8 @@ void lobby_join_card(const launcher::LauncherApp& app, const toolkit::Context& c
         }
         // Count.
         const bool room = lobby_has_room(lobby);
-        const toolkit::Rect count = friends::paint_text(
-            ctx, list, friends::ALIGN_RIGHT | friends::ALIGN_CENTER_Y, fmt::format("{}/{}", lobby.member_count, lobby.max_players),
+        const toolkit::Rect count = ui::paint_text(
+            ctx, list, ui::ALIGN_RIGHT | ui::ALIGN_CENTER_Y, fmt::format("{}/{}", lobby.member_count, lobby.max_players),
             ui::semibold_font(13), b_min.x - 14, mid, 100, room ? style::text_secondary : style::text_dim);
         person_glyph(list, ImVec2(count.min.x - 9, mid));
         float title_end = count.min.x - 24;
@@ -129,7 +128,7 @@ void lobby_join_card(const launcher::LauncherApp& app, const toolkit::Context& c
                 const ImVec2 c(first_centre + 15.f * static_cast<float>(i), mid);
                 list->AddCircleFilled(c, 13, row_fill, 24);
                 const social::UserSummary face = reviews::freshest(*hub, lobby.friends[i]);
-                cosmetics::draw_framed_avatar(ctx, list, toolkit::Rect{ImVec2(c.x - 11, c.y - 11), ImVec2(c.x + 11, c.y + 11)},
+                friends::draw_avatar(ctx, list, toolkit::Rect{ImVec2(c.x - 11, c.y - 11), ImVec2(c.x + 11, c.y + 11)},
                                               *hub, face, face.avatar_frame, false);
             }
             const ImVec2 f_min(first_centre - 13, mid - 13), f_max(last_right, mid + 13);
@@ -139,14 +138,14 @@ void lobby_join_card(const launcher::LauncherApp& app, const toolkit::Context& c
             title_end = f_min.x - 14;
         }
         const float text_width = std::max(title_end - (min.x + 64), 60.f);
-        friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, lobby.name, ui::semibold_font(15),
+        ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, lobby.name, ui::semibold_font(15),
                             min.x + 64, mid - 9, text_width, style::text);
         std::string second;
         if (lobby.host_user) second = fmt::format("Hosted by {}", lobby.host_user->display_name);
         const std::string tags = lobby_tags_line(lobby);
         if (!second.empty() && !tags.empty()) second += " · ";
         second += tags;
-        friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, second,
+        ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, second,
                             toolkit::FontId{toolkit::proportional, 12.5f}, min.x + 64, mid + 10, text_width, style::text_dim);
         ImGui::SetCursorScreenPos(ImVec2(min.x, max.y));
         ImGui::Dummy(ImVec2(0, 0));

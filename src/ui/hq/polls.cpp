@@ -10,7 +10,7 @@
 #include "main/app.hpp"
 #include "social/hub/hq_state.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/friends/text.hpp"
+#include "ui/kit.hpp"
 #include "ui/hq/card.hpp"
 #include "ui/hq/pieces.hpp"
 #include "ui/hq/page.hpp"
@@ -98,7 +98,7 @@ void draw_vote_button(const toolkit::Context& ctx, const social::Poll& poll, con
     ui::paint_text(ctx, list, ImVec2(rect.max.x - 14 - cs.x, cy - cs.y / 2), counts, counts_font,
                    mine ? style::text : style::text_secondary);
     const std::string label = mine ? fmt::format("✓  {}", option.label) : option.label;
-    friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, label, label_font, rect.min.x + 14,
+    ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, label, label_font, rect.min.x + 14,
                         cy, width - cs.x - 42, style::text);
     if (hovered) {
         if (mine) ImGui::SetTooltip("Your vote");
@@ -193,7 +193,7 @@ void draw_result_bar(const toolkit::Context& ctx, float width, std::int64_t tota
     ui::paint_text(ctx, list, ImVec2(rect.max.x - 14 - cs.x, cy - cs.y / 2), counts, counts_font,
                    mine ? style::text : style::text_secondary);
     const std::string label = mine ? fmt::format("✓  {}", option.label) : option.label;
-    friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, label, ui::semibold_font(s),
+    ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, label, ui::semibold_font(s),
                         rect.min.x + 14, cy, std::max(10.0f, width - cs.x - 42), style::text);
 }
 

@@ -13,8 +13,8 @@
 #include "social/hub/hub.hpp"
 #include "social/party.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/friends/avatar.hpp"
-#include "ui/friends/text.hpp"
+#include "ui/friends/face/avatar.hpp"
+#include "ui/kit.hpp"
 #include "ui/party/colours.hpp"
 #include "ui/party/panel.hpp"
 #include "ui/style/style.hpp"
@@ -49,12 +49,12 @@ void invite_card(const launcher::LauncherApp& app, hub::Hub& hub, const social::
     paint_crown(list, face.x, face.y - 14 + 2, 11);
     const float text_x = face.x + 14 + 10;
     const float cut = width - 76;
-    friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, invite.from.display_name,
+    ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, invite.from.display_name,
                         {ui::semibold, 13}, text_x, cy - 8, cut, bright);
     const std::string line = invite.app
-                                 ? fmt::format("Party invite · {}", friends::app_name(app.apps, *invite.app))
+                                 ? fmt::format("Party invite · {}", ui::app_name(app.apps, *invite.app))
                                  : fmt::format("Party invite · {} in it", invite.members);
-    friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, line, {toolkit::proportional, 11.5f},
+    ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, line, {toolkit::proportional, 11.5f},
                         text_x, cy + 9, cut, dim_text);
     const ui::Response join = round_button(ctx, "✓", accent, invite.id, ImVec2(top.x + width - 50, cy));
     if (join.hovered) ImGui::SetTooltip("Join the party");
@@ -88,7 +88,7 @@ ui::Response round_button(const toolkit::Context& ctx, std::string_view glyph, I
     ImGui::PopID();
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->AddCircleFilled(centre, 12, toward_white(fill, 0.12f * t), 32);
-    friends::paint_text(ctx, list, friends::ALIGN_CENTER, glyph, {ui::semibold, 13}, centre.x, centre.y, 24,
+    ui::paint_text(ctx, list, ui::ALIGN_CENTER, glyph, {ui::semibold, 13}, centre.x, centre.y, 24,
                         ui::style::white);
     return r;
 }
@@ -141,7 +141,7 @@ float draw_party_line(const toolkit::Context& ctx, hub::Hub& hub, std::string_vi
     if (n > 3) {
         const ImVec2 c = centre_at(2);
         list->AddCircleFilled(c, 9, secondary_fill, 24);
-        friends::paint_text(ctx, list, friends::ALIGN_CENTER, fmt::format("+{}", n - 2), {ui::semibold, 9.5f}, c.x, c.y,
+        ui::paint_text(ctx, list, ui::ALIGN_CENTER, fmt::format("+{}", n - 2), {ui::semibold, 9.5f}, c.x, c.y,
                             18, bright);
     }
     for (std::size_t i = faces; i-- > 0;) {
@@ -180,7 +180,7 @@ void draw_invite_button(hub::Hub& hub, const toolkit::Context& ctx, std::int64_t
         const ImVec2 top = ImGui::GetCursorScreenPos();
         const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
         ImGui::Dummy(ImVec2(width, 32));
-        friends::paint_text(ctx, ImGui::GetWindowDrawList(), friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y,
+        ui::paint_text(ctx, ImGui::GetWindowDrawList(), ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y,
                             "In your party", {toolkit::proportional, 14}, top.x + 8, top.y + 16, width,
                             IM_COL32(105, 105, 115, 255));
         return;
@@ -209,7 +209,7 @@ bool draw_launch_button(const launcher::LauncherApp& app, std::size_t index, con
     if (hub.party_launching() == id) {
         const ImVec2 top = ImGui::GetCursorScreenPos();
         ImGui::Dummy(ImVec2(ui::text_size(ctx, "Opening your lobby…", {ui::semibold, 15}).x + 32, 52));
-        friends::paint_text(ctx, ImGui::GetWindowDrawList(), friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y,
+        ui::paint_text(ctx, ImGui::GetWindowDrawList(), ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y,
                             "Opening your lobby…", {ui::semibold, 15}, top.x + 16, top.y + 26, 400,
                             IM_COL32(105, 105, 115, 255));
         return true;

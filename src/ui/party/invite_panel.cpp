@@ -10,8 +10,7 @@
 #include "social/party.hpp"
 #include "social/people.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/friends/avatar.hpp"
-#include "ui/friends/text.hpp"
+#include "ui/friends/face/avatar.hpp"
 #include "ui/kit.hpp"
 #include "ui/party/panel.hpp"
 #include "util/text.hpp"
@@ -52,10 +51,10 @@ bool invite_row(const RowLook& look, const social::UserSummary& user, std::strin
     list->AddCircleFilled(dot, look.dot, IM_COL32(92, 214, 92, 255), 16);
     const toolkit::FontId right_font{ui::semibold, 12.5f};
     const ImVec2 right_size = ui::text_size(ctx, right, right_font);
-    friends::paint_text(ctx, list, friends::ALIGN_RIGHT | friends::ALIGN_CENTER_Y, right, right_font,
+    ui::paint_text(ctx, list, ui::ALIGN_RIGHT | ui::ALIGN_CENTER_Y, right, right_font,
                         top.x + width - look.margin, cy, width, right_colour);
     const float name_x = top.x + look.avatar_left + look.avatar + look.margin;
-    friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, user.display_name,
+    ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, user.display_name,
                         {ui::semibold, look.name_size}, name_x, cy,
                         top.x + width - look.margin - right_size.x - look.margin - name_x, name_colour);
     return clicked;
@@ -107,7 +106,7 @@ void lobby_invite_panel(const launcher::LauncherApp& app, const std::string& app
                         hub::Hub& hub, ui::Actions& actions, const toolkit::Context& ctx)
 {
     ImGui::Dummy(ImVec2(280, 0));
-    heading(fmt::format("INVITE TO {}", util::to_upper(friends::app_name(app.apps, app_id))), ctx);
+    heading(fmt::format("INVITE TO {}", util::to_upper(ui::app_name(app.apps, app_id))), ctx);
     std::vector<const social::UserSummary*> candidates;
     for (const social::UserSummary& f : friends.friends)
         if (f.presence.online) candidates.push_back(&f);

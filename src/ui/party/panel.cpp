@@ -13,8 +13,7 @@
 #include "social/party.hpp"
 #include "ui/app_icon.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/friends/avatar.hpp"
-#include "ui/friends/text.hpp"
+#include "ui/friends/face/avatar.hpp"
 #include "ui/kit.hpp"
 #include "ui/party/colours.hpp"
 #include "ui/party/invite_panel.hpp"
@@ -280,7 +279,7 @@ void draw_faces(float width, const social::Party& party, ui::Actions& actions, h
         ImGui::SetCursorScreenPos(ImVec2(c.x - 15, c.y - 15));
         ImGui::InvisibleButton("party-more", ImVec2(30, 30), ImGuiButtonFlags_None);
         list->AddCircleFilled(c, 15, secondary_fill, 32);
-        friends::paint_text(ctx, list, friends::ALIGN_CENTER, fmt::format("+{}", slots.hidden), {ui::semibold, 11.5f},
+        ui::paint_text(ctx, list, ui::ALIGN_CENTER, fmt::format("+{}", slots.hidden), {ui::semibold, 11.5f},
                             c.x, c.y, 30, dim_text);
         if (ImGui::IsItemHovered()) {
             std::string tip;
@@ -301,7 +300,7 @@ void draw_faces(float width, const social::Party& party, ui::Actions& actions, h
         const bool clicked = ImGui::InvisibleButton("party-invite", ImVec2(30, 30));
         const float t = hover_factor(ctx, "party-invite-hover", ImGui::IsItemHovered());
         list->AddCircle(c, 14.5f, blend(muted, bright, t), 32, 1.2f);
-        friends::paint_text(ctx, list, friends::ALIGN_CENTER, "+", {ui::semibold, 16}, c.x, c.y, 30,
+        ui::paint_text(ctx, list, ui::ALIGN_CENTER, "+", {ui::semibold, 16}, c.x, c.y, 30,
                             blend(dim_text, bright, t));
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("Invite a friend");
         if (clicked) ImGui::OpenPopup("party-invite-popup");
@@ -340,23 +339,23 @@ void draw_game_row(float width, const social::Party& party, ui::Actions& actions
         ui::app_icon(ctx, list, icon, app.apps[*index]);
     } else {
         list->AddRectFilled(icon.min, icon.max, secondary_fill, 6);
-        friends::paint_text(ctx, list, friends::ALIGN_CENTER, "🎮", {toolkit::proportional, 13},
+        ui::paint_text(ctx, list, ui::ALIGN_CENTER, "🎮", {toolkit::proportional, 13},
                             (icon.min.x + icon.max.x) / 2, (icon.min.y + icon.max.y) / 2, 28, muted);
     }
     const float text_x = icon.max.x + 8;
     const float cut = width - 30 - 8 - (leader ? 18.0f : 0.0f);
     const float centre = top.y + 17;
     if (target)
-        friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, friends::app_name(app.apps, *target),
+        ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, ui::app_name(app.apps, *target),
                             {ui::semibold, 13}, text_x, centre - 7, cut, bright);
     else
-        friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, "No game yet", {ui::semibold, 13},
+        ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, "No game yet", {ui::semibold, 13},
                             text_x, centre - 7, cut, dim_text);
     const StatusLine status = status_line(party, leader, hub.party_launching());
-    friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, status.text,
+    ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, status.text,
                         {toolkit::proportional, 11.5f}, text_x, centre + 8, cut, status.colour);
     if (leader) {
-        friends::paint_text(ctx, list, friends::ALIGN_RIGHT | friends::ALIGN_CENTER_Y, "▾", {toolkit::proportional, 12},
+        ui::paint_text(ctx, list, ui::ALIGN_RIGHT | ui::ALIGN_CENTER_Y, "▾", {toolkit::proportional, 12},
                             bottom.x - 6, centre, 20, blend(dim_text, bright, t));
         if (clicked) ImGui::OpenPopup("party-game-menu");
         ImGui::SetNextWindowPos(ImVec2(top.x, bottom.y + 2));

@@ -11,7 +11,7 @@
 #include "social/hub/safety.hpp"
 #include "social/hub/state.hpp"
 #include "social/people.hpp"
-#include "ui/cosmetics/avatar.hpp"
+#include "ui/friends/face/avatar.hpp"
 #include "ui/kit.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/profile/page.hpp"
@@ -190,7 +190,7 @@ void draw_comment_row(const toolkit::Context& ctx, hub::Hub& hub, const social::
     const bool hovered = ImGui::IsItemHovered();
     const ui::Rect avatar{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
     ImGui::PopID();
-    cosmetics::draw_framed_avatar(ctx, ImGui::GetWindowDrawList(), avatar, hub, comment.author,
+    friends::draw_avatar(ctx, ImGui::GetWindowDrawList(), avatar, hub, comment.author,
                                   comment.author.avatar_frame, false);
     if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     if (clicked) push_social(actions, launcher::SocialAction::OpenProfile{comment.author.id});

@@ -7,7 +7,7 @@
 #include "main/jobs.hpp"
 #include "social/people.hpp"
 #include "ui/art_cache.hpp"
-#include "ui/friends/text.hpp"
+#include "ui/kit.hpp"
 #include "ui/profile/editor.hpp"
 #include "ui/profile/editor_pieces.hpp"
 #include "ui/style/style.hpp"
@@ -71,7 +71,7 @@ void draw_banner_crop(const toolkit::Context& ctx, ImTextureID art, ImVec2 art_s
 void draw_banner_app_row(const toolkit::Context& ctx, std::optional<std::string>& banner_app,
                          social::BannerSource& banner_source, const Apps& apps)
 {
-    const std::string shown = banner_app ? friends::app_name(apps, *banner_app) : std::string("None");
+    const std::string shown = banner_app ? ui::app_name(apps, *banner_app) : std::string("None");
     ImGui::SetNextItemWidth(220);
     if (ImGui::BeginCombo("##banner-app", shown.c_str())) {
         if (ImGui::Selectable("None", !banner_app)) banner_app.reset();

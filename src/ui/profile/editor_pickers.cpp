@@ -11,10 +11,10 @@
 #include "social/checks.hpp"
 #include "social/hub/hub.hpp"
 #include "social/people.hpp"
-#include "ui/cosmetics/avatar.hpp"
+#include "ui/friends/face/avatar.hpp"
 #include "ui/cosmetics/badge_views.hpp"
 #include "ui/cosmetics/frames.hpp"
-#include "ui/friends/text.hpp"
+#include "ui/kit.hpp"
 #include "ui/profile/editor.hpp"
 #include "ui/profile/editor_pieces.hpp"
 #include "ui/social_pictures.hpp"
@@ -57,13 +57,13 @@ ui::Response draw_frame_option(const toolkit::Context& ctx, hub::Hub& hub, const
     if (r.hovered && unlocked) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
 
     const ImVec2 c(pos.x + 56, pos.y + 32);
-    cosmetics::draw_framed_avatar(ctx, list, toolkit::Rect{ImVec2(c.x - 20, c.y - 20), ImVec2(c.x + 20, c.y + 20)},
+    friends::draw_avatar(ctx, list, toolkit::Rect{ImVec2(c.x - 20, c.y - 20), ImVec2(c.x + 20, c.y + 20)},
                                   hub, saved.user, frame.id, !unlocked);
     if (!unlocked) {
         list->AddCircleFilled(c, 20, ui::style::from_premultiplied(8, 8, 9, 128));
         paint_lock_icon(list, c);
     }
-    friends::paint_text(ctx, list, friends::ALIGN_CENTER_X | friends::ALIGN_CENTER_Y, frame.label,
+    ui::paint_text(ctx, list, ui::ALIGN_CENTER_X | ui::ALIGN_CENTER_Y, frame.label,
                         ui::semibold_font(12.5f), c.x, pos.y + 72, 112 - 14, unlocked ? text : text_secondary);
     if (!unlocked && unlock_text) {
         // Wrapped to the card less 14 px, each line centred.
@@ -163,9 +163,9 @@ void draw_badge_toggles(const toolkit::Context& ctx, const Apps& apps, hub::Prof
             const bool featured = at != draft.featured_badges.end();
             const std::size_t position = static_cast<std::size_t>(at - draft.featured_badges.begin());
             std::optional<std::string> app_name;
-            if (earned.app) app_name = friends::app_name(apps, *earned.app);
+            if (earned.app) app_name = ui::app_name(apps, *earned.app);
             social::EarnedBadge badge = cosmetics::fill_app_name(
-                earned, [&](std::string_view id) { return friends::app_name(apps, id); });
+                earned, [&](std::string_view id) { return ui::app_name(apps, id); });
             // A label or description written with "{app}" gets the app's name in its place.
             const std::string shown_app = earned.app ? *app_name : std::string("an app");
             for (std::string* field : {&badge.label, &badge.description}) {

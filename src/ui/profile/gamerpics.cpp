@@ -9,7 +9,7 @@
 
 #include "social/hub/hub.hpp"
 #include "social/people.hpp"
-#include "ui/friends/avatar.hpp"
+#include "ui/friends/face/avatar.hpp"
 #include "ui/kit.hpp"
 #include "ui/profile/editor.hpp"
 #include "ui/profile/editor_pieces.hpp"

@@ -19,11 +19,11 @@
 #include "social/people.hpp"
 #include "ui/achievements/section.hpp"
 #include "ui/art_cache.hpp"
-#include "ui/cosmetics/avatar.hpp"
+#include "ui/friends/face/avatar.hpp"
 #include "ui/cosmetics/badge_views.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/friends/list.hpp"
-#include "ui/friends/text.hpp"
+#include "ui/kit.hpp"
 #include "ui/games/leaderboards.hpp"
 #include "ui/profile/parts.hpp"
 #include "ui/profile/editor.hpp"
@@ -301,7 +301,7 @@ void header(const toolkit::Context& ctx, launcher::LauncherApp& app, hub::Hub& h
     const ImVec2 ac(L + 92, y0 - 4);
     const ui::Rect avatar{ImVec2(ac.x - 52, ac.y - 52), ImVec2(ac.x + 52, ac.y + 52)};
     list->AddCircleFilled(ac, framed ? 62.28f : 56.0f, banner_floor, 64);
-    cosmetics::draw_framed_avatar(ctx, list, avatar, hub, shown.user, shown.user.avatar_frame, false);
+    friends::draw_avatar(ctx, list, avatar, hub, shown.user, shown.user.avatar_frame, false);
     if (shown.user.presence.online) {
         const ImVec2 dot(avatar.max.x - 5.6f, avatar.max.y - 5.6f);
         list->AddCircleFilled(dot, 10, banner_floor);
@@ -318,7 +318,7 @@ void header(const toolkit::Context& ctx, launcher::LauncherApp& app, hub::Hub& h
     const std::size_t k = std::min<std::size_t>(shown.user.featured_badges.size(), 3);
     const float B = k == 0 ? 0 : 22.0f * k + 4.95f * (k - 1);
 
-    const toolkit::Rect name = friends::paint_text(ctx, list, 0, shown.user.display_name, ui::bold_font(28), x0, y0 + 2,
+    const toolkit::Rect name = ui::paint_text(ctx, list, 0, shown.user.display_name, ui::bold_font(28), x0, y0 + 2,
                                                    std::max(N - (B > 0 ? B + 14 : 0), 120.0f), ui::style::text);
     if (k > 0) {
         // The medallions of the featured badges after the name.
@@ -328,7 +328,7 @@ void header(const toolkit::Context& ctx, launcher::LauncherApp& app, hub::Hub& h
                                         name.max.x + 14, name.center().y + 1, 11);
     }
     list->AddRectFilled(ImVec2(name.min.x, name.max.y + 4), ImVec2(name.min.x + 28, name.max.y + 7), accent, 2);
-    const toolkit::Rect handle = friends::paint_text(ctx, list, 0, fmt::format("@{}", shown.user.username),
+    const toolkit::Rect handle = ui::paint_text(ctx, list, 0, fmt::format("@{}", shown.user.username),
                                                      {toolkit::proportional, 13}, x0, name.max.y + 14, N * 0.5f,
                                                      ui::style::text_dim);
     float x = handle.max.x + 10;
@@ -337,7 +337,7 @@ void header(const toolkit::Context& ctx, launcher::LauncherApp& app, hub::Hub& h
         x += 14;
     }
     const PresenceLine presence = presence_line(shown.user, app.apps);
-    const toolkit::Rect presence_rect = friends::paint_text(ctx, list, 0, presence.text, {toolkit::proportional, 13}, x,
+    const toolkit::Rect presence_rect = ui::paint_text(ctx, list, 0, presence.text, {toolkit::proportional, 13}, x,
                                                             name.max.y + 14, N + x0 - x, presence.color);
 
     const ui::Rect row = narrow ? ui::Rect{ImVec2(x0, presence_rect.max.y + 14),

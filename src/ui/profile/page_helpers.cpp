@@ -9,7 +9,6 @@
 #include "social/achievements.hpp"
 #include "social/party.hpp"
 #include "social/people.hpp"
-#include "ui/friends/text.hpp"
 #include "ui/kit.hpp"
 #include "util/text.hpp"
 
@@ -122,7 +121,7 @@ std::vector<LaidLine> layout_lines(const toolkit::Context& ctx, const std::vecto
             const ImVec2 size = ui::text_size(ctx, piece.text, piece.format.font);
             if (x + size.x > width) {
                 // The row ends here: what is left of the width takes the start of this word and "…".
-                const std::string cut = friends::fitted_text(ctx, piece.text, piece.format.font, width - x);
+                const std::string cut = ui::fitted_text(ctx, piece.text, piece.format.font, width - x);
                 const ImVec2 cut_size = ui::text_size(ctx, cut, piece.format.font);
                 if (x < width) laid.runs.push_back({cut, piece.format, x});
                 x += std::min(cut_size.x, std::max(width - x, 0.0f));

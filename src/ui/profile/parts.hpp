@@ -43,7 +43,7 @@ void space(float height);
 // The first app-list entry with the id (its index in `index`); null when none has it.
 const launcher::LibraryEntry* entry_of(const launcher::LauncherApp& app, std::string_view id,
                                        std::size_t* index = nullptr);
-// friends::app_name over the application's app list.
+// ui::app_name over the application's app list.
 AppNames app_names(const launcher::LauncherApp& app);
 
 // ---- Sections ----------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 #include "social/hub/hub.hpp"
 #include "social/people.hpp"
 #include "ui/app_icon.hpp"
-#include "ui/friends/text.hpp"
+#include "ui/kit.hpp"
 #include "ui/profile/page.hpp"
 #include "ui/profile/parts.hpp"
 #include "ui/stats/lists.hpp"
@@ -116,21 +116,21 @@ void draw_progression(const toolkit::Context& ctx, hub::Hub& hub, const social::
         const ui::Rect icon{ImVec2(L, cy - 14), ImVec2(L + 28, cy + 14)};
         if (const launcher::LibraryEntry* entry = entry_of(app, row.app)) ui::app_icon(ctx, list, icon, *entry);
         else list->AddRectFilled(icon.min, icon.max, ui::style::hover, 6);
-        friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y,
-                            friends::app_name(app.apps, row.app), ui::semibold_font(14), L + 40, cy - 8, 170,
+        ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y,
+                            ui::app_name(app.apps, row.app), ui::semibold_font(14), L + 40, cy - 8, 170,
                             ui::style::text);
         const float B = L + 40 + 170 + 16;
         const float W = std::max(R - B, 40.0f);
         const social::TrackProgress* track = main_track(row.tracks);
         if (track) {
-            friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, level_line(*track),
+            ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, level_line(*track),
                                 {toolkit::proportional, 12}, L + 40, cy + 9, 170, ui::style::text_secondary);
             list->AddRectFilled(ImVec2(B, cy - 11), ImVec2(B + W, cy - 5), ui::style::hover, 3);
             list->AddRectFilled(ImVec2(B, cy - 11), ImVec2(B + std::max(level_fraction(*track) * W, 6.0f), cy - 5),
                                 bar, 3);
         }
         if (const auto line = mastery_line(row.tracks))
-            friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, *line,
+            ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, *line,
                                 {toolkit::proportional, 12}, B, cy + 9, W, ui::style::text_dim);
         if (track && hovered) ImGui::SetTooltip("%s", progression_tooltip(*track).c_str());
     }

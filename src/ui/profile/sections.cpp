@@ -9,7 +9,7 @@
 #include "social/people.hpp"
 #include "ui/app_icon.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/friends/text.hpp"
+#include "ui/kit.hpp"
 #include "ui/cosmetics/badge_views.hpp"
 #include "ui/cosmetics/badges.hpp"
 #include "ui/profile/page.hpp"
@@ -53,7 +53,7 @@ const launcher::LibraryEntry* entry_of(const launcher::LauncherApp& app, std::st
 
 AppNames app_names(const launcher::LauncherApp& app)
 {
-    return [&app](std::string_view id) { return friends::app_name(app.apps, id); };
+    return [&app](std::string_view id) { return ui::app_name(app.apps, id); };
 }
 
 void heading_row(const toolkit::Context& ctx, std::string_view heading, std::optional<std::string> detail)
@@ -131,20 +131,20 @@ void draw_play_time(const toolkit::Context& ctx, const launcher::LauncherApp& ap
         if (const launcher::LibraryEntry* e = entry_of(app, entry->app)) ui::app_icon(ctx, list, icon, *e);
         else list->AddRectFilled(icon.min, icon.max, ui::style::hover, 6);
         const float name_x = icon.max.x + 12;
-        friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y,
-                            friends::app_name(app.apps, entry->app), ui::semibold_font(14), name_x, cy, 170,
+        ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y,
+                            ui::app_name(app.apps, entry->app), ui::semibold_font(14), name_x, cy, 170,
                             ui::style::text);
         const float x0 = name_x + 186;
         const float track = std::max(max.x - 190 - x0, 40.0f);
         list->AddRectFilled(ImVec2(x0, cy - 3), ImVec2(x0 + track, cy + 3), ui::style::track, 3);
         list->AddRectFilled(ImVec2(x0, cy - 3), ImVec2(x0 + play_time_bar(track, entry->total_secs, rows.largest), cy + 3),
                             fill, 3);
-        const toolkit::Rect duration = friends::paint_text(
-            ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y,
+        const toolkit::Rect duration = ui::paint_text(
+            ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y,
             playtime::duration_text(static_cast<std::uint64_t>(entry->total_secs)), {toolkit::proportional, 13},
             x0 + track + 14, cy, 200, ui::style::text_secondary);
         if (entry->last_played && *entry->last_played > 0)
-            friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y,
+            ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y,
                                 playtime::last_played_text(now, *entry->last_played), {toolkit::proportional, 12},
                                 duration.max.x + 10, duration.center().y, 200, ui::style::text_dim);
     }

@@ -11,7 +11,7 @@
 #include "ui/art_cache.hpp"
 #include "ui/cover_card.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/friends/text.hpp"
+#include "ui/kit.hpp"
 #include "ui/library/cover_card_draw.hpp"
 #include "ui/cosmetics/badge_views.hpp"
 #include "ui/cosmetics/badges.hpp"
@@ -74,9 +74,9 @@ void draw_most_played(const toolkit::Context& ctx, const launcher::LauncherApp& 
         const ui::Rect icon{ImVec2(min.x + 12, cy - 20), ImVec2(min.x + 52, cy + 20)};
         ui::app_icon(ctx, list, icon, entry);
         const float name_x = icon.max.x + 14;
-        friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y, entry.app.name,
+        ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, entry.app.name,
                             ui::semibold_font(15), name_x, cy - 9, 170, ui::style::text);
-        friends::paint_text(ctx, list, friends::ALIGN_LEFT | friends::ALIGN_CENTER_Y,
+        ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y,
                             most_played_line(now, p ? p->last_played : std::nullopt), {toolkit::proportional, 12},
                             name_x, cy + 10, 170, ui::style::text_dim);
         const float x0 = name_x + 188;
@@ -96,7 +96,7 @@ void draw_most_played(const toolkit::Context& ctx, const launcher::LauncherApp& 
             }
             list->AddCircleFilled(ImVec2(x0 + f - 5, cy), 5, accent);
         }
-        friends::paint_text(ctx, list, friends::ALIGN_RIGHT | friends::ALIGN_CENTER_Y,
+        ui::paint_text(ctx, list, ui::ALIGN_RIGHT | ui::ALIGN_CENTER_Y,
                             playtime::duration_text(static_cast<std::uint64_t>(total)), ui::bold_font(15),
                             max.x - 18, cy, 120, ui::style::text);
         if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
@@ -147,10 +147,10 @@ void draw_spotlight(const toolkit::Context& ctx, const launcher::LauncherApp& ap
     const ui::Rect icon{ImVec2(card.min.x + 28, card.min.y + 28), ImVec2(card.min.x + 84, card.min.y + 84)};
     ui::app_icon(ctx, list, icon, entry);
     const ImU32 label = ui::style::blend(scaled(accent, 0.65), ui::style::text, 0.35);
-    friends::paint_text(ctx, list, 0, "FAVORITE", ui::semibold_font(11), card.min.x + 28, icon.max.y + 16, 200, label);
-    const toolkit::Rect name = friends::paint_text(ctx, list, 0, entry.app.name, ui::bold_font(26), card.min.x + 28,
+    ui::paint_text(ctx, list, 0, "FAVORITE", ui::semibold_font(11), card.min.x + 28, icon.max.y + 16, 200, label);
+    const toolkit::Rect name = ui::paint_text(ctx, list, 0, entry.app.name, ui::bold_font(26), card.min.x + 28,
                                                    icon.max.y + 34, 0.6f * size.x, ui::style::text);
-    friends::paint_text(ctx, list, 0,
+    ui::paint_text(ctx, list, 0,
                         spotlight_line(std::max<std::int64_t>(playtime::now_secs(), 0),
                                        playtime_of(shown, entry.app.id)),
                         {toolkit::proportional, 14}, name.min.x, name.max.y + 8, size.x - 56,
@@ -276,7 +276,7 @@ void draw_showcase(const toolkit::Context& ctx, const launcher::LauncherApp& app
         const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
         ImDrawList* list = ImGui::GetWindowDrawList();
         list->AddRect(min, max, ui::style::outline, 12, 0, 1);
-        friends::paint_text(ctx, list, friends::ALIGN_CENTER, showcase_placeholder(shown.showcase_style, is_self),
+        ui::paint_text(ctx, list, ui::ALIGN_CENTER, showcase_placeholder(shown.showcase_style, is_self),
                             {toolkit::proportional, 13}, (min.x + max.x) / 2, (min.y + max.y) / 2, area - 24,
                             ui::style::text_dim);
         return;

@@ -10,7 +10,7 @@
 #include "main/app.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/safety.hpp"
-#include "ui/cosmetics/avatar.hpp"
+#include "ui/friends/face/avatar.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/library/ratings.hpp"
@@ -282,7 +282,7 @@ void draw_review(const toolkit::Context& ctx, const social::Review& review, bool
     const bool avatar_clicked = ImGui::InvisibleButton("avatar", ImVec2(36, 36));
     if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     const social::UserSummary face = freshest(hub, review.author);
-    cosmetics::draw_framed_avatar(ctx, ImGui::GetWindowDrawList(), toolkit::Rect{at, ImVec2(at.x + 36, at.y + 36)}, hub,
+    friends::draw_avatar(ctx, ImGui::GetWindowDrawList(), toolkit::Rect{at, ImVec2(at.x + 36, at.y + 36)}, hub,
                                   face, face.avatar_frame, false);
     if (avatar_clicked) actions.push_back(ui::UiAction::Social{launcher::SocialAction::OpenProfile{author}});
     ImGui::SameLine(0, 6);

@@ -19,7 +19,7 @@
 #include "social/hub/state.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
-#include "ui/friends/avatar.hpp"
+#include "ui/friends/face/avatar.hpp"
 #include "ui/safety/menus.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/paint.hpp"

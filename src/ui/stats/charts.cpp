@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "main/app.hpp"
+#include "ui/kit.hpp"
 #include "ui/stats/draw.hpp"
 #include "ui/stats/page.hpp"
 #include "ui/toolkit/memory.hpp"
@@ -99,7 +100,7 @@ void draw_bar_tip(const launcher::LauncherApp& app, const PlayReport& report, co
     d::space(2);
     for (std::size_t i = 0; i < bucket.apps.size() && i < 6; ++i) {
         const auto& [id, secs] = bucket.apps[i];
-        draw_tip_row(ctx, rgb(app_colour(report, id)), app_name(app, id), secs, width);
+        draw_tip_row(ctx, rgb(app_colour(report, id)), ui::app_name(app.apps, id), secs, width);
     }
     if (bucket.apps.size() > 6) {
         std::uint64_t rest = 0;

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "main/app.hpp"
+#include "ui/kit.hpp"
 #include "playtime/texts.hpp"
 #include "ui/app_icon.hpp"
 #include "ui/stats/charts.hpp"
@@ -219,14 +220,6 @@ std::shared_ptr<const PlayReport> cached_report(const toolkit::Context& ctx, con
     return report;
 }
 
-std::string app_name(const LauncherApp& app, std::string_view id)
-{
-    for (const auto& entry : app.apps) {
-        if (entry.app.id == id) return entry.app.name;
-    }
-    return std::string(id);
-}
-
 std::vector<SeriesEntry> series_colors(const LauncherApp& app, const AppSeconds& entries,
                                        const std::vector<std::string>& ranked)
 {
@@ -235,7 +228,7 @@ std::vector<SeriesEntry> series_colors(const LauncherApp& app, const AppSeconds&
     for (const auto& [id, value] : entries) {
         const auto at = std::find(ranked.begin(), ranked.end(), id);
         const auto k = static_cast<std::size_t>(at - ranked.begin());
-        out.push_back({app_name(app, id), value, rank_colour(k)});
+        out.push_back({ui::app_name(app.apps, id), value, rank_colour(k)});
     }
     return out;
 }

@@ -36,9 +36,6 @@ std::uint64_t siphash13(std::string_view bytes);
 std::shared_ptr<const PlayReport> cached_report(const toolkit::Context& ctx, const launcher::State& state,
                                                 std::int64_t now, const UtcOffset& offset);
 
-// The catalogue name of the app, else the id itself.
-std::string app_name(const launcher::LauncherApp& app, std::string_view id);
-
 // One series of the play-time chart: the app's name, its value and its colour (0xRRGGBB).
 struct SeriesEntry {
     std::string name;

@@ -22,7 +22,7 @@
 #include "social/people.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/friends/avatar.hpp"
+#include "ui/friends/face/avatar.hpp"
 #include "ui/friends/dock.hpp"
 #include "ui/friends/list.hpp"
 #include "ui/friends/presence.hpp"

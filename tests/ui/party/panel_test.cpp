@@ -10,7 +10,7 @@
 #include "social/party.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/friends/avatar.hpp"
+#include "ui/friends/face/avatar.hpp"
 #include "ui/games/action_button.hpp"
 #include "ui/party/dock.hpp"
 #include "ui/party/invite_panel.hpp"

@@ -7,7 +7,7 @@
 
 #include "main/jobs.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/friends/text.hpp"
+#include "ui/kit.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace {
@@ -26,11 +26,11 @@ TEST(AppName, FirstExactMatchElseTheId)
     apps.push_back(entry("alpha", "Alpha Quest"));
     apps.push_back(entry("alpha", "Second Alpha"));
     apps.push_back(entry("beta", "Beta Run"));
-    EXPECT_EQ(friends::app_name(apps, "alpha"), "Alpha Quest");
-    EXPECT_EQ(friends::app_name(apps, "beta"), "Beta Run");
-    EXPECT_EQ(friends::app_name(apps, "Alpha"), "Alpha");
-    EXPECT_EQ(friends::app_name(apps, "gone"), "gone");
-    EXPECT_EQ(friends::app_name({}, "alpha"), "alpha");
+    EXPECT_EQ(ui::app_name(apps, "alpha"), "Alpha Quest");
+    EXPECT_EQ(ui::app_name(apps, "beta"), "Beta Run");
+    EXPECT_EQ(ui::app_name(apps, "Alpha"), "Alpha");
+    EXPECT_EQ(ui::app_name(apps, "gone"), "gone");
+    EXPECT_EQ(ui::app_name({}, "alpha"), "alpha");
 }
 
 struct PaintText : ::testing::Test {
@@ -42,7 +42,7 @@ struct PaintText : ::testing::Test {
     {
         toolkit::Rect out;
         ui.frame([&](const toolkit::Context& ctx) {
-            out = friends::paint_text(ctx, ImGui::GetForegroundDrawList(), align, text, font, x, y, width, colour);
+            out = ui::paint_text(ctx, ImGui::GetForegroundDrawList(), align, text, font, x, y, width, colour);
         });
         return out;
     }
@@ -50,7 +50,7 @@ struct PaintText : ::testing::Test {
 
 TEST_F(PaintText, AlignsToTheAnchor)
 {
-    const toolkit::Rect whole = paint(friends::ALIGN_LEFT | friends::ALIGN_TOP, "Hello there", 100, 50, 500);
+    const toolkit::Rect whole = paint(ui::ALIGN_LEFT | ui::ALIGN_TOP, "Hello there", 100, 50, 500);
     EXPECT_EQ(whole.min.x, 100);
     EXPECT_EQ(whole.min.y, 50);
     const toolkit::DrawnText* drawn = ui.find_text("Hello there");
@@ -65,10 +65,10 @@ TEST_F(PaintText, AlignsToTheAnchor)
         ImVec2 min;
     };
     const std::vector<Case> cases = {
-        {static_cast<std::uint16_t>(friends::ALIGN_RIGHT | friends::ALIGN_BOTTOM), ImVec2(300 - w, 200 - h)},
-        {friends::ALIGN_CENTER, ImVec2(300 - w / 2, 200 - h / 2)},
-        {static_cast<std::uint16_t>(friends::ALIGN_CENTER_X | friends::ALIGN_BOTTOM), ImVec2(300 - w / 2, 200 - h)},
-        {static_cast<std::uint16_t>(friends::ALIGN_RIGHT | friends::ALIGN_TOP), ImVec2(300 - w, 200)},
+        {static_cast<std::uint16_t>(ui::ALIGN_RIGHT | ui::ALIGN_BOTTOM), ImVec2(300 - w, 200 - h)},
+        {ui::ALIGN_CENTER, ImVec2(300 - w / 2, 200 - h / 2)},
+        {static_cast<std::uint16_t>(ui::ALIGN_CENTER_X | ui::ALIGN_BOTTOM), ImVec2(300 - w / 2, 200 - h)},
+        {static_cast<std::uint16_t>(ui::ALIGN_RIGHT | ui::ALIGN_TOP), ImVec2(300 - w, 200)},
     };
     for (const Case& c : cases) {
         const toolkit::Rect r = paint(c.align, "Hello there", 300, 200, 500);
@@ -81,7 +81,7 @@ TEST_F(PaintText, AlignsToTheAnchor)
 TEST_F(PaintText, CutsWithAnEllipsisAndNeverNarrowerThanTen)
 {
     const std::string text = "Grandmaster of the Eastern Leaderboards";
-    const toolkit::Rect cut = paint(friends::ALIGN_LEFT, text, 10, 10, 80);
+    const toolkit::Rect cut = paint(ui::ALIGN_LEFT, text, 10, 10, 80);
     EXPECT_LE(cut.width(), 80);
     ASSERT_EQ(ui.texts().size(), 1u);
     const std::string shown = ui.texts()[0].text;
@@ -90,22 +90,22 @@ TEST_F(PaintText, CutsWithAnEllipsisAndNeverNarrowerThanTen)
     EXPECT_GT(shown.size(), 3u) << "some of the text fits in 80";
 
     // Wide characters are cut between characters, never inside one.
-    paint(friends::ALIGN_LEFT, "ÄÖÜäöüßÄÖÜäöüßÄÖÜ", 10, 10, 60);
+    paint(ui::ALIGN_LEFT, "ÄÖÜäöüßÄÖÜäöüßÄÖÜ", 10, 10, 60);
     ASSERT_EQ(ui.texts().size(), 1u);
     const std::string umlauts = ui.texts()[0].text;
     EXPECT_TRUE(umlauts.ends_with("…")) << umlauts;
     EXPECT_EQ((umlauts.size() - 3) % 2, 0u) << "whole two-byte characters";
 
-    const toolkit::Rect tiny = paint(friends::ALIGN_LEFT, text, 10, 10, 2);
+    const toolkit::Rect tiny = paint(ui::ALIGN_LEFT, text, 10, 10, 2);
     const std::string tiny_text = ui.texts().empty() ? "" : ui.texts()[0].text;
-    const toolkit::Rect ten = paint(friends::ALIGN_LEFT, text, 10, 10, 10);
+    const toolkit::Rect ten = paint(ui::ALIGN_LEFT, text, 10, 10, 10);
     EXPECT_EQ(tiny_text, ui.texts().empty() ? "" : ui.texts()[0].text) << "a width below 10 lays out in 10";
     EXPECT_EQ(tiny.width(), ten.width());
 }
 
 TEST_F(PaintText, AnEmptyTextPaintsNothingButHasItsPlace)
 {
-    const toolkit::Rect r = paint(friends::ALIGN_RIGHT, "", 40, 30, 100);
+    const toolkit::Rect r = paint(ui::ALIGN_RIGHT, "", 40, 30, 100);
     EXPECT_TRUE(ui.texts().empty());
     EXPECT_EQ(r.min.x, 40);
     EXPECT_EQ(r.width(), 0);

@@ -1,4 +1,4 @@
-#include "ui/friends/avatar.hpp"
+#include "ui/friends/face/avatar.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "social/hub/hub.hpp"
 #include "social/people.hpp"
 #include "ui/cosmetics/frames.hpp"
-#include "ui/friends/colours.hpp"
+#include "ui/friends/face/colours.hpp"
 #include "ui/kit.hpp"
 #include "ui/social_pictures.hpp"
 #include "ui/style/style.hpp"
