@@ -7,14 +7,14 @@ namespace {
 
 using social::Achievement;
 
-struct Case {
+struct AchievementsCase {
     const char* text;
     bool reads;
 };
 
 TEST(AchievementRead, Presences)
 {
-    const Case cases[] = {
+    const AchievementsCase cases[] = {
         {R"({"id": "a", "name": "A"})", true},
         {R"({"name": "A"})", false},
         {R"({"id": "a"})", false},
@@ -75,7 +75,7 @@ TEST(AchievementRead, DefaultsAndValues)
 
 TEST(AchievementRead, RepliesAndCounts)
 {
-    const Case apps[] = {
+    const AchievementsCase apps[] = {
         {"{}", true},
         {R"({"achievements": null})", false},
         {R"({"unlocked": null})", false},
@@ -95,7 +95,7 @@ TEST(AchievementRead, RepliesAndCounts)
     EXPECT_FALSE(social::AppAchievements{}.complete());
     EXPECT_FALSE((social::AppAchievements{.unlocked = 1, .total = 2}).complete());
 
-    const Case users[] = {
+    const AchievementsCase users[] = {
         {"{}", true},
         {R"({"recent": []})", true},
         {R"({"apps": [{"app": "g"}]})", true},

@@ -10,14 +10,14 @@ namespace {
 
 using social_test::expect_read;
 
-struct Case {
+struct AvatarsCase {
     std::string text;
     const char* error; // "": reads
 };
 
 TEST(AvatarPacks, ReadingCases)
 {
-    const Case cases[] = {
+    const AvatarsCase cases[] = {
         {"{}", ""},
         {R"({"packs":[{"id":"p","name":"Pack","avatars":[{"id":"g","url":"https://x/g.png"}]}],"current":null})", ""},
         {R"({"packs":[["p","Pack"]],"current":"g","provider_avatar_url":"https://x/me.png"})", ""},
@@ -43,7 +43,7 @@ TEST(AvatarPacks, ReadingCases)
 
 TEST(Who, ReadingCases)
 {
-    const Case cases[] = {
+    const AvatarsCase cases[] = {
         {R"({"id":42,"username":"mae","display_name":"Mae","avatar_url":"https://x/a.png"})", ""},
         {R"({"id":42,"username":"mae","display_name":"Mae","avatar_url":null})", ""},
         {R"({"id":42,"username":"mae"})", "missing field `display_name`"},

@@ -9,14 +9,14 @@ using social::BadgeRef;
 using social::BadgeTier;
 using social::EarnedBadge;
 
-struct Case {
+struct BadgesCase {
     const char* text;
     bool reads;
 };
 
 TEST(BadgeRead, EarnedBadgePresences)
 {
-    const Case cases[] = {
+    const BadgesCase cases[] = {
         {R"({"id": "e1", "badge": "host"})", true},
         {R"({"badge": "host"})", false},
         {R"({"id": "e1"})", false},
@@ -49,7 +49,7 @@ TEST(BadgeRead, EarnedBadgePresences)
 
 TEST(BadgeRead, BadgeRefPresences)
 {
-    const Case cases[] = {
+    const BadgesCase cases[] = {
         {R"({"id": "e1", "badge": "host"})", true},
         {R"({"id": "e1"})", false},
         {R"({"badge": "host"})", false},

@@ -9,7 +9,7 @@ namespace {
 
 using social_test::expect_read;
 
-struct Case {
+struct BlocksCase {
     std::string text;
     const char* error; // "": reads
 };
@@ -17,7 +17,7 @@ struct Case {
 TEST(BlockList, ReadingCases)
 {
     const std::string user = R"({"id":7,"username":"ro","display_name":"Ro"})";
-    const Case cases[] = {
+    const BlocksCase cases[] = {
         {"{}", ""},
         {R"({"blocks":[]})", ""},
         {R"({"blocks":[{"user":)" + user + R"(,"since":1700000000}]})", ""},

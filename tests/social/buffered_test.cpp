@@ -33,14 +33,14 @@ util::Result<typename R::value_type> from_push_level(std::string_view push, cons
 
 #define ANA R"("id": 5, "username": "ana", "display_name": "Ana")"
 
-struct Case {
+struct BufferedCase {
     std::string push;
     bool reads;
 };
 
 TEST(BufferedPeople, PersonsInsidePushes)
 {
-    const Case cases[] = {
+    const BufferedCase cases[] = {
         {R"({"type": "presence", "user": {)" ANA R"(}})", true},
         {R"({"user": {)" ANA R"(}, "type": "presence"})", true},
         {R"({"type": "presence", "user": {)" ANA R"(, "presence": null}})", false},
@@ -103,7 +103,7 @@ TEST(BufferedPeople, DefaultsMatchTheReply)
 
 TEST(BufferedPeople, InvitesPendingAndRelations)
 {
-    const Case invites[] = {
+    const BufferedCase invites[] = {
         {R"({"type": "invite", "invite": {"id": "i", "from": {)" ANA R"(}, "app": "g", "sent_at": 1}})", true},
         {R"({"type": "invite", "invite": {"id": "i", "from": {)" ANA R"(}, "app": "g"}})", false},
         {R"({"type": "invite", "invite": {"id": "i", "from": {)" ANA R"(}, "sent_at": 1}})", false},
@@ -148,7 +148,7 @@ TEST(BufferedPeople, InvitesPendingAndRelations)
 
 TEST(BufferedParty, PartiesInsidePushes)
 {
-    const Case cases[] = {
+    const BufferedCase cases[] = {
         {R"({"type": "party", "party": {"id": "x", "leader": 5}})", true},
         {R"({"type": "party", "party": {"id": "x"}})", false},
         {R"({"type": "party", "party": {"id": "x", "leader": 5, "members": [{"id": 6, "display_name": "B"}]}})",
@@ -192,7 +192,7 @@ TEST(BufferedParty, PartiesInsidePushes)
 
 TEST(BufferedParty, InvitationsInsidePushes)
 {
-    const Case cases[] = {
+    const BufferedCase cases[] = {
         {R"({"type": "party_invite", "invite": {"id": "i", "party_id": "x", "from": {)" ANA R"(},
             "leader": {)" ANA R"(}}})",
          true},
@@ -218,7 +218,7 @@ TEST(BufferedParty, InvitationsInsidePushes)
 
 TEST(BufferedParty, FollowingTheLeadersLaunch)
 {
-    const Case cases[] = {
+    const BufferedCase cases[] = {
         {R"({"type": "party_launch", "party_id": "x", "leader": {)" ANA R"(}, "launch": {"id": 7, "app": "g"}})", true},
         {R"({"party_id": "x", "leader": {)" ANA R"(}, "launch": {"id": 7, "app": "g"}, "type": "party_launch"})", true},
         {R"({"type": "party_launch", "party_id": "x", "leader": {)" ANA R"(}, "launch": {"id": 7, "app": "g"},

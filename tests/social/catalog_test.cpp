@@ -8,14 +8,14 @@ using social::BadgeTier;
 using social::Catalog;
 using social::EarnedBadge;
 
-struct Case {
+struct CatalogCase {
     const char* text;
     bool reads;
 };
 
 TEST(CatalogRead, Presences)
 {
-    const Case cases[] = {
+    const CatalogCase cases[] = {
         {"{}", true},
         {R"({"version": null})", false},
         {R"({"badges": null})", false},

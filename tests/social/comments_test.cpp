@@ -5,7 +5,7 @@
 
 namespace {
 
-struct Case {
+struct CommentsCase {
     const char* text;
     bool reads;
 };
@@ -14,7 +14,7 @@ struct Case {
 
 TEST(CommentRead, Presences)
 {
-    const Case cases[] = {
+    const CommentsCase cases[] = {
         {R"({"id": 1, "author": )" AUTHOR R"(, "body": "hi", "created_at": 10})", true},
         {R"({"author": )" AUTHOR R"(, "body": "hi", "created_at": 10})", false},
         {R"({"id": 1, "body": "hi", "created_at": 10})", false},
@@ -65,7 +65,7 @@ TEST(CommentRead, PushedAndFetchedReadAlike)
 
 TEST(CommentRead, Pages)
 {
-    const Case cases[] = {
+    const CommentsCase cases[] = {
         {R"({"comments": []})", true},
         {R"({"more": true})", false},
         {"{}", false},

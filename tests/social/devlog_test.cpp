@@ -8,14 +8,14 @@ namespace {
 using social::DevlogPost;
 using social::PostMark;
 
-struct Case {
+struct DevlogCase {
     const char* text;
     bool reads;
 };
 
 TEST(DevlogRead, PostPresences)
 {
-    const Case cases[] = {
+    const DevlogCase cases[] = {
         {R"({"id": 1, "title": "t", "published_at": 5})", true},
         {R"({"title": "t", "published_at": 5})", false},
         {R"({"id": 1, "published_at": 5})", false},
@@ -77,7 +77,7 @@ TEST(DevlogRead, PostDefaultsAndValues)
 
 TEST(DevlogRead, PagesAndHearts)
 {
-    const Case pages[] = {
+    const DevlogCase pages[] = {
         {"{}", true},
         {R"({"posts": []})", true},
         {R"({"posts": null})", false},
@@ -97,7 +97,7 @@ TEST(DevlogRead, PagesAndHearts)
     EXPECT_EQ(page->posts[1].body, "x");
     EXPECT_EQ(*social::read_devlog_page("{}"), social::DevlogPage{});
 
-    const Case hearts[] = {
+    const DevlogCase hearts[] = {
         {R"({"hearts": 3, "hearted": true})", true},
         {R"([3, false])", true},
         {R"({"hearts": 3})", false},
@@ -141,7 +141,7 @@ TEST(PostMarks, WrittenInKeyOrderAndReadBack)
     ASSERT_TRUE(back) << back.error().to_string();
     EXPECT_EQ(*back, (PostMark{1700000000, -2}));
 
-    const Case marks[] = {
+    const DevlogCase marks[] = {
         {R"({"id": 1, "published_at": 2})", true},
         {R"([2, 1])", true},
         {R"({"published_at": 2})", false},

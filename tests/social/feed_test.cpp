@@ -8,38 +8,38 @@ namespace {
 using social::FeedEvent;
 using social::FeedKind;
 
-#define USER R"("user": {"id": 5, "username": "ana", "display_name": "Ana"})"
+#define FEED_USER R"("user": {"id": 5, "username": "ana", "display_name": "Ana"})"
 
-struct Case {
+struct FeedCase {
     const char* text;
     bool reads;
 };
 
 TEST(FeedRead, EventPresences)
 {
-    const Case cases[] = {
-        {R"({"id": 1, "at": 2, )" USER R"(, "kind": "hosting", "app": "g"})", true},
-        {R"({"kind": "hosting", "app": "g", "id": 1, )" USER R"(})", true},
-        {R"({"at": 2, )" USER R"(, "kind": "hosting", "app": "g"})", false},
+    const FeedCase cases[] = {
+        {R"({"id": 1, "at": 2, )" FEED_USER R"(, "kind": "hosting", "app": "g"})", true},
+        {R"({"kind": "hosting", "app": "g", "id": 1, )" FEED_USER R"(})", true},
+        {R"({"at": 2, )" FEED_USER R"(, "kind": "hosting", "app": "g"})", false},
         {R"({"id": 1, "kind": "hosting", "app": "g"})", false},
-        {R"({"id": 1, )" USER R"(, "app": "g"})", false},                           // no kind
-        {R"({"id": 1, )" USER R"(, "kind": "hosting", "kind": "hosting", "app": "g"})", false},
-        {R"({"id": 1, "id": 1, )" USER R"(, "kind": "hosting", "app": "g"})", false},
-        {R"({"id": 1, "at": null, )" USER R"(, "kind": "hosting", "app": "g"})", false},
-        {R"({"id": 1, )" USER R"(, "kind": "hosting"})", false},                  // hosting without app
-        {R"({"id": 1, )" USER R"(, "kind": "played"})", false},
-        {R"({"id": 1, )" USER R"(, "kind": "played", "app": "g", "duration_secs": null})", false},
-        {R"({"id": 1, )" USER R"(, "kind": "played", "app": "g", "app": "g"})", false},
-        {R"({"id": 1, )" USER R"(, "kind": "published", "app": "g", "version": null})", false},
-        {R"({"id": 1, )" USER R"(, "kind": "badge"})", false},
-        {R"({"id": 1, )" USER R"(, "kind": "badge", "badge": {"id": "e", "badge": "b", "tier": "Gold"}})", false},
-        {R"({"id": 1, )" USER R"(, "kind": "friendship", "friend": 5})", false},
-        {R"({"id": 1, )" USER R"(, "kind": -1})", false},
-        {R"({"id": 1, )" USER R"(, "kind": true})", false},
-        {R"({"id": 1, )" USER R"(, "kind": null})", false},
-        {R"({"id": 1, )" USER R"(, "kind": "Played", "app": "g"})", true},       // unknown: Other
-        {R"({"id": 1, )" USER R"(, "kind": "raid", "whatever": [1, {"x": null}]})", true},
-        {R"({"id": 1, )" USER R"(, "kind": "hosting", "app": "g", "extra": {"a": [1]}, "extra": 2})", true},
+        {R"({"id": 1, )" FEED_USER R"(, "app": "g"})", false},                           // no kind
+        {R"({"id": 1, )" FEED_USER R"(, "kind": "hosting", "kind": "hosting", "app": "g"})", false},
+        {R"({"id": 1, "id": 1, )" FEED_USER R"(, "kind": "hosting", "app": "g"})", false},
+        {R"({"id": 1, "at": null, )" FEED_USER R"(, "kind": "hosting", "app": "g"})", false},
+        {R"({"id": 1, )" FEED_USER R"(, "kind": "hosting"})", false},                  // hosting without app
+        {R"({"id": 1, )" FEED_USER R"(, "kind": "played"})", false},
+        {R"({"id": 1, )" FEED_USER R"(, "kind": "played", "app": "g", "duration_secs": null})", false},
+        {R"({"id": 1, )" FEED_USER R"(, "kind": "played", "app": "g", "app": "g"})", false},
+        {R"({"id": 1, )" FEED_USER R"(, "kind": "published", "app": "g", "version": null})", false},
+        {R"({"id": 1, )" FEED_USER R"(, "kind": "badge"})", false},
+        {R"({"id": 1, )" FEED_USER R"(, "kind": "badge", "badge": {"id": "e", "badge": "b", "tier": "Gold"}})", false},
+        {R"({"id": 1, )" FEED_USER R"(, "kind": "friendship", "friend": 5})", false},
+        {R"({"id": 1, )" FEED_USER R"(, "kind": -1})", false},
+        {R"({"id": 1, )" FEED_USER R"(, "kind": true})", false},
+        {R"({"id": 1, )" FEED_USER R"(, "kind": null})", false},
+        {R"({"id": 1, )" FEED_USER R"(, "kind": "Played", "app": "g"})", true},       // unknown: Other
+        {R"({"id": 1, )" FEED_USER R"(, "kind": "raid", "whatever": [1, {"x": null}]})", true},
+        {R"({"id": 1, )" FEED_USER R"(, "kind": "hosting", "app": "g", "extra": {"a": [1]}, "extra": 2})", true},
         {R"([1, 2, {"id": 5, "username": "ana", "display_name": "Ana"}])", false}, // no array form
         {R"("event")", false},
     };
@@ -60,12 +60,12 @@ TEST(FeedRead, FailureTexts)
         const char* starts;
     };
     const Text cases[] = {
-        {R"({"id": 1, )" USER R"(})", "missing field `kind`"},
-        {R"({)" USER R"(, "kind": "hosting"})", "missing field `id`"},
+        {R"({"id": 1, )" FEED_USER R"(})", "missing field `kind`"},
+        {R"({)" FEED_USER R"(, "kind": "hosting"})", "missing field `id`"},
         {R"({"id": 1, "kind": "hosting"})", "missing field `user`"},
-        {R"({"id": 1, )" USER R"(, "kind": "hosting", "kind": "played"})", "duplicate field `kind`"},
-        {R"({"id": 1, )" USER R"(, "kind": "hosting", "app": "g", "user": {}})", "duplicate field `user`"},
-        {R"({"id": 1, )" USER R"(, "kind": "hosting"})", "missing field `app`"},
+        {R"({"id": 1, )" FEED_USER R"(, "kind": "hosting", "kind": "played"})", "duplicate field `kind`"},
+        {R"({"id": 1, )" FEED_USER R"(, "kind": "hosting", "app": "g", "user": {}})", "duplicate field `user`"},
+        {R"({"id": 1, )" FEED_USER R"(, "kind": "hosting"})", "missing field `app`"},
         {R"([1])", "invalid type: sequence, expected struct FeedEvent"},
     };
     for (const auto& c : cases) {
@@ -100,7 +100,7 @@ TEST(FeedRead, KindsAndTheirFields)
         {R"("kind": "")", social::FeedOther{}},
     };
     for (const auto& c : cases) {
-        const std::string text = std::string(R"({"id": 9, )" USER ", ") + c.fields + "}";
+        const std::string text = std::string(R"({"id": 9, )" FEED_USER ", ") + c.fields + "}";
         auto read = social::read_feed_event(text);
         ASSERT_TRUE(read) << text << ": " << read.error().to_string();
         EXPECT_EQ(read->kind, c.kind) << text;
@@ -112,7 +112,7 @@ TEST(FeedRead, KindsAndTheirFields)
 
 TEST(FeedRead, Pages)
 {
-    const Case cases[] = {
+    const FeedCase cases[] = {
         {"{}", true},
         {R"({"events": []})", true},
         {R"({"events": null})", false},
@@ -125,14 +125,14 @@ TEST(FeedRead, Pages)
     std::string events;
     for (int i = 1; i <= 50; ++i) {
         if (i > 1) events += ", ";
-        events += fmt::format(R"({{"id": {}, "at": {}, )", i, 100 + i) + USER R"(, "kind": "hosting", "app": "g"})";
+        events += fmt::format(R"({{"id": {}, "at": {}, )", i, 100 + i) + FEED_USER R"(, "kind": "hosting", "app": "g"})";
     }
     auto page = social::read_feed_page(R"({"more": true, "events": [)" + events + "]}");
     ASSERT_TRUE(page) << page.error().to_string();
     EXPECT_EQ(page->events.size(), 50u);
     EXPECT_EQ(page->events[49].at, 150);
     EXPECT_TRUE(page->more);
-    const std::string bad = events + R"(, {"id": 51, )" USER R"(})";
+    const std::string bad = events + R"(, {"id": 51, )" FEED_USER R"(})";
     EXPECT_FALSE(social::read_feed_page(R"({"events": [)" + bad + "]}"));
 }
 

@@ -6,7 +6,7 @@ namespace {
 
 using social::BoardFormat;
 
-struct Case {
+struct LeaderboardsCase {
     const char* text;
     bool reads;
 };
@@ -42,7 +42,7 @@ TEST(ScoreTexts, ByFormat)
 
 TEST(BoardRead, BoardsAndFormats)
 {
-    const Case cases[] = {
+    const LeaderboardsCase cases[] = {
         {"{}", true},
         {R"({"boards": []})", true},
         {R"({"boards": null})", false},
@@ -90,13 +90,13 @@ TEST(BoardRead, BoardsAndFormats)
     }
 }
 
-#define USER(id) R"({"id": )" #id R"(, "username": "u)" #id R"(", "display_name": "U)" #id R"("})"
+#define BOARD_USER(id) R"({"id": )" #id R"(, "username": "u)" #id R"(", "display_name": "U)" #id R"("})"
 
 TEST(BoardRead, Pages)
 {
-    const std::string entry = R"({"rank": 1, "user": )" USER(1) R"(, "score": 83456})";
+    const std::string entry = R"({"rank": 1, "user": )" BOARD_USER(1) R"(, "score": 83456})";
     const std::string board = R"("board": {"id": "laps"})";
-    const Case cases[] = {
+    const LeaderboardsCase cases[] = {
         {R"({"board": {"id": "laps"}})", true},
         {"{}", false},
         {R"({"board": null})", false},
@@ -105,15 +105,15 @@ TEST(BoardRead, Pages)
         {R"({"board": {"id": "laps"}, "total": null})", false},
         {R"({"board": {"id": "laps"}, "period": null})", false},
         {R"({"board": {"id": "laps"}, "entries": null})", false},
-        {R"({"board": {"id": "laps"}, "me": {"rank": 4, "user": )" USER(2) R"(}})", false},
-        {R"({"board": {"id": "laps"}, "me": {"rank": 4, "user": )" USER(2) R"(, "score": 9223372036854775808}})",
+        {R"({"board": {"id": "laps"}, "me": {"rank": 4, "user": )" BOARD_USER(2) R"(}})", false},
+        {R"({"board": {"id": "laps"}, "me": {"rank": 4, "user": )" BOARD_USER(2) R"(, "score": 9223372036854775808}})",
          false},
         {R"({"board": {"id": "laps"}, "entries": [{"rank": 1, "score": 3}]})", false},
         {R"({"board": {"id": "laps"}, "entries": [{"rank": 1, "user": {"id": 1}, "score": 3}]})", false},
-        {R"({"board": {"id": "laps"}, "entries": [{"rank": 1, "user": )" USER(1) R"(, "score": 3, "score": 3}]})",
+        {R"({"board": {"id": "laps"}, "entries": [{"rank": 1, "user": )" BOARD_USER(1) R"(, "score": 3, "score": 3}]})",
          false},
-        {R"({"board": {"id": "laps"}, "entries": [[1, )" USER(1) R"(, 3]]})", true},
-        {R"({"board": {"id": "laps"}, "entries": [[1, )" USER(1) R"(]]})", false},
+        {R"({"board": {"id": "laps"}, "entries": [[1, )" BOARD_USER(1) R"(, 3]]})", true},
+        {R"({"board": {"id": "laps"}, "entries": [[1, )" BOARD_USER(1) R"(]]})", false},
     };
     for (const auto& c : cases) {
         auto read = social::read_board_page(c.text);
@@ -130,9 +130,9 @@ TEST(BoardRead, Pages)
 
     auto page = social::read_board_page(R"({"board": {"id": "laps", "format": "time_ms", "reset": "weekly"},
         "period": "current", "resets_at": 1700000000, "total": 40,
-        "entries": [{"rank": 1, "user": )" USER(1) R"(, "score": 83456, "at": 7},
-                    {"rank": 2, "user": )" USER(3) R"(, "score": 90000}],
-        "me": {"rank": 12, "user": )" USER(2) R"(, "score": 120000}})");
+        "entries": [{"rank": 1, "user": )" BOARD_USER(1) R"(, "score": 83456, "at": 7},
+                    {"rank": 2, "user": )" BOARD_USER(3) R"(, "score": 90000}],
+        "me": {"rank": 12, "user": )" BOARD_USER(2) R"(, "score": 120000}})");
     ASSERT_TRUE(page) << page.error().to_string();
     EXPECT_TRUE(page->board.weekly());
     EXPECT_EQ(page->resets_at, 1700000000);
@@ -150,7 +150,7 @@ TEST(BoardRead, Pages)
 
 TEST(BoardRead, Ranks)
 {
-    const Case cases[] = {
+    const LeaderboardsCase cases[] = {
         {"{}", true},
         {R"({"ranks": null})", false},
         {R"({"ranks": [{"app": "g", "board": "b", "rank": 1}]})", true},

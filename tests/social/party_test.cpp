@@ -9,19 +9,19 @@ namespace {
 
 using social_test::expect_read;
 
-struct Case {
+struct PartyCase {
     std::string text;
     const char* error; // "": reads
 };
 
-const std::string kUser = R"({"id":7,"username":"ro","display_name":"Ro"})";
+const std::string kPartyUser = R"({"id":7,"username":"ro","display_name":"Ro"})";
 
 TEST(Party, ReadingCases)
 {
-    const Case cases[] = {
+    const PartyCase cases[] = {
         {R"({"id":"p1","leader":42})", ""},
         {R"({"id":"p1","leader":42,"app":null,"launch":null})", ""},
-        {R"({"id":"p1","leader":42,"members":[)" + kUser + R"(],"invites":[{"id":"i1","from":42,"to":)" + kUser +
+        {R"({"id":"p1","leader":42,"members":[)" + kPartyUser + R"(],"invites":[{"id":"i1","from":42,"to":)" + kPartyUser +
              R"(}],"rev":18446744073709551615,"color":{"a":[1]}})",
          ""},
         {R"({"id":"p1"})", "missing field `leader`"},
@@ -47,7 +47,7 @@ TEST(Party, ReadingCases)
 
 TEST(Party, LaunchAndPending)
 {
-    const Case launches[] = {
+    const PartyCase launches[] = {
         {R"({"id":3,"app":"sky"})", ""},
         {R"({"id":18446744073709551615,"app":"sky","join":"ovra://lobby/abcdefghijkl","ready":true,"at":5})", ""},
         {R"({"id":-1,"app":"sky"})", "invalid value: integer `-1`, expected u64"},
@@ -59,9 +59,9 @@ TEST(Party, LaunchAndPending)
     EXPECT_EQ(expect_read(R"({"id":3,"app":"sky"})", social::launch_reader(), "").value(),
               (social::Launch{3, "sky", std::nullopt, false, 0}));
 
-    const Case pendings[] = {
-        {R"({"id":"i1","from":42,"to":)" + kUser + "}", ""},
-        {R"({"id":"i1","from":)" + kUser + R"(,"to":)" + kUser + "}", "invalid type: map, expected i64"},
+    const PartyCase pendings[] = {
+        {R"({"id":"i1","from":42,"to":)" + kPartyUser + "}", ""},
+        {R"({"id":"i1","from":)" + kPartyUser + R"(,"to":)" + kPartyUser + "}", "invalid type: map, expected i64"},
         {R"({"id":"i1","from":42,"to":7})", "invalid type: integer `7`, expected struct UserSummary"},
         {R"({"id":"i1","from":42})", "missing field `to`"},
         {R"(["i1",42])", "invalid length 2, expected struct Pending with 4 elements"},
@@ -73,25 +73,25 @@ TEST(Party, LaunchAndPending)
 
 TEST(Party, Invitations)
 {
-    const Case party_invites[] = {
-        {R"({"id":"pi","party_id":"p1","from":)" + kUser + R"(,"leader":)" + kUser + R"(,"members":3})", ""},
-        {R"({"id":"pi","party_id":"p1","from":)" + kUser + R"(,"leader":)" + kUser + R"(,"members":[1,2,3]})",
+    const PartyCase party_invites[] = {
+        {R"({"id":"pi","party_id":"p1","from":)" + kPartyUser + R"(,"leader":)" + kPartyUser + R"(,"members":3})", ""},
+        {R"({"id":"pi","party_id":"p1","from":)" + kPartyUser + R"(,"leader":)" + kPartyUser + R"(,"members":[1,2,3]})",
          "invalid type: sequence, expected u64"},
-        {R"({"id":"pi","party_id":"p1","from":)" + kUser + "}", "missing field `leader`"},
-        {R"(["pi","p1",)" + kUser + "," + kUser + "]", ""},
-        {R"(["pi","p1",)" + kUser + "]", "invalid length 3, expected struct PartyInvite with 7 elements"},
+        {R"({"id":"pi","party_id":"p1","from":)" + kPartyUser + "}", "missing field `leader`"},
+        {R"(["pi","p1",)" + kPartyUser + "," + kPartyUser + "]", ""},
+        {R"(["pi","p1",)" + kPartyUser + "]", "invalid length 3, expected struct PartyInvite with 7 elements"},
     };
     for (const auto& c : party_invites) expect_read(c.text, social::party_invite_reader(), c.error);
-    const auto invite = expect_read(R"(["pi","p1",)" + kUser + "," + kUser + "]", social::party_invite_reader(), "");
+    const auto invite = expect_read(R"(["pi","p1",)" + kPartyUser + "," + kPartyUser + "]", social::party_invite_reader(), "");
     EXPECT_EQ(invite->members, 0u);
     EXPECT_EQ(invite->sent_at, 0);
 
-    const Case invites[] = {
-        {R"({"id":"i","from":)" + kUser + R"(,"app":"sky","sent_at":1700000000})", ""},
-        {R"({"id":"i","from":)" + kUser + R"(,"app":"sky","join":null,"sent_at":1})", ""},
-        {R"({"id":"i","from":)" + kUser + R"(,"app":"sky"})", "missing field `sent_at`"},
-        {R"(["i",)" + kUser + R"(,"sky",null,5])", ""},
-        {R"(["i",)" + kUser + R"(,"sky","10.0.0.2:7777"])", "invalid length 4, expected struct Invite with 5 elements"},
+    const PartyCase invites[] = {
+        {R"({"id":"i","from":)" + kPartyUser + R"(,"app":"sky","sent_at":1700000000})", ""},
+        {R"({"id":"i","from":)" + kPartyUser + R"(,"app":"sky","join":null,"sent_at":1})", ""},
+        {R"({"id":"i","from":)" + kPartyUser + R"(,"app":"sky"})", "missing field `sent_at`"},
+        {R"(["i",)" + kPartyUser + R"(,"sky",null,5])", ""},
+        {R"(["i",)" + kPartyUser + R"(,"sky","10.0.0.2:7777"])", "invalid length 4, expected struct Invite with 5 elements"},
     };
     for (const auto& c : invites) expect_read(c.text, social::invite_reader(), c.error);
 
@@ -108,10 +108,10 @@ TEST(Party, Replies)
 
     const auto quiet = expect_read("{}", social::heartbeat_reply_reader(), "").value();
     EXPECT_EQ(quiet, social::HeartbeatReply{});
-    const Case heartbeats[] = {
+    const PartyCase heartbeats[] = {
         {R"({"server_time":5,"invites":[],"incoming_requests":2,"new_comments":1,"friends_online":3,"party":null,"party_invites":[]})",
          ""},
-        {R"({"invites":[{"id":"i","from":)" + kUser + R"(,"app":"sky"}]})", "missing field `sent_at`"},
+        {R"({"invites":[{"id":"i","from":)" + kPartyUser + R"(,"app":"sky"}]})", "missing field `sent_at`"},
         {R"({"invites":null})", "invalid type: null, expected a sequence"},
         {R"({"incoming_requests":null})", "invalid type: null, expected i64"},
         {R"({"party":{"id":"p1"}})", "missing field `leader`"},
@@ -126,7 +126,7 @@ TEST(Party, Replies)
 
 TEST(LobbySummary, ReadingCases)
 {
-    const Case cases[] = {
+    const PartyCase cases[] = {
         {R"({"id":"l1","app":"sky"})", ""},
         {R"({"id":"l1","app":"sky","code":null,"host_user":null})", ""},
         {R"({"id":"l1","app":"sky","state":"starting","visibility":"public"})", ""},
@@ -164,7 +164,7 @@ TEST(LobbySummary, ReadingCases)
                           .value();
     EXPECT_EQ(rich.metadata.at("rules"), json::Value(json::Value::Object{{"ff", false}}));
 
-    const Case lists[] = {
+    const PartyCase lists[] = {
         {"{}", ""},
         {R"({"lobbies":[{"id":"a","app":"sky"},{"id":"b","app":"sky"}],"total":2})", ""},
         {R"({"lobbies":[{"id":"a","app":"sky"},{"id":"b"}],"total":2})", "missing field `app`"},

@@ -11,18 +11,18 @@ using social_test::expect_read;
 using social_test::failure_of;
 using social_test::read_buffered_text;
 
-struct Case {
+struct PeopleCase {
     std::string text;
     const char* error; // "": reads
 };
 
-const char* const kUser = R"("id":5,"username":"mae","display_name":"Mae")";
+const char* const kPeopleUser = R"("id":5,"username":"mae","display_name":"Mae")";
 
-std::string user_with(std::string_view more) { return "{" + std::string(kUser) + std::string(more) + "}"; }
+std::string user_with(std::string_view more) { return "{" + std::string(kPeopleUser) + std::string(more) + "}"; }
 
 TEST(UserSummary, ReadingCases)
 {
-    const Case cases[] = {
+    const PeopleCase cases[] = {
         {user_with(""), ""},
         {user_with(R"(,"avatar_url":null,"accent_color":null,"status_message":null)"), ""},
         {user_with(R"(,"extra":{"deep":[{"x":1}]},"extra":[],"ID":"x")"), ""},
@@ -92,7 +92,7 @@ std::string profile_with(std::string_view more) { return "{" + std::string(kProf
 
 TEST(Profile, ReadingCases)
 {
-    const Case cases[] = {
+    const PeopleCase cases[] = {
         {profile_with(""), ""},
         {profile_with(R"(,"bio":null,"favorite_app":null,"banner_app":null,"showcase_title":null)"), ""},
         {profile_with(R"(,"unknown":1,"unknown":{"a":[]})"), ""},
@@ -172,7 +172,7 @@ TEST(Profile, DefaultsAndTheFlattenedUserPart)
 
 TEST(Friends, ListsAndReplies)
 {
-    const Case friends_cases[] = {
+    const PeopleCase friends_cases[] = {
         {"{}", ""},
         {R"({"friends":[{"id":1,"username":"a","display_name":"A"}],"incoming":[[2,"b","B"]]})", ""},
         {R"({"friends":null})", "invalid type: null, expected a sequence"},
@@ -185,7 +185,7 @@ TEST(Friends, ListsAndReplies)
     EXPECT_EQ(expect_read("[]", social::friends_reader(), "").value(), social::Friends{});
     EXPECT_EQ(social::read_friends(R"({"incoming":[[2,"b","B"]]})").value().incoming.at(0).display_name, "B");
 
-    const Case other_cases[] = {
+    const PeopleCase other_cases[] = {
         {R"({"friendship":"outgoing"})", ""},
         {R"(["incoming"])", ""},
         {"{}", "missing field `friendship`"},
@@ -195,7 +195,7 @@ TEST(Friends, ListsAndReplies)
     for (const auto& c : other_cases) expect_read(c.text, social::friendship_reply_reader(), c.error);
     EXPECT_EQ(social::read_friendship_reply(R"(["incoming"])").value().friendship, social::Relation::Incoming);
 
-    const Case users_cases[] = {
+    const PeopleCase users_cases[] = {
         {R"({"users":[]})", ""},
         {"{}", "missing field `users`"},
         {R"({"users":null})", "invalid type: null, expected a sequence"},
@@ -203,7 +203,7 @@ TEST(Friends, ListsAndReplies)
     };
     for (const auto& c : users_cases) expect_read(c.text, social::users_reply_reader(), c.error);
 
-    const Case playtime_cases[] = {
+    const PeopleCase playtime_cases[] = {
         {R"({"app":"sky","total_secs":60,"last_played":null})", ""},
         {R"(["sky",60])", ""},
         {R"(["sky"])", "invalid length 1, expected struct AppPlaytime with 3 elements"},

@@ -7,14 +7,14 @@ namespace {
 using social::Poll;
 using social::PollStatus;
 
-struct Case {
+struct PollsCase {
     const char* text;
     bool reads;
 };
 
 TEST(PollRead, Presences)
 {
-    const Case cases[] = {
+    const PollsCase cases[] = {
         {R"({"id": 1, "question": "Q"})", true},
         {R"({"question": "Q"})", false},
         {R"({"id": 1})", false},
@@ -81,7 +81,7 @@ TEST(PollRead, StatusesNeverFailOnAName)
 
 TEST(PollRead, PagesAndReplies)
 {
-    const Case pages[] = {
+    const PollsCase pages[] = {
         {"{}", true},
         {R"({"polls": null})", false},
         {R"({"polls": [{"id": 1, "question": "a"}, {"id": 2}]})", false},
@@ -101,7 +101,7 @@ TEST(PollRead, PagesAndReplies)
     EXPECT_EQ(open, (std::vector<std::int64_t>{3}));
     EXPECT_EQ(results, (std::vector<std::int64_t>{1, 2, 4, 5}));
 
-    const Case replies[] = {
+    const PollsCase replies[] = {
         {R"({"poll": {"id": 1, "question": "a"}})", true},
         {"{}", false},
         {R"({"poll": null})", false},

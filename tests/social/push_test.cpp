@@ -12,9 +12,9 @@ using social::Push;
 using social_test::failure_of;
 using Tag = Push::Tag;
 
-const std::string kUser = R"({"id":5,"username":"ana","display_name":"Ana"})";
+const std::string kPushUser = R"({"id":5,"username":"ana","display_name":"Ana"})";
 
-struct Case {
+struct PushCase {
     std::string text;
     const char* error; // "": reads
     Tag tag = Tag::Other;
@@ -22,7 +22,7 @@ struct Case {
 
 TEST(PushRead, FramesReadWholeOrNotAtAll)
 {
-    const Case cases[] = {
+    const PushCase cases[] = {
         // the tag and its place
         {R"({"type":"hello"})", "", Tag::Hello},
         {R"({"user_id":7,"type":"hello","x":[1,{"y":null}]})", "", Tag::Hello},
@@ -60,34 +60,34 @@ TEST(PushRead, FramesReadWholeOrNotAtAll)
         {R"({"type":"party_invite_withdrawn","id":"p4"})", "", Tag::PartyInviteWithdrawn},
         {R"({"type":"party_invite_withdrawn","id":null})", "invalid type: null, expected a string"},
         // the optional counters
-        {R"({"type":"friend_request","from":)" + kUser + "}", "", Tag::FriendRequest},
-        {R"({"type":"friend_request","incoming_requests":null,"from":)" + kUser + "}", "", Tag::FriendRequest},
-        {R"({"type":"friend_request","incoming_requests":2.0,"from":)" + kUser + "}",
+        {R"({"type":"friend_request","from":)" + kPushUser + "}", "", Tag::FriendRequest},
+        {R"({"type":"friend_request","incoming_requests":null,"from":)" + kPushUser + "}", "", Tag::FriendRequest},
+        {R"({"type":"friend_request","incoming_requests":2.0,"from":)" + kPushUser + "}",
          "invalid type: floating point `2.0`, expected i64"},
-        {R"({"type":"friend_request","incoming_requests":null,"incoming_requests":null,"from":)" + kUser + "}",
+        {R"({"type":"friend_request","incoming_requests":null,"incoming_requests":null,"from":)" + kPushUser + "}",
          "duplicate field `incoming_requests`"},
         {R"({"type":"friend_request"})", "missing field `from`"},
         {R"({"type":"friend_request","from":null})", "invalid type: null, expected struct UserSummary"},
         // relations by wire name only
-        {R"({"type":"friendship","friendship":"friends","user":)" + kUser + "}", "", Tag::Friendship},
-        {R"({"type":"friendship","friendship":"enemies","user":)" + kUser + "}",
+        {R"({"type":"friendship","friendship":"friends","user":)" + kPushUser + "}", "", Tag::Friendship},
+        {R"({"type":"friendship","friendship":"enemies","user":)" + kPushUser + "}",
          "unknown variant `enemies`, expected one of `none`, `friends`, `outgoing`, `incoming`, `self`"},
-        {R"({"type":"friendship","user":)" + kUser + "}", "missing field `friendship`"},
+        {R"({"type":"friendship","user":)" + kPushUser + "}", "missing field `friendship`"},
         // records inside fail the frame
         {R"({"type":"presence","user":{"id":5}})", "missing field `username`"},
-        {R"({"type":"presence","user":)" + kUser + "}", "", Tag::Presence},
-        {R"({"type":"comment","comment":{"id":1,"author":)" + kUser + R"(,"body":"hi","created_at":9}})", "",
+        {R"({"type":"presence","user":)" + kPushUser + "}", "", Tag::Presence},
+        {R"({"type":"comment","comment":{"id":1,"author":)" + kPushUser + R"(,"body":"hi","created_at":9}})", "",
          Tag::Comment},
-        {R"({"type":"comment","new_comments":3,"comment":{"id":1,"author":)" + kUser + R"(,"body":"hi"}})",
+        {R"({"type":"comment","new_comments":3,"comment":{"id":1,"author":)" + kPushUser + R"(,"body":"hi"}})",
          "missing field `created_at`"},
         {R"({"type":"badge","badge":{"id":"e1","badge":"night-owl"}})", "", Tag::Badge},
         {R"({"type":"badge"})", "missing field `badge`"},
         {R"({"type":"achievement","achievement":{"id":"a","name":"A"}})", "", Tag::Achievement},
         {R"({"type":"achievement","achievement":{"id":"a"}})", "missing field `name`"},
-        {R"({"type":"invite","invite":{"id":"i1","from":)" + kUser + R"(,"app":"sky","sent_at":4}})", "",
+        {R"({"type":"invite","invite":{"id":"i1","from":)" + kPushUser + R"(,"app":"sky","sent_at":4}})", "",
          Tag::Invite},
         {R"({"type":"invite","invite":null})", "invalid type: null, expected struct Invite"},
-        {R"({"type":"party_invite","invite":{"id":"pi","party_id":"p","from":)" + kUser + R"(,"leader":)" + kUser +
+        {R"({"type":"party_invite","invite":{"id":"pi","party_id":"p","from":)" + kPushUser + R"(,"leader":)" + kPushUser +
              "}}",
          "", Tag::PartyInvite},
         // the party may be absent or null; nothing else
@@ -97,21 +97,21 @@ TEST(PushRead, FramesReadWholeOrNotAtAll)
         {R"({"type":"party","party":null,"party":null})", "duplicate field `party`"},
         {R"({"type":"party","party":7})", "invalid type: integer `7`, expected struct Party"},
         // the launch's keys stand in the push itself
-        {R"({"type":"party_launch","party_id":"p1","leader":)" + kUser + R"(,"launch":{"id":2,"app":"sky"}})", "",
+        {R"({"type":"party_launch","party_id":"p1","leader":)" + kPushUser + R"(,"launch":{"id":2,"app":"sky"}})", "",
          Tag::PartyLaunch},
-        {R"({"launch":{"id":2,"app":"sky"},"leader":)" + kUser + R"(,"party_id":"p1","type":"party_launch"})", "",
+        {R"({"launch":{"id":2,"app":"sky"},"leader":)" + kPushUser + R"(,"party_id":"p1","type":"party_launch"})", "",
          Tag::PartyLaunch},
-        {R"({"type":"party_launch","party_id":"p1","leader":)" + kUser + "}", "missing field `launch`"},
+        {R"({"type":"party_launch","party_id":"p1","leader":)" + kPushUser + "}", "missing field `launch`"},
         // the feed event and its kind
-        {R"({"type":"feed","event":{"id":1,"user":)" + kUser + R"(,"kind":"hosting","app":"g"}})", "", Tag::Feed},
-        {R"({"type":"feed","event":{"id":1,"user":)" + kUser + R"(,"app":"g"}})", "missing field `kind`"},
-        {R"({"type":"feed","event":{"user":)" + kUser + R"(,"kind":"hosting","app":"g"}})", "missing field `id`"},
+        {R"({"type":"feed","event":{"id":1,"user":)" + kPushUser + R"(,"kind":"hosting","app":"g"}})", "", Tag::Feed},
+        {R"({"type":"feed","event":{"id":1,"user":)" + kPushUser + R"(,"app":"g"}})", "missing field `kind`"},
+        {R"({"type":"feed","event":{"user":)" + kPushUser + R"(,"kind":"hosting","app":"g"}})", "missing field `id`"},
         {R"({"type":"feed","event":{"kind":"hosting"}})", "missing field `id`"},
         {R"({"type":"feed","event":{"id":1,"kind":"hosting","app":"g"}})", "missing field `user`"},
         {R"({"type":"feed","event":[1]})", "invalid type: sequence, expected struct FeedEvent"},
-        {R"({"type":"feed","event":{"id":1,"user":)" + kUser + R"(,"kind":"played","kind":"played","app":"g"}})",
+        {R"({"type":"feed","event":{"id":1,"user":)" + kPushUser + R"(,"kind":"played","kind":"played","app":"g"}})",
          "duplicate field `kind`"},
-        {R"({"type":"feed","event":{"id":1,"id":2,"user":)" + kUser + R"(,"kind":"hosting","app":"g"}})",
+        {R"({"type":"feed","event":{"id":1,"id":2,"user":)" + kPushUser + R"(,"kind":"hosting","app":"g"}})",
          "duplicate field `id`"},
     };
     for (const auto& c : cases) {
@@ -132,18 +132,18 @@ TEST(PushRead, PayloadValues)
     EXPECT_EQ(Push::deserialize(R"({"type":"hello","user_id":-9223372036854775808})").value(),
               Push(Push::Hello{std::numeric_limits<std::int64_t>::min()}));
 
-    const auto request = Push::deserialize(R"({"type":"friend_request","incoming_requests":3,"from":)" + kUser + "}");
+    const auto request = Push::deserialize(R"({"type":"friend_request","incoming_requests":3,"from":)" + kPushUser + "}");
     ASSERT_TRUE(request);
     const auto* from = request->as<Push::FriendRequest>();
     ASSERT_NE(from, nullptr);
     EXPECT_EQ(from->from.display_name, "Ana");
     EXPECT_EQ(from->incoming_requests, 3);
-    EXPECT_EQ(Push::deserialize(R"({"type":"friend_request","from":)" + kUser + "}")->as<Push::FriendRequest>()
+    EXPECT_EQ(Push::deserialize(R"({"type":"friend_request","from":)" + kPushUser + "}")->as<Push::FriendRequest>()
                   ->incoming_requests,
               std::nullopt);
 
     const auto friendship =
-        Push::deserialize(R"({"friendship":"incoming","user":)" + kUser + R"(,"type":"friendship"})");
+        Push::deserialize(R"({"friendship":"incoming","user":)" + kPushUser + R"(,"type":"friendship"})");
     ASSERT_TRUE(friendship);
     EXPECT_EQ(friendship->as<Push::Friendship>()->friendship, social::Relation::Incoming);
 
@@ -154,7 +154,7 @@ TEST(PushRead, PayloadValues)
     ASSERT_TRUE(party->as<Push::Party>()->party);
     EXPECT_EQ(party->as<Push::Party>()->party->leader, 5);
 
-    const auto launch = Push::deserialize(R"({"type":"party_launch","party_id":"p1","leader":)" + kUser +
+    const auto launch = Push::deserialize(R"({"type":"party_launch","party_id":"p1","leader":)" + kPushUser +
                                           R"(,"launch":{"id":2,"app":"sky","join":"1.2.3.4:5"},"extra":1})");
     ASSERT_TRUE(launch);
     const auto& follow = launch->as<Push::PartyLaunch>()->follow;
@@ -183,7 +183,7 @@ TEST(PushRead, FeedEventsAndTheirKinds)
         {R"("kind":"Played","app":"g")", social::FeedOther{}},
     };
     for (const auto& c : cases) {
-        const std::string text = R"({"type":"feed","event":{"id":9,"user":)" + kUser + "," + c.event + "}}";
+        const std::string text = R"({"type":"feed","event":{"id":9,"user":)" + kPushUser + "," + c.event + "}}";
         auto push = Push::deserialize(text);
         ASSERT_TRUE(push) << text << ": " << failure_of(push);
         const auto* feed = push->as<Push::Feed>();

@@ -4,7 +4,7 @@
 
 namespace {
 
-struct Case {
+struct ReviewsCase {
     const char* text;
     bool reads;
 };
@@ -13,7 +13,7 @@ struct Case {
 
 TEST(ReviewRead, ReviewPresences)
 {
-    const Case cases[] = {
+    const ReviewsCase cases[] = {
         {"{" AUTHOR R"(, "recommended": true, "created_at": 10})", true},
         {R"({"recommended": true, "created_at": 10})", false},
         {"{" AUTHOR R"(, "created_at": 10})", false},
@@ -66,7 +66,7 @@ TEST(ReviewRead, ReviewValuesAndDates)
 
 TEST(ReviewRead, Pages)
 {
-    const Case cases[] = {
+    const ReviewsCase cases[] = {
         {"{}", true},
         {R"({"mine": null})", true},
         {R"({"summary": null})", false},
@@ -98,7 +98,7 @@ TEST(ReviewRead, Pages)
 
 TEST(ReviewRead, SavedReviewsAndSummaries)
 {
-    const Case saved[] = {
+    const ReviewsCase saved[] = {
         {R"({"review": {)" AUTHOR R"(, "recommended": true, "created_at": 1}, "summary": {}})", true},
         {R"({"review": {)" AUTHOR R"(, "recommended": true, "created_at": 1}})", false},
         {R"({"summary": {}})", false},
@@ -106,7 +106,7 @@ TEST(ReviewRead, SavedReviewsAndSummaries)
     };
     for (const auto& c : saved) EXPECT_EQ(bool(social::read_saved_review(c.text)), c.reads) << c.text;
 
-    const Case sums[] = {
+    const ReviewsCase sums[] = {
         {"{}", true},
         {R"({"summaries": []})", false},
         {R"({"summaries": null})", false},
