@@ -257,6 +257,14 @@ TEST(BigPictureMenu, TheWizardPanelReplacesTheMenu)
         EXPECT_EQ(click_at(library->center()), (bigpicture::BigPictureClick{bigpicture::click::Nothing{}}));
     }
 
+    // Nothing moves under the wizard: no frame is asked for at once (its countdown is the frame's
+    // own wizard step's to keep going).
+    for (int i = 0; i < 30; ++i) s.draw();
+    const auto settled = s.ui.ctx().repaint_requests();
+    s.draw();
+    s.draw();
+    EXPECT_EQ(s.ui.ctx().repaint_requests(), settled);
+
     // The review is taller and has its own hints.
     for (int i = 0; i < controllers::kReviewStep; ++i) controllers::wizard_skip(*app.wizard, s.ui.now());
     s.draw();
