@@ -11,7 +11,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "controllers/wizard.hpp"
 #include "main/app.hpp"
+#include "ui/art/paint.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/bigpicture/draw_internal.hpp"
 #include "ui/friends/face/avatar.hpp"
@@ -30,23 +32,6 @@ namespace {
 ImU32 clear_of(ImU32 c) { return c & ~IM_COL32_A_MASK; }
 
 ImU32 to_colour(const Rgba& c) { return IM_COL32(c.r, c.g, c.b, c.a); }
-
-// The art cropped to fill the rectangle: centred across, at `focus` (0 top, 1 bottom) down.
-void paint_flat_cover(ImDrawList* list, Rect r, const toolkit::Texture& texture, float focus)
-{
-    if (texture.width() <= 0 || texture.height() <= 0 || r.width() <= 0 || r.height() <= 0) return;
-    const float ia = static_cast<float>(texture.width()) / static_cast<float>(texture.height());
-    const float ra = r.width() / r.height();
-    ImVec2 uv0(0, 0), uv1(1, 1);
-    if (ia > ra) {
-        const float s = ra / ia;
-        uv0.x = (1 - s) / 2, uv1.x = uv0.x + s;
-    } else {
-        const float s = ia / ra;
-        uv0.y = focus * (1 - s), uv1.y = uv0.y + s;
-    }
-    list->AddImage(texture.id(), r.min, r.max, uv0, uv1);
-}
 
 std::optional<std::size_t> accent_app(const Frame& f)
 {
@@ -83,9 +68,9 @@ void paint_hero(Frame& f)
     const Rect band{ImVec2(R.min.x, top), ImVec2(R.max.x, bottom)};
     list->PushClipRect(R.min, R.max, true);
     if (const toolkit::Texture* hero = ui::art_texture(f.ctx, entry, art::ArtKind::Hero)) {
-        paint_flat_cover(list, band, *hero, 0.35f);
+        art::paint_cover(list, f.ctx, band, entry, *hero, 0, 0, 0.35f);
     } else if (const toolkit::Texture* cover = ui::art_texture(f.ctx, entry, art::ArtKind::Cover)) {
-        paint_flat_cover(list, band, *cover, 0.35f);
+        art::paint_cover(list, f.ctx, band, entry, *cover, 0, 0, 0.35f);
         list->AddRectFilled(band.min, band.max, premul(0, 0, 0, 120));
     } else {
         ui::paint_image_fill(list, band, ui::placeholder_texture(f.ctx, entry), 0);
@@ -216,7 +201,9 @@ void fade_vertices(ImDrawList* list, int start, float opacity)
 
 std::string left_hint_text(const Frame& f)
 {
-    // The setup wizard's own hints take this place while it runs (not part of this build yet).
+    if (f.app.wizard)
+        return controllers::at_review(*f.app.wizard) ? "Enter saves · Backspace goes back · Esc cancels"
+                                                     : "S skips · Backspace goes back · Esc cancels";
     return f.controller ? "🎮  Controller connected" : "Arrow keys to move · Enter to select";
 }
 
@@ -224,6 +211,10 @@ std::vector<Hint> hints(const Frame& f)
 {
     std::vector<Hint> out;
     const BigPicture& r = f.record;
+    if (f.app.wizard) {
+        if (!controllers::at_review(*f.app.wizard)) return out;
+        return {{"Save", Button::Select}, {"Back", Button::Back}};
+    }
     if (r.menu) {
         const MenuRow* row = r.menu->selected_row();
         if (row && (row->kind == RowKind::Volume || row->kind == RowKind::Setting))
@@ -288,7 +279,7 @@ BigPictureClick draw_big_picture(launcher::LauncherApp& app, const toolkit::Cont
     f.R = Rect{pos, ImVec2(pos.x + size.x, pos.y + size.y)};
     f.k = smoothing(ImGui::GetIO().DeltaTime);
     f.controller = controller_in_use(app);
-    f.menu_open = record.menu.has_value();
+    f.menu_open = record.menu.has_value() || app.wizard.has_value();
     const ImVec2 delta = ImGui::GetIO().MouseDelta;
     f.pointer_moved = delta.x != 0 || delta.y != 0;
     f.click = click::Nothing{};

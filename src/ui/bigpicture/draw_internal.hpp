@@ -16,6 +16,10 @@
 #include "ui/bigpicture/pages.hpp"
 #include "ui/toolkit/context.hpp"
 
+namespace controllers {
+struct SetupWizard;
+}
+
 namespace bigpicture::draw {
 
 // The colours the pages hand over (premultiplied bytes) as the painter takes them.
@@ -31,7 +35,7 @@ struct Frame {
     Rect R;               // the panel
     float k = 1;          // the smoothing factor of this frame
     bool controller = false; // a controller is in use
-    bool menu_open = false;
+    bool menu_open = false; // a quick menu is open or the setup wizard runs: the overlay covers the screen
     bool pointer_moved = false;
     bool more = false;    // something still moves: another frame is wanted
     BigPictureClick click;
@@ -63,20 +67,15 @@ std::vector<Hint> hints(const Frame& f);
 // The joystick reader exists and lists at least one pad.
 bool controller_in_use(const launcher::LauncherApp& app);
 
-// The dimmed overlay with the wizard or the menu panel (only while a menu is open), and the
-// geometry and values it paints.
+// The dimmed overlay with the wizard or the menu panel (while a menu is open or the wizard runs),
+// and the geometry and values it paints.
 void paint_overlay(Frame& f);
+Rect wizard_panel_rect(Rect screen, const controllers::SetupWizard& wizard);
 Rect menu_panel_rect(Rect screen, const QuickMenu& menu);
 Rect menu_row_rect(Rect panel, const QuickMenu& menu, std::size_t row);
 // The slider's fraction of a Volume, dead zone or rumble row.
 float slider_fraction(const launcher::LauncherApp& app, const QuickMenu& menu, const MenuRow& row);
 // The value right of a Volume or setting row ("60%", "Off"), cut before a " (" remark.
 std::string row_value(const launcher::LauncherApp& app, const QuickMenu& menu, const MenuRow& row);
-// The value text of a controller setting for the settings in force and the pad in use
-// ("On", "15%", "Off (follows the pad)", "PlayStation").
-std::string option_value_text(Setting setting, const controllers::EffectiveInput& in,
-                              std::optional<pad::PadFamily> family);
-// "Wired", "Battery 80%", "Charging · 40%", "Charged", or nothing.
-std::string power_text(const pad::PadPower& power);
 
 } // namespace bigpicture::draw

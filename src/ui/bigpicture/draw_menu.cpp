@@ -1,5 +1,6 @@
-// The overlay of big picture mode while a quick menu is open: the dim, then the menu panel with
-// its title, rows, sliders and values and, for controller settings, the column of connected pads.
+// The overlay of big picture mode while a quick menu is open or the setup wizard runs: the dim,
+// then the wizard's panel, or the menu panel with its title, rows, sliders and values and, for
+// controller settings, the column of connected pads with the first one's live figure.
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "controllers/labels.hpp"
 #include "main/app.hpp"
 #include "ui/bigpicture/draw_internal.hpp"
+#include "ui/controllers/figure.hpp"
+#include "ui/controllers/wizard.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "ui/toolkit/paint.hpp"
 
@@ -49,14 +53,30 @@ std::string_view family_name(pad::PadFamily family)
     return "Xbox";
 }
 
+controllers::OptionRow option_row(Setting setting)
+{
+    using R = controllers::OptionRow;
+    switch (setting) {
+    case Setting::Fullscreen: return R::Fullscreen;
+    case Setting::ControllerMode: return R::ControllerMode;
+    case Setting::Deadzone: return R::Deadzone;
+    case Setting::Rumble: return R::Rumble;
+    case Setting::SwapConfirm: return R::SwapConfirm;
+    case Setting::InvertY: return R::InvertY;
+    case Setting::Glyphs: return R::Glyphs;
+    }
+    return R::Fullscreen;
+}
+
 void controller_column(Frame& f, const QuickMenu& menu, Rect panel)
 {
     ImDrawList* list = f.list;
     const float x = panel.min.x + 648;
     const float cw = panel.max.x - 32 - x;
     float y = panel.min.y + 90;
-    // TODO(live pad view): ask the joystick reader for fast polls while this column shows, once
-    // the application carries the flag the pad pump hands on.
+    const controllers::EffectiveInput in = f.app.state.input.effective_for(menu.scope.app_or_global());
+    // The figure below is live: the reader polls fast while this column shows.
+    f.app.pad_view_requested = true;
     const std::vector<pad::ConnectedPad> pads = f.app.pads ? f.app.pads->connected_pads() : std::vector<pad::ConnectedPad>{};
     text(f.ctx, list, "CONNECTED", semibold(14), ImVec2(x, y), H::Left, V::Top, muted_text);
     y += 28;
@@ -68,8 +88,8 @@ void controller_column(Frame& f, const QuickMenu& menu, Rect panel)
         const pad::ConnectedPad& p = pads[i];
         text(f.ctx, list, fmt::format("{}  ·  {}", family_name(p.family), p.name), semibold(18), ImVec2(x, y), H::Left,
              V::Top, main_text, cw - 150);
-        text(f.ctx, list, power_text(p.power), regular(15), ImVec2(panel.max.x - 32, y + 2), H::Right, V::Top,
-             muted_text);
+        text(f.ctx, list, controllers::power_label(p.power), regular(15), ImVec2(panel.max.x - 32, y + 2), H::Right,
+             V::Top, muted_text);
         y += 30;
         if (!p.layout_known) {
             text(f.ctx, list, "Unknown layout: some buttons may be wrong in games", regular(15), ImVec2(x, y), H::Left,
@@ -77,27 +97,30 @@ void controller_column(Frame& f, const QuickMenu& menu, Rect panel)
             y += 24;
         }
     }
-    (void)menu;
-    // The live figure of the first pad goes in this rectangle.
-    const Rect figure{ImVec2(x, y + 14), ImVec2(x + cw, y + 14 + cw * 210 / 440)};
+    const pad::ConnectedPad& first = pads.front();
+    const Rect figure{ImVec2(x, y + 14), ImVec2(x + cw, y + 14 + cw * controllers::kFigureHeight / controllers::kFigureWidth)};
+    controllers::draw_pad_figure(f.ctx, list, figure, first, controllers::glyph_family(in.glyphs, first.family),
+                                 in.deadzone);
     text(f.ctx, list,
-         pads.front().can_rumble ? "Move the sticks: inside the ring is ignored."
-                                 : "Move the sticks: inside the ring is ignored. This controller can't rumble here.",
+         first.can_rumble ? "Move the sticks: inside the ring is ignored."
+                          : "Move the sticks: inside the ring is ignored. This controller can't rumble here.",
          regular(15), ImVec2(x, figure.max.y + 18), H::Left, V::Top, muted_text);
+}
+
+void wizard_panel(Frame& f, const controllers::SetupWizard& wizard)
+{
+    const Rect panel = wizard_panel_rect(f.R, wizard);
+    panel_style(f.list, panel);
+    controllers::controller_setup_wizard(f.ctx, f.list, grown(panel, -36), wizard, f.ctx.now(), true);
 }
 
 } // namespace
 
-std::string power_text(const pad::PadPower& power)
+Rect wizard_panel_rect(Rect screen, const controllers::SetupWizard& wizard)
 {
-    switch (power.kind) {
-    case pad::PadPower::Kind::Wired: return "Wired";
-    case pad::PadPower::Kind::Battery: return fmt::format("Battery {}%", power.percent);
-    case pad::PadPower::Kind::Charging: return fmt::format("Charging · {}%", power.percent);
-    case pad::PadPower::Kind::Charged: return "Charged";
-    case pad::PadPower::Kind::Unknown: break;
-    }
-    return "";
+    const float h = 2 * (controllers::at_review(wizard) ? 304.25f : 271.90179f);
+    const ImVec2 c = screen.center();
+    return {ImVec2(c.x - 500, c.y - h / 2), ImVec2(c.x + 500, c.y + h / 2)};
 }
 
 Rect menu_panel_rect(Rect screen, const QuickMenu& menu)
@@ -129,41 +152,16 @@ float slider_fraction(const launcher::LauncherApp& app, const QuickMenu& menu, c
     return in.rumble;
 }
 
-std::string option_value_text(Setting setting, const controllers::EffectiveInput& in,
-                              std::optional<pad::PadFamily> family)
-{
-    const auto on_off = [](bool on) { return std::string(on ? "On" : "Off"); };
-    const auto percent = [](float v) { return fmt::format("{}%", static_cast<int>(std::lround(v * 100))); };
-    switch (setting) {
-    case Setting::Fullscreen: return on_off(in.fullscreen);
-    case Setting::ControllerMode: return on_off(in.start_in_controller_mode);
-    case Setting::InvertY: return on_off(in.invert_y);
-    case Setting::Deadzone: return percent(in.deadzone);
-    case Setting::Rumble: return in.rumble <= 0 ? "Off" : percent(in.rumble);
-    case Setting::SwapConfirm:
-        if (in.swap_confirm) return on_off(*in.swap_confirm);
-        return on_off(family == pad::PadFamily::Nintendo) + " (follows the pad)";
-    case Setting::Glyphs:
-        switch (in.glyphs) {
-        case controllers::GlyphStyle::Auto: return "Auto";
-        case controllers::GlyphStyle::Xbox: return "Xbox";
-        case controllers::GlyphStyle::PlayStation: return "PlayStation";
-        case controllers::GlyphStyle::Nintendo: return "Nintendo";
-        }
-        return "Auto";
-    }
-    return "";
-}
-
 std::string row_value(const launcher::LauncherApp& app, const QuickMenu& menu, const MenuRow& row)
 {
     if (row.kind == RowKind::Volume)
         return fmt::format("{}%", app.state.ui_muted ? 0 : static_cast<int>(app.state.ui_volume.value_or(60)));
-    std::optional<pad::PadFamily> family;
+    // Without pads a swap that follows the pad reads as for any pad that is not Nintendo.
+    pad::PadFamily family = pad::PadFamily::Xbox;
     if (app.pads)
         if (const auto pads = app.pads->connected_pads(); !pads.empty()) family = pads.front().family;
-    std::string value =
-        option_value_text(row.setting, app.state.input.effective_for(menu.scope.app_or_global()), family);
+    std::string value = controllers::option_value_label(
+        option_row(row.setting), app.state.input.effective_for(menu.scope.app_or_global()), family);
     if (const auto cut = value.find(" ("); cut != std::string::npos) value.erase(cut);
     return value;
 }
@@ -172,8 +170,11 @@ void paint_overlay(Frame& f)
 {
     ImDrawList* list = f.list;
     list->AddRectFilled(f.R.min, f.R.max, IM_COL32(0, 0, 0, 170));
+    if (f.app.wizard) {
+        wizard_panel(f, *f.app.wizard);
+        return;
+    }
     if (!f.record.menu) return;
-    // TODO(setup wizard): while the controller setup wizard runs its panel takes the menu's place.
     const QuickMenu& menu = *f.record.menu;
     const Rect panel = menu_panel_rect(f.R, menu);
     panel_style(list, panel);

@@ -15,6 +15,7 @@
 #include "playtime/playtime.hpp"
 #include "sound/player.hpp"
 #include "ui/bigpicture/draw.hpp"
+#include "ui/controllers/wizard.hpp"
 #include "ui/friends/dock.hpp"
 #include "ui/toasts/draw.hpp"
 #include "ui/toolkit/context.hpp"
@@ -221,9 +222,14 @@ ui::Actions frame(launcher::LauncherApp& app, const toolkit::Context& ctx, std::
         record->focus_in_page = true;
     }
 
+    // The setup wizard reads its own keys; while it runs (or the key that ended it was pressed in
+    // this frame) nothing else moves.
+    const bool wizard_was_open = app.wizard.has_value();
+    controllers::wizard_input(app, ctx);
     std::vector<pad::NavEvent> events = key_nav_events(frame_key_presses());
     events.insert(events.end(), pad_events.begin(), pad_events.end());
     pad_events.clear();
+    if (wizard_was_open || app.wizard) events.clear();
 
     bool leave = false;
     for (const pad::NavEvent& event : events) {

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include "controllers/wizard.hpp"
 #include "draw_fixture.hpp"
+#include "main/app.hpp"
+#include "ui/controllers/fake_pads.hpp"
 #include "ui/bigpicture/draw_parts.hpp"
 
 namespace {
@@ -148,14 +151,136 @@ TEST(BigPictureMenu, TheControllerColumnWithoutPads)
     EXPECT_TRUE(s.ui.find_text("Adjust"));
 }
 
-TEST(BigPictureMenu, PowerTexts)
+// With a pad the column lists it and shows it live in the figure below, with the glyphs of the
+// settings in force; painting the column asks for the reader's fast polls.
+TEST(BigPictureMenu, TheControllerColumnShowsTheFirstPadLive)
 {
-    using K = pad::PadPower::Kind;
-    EXPECT_EQ(draw::power_text({K::Wired}), "Wired");
-    EXPECT_EQ(draw::power_text({K::Battery, 80}), "Battery 80%");
-    EXPECT_EQ(draw::power_text({K::Charging, 40}), "Charging · 40%");
-    EXPECT_EQ(draw::power_text({K::Charged}), "Charged");
-    EXPECT_EQ(draw::power_text({K::Unknown}), "");
+    BigPictureScreen s(ImVec2(1920, 1080));
+    s.fx.set_apps({test::sample_app("alpha", "Alpha")});
+    auto& app = s.fx.app();
+    test::FakePads pads;
+    pads.plug(0, "Xbox Wireless Controller");
+    app.pads.emplace(pads.reader());
+    ASSERT_TRUE(test::eventually([&] { return !app.pads->connected_pads().empty(); }));
+    pads.axis(0, 0, 32767); // the left stick fully right
+    ASSERT_TRUE(test::eventually([&] { return app.pads->connected_pads().front().left_x == 1; }));
+
+    // No column, no request.
+    app.pad_view_requested = false;
+    s.record.menu = bigpicture::big_picture_menu();
+    s.draw();
+    EXPECT_FALSE(app.pad_view_requested);
+    EXPECT_FALSE(s.ui.find_text("LT"));
+
+    s.record.menu = bigpicture::controller_menu(app, SettingsScope::global());
+    s.draw();
+    EXPECT_TRUE(app.pad_view_requested);
+    const toolkit::Rect panel = draw::menu_panel_rect({ImVec2(0, 0), ImVec2(1920, 1080)}, *s.record.menu);
+    const float x = panel.min.x + 648, cw = panel.max.x - 32 - x;
+    const auto line = s.ui.text_rect("Xbox  ·  Xbox Wireless Controller");
+    ASSERT_TRUE(line);
+    EXPECT_NEAR(line->min.x, x, 0.5);
+    const auto below = s.ui.text_rect("Move the sticks: inside the ring is ignored. This controller can't rumble here.");
+    ASSERT_TRUE(below) << "the joystick devices cannot rumble";
+    // The figure: 440 : 210 across the column, its bottom 18 above the line under it.
+    const float sc = cw / 440, bottom = below->min.y - 18, top = bottom - 210 * sc;
+    EXPECT_GE(top, line->max.y);
+    const toolkit::Rect area{ImVec2(x - 4, top - 4), ImVec2(x + cw + 4, bottom + 4)};
+    const auto outline = s.colour_in(IM_COL32(105, 105, 115, 255), area);
+    ASSERT_TRUE(outline);
+    EXPECT_NEAR(outline->min.x, x + 14 * sc, 2.5); // the left trigger bar
+    EXPECT_NEAR(outline->max.x, x + 426 * sc, 2.5); // the right one
+    EXPECT_NEAR(outline->min.y, top + 6 * sc, 2.5);  // the bumpers
+    EXPECT_NEAR(outline->max.y, top + 200 * sc, 2.5); // the right stick
+    // The left stick's dot sits on its ring's right edge, lit.
+    const auto dot = s.colour_in(IM_COL32(245, 245, 247, 255), area);
+    ASSERT_TRUE(dot);
+    EXPECT_NEAR(dot->center().x, x + 130 * sc, 1.5);
+    EXPECT_NEAR(dot->center().y, top + 85 * sc, 1.5);
+    EXPECT_TRUE(s.ui.find_text("LT"));
+
+    // The glyphs follow the settings in force.
+    app.state.input.apply_change(std::nullopt,
+                                 controllers::InputChange{controllers::change::Glyphs{controllers::GlyphStyle::PlayStation}});
+    s.draw();
+    EXPECT_TRUE(s.ui.find_text("L2"));
+    EXPECT_FALSE(s.ui.find_text("LT"));
+}
+
+// The setup wizard's panel takes the overlay whether or not a menu is open; the menu's title and
+// rows are then neither painted nor clickable, and the hints are the wizard's.
+TEST(BigPictureMenu, TheWizardPanelReplacesTheMenu)
+{
+    BigPictureScreen s(ImVec2(1920, 1080));
+    s.fx.set_apps({test::sample_app("alpha", "Alpha")});
+    pad::ConnectedPad pad;
+    pad.name = "Test Pad";
+    auto& app = s.fx.app();
+    app.wizard = controllers::new_wizard(pad, std::nullopt, s.ui.now());
+    const ImVec2 volume_row =
+        draw::menu_row_rect(draw::menu_panel_rect({ImVec2(0, 0), ImVec2(1920, 1080)}, bigpicture::big_picture_menu()),
+                            bigpicture::big_picture_menu(), 2)
+            .center();
+    auto click_at = [&](ImVec2 at) {
+        s.ui.mouse_move(at);
+        s.draw();
+        s.ui.mouse_button(0, true);
+        s.draw();
+        s.ui.mouse_button(0, false);
+        return s.draw();
+    };
+    for (const bool with_menu : {false, true}) {
+        SCOPED_TRACE(with_menu);
+        if (with_menu) s.record.menu = bigpicture::big_picture_menu();
+        s.draw();
+        const auto panel = s.ui.color_bounds(panel_fill);
+        ASSERT_TRUE(panel);
+        EXPECT_NEAR(panel->width(), 1000, 1.0);
+        EXPECT_NEAR(panel->height(), 2 * 271.90179, 1.0);
+        EXPECT_NEAR(panel->center().x, 960, 0.5);
+        EXPECT_NEAR(panel->center().y, 540, 0.5);
+        // Drawn 1.45 times larger, 36 inside the panel.
+        const auto title = s.ui.find_text("SET UP TEST PAD  ·  STEP 1 OF 20");
+        ASSERT_TRUE(title);
+        EXPECT_NEAR(title->size, 11.5f * 1.45f, 0.01);
+        const auto title_rect = s.ui.text_rect("SET UP TEST PAD  ·  STEP 1 OF 20");
+        EXPECT_NEAR(title_rect->min.x, panel->min.x + 36, 1.0);
+        EXPECT_NEAR(title_rect->min.y, panel->min.y + 36, 1.0);
+        EXPECT_TRUE(s.ui.find_text_containing("It's skipped in 10 s."));
+        EXPECT_FALSE(s.ui.find_text("Big Picture"));
+        EXPECT_FALSE(s.ui.find_text("Resume"));
+        EXPECT_TRUE(s.ui.find_text("S skips · Backspace goes back · Esc cancels"));
+        EXPECT_FALSE(s.ui.find_text("Select")); // no hints on an input step
+        EXPECT_EQ(click_at(volume_row), (bigpicture::BigPictureClick{bigpicture::click::Nothing{}}));
+        const auto library = s.ui.text_rect("Library");
+        ASSERT_TRUE(library);
+        EXPECT_EQ(click_at(library->center()), (bigpicture::BigPictureClick{bigpicture::click::Nothing{}}));
+    }
+
+    // Nothing moves under the wizard: no frame is asked for at once (its countdown is the frame's
+    // own wizard step's to keep going).
+    for (int i = 0; i < 30; ++i) s.draw();
+    const auto settled = s.ui.ctx().repaint_requests();
+    s.draw();
+    s.draw();
+    EXPECT_EQ(s.ui.ctx().repaint_requests(), settled);
+
+    // The review is taller and has its own hints.
+    for (int i = 0; i < controllers::kReviewStep; ++i) controllers::wizard_skip(*app.wizard, s.ui.now());
+    s.draw();
+    const auto panel = s.ui.color_bounds(panel_fill);
+    ASSERT_TRUE(panel);
+    EXPECT_NEAR(panel->height(), 2 * 304.25, 1.0);
+    EXPECT_TRUE(s.ui.find_text("SET UP TEST PAD  ·  REVIEW"));
+    EXPECT_TRUE(s.ui.find_text("Enter saves · Backspace goes back · Esc cancels"));
+    using Button = draw::Button;
+    EXPECT_EQ(s.hints(), (std::vector<draw::Hint>{{"Save", Button::Select}, {"Back", Button::Back}}));
+
+    // Once it ends the menu is back.
+    app.wizard.reset();
+    s.draw();
+    EXPECT_TRUE(s.ui.find_text("Resume"));
+    EXPECT_FALSE(s.ui.find_text_containing("SET UP"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <linux/joystick.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <imgui.h>
 
 #include "controllers/pad_reader.hpp"
+#include "controllers/wizard.hpp"
 #include "fakes/fake_gitlab.hpp"
 #include "install/archive_fixtures.hpp"
 #include "main/app.hpp"
@@ -77,6 +79,17 @@ public:
     {
         record(JS_EVENT_AXIS, 6, 32767);
         record(JS_EVENT_AXIS, 6, 0);
+    }
+    void dpad_left()
+    {
+        record(JS_EVENT_AXIS, 6, -32767);
+        record(JS_EVENT_AXIS, 6, 0);
+    }
+    // Bytes written that the reader has not taken yet.
+    int unread() const
+    {
+        int n = 0;
+        return ::ioctl(writer_, FIONREAD, &n) == 0 ? n : -1;
     }
 
     pad::DevicePaths paths;
@@ -158,6 +171,29 @@ TEST(BigPicturePad, MoveToATileOpenItInstallAndSeeTheProgress)
         return app.big_picture->highlight && std::abs(app.big_picture->highlight->min_x - (beta_left - 168 * 0.03f)) < 1;
     }));
 
+    // A setup wizard left running: the pad moves nothing until it ends (the wizard's overlay shows).
+    app.wizard = controllers::new_wizard(app.pads->connected_pads().front(), std::nullopt, ui.now());
+    pad.dpad_left();
+    pad.press(0);
+    ASSERT_TRUE(until([&] { return pad.unread() == 0; }));
+    for (int i = 0; i < 10; ++i) {
+        frame();
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(ui.find_text_containing("SET UP XBOX WIRELESS CONTROLLER"));
+    EXPECT_EQ(app.big_picture->tab_focus[2].col, 1u);
+    EXPECT_FALSE(app.big_picture->details);
+    ui.key(ImGuiKey_Escape, true);
+    frame();
+    ui.key(ImGuiKey_Escape, false);
+    ASSERT_FALSE(app.wizard);
+    EXPECT_EQ(app.big_picture->tab, bigpicture::Tab::Store) << "the Escape that ended it went nowhere else";
+    EXPECT_TRUE(app.big_picture->focus_in_page);
+    pad.dpad_left();
+    ASSERT_TRUE(until([&] { return app.big_picture->tab_focus[2].col == 0; }));
+    pad.dpad_right();
+    ASSERT_TRUE(until([&] { return app.big_picture->tab_focus[2].col == 1; }));
+
     // A opens its page, whose first button installs.
     pad.press(0);
     ASSERT_TRUE(until([&] { return app.big_picture->details && app.big_picture->details->app_id == "beta"; }));
@@ -178,7 +214,16 @@ TEST(BigPicturePad, MoveToATileOpenItInstallAndSeeTheProgress)
     // With a pad in use the hints show round button glyphs, not key chips.
     EXPECT_TRUE(ui.find_text("A"));
     EXPECT_FALSE(ui.find_text("Enter"));
+    // The column's figure is live: painting it makes the pump ask the reader for fast polls, so a
+    // stick that moves reaches the figure at once.
+    pad.record(JS_EVENT_AXIS, 3, 32767);
+    ASSERT_TRUE(until([&] { return app.pads->connected_pads().front().right_x == 1; }));
+    EXPECT_TRUE(app.pad_view_requested);
+    pad.record(JS_EVENT_AXIS, 3, 0);
     app.big_picture->menu.reset();
+    frame();
+    frame();
+    EXPECT_FALSE(app.pad_view_requested) << "no column, no fast polls";
 
     app.cancel_install(beta);
     ASSERT_TRUE(until([&] { return app.apps[beta].job.is<launcher::InstallJob::None>(); }));

@@ -10,6 +10,8 @@
 #include <imgui.h>
 
 #include "draw_fixture.hpp"
+#include "main/app.hpp"
+#include "ui/art_cache.hpp"
 #include "ui/bigpicture/draw_parts.hpp"
 
 namespace {
@@ -61,6 +63,94 @@ TEST(BigPicturePage, GridTilesNamesAndTheirColours)
     s.record.focus_in_page = false;
     for (int i = 0; i < 20; ++i) s.draw();
     EXPECT_EQ(s.ui.find_text("Gamma")->color, draw::secondary_text);
+}
+
+// A picture of one colour, w × h.
+launcher::ArtImage picture(int w, int h, std::uint8_t grey)
+{
+    return std::make_shared<const util::RgbaImage>(
+        util::RgbaImage{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4), grey)});
+}
+
+// Tiles show the loaded cover (white when installed, grey when not), else the placeholder; the
+// hero band shows the page's hero, else its cover under a shade.
+TEST(BigPicturePage, TilesAndTheHeroBandShowTheLoadedArt)
+{
+    BigPictureScreen s(ImVec2(1280, 720));
+    s.fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta"),
+                   test::sample_app("gamma", "Gamma")});
+    s.fx.install("alpha", "1.0");
+    auto& apps = s.fx.app().apps;
+    const auto cover = art::index(art::ArtKind::Cover), hero = art::index(art::ArtKind::Hero);
+    apps[0].art_images[cover] = picture(60, 80, 200);
+    apps[0].art_images[hero] = picture(160, 60, 120);
+    apps[1].art_images[cover] = picture(60, 80, 90);
+    const toolkit::Context& ctx = s.ui.ctx();
+    auto texture = [&](std::size_t i, art::ArtKind kind) {
+        const toolkit::Texture* t = ui::art_texture(ctx, apps[i], kind);
+        return t ? t->id() : ImTextureID{};
+    };
+    // The colours of the vertices of a texture (its anti-aliased fringe at alpha 0 left out).
+    auto tints = [&](ImTextureID id) {
+        std::vector<ImU32> out;
+        const ImDrawData* data = s.ui.draw_data();
+        for (int l = 0; data && l < data->CmdListsCount; ++l) {
+            const ImDrawList* list = data->CmdLists[l];
+            for (const ImDrawCmd& cmd : list->CmdBuffer) {
+                if (cmd.GetTexID() != id) continue;
+                for (unsigned e = 0; e < cmd.ElemCount; ++e)
+                    if (const ImU32 c = list->VtxBuffer[list->IdxBuffer[cmd.IdxOffset + e] + cmd.VtxOffset].col;
+                        c & IM_COL32_A_MASK)
+                        out.push_back(c);
+            }
+        }
+        return out;
+    };
+
+    s.record.tab = Tab::Store;
+    s.record.focus_in_page = false; // tiles at their own size
+    s.draw();
+    ASSERT_NE(texture(0, art::ArtKind::Cover), ImTextureID{});
+    const auto alpha = s.ui.texture_bounds(texture(0, art::ArtKind::Cover));
+    ASSERT_TRUE(alpha);
+    EXPECT_NEAR(alpha->min.x, 64, 0.6);
+    EXPECT_NEAR(alpha->min.y, 212, 0.6);
+    EXPECT_NEAR(alpha->max.x, 64 + 168, 0.6);
+    EXPECT_NEAR(alpha->max.y, 212 + 224, 0.6);
+    ASSERT_FALSE(tints(texture(0, art::ArtKind::Cover)).empty());
+    for (ImU32 c : tints(texture(0, art::ArtKind::Cover))) EXPECT_EQ(c, IM_COL32_WHITE) << "installed";
+    const auto beta = s.ui.texture_bounds(texture(1, art::ArtKind::Cover));
+    ASSERT_TRUE(beta);
+    EXPECT_NEAR(beta->min.x, 64 + 196.8, 0.6);
+    ASSERT_FALSE(tints(texture(1, art::ArtKind::Cover)).empty());
+    for (ImU32 c : tints(texture(1, art::ArtKind::Cover))) EXPECT_EQ(c, IM_COL32(175, 175, 175, 255)) << "not installed";
+    // Gamma has no art: its placeholder fills the tile, its initial on it.
+    const auto gamma = s.ui.texture_bounds(ui::placeholder_texture(ctx, apps[2]).id());
+    ASSERT_TRUE(gamma);
+    EXPECT_NEAR(gamma->min.x, 64 + 2 * 196.8, 0.6);
+    EXPECT_TRUE(s.ui.find_text("G"));
+
+    // Alpha's page: its hero across the band, through the cover painter (flat: the texture's
+    // window is its middle 92 %).
+    s.record.details = bigpicture::AppDetails{"alpha", {}};
+    s.draw();
+    const bigpicture::PageLayout layout = bigpicture::big_picture_pages(s.fx.app(), s.record, 1280, 720);
+    ASSERT_TRUE(layout.app);
+    const auto band = s.ui.texture_bounds(texture(0, art::ArtKind::Hero));
+    ASSERT_TRUE(band);
+    EXPECT_NEAR(band->min.x, 0, 0.01);
+    EXPECT_NEAR(band->max.x, 1280, 0.01);
+    EXPECT_NEAR(band->min.y, 0, 0.01);
+    EXPECT_NEAR(band->max.y, layout.hero_height + 40, 0.01);
+    EXPECT_FALSE(s.colour_in(IM_COL32(0, 0, 0, 120), {ImVec2(0, 0), ImVec2(1280, 720)}));
+
+    // Beta's page has only a cover: it fills the band under a shade.
+    s.record.details = bigpicture::AppDetails{"beta", {}};
+    s.draw();
+    const auto covered = s.ui.texture_bounds(texture(1, art::ArtKind::Cover));
+    ASSERT_TRUE(covered);
+    EXPECT_NEAR(covered->width(), 1280, 0.01);
+    EXPECT_TRUE(s.colour_in(IM_COL32(0, 0, 0, 120), {ImVec2(0, 0), ImVec2(1280, 720)}));
 }
 
 TEST(BigPicturePage, ADownloadShowsItsBarAndHidesTheUpdateBadge)

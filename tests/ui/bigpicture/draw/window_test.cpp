@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +19,10 @@
 #include <nlohmann/json.hpp>
 #include <imgui.h>
 
+#include "controllers/wizard.hpp"
 #include "draw_fixture.hpp"
+#include "main/app.hpp"
+#include "ui/controllers/fake_pads.hpp"
 #include "fakes/fake_gitlab.hpp"
 #include "platform/process.hpp"
 #include "support/screenshot.hpp"
@@ -76,8 +81,11 @@ private:
 struct View {
     const char* name;
     std::function<void(test::AppFixture&, bigpicture::BigPicture&)> set_up;
-    bool menu = false; // the overlay dims the screen
+    bool menu = false;   // the overlay dims the screen
+    bool wizard = false; // the setup wizard runs while it shows
 };
+
+const std::vector<View>& views();
 
 // Draws each view full screen in one real window until the fonts have settled, photographs the
 // whole screen into `folder`/<name>.png, then goes on to the next view.
@@ -95,7 +103,19 @@ public:
         const ImVec2 size = ImGui::GetIO().DisplaySize;
         *drawn_ = size;
         bigpicture::BigPicture& record = records_[index_];
-        if (frames_ == 0) record.entered_at = ctx.now() - 10s;
+        if (frames_ == 0) {
+            record.entered_at = ctx.now() - 10s;
+            launcher::LauncherApp& app = fx_->app();
+            app.wizard.reset();
+            if (views()[index_].wizard) {
+                pad::ConnectedPad pad;
+                if (app.pads)
+                    if (auto pads = app.pads->connected_pads(); !pads.empty()) pad = pads.front();
+                if (pad.name.empty()) pad.name = "Xbox Wireless Controller";
+                app.wizard = controllers::new_wizard(pad, std::nullopt, ctx.now() - 3s);
+                app.wizard->capture.step = 4;
+            }
+        }
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(size);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
@@ -147,6 +167,29 @@ std::optional<fs::path> keep_folder()
     return fs::path(keep);
 }
 
+// A picture that looks like art: a sky in two colours of its own, a sun and hills.
+launcher::ArtImage sample_art(int w, int h, int seed)
+{
+    util::RgbaImage img{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 4))};
+    const float hue = static_cast<float>(seed) * 0.13f;
+    const auto channel = [&](float phase, float t) {
+        return static_cast<std::uint8_t>(std::clamp(127.5f + 110.f * std::cos(6.2832f * (hue + phase) + 2.2f * t), 0.f, 255.f));
+    };
+    const float sun_x = 0.7f * static_cast<float>(w), sun_y = 0.3f * static_cast<float>(h), sun_r = 0.12f * static_cast<float>(std::max(w, h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float t = static_cast<float>(y) / static_cast<float>(h);
+            std::uint8_t* p = &img.pixels[static_cast<std::size_t>((y * w + x) * 4)];
+            p[0] = channel(0.0f, t), p[1] = channel(0.33f, t), p[2] = channel(0.67f, t), p[3] = 255;
+            const float dx = static_cast<float>(x) - sun_x, dy = static_cast<float>(y) - sun_y;
+            if (dx * dx + dy * dy < sun_r * sun_r) p[0] = 250, p[1] = 220, p[2] = 140;
+            const float hill = 0.72f + 0.08f * std::sin(static_cast<float>(x) / static_cast<float>(w) * 9.f + hue * 5.f);
+            if (t > hill) p[0] = static_cast<std::uint8_t>(p[0] / 4), p[1] = static_cast<std::uint8_t>(p[1] / 3),
+                          p[2] = static_cast<std::uint8_t>(p[2] / 4);
+        }
+    return std::make_shared<const util::RgbaImage>(std::move(img));
+}
+
 void sample_library(test::AppFixture& fx)
 {
     fx.set_apps({test::sample_app("starfall", "Starfall"), test::sample_app("moonrise", "Moonrise Tactics"),
@@ -161,6 +204,12 @@ void sample_library(test::AppFixture& fx)
     fx.install("quill", "1.4.0");
     fx.app().state.favorites = {"tidepool", "starfall"};
     apps[4].job.state = launcher::InstallJob::Downloading{0.43f};
+    // Art for most of them (two keep their placeholders): covers, and heroes for the first three.
+    for (std::size_t i = 0; i < apps.size(); ++i) {
+        if (i == 3 || i == 6) continue;
+        apps[i].art_images[art::index(art::ArtKind::Cover)] = sample_art(300, 400, static_cast<int>(i));
+        if (i < 3) apps[i].art_images[art::index(art::ArtKind::Hero)] = sample_art(1600, 600, static_cast<int>(i));
+    }
 }
 
 const std::vector<View>& views()
@@ -190,6 +239,11 @@ const std::vector<View>& views()
              r.menu = bigpicture::controller_menu(fx.app(), bigpicture::SettingsScope::app("starfall"));
          },
          true},
+        {"wizard",
+         [](test::AppFixture& fx, bigpicture::BigPicture& r) {
+             r.menu = bigpicture::controller_menu(fx.app(), bigpicture::SettingsScope::global());
+         },
+         true, true},
     };
     return all;
 }
@@ -206,6 +260,9 @@ protected:
         std::vector<std::string> names;
         for (const View& view : views()) names.push_back(view.name);
         test::ScopedEnv env("DISPLAY", display.name());
+        // One pad, its left stick pushed up and right, so the controller column shows it live.
+        test::FakePads pads;
+        pads.plug(0, "Xbox Wireless Controller");
         ImVec2 drawn;
         auto result = toolkit::run_native(
             "bp-shot", toolkit::NativeOptions{.title = "big picture", .fullscreen = true},
@@ -213,6 +270,11 @@ protected:
                 ui::install_fonts(ctx);
                 auto fx = std::make_shared<test::AppFixture>(ctx);
                 sample_library(*fx);
+                fx->app().pads.emplace(pads.reader());
+                test::eventually([&] { return !fx->app().pads->connected_pads().empty(); });
+                pads.axis(0, 0, 20000);
+                pads.axis(0, 1, -20000);
+                pads.button(0, 0, true);
                 std::vector<bigpicture::BigPicture> records;
                 for (const View& view : views()) view.set_up(*fx, records.emplace_back());
                 return std::make_unique<ShotApp>(fx, std::move(records), names, dir.path(), display.name(), &statuses,

@@ -1,0 +1,103 @@
+// The controller setup wizard while big picture mode is on: the mode's frame runs the wizard's
+// keys and timer, and nothing else moves until it ends.
+
+#include "bp_fixture.hpp"
+
+#include "controllers/wizard.hpp"
+#include "main/app.hpp"
+
+namespace {
+
+using bigpicture::Tab;
+using pad::NavCode;
+
+class BigPictureWizard : public test::BigPictureFixture {
+protected:
+    void SetUp() override
+    {
+        apps({"Alpha", "Beta", "Gamma"});
+        enter();
+        record().tab = Tab::Store;
+        record().focus_in_page = true;
+        pad::ConnectedPad pad;
+        pad.name = "Test Pad";
+        pad.layout_known = false;
+        app().wizard = controllers::new_wizard(pad, std::nullopt, ui.now());
+    }
+
+    // One frame of the mode with this key pressed during it, and these pad events queued.
+    ui::Actions frame_with(std::optional<ImGuiKey> key, std::vector<pad::NavEvent> queued = {})
+    {
+        ui::Actions out;
+        if (key) ui.key(*key, true);
+        ui.frame([&](const toolkit::Context& ctx) { out = bigpicture::frame(app(), ctx, queued); });
+        if (key) ui.key(*key, false);
+        EXPECT_TRUE(queued.empty()) << "the pad's queue is emptied even when its events are dropped";
+        return out;
+    }
+    const bigpicture::FocusGrid& store_focus() { return record().tab_focus[2]; }
+};
+
+TEST_F(BigPictureWizard, NothingMovesWhileItRunsAndItsOwnKeysWork)
+{
+    const std::vector<pad::NavEvent> pad_events = {
+        {NavCode::Move, 3, 0}, {NavCode::NextSection, 0, 0}, {NavCode::Activate, 0, 0}, {NavCode::Menu, 0, 0}};
+    for (const ImGuiKey key : {ImGuiKey_RightArrow, ImGuiKey_DownArrow, ImGuiKey_Enter, ImGuiKey_E, ImGuiKey_M}) {
+        SCOPED_TRACE(ImGui::GetKeyName(key));
+        const ui::Actions out = frame_with(key, pad_events);
+        EXPECT_TRUE(out.empty());
+        EXPECT_EQ(store_focus().col, 0u);
+        EXPECT_EQ(store_focus().row, 0u);
+        EXPECT_EQ(record().tab, Tab::Store);
+        EXPECT_TRUE(record().focus_in_page);
+        EXPECT_FALSE(record().details);
+        EXPECT_FALSE(record().menu);
+    }
+    ASSERT_TRUE(app().wizard);
+    EXPECT_EQ(app().wizard->capture.step, 0);
+
+    // S skips a step, Backspace goes back one; neither reaches the page.
+    frame_with(ImGuiKey_S);
+    ASSERT_TRUE(app().wizard);
+    EXPECT_EQ(app().wizard->capture.step, 1);
+    frame_with(ImGuiKey_Backspace);
+    ASSERT_TRUE(app().wizard);
+    EXPECT_EQ(app().wizard->capture.step, 0);
+    EXPECT_TRUE(record().focus_in_page) << "Backspace did not also go back on the page";
+
+    // The idle timer runs in this frame too: a step left alone is skipped.
+    ui.advance(std::chrono::seconds(10));
+    frame_with(std::nullopt);
+    ASSERT_TRUE(app().wizard);
+    EXPECT_EQ(app().wizard->capture.step, 1);
+
+    // Escape ends the wizard, and that press does not go back on the page as well.
+    frame_with(ImGuiKey_Escape);
+    EXPECT_FALSE(app().wizard);
+    EXPECT_TRUE(record().focus_in_page);
+    EXPECT_EQ(record().tab, Tab::Store);
+
+    // From the next frame on the keys and the pad move the focus again.
+    frame_with(ImGuiKey_RightArrow);
+    EXPECT_EQ(store_focus().col, 1u);
+    frame_with(std::nullopt, {{NavCode::Move, 3, 0}});
+    EXPECT_EQ(store_focus().col, 2u);
+}
+
+TEST_F(BigPictureWizard, EnterAtTheReviewSavesOnlyWithTheFirstTwoAnswers)
+{
+    // Skipped to the review without answers: Enter does nothing, the wizard stays.
+    for (int i = 0; i < controllers::kReviewStep; ++i) {
+        frame_with(ImGuiKey_S);
+        frame_with(std::nullopt); // the release, so the next press counts
+    }
+    ASSERT_TRUE(app().wizard);
+    ASSERT_TRUE(controllers::at_review(*app().wizard));
+    frame_with(ImGuiKey_Enter);
+    ASSERT_TRUE(app().wizard);
+    EXPECT_FALSE(app().controller_notice);
+    EXPECT_TRUE(record().focus_in_page);
+    EXPECT_FALSE(record().details) << "Enter did not open the focused tile";
+}
+
+} // namespace
