@@ -252,7 +252,8 @@ ui::Actions frame(launcher::LauncherApp& app, const toolkit::Context& ctx, std::
     ImGui::End();
     leave = apply_click(app, *record, layout, click, actions) || leave;
 
-    friends::draw_dock(app, ctx, actions);
+    // No dock over big picture; the notice cards stack above its place in the corner.
+    friends::pin_dock_point(ctx, viewport->Pos.x + viewport->Size.x - 64, viewport->Pos.y + viewport->Size.y - 56);
     notify_cue(app, *record);
     toasts::notice_stack(app, ctx, actions);
 
