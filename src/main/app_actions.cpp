@@ -137,6 +137,12 @@ void LauncherApp::launch(std::size_t app, const std::optional<std::string>& join
     request.swap_confirm = input.swap_confirm.value_or(pad_family == "nintendo");
     request.invert_y = input.invert_y;
     request.fullscreen = input.fullscreen;
+    // Games started from big picture mode are played from the couch: full screen and in
+    // controller mode, whatever the settings say.
+    if (big_picture) {
+        request.controller = true;
+        request.fullscreen = true;
+    }
     // Parses the join text and takes the app into `busy`; both refusals leave everything as it was.
     (void)start_launch(std::move(request), join, presence, busy, window.repaint);
 }

@@ -15,6 +15,7 @@
 #include "main/background_jobs.hpp"
 #include "main/publish_job.hpp"
 #include "support/app_fixture.hpp"
+#include "ui/bigpicture/mod.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "util/fs.hpp"
 
@@ -525,6 +526,44 @@ TEST_F(Actions, AGameGetsTheControllerSettingsAndValidMappingLines)
     EXPECT_NE(seen.find("\"invertY\": true,"), std::string::npos) << seen;
     EXPECT_NE(seen.find("\"mappings\": [\n    \"" + line + "\"\n  ]"), std::string::npos) << seen;
     ASSERT_TRUE(fx->pump_until([&] { return !app().is_busy("alpha"); }));
+}
+
+// Settings that ask for a window and no controller mode: big picture mode overrides both, the
+// normal window follows them.
+TEST_F(Actions, BigPictureModeLaunchesFullScreenInControllerMode)
+{
+    start();
+    test::TempDir dir;
+    fx->install("alpha", "1.0");
+    const fs::path record = dir / "record";
+    test::write_text(app().state.installed.at("alpha").path,
+                     "#!/bin/sh\n{ env | sed 's/^/env /'; echo input:; cat \"$OVRA_INPUT\"; } > " + record.string() +
+                         ".tmp\nmv " + record.string() + ".tmp " + record.string() + "\n");
+    app().state.input.apply_change(std::nullopt, controllers::change::Fullscreen{false});
+    app().state.input.apply_change("alpha", controllers::change::StartInControllerMode{false});
+
+    struct Case {
+        bool big_picture;
+        const char* fullscreen;
+        bool controller;
+    };
+    for (const Case c : {Case{true, "1", true}, Case{false, "0", false}}) {
+        SCOPED_TRACE(c.big_picture ? "big picture" : "normal window");
+        if (c.big_picture)
+            app().big_picture = std::make_shared<bigpicture::BigPicture>();
+        else
+            app().big_picture.reset();
+        fs::remove(record);
+        app().launch(0, std::nullopt);
+        ASSERT_TRUE(fx->pump_until([&] { return fs::exists(record); }));
+        const std::string seen = test::read_text(record);
+        EXPECT_NE(seen.find(std::string("\nenv OVRA_FULLSCREEN=") + c.fullscreen + "\n"), std::string::npos) << seen;
+        EXPECT_EQ(seen.find("\nenv OVRA_CONTROLLER=1\n") != std::string::npos, c.controller) << seen;
+        EXPECT_NE(seen.find(std::string("\"controller\": ") + (c.controller ? "true" : "false")), std::string::npos)
+            << seen;
+        ASSERT_TRUE(fx->pump_until([&] { return !app().is_busy("alpha"); }));
+    }
+    app().big_picture.reset();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -82,12 +83,38 @@ std::optional<std::size_t> app_of(const ItemTarget& target)
 
 // ---- Keys -------------------------------------------------------------------------------------
 
+namespace {
+
+// The keys of the table, as the toolkit names them.
+constexpr std::pair<ImGuiKey, NavKey> nav_keys[] = {
+    {ImGuiKey_UpArrow, NavKey::ArrowUp},     {ImGuiKey_DownArrow, NavKey::ArrowDown},
+    {ImGuiKey_LeftArrow, NavKey::ArrowLeft}, {ImGuiKey_RightArrow, NavKey::ArrowRight},
+    {ImGuiKey_Enter, NavKey::Enter},         {ImGuiKey_KeypadEnter, NavKey::Enter},
+    {ImGuiKey_Space, NavKey::Space},         {ImGuiKey_Escape, NavKey::Escape},
+    {ImGuiKey_Backspace, NavKey::Backspace}, {ImGuiKey_X, NavKey::X},
+    {ImGuiKey_F, NavKey::F},                 {ImGuiKey_PageUp, NavKey::PageUp},
+    {ImGuiKey_Q, NavKey::Q},                 {ImGuiKey_PageDown, NavKey::PageDown},
+    {ImGuiKey_E, NavKey::E},                 {ImGuiKey_Tab, NavKey::Tab},
+    {ImGuiKey_M, NavKey::M},                 {ImGuiKey_F10, NavKey::F10},
+    {ImGuiKey_F11, NavKey::F11},
+};
+
+NavKey nav_key_of(ImGuiKey key)
+{
+    for (const auto& [k, nav] : nav_keys)
+        if (k == key) return nav;
+    return NavKey::Other;
+}
+
+} // namespace
+
 std::vector<KeyPress> frame_key_presses()
 {
     std::vector<KeyPress> out;
     const ImGuiContext* g = ImGui::GetCurrentContext();
     if (!g) return out;
     bool shift = false;
+    std::vector<ImGuiKey> changed; // keys that went down or up in this frame
     for (const ImGuiInputEvent& e : g->InputEventsTrail) {
         if (e.Type != ImGuiInputEventType_Key) continue;
         const ImGuiKey key = e.Key.Key;
@@ -96,30 +123,16 @@ std::vector<KeyPress> frame_key_presses()
             shift = e.Key.Down;
             continue;
         }
-        NavKey k = NavKey::Other;
-        switch (key) {
-        case ImGuiKey_UpArrow: k = NavKey::ArrowUp; break;
-        case ImGuiKey_DownArrow: k = NavKey::ArrowDown; break;
-        case ImGuiKey_LeftArrow: k = NavKey::ArrowLeft; break;
-        case ImGuiKey_RightArrow: k = NavKey::ArrowRight; break;
-        case ImGuiKey_Enter:
-        case ImGuiKey_KeypadEnter: k = NavKey::Enter; break;
-        case ImGuiKey_Space: k = NavKey::Space; break;
-        case ImGuiKey_Escape: k = NavKey::Escape; break;
-        case ImGuiKey_Backspace: k = NavKey::Backspace; break;
-        case ImGuiKey_X: k = NavKey::X; break;
-        case ImGuiKey_F: k = NavKey::F; break;
-        case ImGuiKey_PageUp: k = NavKey::PageUp; break;
-        case ImGuiKey_Q: k = NavKey::Q; break;
-        case ImGuiKey_PageDown: k = NavKey::PageDown; break;
-        case ImGuiKey_E: k = NavKey::E; break;
-        case ImGuiKey_Tab: k = NavKey::Tab; break;
-        case ImGuiKey_M: k = NavKey::M; break;
-        case ImGuiKey_F10: k = NavKey::F10; break;
-        case ImGuiKey_F11: k = NavKey::F11; break;
-        default: continue;
-        }
+        const NavKey k = nav_key_of(key);
+        if (k == NavKey::Other) continue;
+        changed.push_back(key);
         out.push_back({k, e.Key.Down, shift || ImGui::GetIO().KeyShift});
+    }
+    // A key held down repeats at the toolkit's key repeat rate; those presses come as no event
+    // of their own (the toolkit keeps only changes of a key's state).
+    for (const auto& [key, nav] : nav_keys) {
+        if (std::find(changed.begin(), changed.end(), key) != changed.end()) continue;
+        if (ImGui::IsKeyDown(key) && ImGui::IsKeyPressed(key, true)) out.push_back({nav, true, ImGui::GetIO().KeyShift});
     }
     return out;
 }

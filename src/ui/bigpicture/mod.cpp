@@ -8,10 +8,12 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "controllers/labels.hpp"
 #include "controllers/mapping.hpp"
 #include "controllers/pad_reader.hpp"
 #include "main/app.hpp"
 #include "main/busy.hpp"
+#include "main/controller_actions.hpp"
 #include "playtime/playtime.hpp"
 #include "sound/player.hpp"
 #include "ui/bigpicture/draw.hpp"
@@ -41,10 +43,8 @@ std::optional<pad::ConnectedPad> first_pad(const launcher::LauncherApp& app)
 std::optional<std::string> saved_layout_guid(const launcher::LauncherApp& app)
 {
     const auto pad = first_pad(app);
-    if (!pad) return std::nullopt;
-    std::string guid = controller::guid_hex(pad->guid);
-    if (!app.state.input.mapping_for_guid(guid)) return std::nullopt;
-    return guid;
+    if (!pad || !controllers::saved_mapping_for(app.state.input, *pad)) return std::nullopt;
+    return controller::guid_hex(pad->guid);
 }
 
 MenuRow row_of(RowKind kind, std::size_t app = 0)
@@ -258,7 +258,8 @@ ui::Actions frame(launcher::LauncherApp& app, const toolkit::Context& ctx, std::
     ImGui::End();
     leave = apply_click(app, *record, layout, click, actions) || leave;
 
-    friends::draw_dock(app, ctx, actions);
+    // No dock over big picture; the notice cards stack above its place in the corner.
+    friends::pin_dock_point(ctx, viewport->Pos.x + viewport->Size.x - 64, viewport->Pos.y + viewport->Size.y - 56);
     notify_cue(app, *record);
     toasts::notice_stack(app, ctx, actions);
 
@@ -503,23 +504,23 @@ void activate_row(launcher::LauncherApp& app, BigPicture& record, const MenuRow 
         const float strength = app.state.input.effective_for(menu.scope.app_or_global()).rumble;
         if (!pad || !pad->can_rumble || !(strength > 0)) return cue(app, SoundId::Denied);
         cue(app, SoundId::Confirm);
-        pad::request_rumble(app.pads ? &*app.pads : nullptr, pad->index, strength);
+        controllers::test_rumble(app, menu.scope.app_or_global(), pad->index);
         break;
     }
     case RowKind::ResetToDefault:
         if (menu.scope.kind != SettingsScope::Kind::App || !app.state.input.has_app_override(menu.scope.app_id))
             return cue(app, SoundId::Denied);
-        app.state.input.per_app.erase(menu.scope.app_id);
-        app.state.save();
+        controllers::forget_app_settings(app, menu.scope.app_id);
         cue(app, SoundId::Confirm);
         break;
     case RowKind::RemoveSavedLayout: {
-        const auto guid = saved_layout_guid(app);
+        auto guid = saved_layout_guid(app);
         if (!guid) return cue(app, SoundId::Denied);
         cue(app, SoundId::Confirm);
-        controllers::remove_saved_layouts(app.state.input, *guid);
-        app.state.save();
-        if (app.pads) app.pads->set_mappings(controllers::joined_mappings(app.state.input.valid_mappings()));
+        // The controllers' own removal runs after the frame: it saves, tells the reader and
+        // leaves the notice the controllers page shows.
+        push_action(actions, launcher::UiAction::Controllers{
+                                 controllers::ControllerAction{controllers::ControllerAction::RemoveLayout{std::move(*guid)}}});
         std::erase_if(menu.rows, [](const MenuRow& r) { return r.kind == RowKind::RemoveSavedLayout; });
         if (!menu.rows.empty()) menu.selected = std::min(menu.selected, menu.rows.size() - 1);
         break;

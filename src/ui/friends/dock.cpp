@@ -350,4 +350,9 @@ void draw_dock(launcher::LauncherApp& app, const toolkit::Context& ctx, launcher
     ImGui::PopStyleVar(3);
 }
 
+void pin_dock_point(const toolkit::Context& ctx, float right, float top)
+{
+    ctx.memory().set_temp<toolkit::Rect>(dock_id(), toolkit::Rect{ImVec2(right - 1, top), ImVec2(right, top + 1)});
+}
+
 } // namespace friends

@@ -18,6 +18,10 @@ namespace friends {
 // server is reachable or backing off.
 void draw_dock(launcher::LauncherApp& app, const toolkit::Context& ctx, launcher::Actions& actions);
 
+// For a screen that draws no dock (big picture mode): a one-pixel rectangle in the dock's place,
+// its right edge at `right` and its top at `top`, so the notice cards stack above that point.
+void pin_dock_point(const toolkit::Context& ctx, float right, float top);
+
 // The tallest the dock may grow on a screen `screen_height` high: 0.7 of it within 60..560.
 float dock_max_height(float screen_height);
 // The height the dock moves to: its body's last height + 61 (321 before the body was measured)

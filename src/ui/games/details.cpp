@@ -144,6 +144,11 @@ void folder_buttons(const launcher::LauncherApp& app, const toolkit::Context& ct
         if (ui::secondary_button(ctx, fmt::format("Show in {}", "folder")).clicked) {
             actions.push_back(ui::UiAction::ShowInFolder{app.apps[index].app.id});
         }
+        ImGui::SameLine();
+        if (ui::secondary_button(ctx, "Controller settings…").clicked) {
+            using controllers::ControllerAction;
+            actions.push_back(ui::UiAction::Controllers{ControllerAction{ControllerAction::Open{app.apps[index].app.id}}});
+        }
     }
     if (uninstall::is_confirming(app, index)) {
         ImGui::SetCursorPosX(x + detail_indent);

@@ -29,7 +29,8 @@ void detail_row(const toolkit::Context& ctx, std::string_view label, const std::
 void detail_rows(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                  const std::optional<std::string>& installed_version, ui::Actions& actions);
 
-// "Show in folder" for an app whose folder is there, then the open uninstall confirmation.
+// "Show in folder" and "Controller settings…" (this game's) for an app whose folder is there,
+// then the open uninstall confirmation.
 void folder_buttons(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                     const std::optional<std::string>& installed_version, ui::Actions& actions);
 // The "Uninstall" button, 138 in, for an app in State.installed.

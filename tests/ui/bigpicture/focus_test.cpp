@@ -129,6 +129,40 @@ TEST(BigPictureKeys, KeyTable)
     EXPECT_EQ(seen, (std::vector<pad::NavEvent>{{NavCode::Move, 1, 0}, {NavCode::Activate, 0, 0}}));
 }
 
+// Holding a key down repeats it after the toolkit's repeat delay, like typing; a tap gives one.
+TEST(BigPictureKeys, HeldKeysRepeat)
+{
+    toolkit::Headless ui; // 16 ms frames
+    std::vector<std::vector<pad::NavEvent>> per_frame;
+    const auto collect = [&](const toolkit::Context&) {
+        per_frame.push_back(bigpicture::key_nav_events(bigpicture::frame_key_presses()));
+    };
+    ui.key(ImGuiKey_DownArrow, true);
+    ui.frames(30, collect); // 480 ms held
+    ui.key(ImGuiKey_DownArrow, false);
+    ui.frames(5, collect);
+    ASSERT_EQ(per_frame.size(), 35u);
+    EXPECT_EQ(per_frame[0], (std::vector<pad::NavEvent>{{NavCode::Move, 1, 0}})) << "the press itself";
+    std::size_t early = 0, held = 0, after = 0;
+    for (std::size_t f = 1; f < 30; ++f) {
+        for (const pad::NavEvent& e : per_frame[f]) EXPECT_EQ(e, (pad::NavEvent{NavCode::Move, 1, 0}));
+        (f < 15 ? early : held) += per_frame[f].size(); // 240 ms: still inside the repeat delay
+    }
+    for (std::size_t f = 30; f < 35; ++f) after += per_frame[f].size();
+    EXPECT_EQ(early, 0u) << "no repeat before the delay";
+    EXPECT_GE(held, 2u) << "repeats while held";
+    EXPECT_EQ(after, 0u) << "nothing once released";
+
+    per_frame.clear();
+    ui.key(ImGuiKey_Enter, true);
+    ui.frame(collect);
+    ui.key(ImGuiKey_Enter, false);
+    ui.frames(30, collect);
+    std::size_t total = 0;
+    for (const auto& events : per_frame) total += events.size();
+    EXPECT_EQ(total, 1u) << "a tap is one press";
+}
+
 class BigPictureNavigation : public test::BigPictureFixture {};
 
 TEST_F(BigPictureNavigation, TabStripAndBack)

@@ -3,8 +3,17 @@
 
 #include "bp_fixture.hpp"
 
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include "fakes/fake_social.hpp"
 #include "main/app.hpp"
+#include "presence/beacon.hpp"
+#include "presence/presence.hpp"
+#include "presence/udp.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
@@ -139,6 +148,118 @@ TEST_F(BigPictureFriends, PlayingNowOnTheDetailsPage)
     EXPECT_FLOAT_EQ(page.rows[1].items[0].rect.min_x, 1280 - 64 - 380);
     EXPECT_FLOAT_EQ(page.rows[2].top, 590);
     EXPECT_FLOAT_EQ(page.content_height, 670 + 76);
+}
+
+// Another launcher's beacon as the LAN listener hears it, from an address on the network.
+void hear(const presence::PresenceState& presence, const presence::Beacon& beacon, const char* from)
+{
+    ASSERT_TRUE(presence.hear(beacon.write(), *presence::Endpoint::parse(from, 47777), presence::Clock::now()));
+}
+
+TEST_F(BigPictureFriends, PlayingNowListsLanPlayersAfterFriends)
+{
+    using presence::Beacon;
+    using presence::PlayState;
+    social::Friends lists;
+    lists.friends.push_back(friend_named(7, "Ann", true));
+    lists.friends[0].presence.activity = hosting("a1", "lan:10.0.0.2:7777");
+    set_friends(lists);
+    const presence::PresenceState& lan = app().presence;
+    hear(lan, Beacon{.user = "Ann", .app = "a1", .host = "annbox", .id = "i-ann"}, "10.0.0.2"); // the friend again
+    hear(lan, Beacon{.user = "Cy", .app = "a1", .id = "i-cy"}, "10.0.0.3");
+    hear(lan, Beacon{.user = "Bo", .app = "a1", .host = "far", .id = "i-bo"}, "10.0.0.4");
+    hear(lan, Beacon{.user = "Zed", .app = "a1", .state = PlayState::Hosting, .join = "10.0.0.5:7777", .id = "i-zed"},
+         "10.0.0.5");
+    hear(lan, Beacon{.user = "Max", .app = "a1", .state = PlayState::Hosting, .id = "i-max"}, "10.0.0.6");
+    hear(lan, Beacon{.user = "Eve", .app = "a0", .id = "i-eve"}, "10.0.0.7"); // another game
+
+    bigpicture::open_app_details(record(), app(), 1);
+    const bigpicture::PageLayout page = layout(1280);
+    struct Entry {
+        std::string title, subtitle;
+        bool joinable, person;
+    };
+    const std::vector<Entry> expected = {
+        {"Ann", "Hosting · Join their game", true, true},
+        {"Max", "Playing on your network", false, false}, // hosting without anything to join
+        {"Zed", "Hosting on your network · Join", true, false},
+        {"Bo", "Playing on far", false, false},
+        {"Cy", "Playing on your network", false, false},
+    };
+    ASSERT_EQ(page.rows.size(), 1 + expected.size()) << "the buttons, then one row per player";
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].title);
+        const bigpicture::PageRow& row = page.rows[1 + i];
+        ASSERT_EQ(row.items.size(), 1u);
+        const auto& card = std::get<bigpicture::item::LanCard>(row.items[0].kind);
+        EXPECT_EQ(card.title, expected[i].title);
+        EXPECT_EQ(card.subtitle, expected[i].subtitle);
+        EXPECT_EQ(card.joinable, expected[i].joinable);
+        EXPECT_EQ(card.person.has_value(), expected[i].person);
+        EXPECT_FLOAT_EQ(row.top, 510 + 80 * static_cast<float>(i));
+        EXPECT_FLOAT_EQ(row.items[0].rect.max_y - row.items[0].rect.min_y, 68);
+    }
+    EXPECT_FLOAT_EQ(page.content_height, 510 + 80 * 5 + 76);
+    for (const auto& t : page.texts) EXPECT_NE(t.text, "No friends are playing right now.");
+
+    // Joining a game on the network: only a hosting peer with something to join, once installed.
+    const auto& max = page.rows[2].items[0].target;
+    const auto& zed = page.rows[3].items[0].target;
+    EXPECT_EQ(std::get<bigpicture::target::JoinLan>(zed).join, "10.0.0.5:7777");
+    EXPECT_EQ(std::get<bigpicture::target::JoinLan>(zed).app, 1u);
+    bigpicture::dispatch_action(app(), record(), zed, actions);
+    EXPECT_TRUE(actions.empty()) << "not installed";
+    fx.install("a1", "2.0");
+    bigpicture::dispatch_action(app(), record(), max, actions);
+    EXPECT_TRUE(actions.empty()) << "nothing to join";
+    bigpicture::dispatch_action(app(), record(), zed, actions);
+    ASSERT_EQ(actions.size(), 1u);
+    const auto* launch = actions[0].get<launcher::UiAction::LaunchAndJoin>();
+    ASSERT_TRUE(launch);
+    EXPECT_EQ(launch->app, "a1");
+    EXPECT_EQ(launch->join, "10.0.0.5:7777");
+
+    // Home features a0 (nothing played, no favourites) and counts its player on the network.
+    record().details.reset();
+    record().tab = bigpicture::Tab::Home;
+    const bigpicture::PageLayout home = layout(1280);
+    ASSERT_GE(home.texts.size(), 3u);
+    EXPECT_EQ(home.texts[2].text, "Not installed  ·  1 on your network");
+}
+
+// The same over real UDP: a launcher on another machine of the test network announces a1.
+TEST_F(BigPictureFriends, PlayingNowHearsTheNetwork)
+{
+    const char* netns = std::getenv("OVRA_TEST_NETNS");
+    if (!netns || std::string(netns) != "1") GTEST_SKIP() << "needs the private test network (OVRA_TEST_NETNS=1)";
+    const std::uint16_t port = presence::listen_socket(0)->local_port();
+    auto options = presence::LanOptions::off();
+    options.listen_port = port;
+    options.receive_timeout = std::chrono::milliseconds(50);
+    app().presence = presence::PresenceState::start(util::Repaint(), true, options);
+
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    presence::UdpSocket peer(fd);
+    const auto from = *presence::Endpoint::parse("10.213.0.1", 0);
+    ASSERT_EQ(::bind(peer.fd(), from.raw(), from.raw_len()), 0);
+    const auto to = *presence::Endpoint::parse("10.213.0.2", port);
+    const presence::Beacon beacon{
+        .user = "Zed", .app = "a1", .state = presence::PlayState::Hosting, .join = "10.213.0.1:7777", .id = "far-1"};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (app().presence.players_on("a1") == 0 && std::chrono::steady_clock::now() < deadline) {
+        (void)peer.send_to(beacon.write(), to); // the listener may not be bound yet
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(app().presence.players_on("a1"), 1u);
+
+    bigpicture::open_app_details(record(), app(), 1);
+    const bigpicture::PageLayout page = layout(1280);
+    ASSERT_EQ(page.rows.size(), 2u);
+    const auto& card = std::get<bigpicture::item::LanCard>(page.rows[1].items[0].kind);
+    EXPECT_EQ(card.title, "Zed");
+    EXPECT_EQ(card.subtitle, "Hosting on your network · Join");
+    EXPECT_EQ(std::get<bigpicture::target::JoinLan>(page.rows[1].items[0].target).join, "10.213.0.1:7777");
 }
 
 TEST_F(BigPictureFriends, GameMenuOffersFriendsAndInvites)

@@ -5,8 +5,11 @@
 
 #include <fstream>
 
+#include "controllers/mapping.hpp"
 #include "main/app.hpp"
+#include "main/drain.hpp"
 #include "support/test_support.hpp"
+#include "ui/controllers/fake_pads.hpp"
 
 namespace {
 
@@ -163,6 +166,50 @@ TEST_F(QuickMenu, SettingRowsThroughEvents)
 
     EXPECT_EQ(bigpicture::controller_menu(app(), SettingsScope::global()).title, "Controllers");
     EXPECT_EQ(bigpicture::controller_menu(app(), SettingsScope::global()).rows.size(), 8u);
+}
+
+// With a pad whose layout was saved: the menu offers to remove it; the removal itself is the
+// controllers' own action, applied after the frame like the controllers page's "Remove".
+TEST_F(QuickMenu, RemoveSavedLayoutGoesThroughTheControllersAction)
+{
+    test::FakePads pads;
+    pads.plug(0, "Pad Wireless");
+    app().pads.emplace(pads.reader());
+    ASSERT_TRUE(test::eventually([&] { return app().pads->connected_pads().size() == 1; }));
+    const std::string guid = controller::guid_hex(app().pads->connected_pads()[0].guid);
+    const std::string line = guid + ",Pad Wireless,a:b0,b:b1,platform:Linux,";
+    const std::string other = "0123456789abcdef0123456789abcdef,Other Pad,a:b0,platform:Linux,";
+    app().state.input.mappings = {line, other};
+
+    record().menu = bigpicture::controller_menu(app(), SettingsScope::app("a0"));
+    EXPECT_EQ(labels().back(), "Reset to default");
+    EXPECT_EQ(labels()[labels().size() - 2], "Remove saved layout");
+    select(RowKind::RemoveSavedLayout);
+    const std::size_t rows_before = record().menu->rows.size();
+    code(NavCode::Activate);
+
+    ASSERT_EQ(actions.size(), 1u);
+    const auto* pushed = actions[0].get<launcher::UiAction::Controllers>();
+    ASSERT_TRUE(pushed);
+    const auto* remove = std::get_if<controllers::ControllerAction::RemoveLayout>(&pushed->controller.action);
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(remove->guid, guid);
+    EXPECT_EQ(app().state.input.mappings.size(), 2u) << "nothing changes before the drain";
+    ASSERT_EQ(record().menu->rows.size(), rows_before - 1) << "the row goes at once";
+    for (const auto& row : record().menu->rows) EXPECT_NE(row.kind, RowKind::RemoveSavedLayout);
+    EXPECT_LT(record().menu->selected, record().menu->rows.size());
+    EXPECT_EQ(bigpicture::menu_rows(app(), *record().menu->selected_row()), "Reset to default");
+
+    launcher::apply_actions(app(), std::move(actions));
+    actions.clear();
+    EXPECT_EQ(app().state.input.mappings, std::vector<std::string>{other});
+    EXPECT_EQ(saved().input.mappings, std::vector<std::string>{other});
+    EXPECT_EQ(app().controller_notice, "Removed the saved layout.");
+
+    // Nothing saved for the pad any more: the row is gone from a fresh menu too.
+    record().menu = bigpicture::controller_menu(app(), SettingsScope::global());
+    for (const auto& row : record().menu->rows) EXPECT_NE(row.kind, RowKind::RemoveSavedLayout);
+    app().pads.reset();
 }
 
 TEST_F(QuickMenu, TileMenuRowsAndActions)

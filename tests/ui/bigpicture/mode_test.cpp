@@ -4,6 +4,8 @@
 #include "bp_fixture.hpp"
 
 #include "main/app.hpp"
+#include "ui/toolkit/memory.hpp"
+#include "ui/toolkit/rect.hpp"
 
 namespace {
 
@@ -116,6 +118,23 @@ TEST_F(BigPictureMode, FrameZoomFollowsTheScreenHeight)
     std::vector<pad::NavEvent> queued;
     ui.frame([&](const toolkit::Context& ctx) { bigpicture::frame(app(), ctx, queued); });
     EXPECT_FLOAT_EQ(ui.ctx().zoom(), 1) << "a 720-point-high screen stays at zoom 1";
+    bigpicture::exit(app(), ui.ctx());
+}
+
+// No friends dock over big picture: its place is a point 64 left of and 56 above the corner,
+// which the notice cards stack above.
+TEST_F(BigPictureMode, FrameKeepsTheDocksPlaceInTheCorner)
+{
+    apps({"Alpha"});
+    enter();
+    std::vector<pad::NavEvent> queued;
+    ui.frame([&](const toolkit::Context& ctx) { bigpicture::frame(app(), ctx, queued); });
+    const toolkit::Rect* dock = ui.ctx().memory().temp<toolkit::Rect>(toolkit::make_id("friends-dock"));
+    ASSERT_TRUE(dock);
+    EXPECT_FLOAT_EQ(dock->max.x, 1280 - 64);
+    EXPECT_FLOAT_EQ(dock->min.y, 720 - 56);
+    EXPECT_FLOAT_EQ(dock->width(), 1);
+    EXPECT_FLOAT_EQ(dock->height(), 1);
     bigpicture::exit(app(), ui.ctx());
 }
 

@@ -10,6 +10,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "main/drain.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/games/page.hpp"
@@ -251,7 +252,7 @@ TEST_F(GamePage, DetailRowsOfAnAppThatIsNotInstalled)
     EXPECT_EQ(ui.find_text("2.0")->color, ui::style::text_secondary);
     EXPECT_EQ(ui.find_text("ovra/alpha")->color, ui::style::text_secondary);
     EXPECT_EQ(ui.find_text("—")->color, ui::style::text_secondary);
-    for (const char* absent : {"Location", "Size on disk", "Show in folder", "Uninstall"}) {
+    for (const char* absent : {"Location", "Size on disk", "Show in folder", "Controller settings…", "Uninstall"}) {
         EXPECT_FALSE(ui.find_text(absent)) << absent;
     }
 }
@@ -290,6 +291,22 @@ TEST_F(GamePage, DetailRowsOfAnInstalledApp)
     const auto* show = actions[0].get<ui::UiAction::ShowInFolder>();
     ASSERT_TRUE(show);
     EXPECT_EQ(show->app, "alpha");
+
+    // Beside it, this game's own controller settings.
+    const auto folder = ui.text_rect("Show in folder");
+    const auto settings = ui.text_rect("Controller settings…");
+    ASSERT_TRUE(folder && settings);
+    EXPECT_FLOAT_EQ(settings->center().y, folder->center().y);
+    EXPECT_GT(settings->min.x, folder->max.x);
+    click("Controller settings…", "1.0");
+    ASSERT_EQ(actions.size(), 1u);
+    const auto* pushed = actions[0].get<ui::UiAction::Controllers>();
+    ASSERT_TRUE(pushed);
+    const auto* open = std::get_if<controllers::ControllerAction::Open>(&pushed->controller.action);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->app, "alpha");
+    launcher::apply_actions(app(), actions);
+    EXPECT_EQ(app().controllers_target, controllers::ControllersTarget{"alpha"}) << "the window opens for this game";
 }
 
 TEST_F(GamePage, InstallWhoseFolderWasDeleted)
