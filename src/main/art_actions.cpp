@@ -10,8 +10,10 @@
 #include "assets/art/image_ops.hpp"
 #include "assets/art/load.hpp"
 #include "assets/art/stage.hpp"
+#include "depthgen/tools.hpp"
 #include "gitlab/client.hpp"
 #include "main/app.hpp"
+#include "main/depth_preview.hpp"
 #include "util/fs.hpp"
 #include "util/job.hpp"
 #include "util/overload.hpp"
@@ -105,9 +107,12 @@ void start_staging(LauncherApp& app, const std::string& id, std::vector<StageIte
     util::start_job("staging art for " + id, std::bind_front(staging_job, app.jobs, app.window.repaint, id, std::move(items)));
 }
 
-// Depth previews come with the depth tools; until those are part of the build a staged image
-// gets none.
-void maybe_start_depth_preview(LauncherApp&, std::size_t, ArtKind) {}
+// A staged cover or hero gets a depth preview of its own while the depth tools are installed.
+void maybe_start_depth_preview(LauncherApp& app, std::size_t index, ArtKind kind)
+{
+    if (!has_depth(kind) || !app.depth_tools.status().is<depthgen::DepthStatus::Installed>()) return;
+    start_depth_preview(app, index, kind);
+}
 
 void put_and_preview(LauncherApp& app, std::size_t index, ArtKind kind, art::StagedArt image)
 {
@@ -223,7 +228,7 @@ void apply_staging_action(LauncherApp& app, std::size_t index, ArtStaging stagin
                        if (payload.staged.empty() && payload.depth.empty()) return;
                        app.run_publish_job(PublishRequest{PublishRequest::CommitArt{id, std::move(payload)}});
                    },
-                   [&](ArtStaging::MakeDepth& a) { maybe_start_depth_preview(app, index, a.kind); },
+                   [&](ArtStaging::MakeDepth& a) { start_depth_preview(app, index, a.kind); },
                    [&](ArtStaging::DropDepth& a) { entry.previews[art::index(a.kind)] = DepthPreviewState{}; },
                },
                staging.op);
