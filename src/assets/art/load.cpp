@@ -178,7 +178,7 @@ std::optional<art::DepthMap> load_depth_map(const gitlab::GitlabClient& client, 
     case ArtKind::Icon: return std::nullopt;
     }
     if (!bytes) return std::nullopt;
-    return decode_image(*bytes, kind == ArtKind::Cover ? 96 : 512);
+    return decode_image(*bytes, depth_side(kind));
 }
 
 std::optional<art::HeroLayers> load_hero_layers(const gitlab::GitlabClient& client, const CatalogApp& app)
