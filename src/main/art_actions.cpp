@@ -53,14 +53,20 @@ util::Result<std::string> read_art_file(const fs::path& path)
 
 std::string file_name_of(const fs::path& path) { return path.filename().string(); }
 
+// A worker's result as the job channel carries it: the error as its text.
+template <class T>
+JobResult<T> job_result(util::Result<T> result)
+{
+    if (result) return std::move(*result);
+    return std::unexpected(job_error(result.error()));
+}
+
 JobEvent::ArtStaged stage_one(const std::string& app, StageItem item)
 {
     using Origin = JobEvent::ArtStaged::Origin;
     JobEvent::ArtStaged out{app, item.origin, item.kind, std::unexpected(std::string()), item.ticket};
     if (item.origin == Origin::Move) {
-        auto staged = assets::decode_art_file(*item.kind, std::move(item.name), std::move(item.bytes));
-        if (staged) out.result = std::move(*staged);
-        else out.result = std::unexpected(job_error(staged.error()));
+        out.result = job_result(assets::decode_art_file(*item.kind, std::move(item.name), std::move(item.bytes)));
         return out;
     }
     auto bytes = read_art_file(item.path);
@@ -70,9 +76,7 @@ JobEvent::ArtStaged stage_one(const std::string& app, StageItem item)
     }
     std::string name = file_name_of(item.path);
     if (item.origin == Origin::Stage) {
-        auto staged = assets::decode_art_file(*item.kind, std::move(name), std::move(*bytes));
-        if (staged) out.result = std::move(*staged);
-        else out.result = std::unexpected(job_error(staged.error()));
+        out.result = job_result(assets::decode_art_file(*item.kind, std::move(name), std::move(*bytes)));
         return out;
     }
     // A drop names no cause: the sentence says what the maintainer can act on.
@@ -83,9 +87,7 @@ JobEvent::ArtStaged stage_one(const std::string& app, StageItem item)
     }
     const ArtKind kind = assets::slot_for_shape(decoded->width, decoded->height);
     out.kind = kind;
-    auto staged = assets::stage_art_image(kind, std::move(name), std::move(*bytes), *decoded);
-    if (staged) out.result = std::move(*staged);
-    else out.result = std::unexpected(job_error(staged.error()));
+    out.result = job_result(assets::stage_art_image(kind, std::move(name), std::move(*bytes), *decoded));
     return out;
 }
 
@@ -283,9 +285,7 @@ void art_commit_job(JobChannel channel, util::Repaint gui, gitlab::GitlabClient 
 {
     JobResult<std::string> result = std::unexpected(std::string());
     try {
-        auto committed = assets::commit_art(client, app, payload);
-        if (committed) result = std::move(*committed);
-        else result = std::unexpected(job_error(committed.error()));
+        result = job_result(assets::commit_art(client, app, payload));
     } catch (const std::exception& e) {
         result = std::unexpected(fmt::format("committing art: {}", e.what()));
     }
