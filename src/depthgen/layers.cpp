@@ -2,8 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "assets/art/files.hpp"
+#include "assets/art/load.hpp"
 #include "depthgen/job.hpp"
-#include "depthgen/readback.hpp"
 
 namespace depthgen {
 
@@ -16,9 +17,9 @@ util::Result<art::DepthArt> make_depth_layers(art::ArtKind kind, std::string_vie
     art::DepthArt made;
     if (hero) {
         if (!output->layers_png || !output->manifest) return util::fail("no layers came out");
-        auto layers = split_layers(*output->layers_png, *output->manifest);
+        auto layers = assets::split_layers(*output->layers_png, *output->manifest);
         if (!layers) return util::fail("the layers came out unreadable");
-        auto depth = decode_depth_map(output->depth_png, kHeroDepthSide);
+        auto depth = assets::decode_image(output->depth_png, assets::depth_side(kind));
         if (!depth) return util::fail("the depth map came out unreadable");
         made.depth = std::move(*depth);
         made.layers = std::move(*layers);
@@ -27,7 +28,7 @@ util::Result<art::DepthArt> make_depth_layers(art::ArtKind kind, std::string_vie
                       {"hero-layers.json", std::move(*output->manifest)}};
         return made;
     }
-    auto depth = decode_depth_map(output->depth_png, kCoverDepthSide);
+    auto depth = assets::decode_image(output->depth_png, assets::depth_side(kind));
     if (!depth) return util::fail("the depth map came out unreadable");
     made.depth = std::move(*depth);
     made.files = {{fmt::format("{}-depth.png", art::kind_word(kind)), std::move(output->depth_png)}};

@@ -9,10 +9,6 @@
 
 namespace depthgen {
 
-// Longest side of a kept depth map.
-inline constexpr int kCoverDepthSide = 96;
-inline constexpr int kHeroDepthSide = 512;
-
 // A hero gets "hero-depth.png", "hero-layers.png" and "hero-layers.json" with its layers; any
 // other kind the one file "{kind}-depth.png". Errors of the run pass through unchanged.
 util::Result<art::DepthArt> make_depth_layers(art::ArtKind kind, std::string_view image);

@@ -13,7 +13,6 @@
 #include "depthgen/layers.hpp"
 #include "depthgen/tools.hpp"
 #include "gitlab/client.hpp"
-#include "main/repo_art.hpp"
 #include "main/state.hpp"
 #include "publish/publish.hpp"
 
@@ -45,7 +44,7 @@ util::Result<DepthSets> make_app_depth(const gitlab::GitlabClient& reader, const
     DepthSets made;
     for (art::ArtKind kind : {art::ArtKind::Cover, art::ArtKind::Hero}) {
         const std::string_view word = art::kind_word(kind);
-        auto image = fetch_repo_art(&reader, app, kind);
+        auto image = assets::fetch_repo_art(&reader, app, kind);
         if (!image) {
             line(out, "  no {}, skipped", word);
             continue;

@@ -10,8 +10,10 @@
 #include "assets/art/image_ops.hpp"
 #include "assets/art/load.hpp"
 #include "assets/art/stage.hpp"
+#include "depthgen/tools.hpp"
 #include "gitlab/client.hpp"
 #include "main/app.hpp"
+#include "main/depth_preview.hpp"
 #include "util/fs.hpp"
 #include "util/job.hpp"
 #include "util/overload.hpp"
@@ -51,14 +53,20 @@ util::Result<std::string> read_art_file(const fs::path& path)
 
 std::string file_name_of(const fs::path& path) { return path.filename().string(); }
 
+// A worker's result as the job channel carries it: the error as its text.
+template <class T>
+JobResult<T> job_result(util::Result<T> result)
+{
+    if (result) return std::move(*result);
+    return std::unexpected(job_error(result.error()));
+}
+
 JobEvent::ArtStaged stage_one(const std::string& app, StageItem item)
 {
     using Origin = JobEvent::ArtStaged::Origin;
     JobEvent::ArtStaged out{app, item.origin, item.kind, std::unexpected(std::string()), item.ticket};
     if (item.origin == Origin::Move) {
-        auto staged = assets::decode_art_file(*item.kind, std::move(item.name), std::move(item.bytes));
-        if (staged) out.result = std::move(*staged);
-        else out.result = std::unexpected(job_error(staged.error()));
+        out.result = job_result(assets::decode_art_file(*item.kind, std::move(item.name), std::move(item.bytes)));
         return out;
     }
     auto bytes = read_art_file(item.path);
@@ -68,9 +76,7 @@ JobEvent::ArtStaged stage_one(const std::string& app, StageItem item)
     }
     std::string name = file_name_of(item.path);
     if (item.origin == Origin::Stage) {
-        auto staged = assets::decode_art_file(*item.kind, std::move(name), std::move(*bytes));
-        if (staged) out.result = std::move(*staged);
-        else out.result = std::unexpected(job_error(staged.error()));
+        out.result = job_result(assets::decode_art_file(*item.kind, std::move(name), std::move(*bytes)));
         return out;
     }
     // A drop names no cause: the sentence says what the maintainer can act on.
@@ -81,9 +87,7 @@ JobEvent::ArtStaged stage_one(const std::string& app, StageItem item)
     }
     const ArtKind kind = assets::slot_for_shape(decoded->width, decoded->height);
     out.kind = kind;
-    auto staged = assets::stage_art_image(kind, std::move(name), std::move(*bytes), *decoded);
-    if (staged) out.result = std::move(*staged);
-    else out.result = std::unexpected(job_error(staged.error()));
+    out.result = job_result(assets::stage_art_image(kind, std::move(name), std::move(*bytes), *decoded));
     return out;
 }
 
@@ -105,9 +109,12 @@ void start_staging(LauncherApp& app, const std::string& id, std::vector<StageIte
     util::start_job("staging art for " + id, std::bind_front(staging_job, app.jobs, app.window.repaint, id, std::move(items)));
 }
 
-// Depth previews come with the depth tools; until those are part of the build a staged image
-// gets none.
-void maybe_start_depth_preview(LauncherApp&, std::size_t, ArtKind) {}
+// A staged cover or hero gets a depth preview of its own while the depth tools are installed.
+void maybe_start_depth_preview(LauncherApp& app, std::size_t index, ArtKind kind)
+{
+    if (!has_depth(kind) || !app.depth_tools.status().is<depthgen::DepthStatus::Installed>()) return;
+    start_depth_preview(app, index, kind);
+}
 
 void put_and_preview(LauncherApp& app, std::size_t index, ArtKind kind, art::StagedArt image)
 {
@@ -223,7 +230,7 @@ void apply_staging_action(LauncherApp& app, std::size_t index, ArtStaging stagin
                        if (payload.staged.empty() && payload.depth.empty()) return;
                        app.run_publish_job(PublishRequest{PublishRequest::CommitArt{id, std::move(payload)}});
                    },
-                   [&](ArtStaging::MakeDepth& a) { maybe_start_depth_preview(app, index, a.kind); },
+                   [&](ArtStaging::MakeDepth& a) { start_depth_preview(app, index, a.kind); },
                    [&](ArtStaging::DropDepth& a) { entry.previews[art::index(a.kind)] = DepthPreviewState{}; },
                },
                staging.op);
@@ -278,9 +285,7 @@ void art_commit_job(JobChannel channel, util::Repaint gui, gitlab::GitlabClient 
 {
     JobResult<std::string> result = std::unexpected(std::string());
     try {
-        auto committed = assets::commit_art(client, app, payload);
-        if (committed) result = std::move(*committed);
-        else result = std::unexpected(job_error(committed.error()));
+        result = job_result(assets::commit_art(client, app, payload));
     } catch (const std::exception& e) {
         result = std::unexpected(fmt::format("committing art: {}", e.what()));
     }

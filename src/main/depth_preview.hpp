@@ -12,8 +12,8 @@ class LauncherApp;
 
 // The picture is the kind's staged image, else the app's current art of that kind (fetched
 // from its repository by the worker); with neither nothing starts. Otherwise the kind's preview
-// becomes Pending under a new request number, which the answer carries: an older answer is
-// then dropped when it arrives.
+// becomes Pending; the answer carries the slot's generation at the start and is dropped when the
+// slot's picture changed meanwhile or the preview no longer runs (the first answer wins).
 void start_depth_preview(LauncherApp& app, std::size_t index, art::ArtKind kind);
 
 } // namespace launcher

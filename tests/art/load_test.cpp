@@ -133,7 +133,8 @@ TEST(DepthMaps, ScaleUpOrDownToTheSideAsBlurredLuminance)
 {
     struct Case {
         int w, h, side, want_w, want_h;
-    } cases[] = {{40, 20, 512, 512, 256}, {1024, 1024, 96, 96, 96}, {30, 90, 96, 32, 96}};
+    } cases[] = {{40, 20, 512, 512, 256}, {1024, 1024, 96, 96, 96}, {30, 90, 96, 32, 96}, {300, 100, 96, 96, 32},
+                 {1, 5, 96, 19, 96}};
     for (const Case& c : cases) {
         auto map = assets::decode_image(png(c.w, c.h, 0xFFFFFFFF), c.side);
         ASSERT_TRUE(map);
@@ -221,6 +222,11 @@ TEST(SplitLayers, OneFullWidthStripPerBandFromTheTop)
     }
     EXPECT_EQ(four->bands.front(), (art::Band{0.f, 0.25f}));
     EXPECT_EQ(four->bands.back(), (art::Band{0.75f, 1.f}));
+
+    auto one = assets::split_layers(layers, R"({"bands": [[0, 1]], "extra": true})");
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->layers.size(), 1u);
+    EXPECT_EQ(one->layers[0].height, 1000);
 
     EXPECT_FALSE(assets::split_layers(layers, manifest(0)));               // no bands
     EXPECT_FALSE(assets::split_layers(layers, R"({"version": 1})"));       // "bands" is required

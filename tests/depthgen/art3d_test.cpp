@@ -7,6 +7,8 @@
 
 #include "depthgen/fixture.hpp"
 #include "fakes/fake_gitlab.hpp"
+#include "gitlab/client.hpp"
+#include "util/crypto.hpp"
 
 namespace {
 
@@ -93,6 +95,77 @@ TEST(Art3dCommand, AppIdsChooseAppsInCatalogueOrder)
                      "beta (ovra/beta on main):\n"
                      "  no cover, skipped\n"
                      "  no hero, skipped\n");
+}
+
+// Alpha's lines up to its last: its cover and its hero made their depth files.
+const std::string alpha_made = "alpha (ovra/alpha on main):\n"
+                               "  cover: made cover-depth.png\n"
+                               "  hero: made hero-depth.png, hero-layers.png, hero-layers.json\n";
+
+TEST(Art3dCommand, CommitsEachAppsDepthFilesInOneCommitUnderThePublishingSignIn)
+{
+    Art3d a;
+    // Alpha's repository already holds an older hero depth map: it is updated, the rest created.
+    a.gitlab.set_file("ovra/alpha", "main", ".ovra/hero-depth.png", "old depth");
+    auto r = a.run({});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "error: 1 app(s) failed\n");
+    // The short id of the one commit sits on alpha's last line.
+    const std::string head = alpha_made + "  committed ";
+    ASSERT_TRUE(r.out.starts_with(head)) << r.out;
+    const std::size_t end = r.out.find('\n', head.size());
+    const std::string short_id = r.out.substr(head.size(), end - head.size());
+    EXPECT_EQ(short_id.size(), 8u) << short_id;
+    EXPECT_EQ(r.out.substr(end + 1), "beta (ovra/beta on main):\n"
+                                     "  no cover, skipped\n"
+                                     "  no hero, skipped\n"
+                                     "gamma (ovra/gamma on main):\n"
+                                     "  ERROR the depth model failed: Traceback line 7\nTraceback line 8\nalmost last\n"
+                                     "RuntimeError: the model broke\n");
+
+    std::vector<fakes::LoggedRequest> posts;
+    for (const auto& q : a.gitlab.requests())
+        if (q.method != "GET") posts.push_back(q);
+    ASSERT_EQ(posts.size(), 1u); // nothing for beta, and nothing of gamma's
+    EXPECT_EQ(posts[0].method, "POST");
+    EXPECT_EQ(posts[0].path, "/api/v4/projects/ovra%2Falpha/repository/commits");
+    const std::string auth = posts[0].header("PRIVATE-TOKEN").value_or(posts[0].header("Authorization").value_or(""));
+    EXPECT_NE(auth.find("maintainer-token"), std::string::npos) << auth;
+    const nlohmann::json body = nlohmann::json::parse(posts[0].body);
+    EXPECT_EQ(body["branch"], "main");
+    EXPECT_EQ(body["commit_message"], "chore(art): update 3D depth maps via Ovra Launcher");
+    std::vector<std::string> actions;
+    for (const auto& action : body["actions"]) {
+        actions.push_back(action["action"].get<std::string>() + " " + action["file_path"].get<std::string>());
+        EXPECT_EQ(action["encoding"], "base64");
+    }
+    EXPECT_EQ(actions, (std::vector<std::string>{"create .ovra/cover-depth.png", "update .ovra/hero-depth.png",
+                                                 "create .ovra/hero-layers.png", "create .ovra/hero-layers.json"}));
+    EXPECT_EQ(util::base64_decode(body["actions"][3]["content"].get<std::string>()).value_or(""),
+              R"({"version": 1, "bands": [[0.0, 0.5], [0.5, 1.0]]})");
+
+    // The branch holds the files now.
+    const gitlab::GitlabClient reader(a.gitlab.url());
+    auto depth = reader.raw_file("ovra/alpha", "main", ".ovra/cover-depth.png");
+    ASSERT_TRUE(depth && *depth);
+    EXPECT_EQ(**depth, test::read_text(a.dir / "canned" / "depth.png"));
+    EXPECT_TRUE(a.temp_entries().empty());
+}
+
+TEST(Art3dCommand, ARefusedCommitFailsThatAppOnly)
+{
+    Art3d a;
+    a.gitlab.protect_branch("ovra/alpha", "main");
+    auto r = a.run({"alpha", "beta"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "error: 1 app(s) failed\n");
+    const std::string head = alpha_made + "  ERROR GitLab won't let us commit to `main` (";
+    ASSERT_TRUE(r.out.starts_with(head)) << r.out;
+    EXPECT_TRUE(r.out.ends_with("beta (ovra/beta on main):\n  no cover, skipped\n  no hero, skipped\n")) << r.out;
+    const gitlab::GitlabClient reader(a.gitlab.url());
+    auto depth = reader.raw_file("ovra/alpha", "main", ".ovra/cover-depth.png");
+    ASSERT_TRUE(depth);
+    EXPECT_FALSE(*depth);
 }
 
 TEST(Art3dCommand, RefusesBeforeTheFirstApp)

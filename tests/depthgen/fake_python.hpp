@@ -10,6 +10,8 @@
 //   FAKE_DEPTH_OUT         folder with the canned depth.png, layers.png and layers.json
 //   FAKE_DEPTH_FAIL_ON     the depth script fails (10 error lines, exit 1) when the picture holds this text
 //   FAKE_DEPTH_SKIP        the depth script writes nothing and exits 0
+//   FAKE_DEPTH_HOLD        folder: a picture holding the text "HOLD-{name}" waits until the file
+//                          {name} exists in it before the depth script goes on
 
 #include <filesystem>
 #include <fstream>
@@ -54,6 +56,12 @@ python)
   echo "depth $# folder=$(stat -c %a "$dir") script=$(stat -c %a "$1") image=$(stat -c %a "$2") HF_HOME=$HF_HOME" >> "$log"
   echo "args $*" >> "$log"
   cp "$2" "$log.image"
+  if [ -n "$FAKE_DEPTH_HOLD" ]; then
+    hold=$(grep -ao 'HOLD-[a-z0-9]*' "$2" | head -n 1)
+    if [ -n "$hold" ]; then
+      while [ ! -f "$FAKE_DEPTH_HOLD/$hold" ]; do sleep 0.02; done
+    fi
+  fi
   if [ -n "$FAKE_DEPTH_FAIL_ON" ] && grep -q "$FAKE_DEPTH_FAIL_ON" "$2"; then
     for i in 1 2 3 4 5 6 7 8; do echo "Traceback line $i" >&2; done
     printf 'almost last\r\n' >&2

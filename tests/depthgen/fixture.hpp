@@ -83,6 +83,7 @@ struct World {
     test::ScopedEnv out_env{"FAKE_DEPTH_OUT", (dir / "canned").string()};
     test::ScopedEnv fail_on_env{"FAKE_DEPTH_FAIL_ON", std::nullopt};
     test::ScopedEnv skip_env{"FAKE_DEPTH_SKIP", std::nullopt};
+    test::ScopedEnv hold_depth_env{"FAKE_DEPTH_HOLD", std::nullopt};
 
     World()
     {

@@ -7,7 +7,6 @@
 #include "depthgen/job.hpp"
 #include "depthgen/layers.hpp"
 #include "depthgen/paths.hpp"
-#include "depthgen/readback.hpp"
 #include "depthgen/script.hpp"
 #include "depthgen/temp.hpp"
 
@@ -181,62 +180,6 @@ TEST(DepthJob, FailuresSayWhatWentWrong)
     EXPECT_FALSE(depthgen::depth_job("picture", false));
     EXPECT_TRUE(w.temp_entries().empty());
     EXPECT_TRUE(w.log_lines().empty());
-}
-
-TEST(DepthReadback, LayersSplitOnlyIntoWholeStrips)
-{
-    const std::string stack = png(striped(1200, 1000, 250, {0x112233ffu, 0x445566ffu, 0x778899ffu, 0xaabbccffu}));
-    struct Case {
-        std::string manifest;
-        std::size_t layers; // 0: none
-    };
-    const Case cases[] = {
-        {R"({"version": 1, "bands": [[0.0, 0.25], [0.25, 0.5], [0.5, 0.75], [0.75, 1.0]]})", 4},
-        {R"({"bands": [[0, 0.3], [0.3, 0.6], [0.6, 1]]})", 0}, // 1000 is not a multiple of 3
-        {R"({"bands": [[0, 1]], "extra": true})", 1},
-        {R"({"bands": []})", 0},
-        {R"({"bands": [[0, 0.5, 1]]})", 0},
-        {R"({"version": 1})", 0},
-        {"not json", 0},
-    };
-    for (const auto& c : cases) {
-        auto split = depthgen::split_layers(stack, c.manifest);
-        ASSERT_EQ(split ? split->layers.size() : 0u, c.layers) << c.manifest;
-        if (!split) continue;
-        const int h = 1000 / static_cast<int>(c.layers);
-        for (const auto& layer : split->layers) {
-            EXPECT_EQ(layer.width, 1200);
-            EXPECT_EQ(layer.height, h);
-        }
-        EXPECT_EQ(split->layers[0].pixels[0], 0x11); // the first band's layer is the top strip
-    }
-    EXPECT_FALSE(depthgen::split_layers("not a picture", R"({"bands": [[0, 1]]})"));
-}
-
-TEST(DepthReadback, DepthMapsFitTheirSquare)
-{
-    struct Case {
-        int w, h, side;
-        std::uint32_t out_w, out_h;
-    };
-    const Case cases[] = {{40, 20, 512, 512, 256}, {1024, 1024, 96, 96, 96}, {300, 100, 96, 96, 32}, {1, 5, 96, 19, 96}};
-    for (const auto& c : cases) {
-        auto map = depthgen::decode_depth_map(png(gray(c.w, c.h, 255)), c.side);
-        ASSERT_TRUE(map) << c.w << "x" << c.h;
-        EXPECT_EQ(map->width, c.out_w);
-        EXPECT_EQ(map->height, c.out_h);
-        EXPECT_EQ(map->values.size(), static_cast<std::size_t>(c.out_w) * c.out_h);
-        EXPECT_NEAR(map->values[0], 1.0f, 1e-4f);
-    }
-    // The blur spreads a bright column to its neighbours.
-    util::RgbaImage line = gray(9, 9, 0);
-    for (int y = 0; y < 9; ++y) std::fill_n(&line.pixels[static_cast<std::size_t>(y * 9 + 4) * 4], 3, 255);
-    auto map = depthgen::decode_depth_map(png(line), 9);
-    ASSERT_TRUE(map);
-    EXPECT_LT(map->values[4 * 9 + 4], 1.0f);
-    EXPECT_GT(map->values[4 * 9 + 3], 0.2f);
-    EXPECT_NEAR(map->values[4 * 9 + 0], 0.0f, 1e-6f);
-    EXPECT_FALSE(depthgen::decode_depth_map("garbage", 96));
 }
 
 TEST(DepthScript, CarriesThePinnedModelAndCompiles)

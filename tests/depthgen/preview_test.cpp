@@ -12,7 +12,7 @@ namespace {
 
 using launcher::DepthPreviewState;
 
-TEST(DepthPreview, AnswersUnderItsRequestNumberAndNeedsAPicture)
+TEST(DepthPreview, AnswersUnderTheSlotsGenerationAndNeedsAPicture)
 {
     depthtest::World w;
     w.installed_tools(depthgen::venv_dir());
@@ -35,7 +35,7 @@ TEST(DepthPreview, AnswersUnderItsRequestNumberAndNeedsAPicture)
     entry.staged[hero] = staged;
     launcher::start_depth_preview(fx.app(), 0, art::ArtKind::Hero);
     EXPECT_TRUE(entry.previews[hero].is<DepthPreviewState::Pending>());
-    EXPECT_EQ(entry.preview_requests[hero], 1u);
+    EXPECT_EQ(entry.preview_requests[hero], 0u); // starting keeps the slot's generation
     ASSERT_TRUE(fx.pump_until([&] { return !entry.previews[hero].is<DepthPreviewState::Pending>(); }));
     const auto* ready = std::get_if<DepthPreviewState::Ready>(&entry.previews[hero].state);
     ASSERT_TRUE(ready);

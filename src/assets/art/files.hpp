@@ -39,6 +39,9 @@ inline int upload_limit(ArtKind kind)
     return 512;
 }
 
+// Longer side of a kept depth map: 96 for a cover (and any other kind), 512 for a hero.
+inline int depth_side(ArtKind kind) { return kind == ArtKind::Hero ? 512 : 96; }
+
 // ".ovra/{kind}.{ext}"
 inline std::string repo_art_path(ArtKind kind, std::string_view ext)
 {

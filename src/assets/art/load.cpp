@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "assets/art/files.hpp"
@@ -15,6 +14,7 @@
 #include "install/names.hpp"
 #include "json/read.hpp"
 #include "util/env.hpp"
+#include "util/fs.hpp"
 
 namespace assets {
 
@@ -39,11 +39,9 @@ std::optional<std::string> read_local(const fs::path& path)
     if (!fs::is_regular_file(path, error)) return std::nullopt;
     const std::uintmax_t size = fs::file_size(path, error);
     if (error || size > max_local_file) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) return std::nullopt;
-    return bytes;
+    auto bytes = util::read_file(path);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
 }
 
 // The local depth folder's file of that name, when the variable is set and the file reads. The
@@ -178,7 +176,7 @@ std::optional<art::DepthMap> load_depth_map(const gitlab::GitlabClient& client, 
     case ArtKind::Icon: return std::nullopt;
     }
     if (!bytes) return std::nullopt;
-    return decode_image(*bytes, kind == ArtKind::Cover ? 96 : 512);
+    return decode_image(*bytes, depth_side(kind));
 }
 
 std::optional<art::HeroLayers> load_hero_layers(const gitlab::GitlabClient& client, const CatalogApp& app)

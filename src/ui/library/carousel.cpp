@@ -13,6 +13,7 @@
 
 #include "discover/ratings.hpp"
 #include "main/app.hpp"
+#include "ui/art/paint.hpp"
 #include "ui/art_cache.hpp"
 #include "playtime/playtime.hpp"
 #include "ui/app_icon.hpp"
@@ -265,11 +266,8 @@ void draw_slide(const launcher::LauncherApp& app, const toolkit::Context& ctx, I
     const toolkit::Texture* hero = ui::art_texture(ctx, entry, art::ArtKind::Hero);
     const toolkit::Texture* cover = ui::art_texture(ctx, entry, art::ArtKind::Cover);
     if (hero) {
-        // The banner drifts a little against the pointer; the margin keeps the edges covered.
-        constexpr float drift = 14;
-        toolkit::Rect art{ImVec2(rect.min.x - drift - parallax.x * drift, rect.min.y - drift - parallax.y * drift),
-                          ImVec2(rect.max.x + drift - parallax.x * drift, rect.max.y + drift - parallax.y * drift)};
-        paint_fill_tinted(list, art, *hero, ui::style::white);
+        // The banner tilts with the pointer, its near parts moving more than its far ones.
+        art::paint_cover(list, ctx, rect, entry, *hero, parallax.x, parallax.y, 0.5f);
     } else if (cover) {
         float k_big = std::max(rect.height() * 0.06f, 8.f);
         for (int k = 1; k <= 12; ++k) {

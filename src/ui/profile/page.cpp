@@ -18,6 +18,7 @@
 #include "social/hub/state.hpp"
 #include "social/people.hpp"
 #include "ui/achievements/section.hpp"
+#include "ui/art/paint.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/friends/face/avatar.hpp"
 #include "ui/cosmetics/badge_views.hpp"
@@ -83,21 +84,6 @@ void loading_state(const toolkit::Context& ctx, hub::Hub& hub, std::int64_t user
     draw_loading(ctx, hub, user);
 }
 
-// The art of the banner app, cropped to the banner around the focus and shifted by the parallax.
-void paint_banner_art(ImDrawList* list, ui::Rect rect, const toolkit::Texture& art, float focus, ImVec2 offset)
-{
-    ui::UvWindow uv = ui::image_fill_uv(art.size(), ImVec2(rect.width(), rect.height()));
-    const ImVec2 span(uv.max.x - uv.min.x, uv.max.y - uv.min.y);
-    const float f = std::clamp(focus, 0.0f, 1.0f);
-    uv.min.y = (1 - span.y) * f;
-    uv.max.y = uv.min.y + span.y;
-    // The parallax moves the crop by up to 1 % of the image, never past its edges.
-    const float dx = std::clamp(offset.x * 0.01f, -uv.min.x, 1 - uv.max.x);
-    const float dy = std::clamp(offset.y * 0.01f, -uv.min.y, 1 - uv.max.y);
-    list->AddImage(art.id(), rect.min, rect.max, ImVec2(uv.min.x + dx, uv.min.y + dy),
-                   ImVec2(uv.max.x + dx, uv.max.y + dy));
-}
-
 void banner(const toolkit::Context& ctx, const launcher::LauncherApp& app, const social::Profile& shown, ImU32 accent,
             ui::Actions& actions)
 {
@@ -107,14 +93,16 @@ void banner(const toolkit::Context& ctx, const launcher::LauncherApp& app, const
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->PushClipRect(rect.min, rect.max, true);
     const toolkit::Texture* art = nullptr;
-    if (shown.banner_app)
-        if (const launcher::LibraryEntry* entry = entry_of(app, *shown.banner_app)) {
-            const bool hero = shown.banner_source == social::BannerSource::Hero;
-            art = ui::art_texture(ctx, *entry, hero ? art::ArtKind::Hero : art::ArtKind::Cover);
-            if (!art) art = ui::art_texture(ctx, *entry, hero ? art::ArtKind::Cover : art::ArtKind::Hero);
-        }
+    const launcher::LibraryEntry* entry = shown.banner_app ? entry_of(app, *shown.banner_app) : nullptr;
+    if (entry) {
+        const bool hero = shown.banner_source == social::BannerSource::Hero;
+        art = ui::art_texture(ctx, *entry, hero ? art::ArtKind::Hero : art::ArtKind::Cover);
+        if (!art) art = ui::art_texture(ctx, *entry, hero ? art::ArtKind::Cover : art::ArtKind::Hero);
+    }
     if (art) {
-        paint_banner_art(list, rect, *art, shown.banner_focus, ui::banner_pointer_offset(ctx, rect));
+        // Cropped around the profile's focus; it tilts with the pointer by the art's depth.
+        const ImVec2 tilt = ui::banner_pointer_offset(ctx, rect);
+        art::paint_cover(list, ctx, rect, *entry, *art, tilt.x, tilt.y, shown.banner_focus);
         list->AddRectFilled(rect.min, rect.max, ui::style::scrim(60));
     } else {
         ui::vertical_gradient(list, rect, scaled(accent, 0.35), banner_floor);

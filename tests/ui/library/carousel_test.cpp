@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "page_support.hpp"
+#include "support/drawn_vertices.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/library/carousel.hpp"
 #include "ui/style/style.hpp"
@@ -139,6 +140,44 @@ TEST_F(Carousel, CoverCardOnlyOnSlidesAtLeast620Wide)
         const toolkit::Texture* cover = ui::art_texture(ui.ctx(), fx.app().apps[0], art::ArtKind::Cover);
         ASSERT_TRUE(cover);
         EXPECT_TRUE(ui.texture_bounds(cover->id())) << width;
+    }
+}
+
+TEST_F(Carousel, TheHeroIsPaintedWithItsDepthAndTiltsWithThePointer)
+{
+    test::set_library(fx, fresh);
+    launcher::LibraryEntry& alpha = fx.app().apps[0];
+    util::RgbaImage image{300, 100, std::vector<std::uint8_t>(300 * 100 * 4, 200)};
+    alpha.art_images[art::index(art::ArtKind::Hero)] = std::make_shared<const util::RgbaImage>(image);
+    // Near on the left, far on the right.
+    alpha.depth[art::index(art::ArtKind::Hero)] = art::DepthMap{2, 1, {1.f, 0.f}};
+    for (ImVec2 tilt : {ImVec2(0, 0), ImVec2(1, 0)}) {
+        test::PageFrames slide(ui, fx, [tilt](launcher::LauncherApp& a, const toolkit::Context& ctx, ui::Actions&) {
+            carousel::draw_slide(a, ctx, ImGui::GetWindowDrawList(), {ImVec2(0, 0), ImVec2(600, 200)},
+                                 carousel::Slide{0, {}}, {}, false, tilt);
+        });
+        slide.frames(2);
+        const toolkit::Texture* hero = ui::art_texture(ui.ctx(), alpha, art::ArtKind::Hero);
+        ASSERT_TRUE(hero);
+        const std::vector<ImDrawVert> seen = test::texture_vertices(ui.draw_data(), hero->id());
+        ASSERT_FALSE(seen.empty());
+        // The slide's rectangle exactly, from the 92% window of the crop.
+        const ImDrawVert corner = test::top_left_vertex(seen);
+        EXPECT_FLOAT_EQ(corner.pos.x, 0);
+        EXPECT_FLOAT_EQ(corner.pos.y, 0);
+        EXPECT_NEAR(corner.uv.y, 0.04f, 1e-4f);
+        if (tilt.x == 0) {
+            EXPECT_EQ(seen.size(), 6u); // one quad
+            EXPECT_NEAR(corner.uv.x, 0.04f, 1e-4f);
+            continue;
+        }
+        // Under tilt a fine mesh whose near left edge shifts by the whole margin.
+        EXPECT_GT(seen.size(), 1000u);
+        EXPECT_NEAR(corner.uv.x, 0.08f, 1e-4f);
+        float right_u = 0;
+        for (const ImDrawVert& v : seen)
+            if (v.pos.x == 600 && v.pos.y == 0) right_u = v.uv.x;
+        EXPECT_NEAR(right_u, 0.96f, 1e-4f); // the far right edge stays
     }
 }
 

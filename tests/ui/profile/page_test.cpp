@@ -9,6 +9,8 @@
 #include "social/comments.hpp"
 #include "social/hub/profile_draft.hpp"
 #include "social/leaderboards.hpp"
+#include "support/drawn_vertices.hpp"
+#include "ui/art_cache.hpp"
 
 namespace {
 
@@ -50,6 +52,41 @@ TEST_F(ProfilePage, LoadingShowsTheUsersErrorElseASpinner)
     const auto* open_app = actions[0].get<ui::UiAction::OpenApp>();
     ASSERT_TRUE(open_app);
     EXPECT_FALSE(open_app->app);
+}
+
+TEST_F(ProfilePage, TheBannerPaintsTheChosenArtAroundTheProfilesFocus)
+{
+    // Juno's banner is Starfall's cover with the focus at 0.3.
+    launcher::LibraryEntry& starfall = app().apps[0];
+    ASSERT_EQ(starfall.app.id, "starfall");
+    util::RgbaImage tall{100, 400, std::vector<std::uint8_t>(100 * 400 * 4, 180)};
+    starfall.art_images[art::index(art::ArtKind::Cover)] = std::make_shared<const util::RgbaImage>(tall);
+    open(juno);
+    draw();
+    const toolkit::Texture* cover = ui::art_texture(ui.ctx(), starfall, art::ArtKind::Cover);
+    ASSERT_TRUE(cover);
+    auto banner_vertices = [&] {
+        std::vector<ImDrawVert> in_banner;
+        for (const ImDrawVert& v : test::texture_vertices(ui.draw_data(), cover->id()))
+            if (v.pos.y <= 240 + 8) in_banner.push_back(v);
+        return in_banner;
+    };
+    const std::vector<ImDrawVert> still = banner_vertices();
+    ASSERT_EQ(still.size(), 6u); // one quad while the pointer is elsewhere
+    const ImDrawVert corner = test::top_left_vertex(still);
+    float right = corner.pos.x, bottom = corner.pos.y;
+    for (const ImDrawVert& v : still) right = std::max(right, v.pos.x), bottom = std::max(bottom, v.pos.y);
+    ASSERT_FLOAT_EQ(bottom - corner.pos.y, 240);
+    // The crop keeps the picture's width; its height window sits at the focus, shrunk for the
+    // parallax margin.
+    const float s = (100.f / 400.f) / ((right - corner.pos.x) / 240.f);
+    EXPECT_NEAR(corner.uv.x, 0.04f, 1e-4f);
+    EXPECT_NEAR(corner.uv.y, 0.3f * (1 - s) + 0.04f * s, 1e-4f);
+
+    // The pointer over the banner tilts it: a fine mesh.
+    ui.mouse_move(ImVec2(corner.pos.x + 100, corner.pos.y + 60));
+    draw(10);
+    EXPECT_GT(banner_vertices().size(), 6u);
 }
 
 TEST_F(ProfilePage, SomebodyElsesProfileNameAboutAndRelationButtons)
