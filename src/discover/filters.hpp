@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "main/catalogue.hpp"
 #include "platform/platform.hpp"
+
+enum class AppKind; // the catalogue's app categories (main/catalogue.hpp)
 
 namespace library {
 

@@ -128,12 +128,25 @@ void put_and_preview(LauncherApp& app, std::size_t index, ArtKind kind, art::Sta
 
 // ---- Loaders ------------------------------------------------------------------------------
 
+void load_app_art(CatalogApp app, gitlab::GitlabClient client, JobChannel sender, util::Repaint gui)
+{
+    // A failed send means the window has gone; the loader just runs to its end.
+    for (auto& [kind, image] : assets::fetch_art(client, app))
+        (void)sender.send(JobEvent::ArtLoaded{app.id, std::move(image), kind});
+    for (ArtKind kind : {ArtKind::Cover, ArtKind::Hero})
+        if (auto depth = assets::load_depth_map(client, app, kind))
+            (void)sender.send(JobEvent::DepthMapLoaded{app.id, std::move(*depth), kind});
+    if (auto layers = assets::load_hero_layers(client, app))
+        (void)sender.send(JobEvent::HeroLayersLoaded{app.id, std::move(*layers)});
+    gui.request_repaint();
+}
+
 void reload_art(LauncherApp& app, std::size_t index)
 {
     if (!app.gitlab || index >= app.apps.size()) return;
     const CatalogApp& entry = app.apps[index].app;
     util::start_job("loading the art of " + entry.id,
-                    std::bind_front(assets::load_app_art, entry, *app.gitlab, app.jobs, app.window.repaint));
+                    std::bind_front(load_app_art, entry, *app.gitlab, app.jobs, app.window.repaint));
 }
 
 void start_art_loaders(LauncherApp& app)

@@ -21,6 +21,9 @@ namespace launcher {
 
 class LauncherApp;
 
+// A loader thread's body: ArtLoaded per image found (cover, hero, icon), DepthMapLoaded for the
+// cover then the hero, HeroLayersLoaded, then one repaint. Sends to a closed channel are dropped.
+void load_app_art(CatalogApp app, gitlab::GitlabClient client, JobChannel sender, util::Repaint gui);
 // One loader thread per app of the list (with a GitLab client only).
 void start_art_loaders(LauncherApp& app);
 // One loader thread for the app at `index` (after a commit).

@@ -10,6 +10,7 @@
 #include "art_support.hpp"
 #include "assets/art/image_ops.hpp"
 #include "assets/art/load.hpp"
+#include "main/art_actions.hpp"
 #include "fakes/fake_gitlab.hpp"
 #include "gitlab/client.hpp"
 #include "support/counting_repaint.hpp"
@@ -259,7 +260,7 @@ TEST_F(LoadRepo, TheLoaderSendsItsEventsInOrderThenOneRepaint)
     put("hero-layers.json", manifest(2));
     launcher::JobChannel channel;
     test::CountingRepaint repaint;
-    assets::load_app_art(app, client(), channel, repaint);
+    launcher::load_app_art(app, client(), channel, repaint);
     std::vector<std::string> kinds;
     while (auto event = channel.try_recv()) {
         std::visit(
@@ -286,9 +287,9 @@ TEST_F(LoadRepo, TheLoaderSendsItsEventsInOrderThenOneRepaint)
     empty.add_project(empty.make_project("ovra/alpha"), 40);
     launcher::JobChannel closed;
     closed.close();
-    assets::load_app_art(app, gitlab::GitlabClient(empty.url()), closed, repaint);
+    launcher::load_app_art(app, gitlab::GitlabClient(empty.url()), closed, repaint);
     launcher::JobChannel quiet;
-    assets::load_app_art(app, gitlab::GitlabClient(empty.url()), quiet, repaint);
+    launcher::load_app_art(app, gitlab::GitlabClient(empty.url()), quiet, repaint);
     EXPECT_EQ(quiet.size(), 0u);
 }
 

@@ -188,23 +188,4 @@ std::optional<art::HeroLayers> load_hero_layers(const gitlab::GitlabClient& clie
     return split_layers(*image, *manifest);
 }
 
-void load_app_art(CatalogApp app, gitlab::GitlabClient client, launcher::JobChannel sender, util::Repaint gui)
-{
-    using launcher::JobEvent;
-    // A failed send means the window has gone; the loader just runs to its end.
-    for (auto& [kind, image] : fetch_art(client, app))
-        (void)sender.send(JobEvent::ArtLoaded{app.id, std::move(image), kind});
-    for (ArtKind kind : {ArtKind::Cover, ArtKind::Hero})
-        if (auto depth = load_depth_map(client, app, kind))
-            (void)sender.send(JobEvent::DepthMapLoaded{app.id, std::move(*depth), kind});
-    if (auto layers = load_hero_layers(client, app))
-        (void)sender.send(JobEvent::HeroLayersLoaded{app.id, std::move(*layers)});
-    gui.request_repaint();
-}
-
-void reload_app_art(CatalogApp app, gitlab::GitlabClient client, launcher::JobChannel sender, util::Repaint gui)
-{
-    load_app_art(std::move(app), std::move(client), std::move(sender), std::move(gui));
-}
-
 } // namespace assets

@@ -12,7 +12,6 @@
 
 #include "art/records.hpp"
 #include "main/catalogue.hpp"
-#include "main/jobs.hpp"
 #include "util/image.hpp"
 #include "util/repaint.hpp"
 
@@ -54,11 +53,5 @@ std::optional<art::DepthMap> load_depth_map(const gitlab::GitlabClient& client, 
 
 // The hero's layers from hero-layers.json and hero-layers.png (each looked up on its own).
 std::optional<art::HeroLayers> load_hero_layers(const gitlab::GitlabClient& client, const CatalogApp& app);
-
-// A loader thread's body: ArtLoaded per image found (cover, hero, icon), DepthMapLoaded for the
-// cover then the hero, HeroLayersLoaded, then one repaint. Sends to a closed channel are dropped.
-void load_app_art(CatalogApp app, gitlab::GitlabClient client, launcher::JobChannel sender, util::Repaint gui);
-// The same body, started again after a commit.
-void reload_app_art(CatalogApp app, gitlab::GitlabClient client, launcher::JobChannel sender, util::Repaint gui);
 
 } // namespace assets

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <numbers>
 #include <span>
-#include <thread>
+#include <functional>
 #include <variant>
 
 #include <fmt/format.h>
@@ -18,6 +18,7 @@
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/memory.hpp"
+#include "util/job.hpp"
 
 namespace achievements {
 
@@ -133,8 +134,9 @@ const toolkit::Texture* load_icon(const launcher::LauncherApp& app, const toolki
         if (found == cache().icons.end()) {
             if (!app.gitlab) return nullptr;
             cache().icons.emplace(key, Loading{});
-            std::thread(fetch_icon_job, *app.gitlab, key, entry.app.project, entry.app.ref, app.window.repaint)
-                .detach();
+            util::start_job("fetching an achievement icon of " + entry.app.id,
+                            std::bind_front(fetch_icon_job, *app.gitlab, key, entry.app.project, entry.app.ref,
+                                            app.window.repaint));
             return nullptr;
         }
         const auto* loaded = std::get_if<Loaded>(&found->second);
