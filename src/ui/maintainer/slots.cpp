@@ -97,11 +97,13 @@ void action_row(const launcher::LibraryEntry& entry, ArtKind kind, bool busy, fl
     }
     constexpr float combo_width = 70;
     centre(left, w, combo_width + 4 + 36);
+    const float row_top = ImGui::GetCursorPosY();
     ImGui::BeginDisabled(busy);
     {
         toolkit::FontScope scope(ctx, regular(12));
         ComboColors colors;
         ImGui::SetNextItemWidth(combo_width);
+        ImGui::SetCursorPosY(row_top + (36 - ImGui::GetFrameHeight()) / 2); // on the "×" button's middle
         const std::string id = fmt::format("##art-slot{}{}", entry.app.id, art::kind_word(kind));
         const std::string shown = fmt::format("As {}", art::kind_word(kind));
         const bool open = ImGui::BeginCombo(id.c_str(), shown.c_str(), ImGuiComboFlags_NoArrowButton);
@@ -116,6 +118,7 @@ void action_row(const launcher::LibraryEntry& entry, ArtKind kind, bool busy, fl
         }
     }
     ImGui::SameLine(0, 4);
+    ImGui::SetCursorPosY(row_top);
     if (ui::icon_button(ctx, "×", "Unstage").clicked && !busy)
         actions.push_back(ui::UiAction::ArtStaging{entry.app.id, launcher::ArtStaging{launcher::ArtStaging::Unstage{kind}}});
     ImGui::EndDisabled();

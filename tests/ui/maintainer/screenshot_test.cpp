@@ -45,18 +45,24 @@ void page_behind(const toolkit::Context& ctx)
 }
 
 // The app's settings over a page, the fixture set up by `setup` once the window exists.
+// `to_end`: the pointer rests over the panel and turns the wheel, so it scrolls to its end.
 util::Result<util::RgbaImage> shot(const std::string& title, std::function<void(launcher::LauncherApp&)> setup,
-                                   bool hovering = false)
+                                   bool hovering = false, bool to_end = false)
 {
-    return test::screenshot(title, [setup, hovering](const toolkit::Context& ctx) {
+    return test::screenshot(title, [setup, hovering, to_end](const toolkit::Context& ctx) {
         auto fx = std::make_shared<test::AppFixture>(ctx);
         fx->set_apps({test::sample_app("star-rally", "Star Rally")});
         auto& app = fx->app();
         app.apps[0].maintainer = true;
         setup(app);
         auto actions = std::make_shared<ui::Actions>();
-        return [fx, actions, hovering](const toolkit::Context& c) {
+        return [fx, actions, hovering, to_end](const toolkit::Context& c) {
             c.set_files_hovering(hovering); // files held over the window
+            if (to_end) {
+                const ImVec2 centre = ImGui::GetMainViewport()->GetCenter();
+                ImGui::GetIO().AddMousePosEvent(centre.x, centre.y);
+                ImGui::GetIO().AddMouseWheelEvent(0, -3);
+            }
             page_behind(c);
             ui::app_settings_window(ui::app_settings_view(fx->app(), 0), c, *actions);
             ui::draft_dialog(ui::waiting_drafts(fx->app()), c, *actions);
@@ -100,7 +106,7 @@ TEST_F(MaintainerScreenshot, AnUploadUnderWay)
         auto& e = app.apps[0];
         e.art_images[2] = std::make_shared<const util::RgbaImage>(picture(256, 256, 90, 180, 90));
         e.publish.state = launcher::PublishStatus::Uploading{"star-rally-linux-x64.AppImage", 0.42f};
-    });
+    }, false, true);
     ASSERT_TRUE(image) << image.error().to_string();
     // The bar's filled part: 42 % of 300 px, 6 high.
     EXPECT_GT(test::count_pixels(*image, style::accent), 120u * 5u);
