@@ -220,6 +220,11 @@ struct UiAction {
     };
     // Back to the running game from big picture mode's page over it.
     struct BigPicture {};
+    // The upload notes editor's text for the app's next upload (empty: no notes).
+    struct SetUploadNotes {
+        AppId app;
+        std::string text;
+    };
 
     using Variant =
         std::variant<OpenApp, ShowPage, SetFavorite, SetFilters, ClearFilters, SetSearch, SetStoreSort, Install,
@@ -230,7 +235,7 @@ struct UiAction {
                      SetDoNotDisturb, CancelInstall, ShowUninstall, Uninstall, UpdateLauncher, CancelLauncherUpdate,
                      ShowWhatsNew, WhatsNewSeen, Storage, PatchNotes, ShowHelp, OpenLink, LoadVersions, FetchChanges,
                      LoadPatchNotes, Notices, Social, Review, Safety, Hq, DepthTools, StageArtFile, ArtStaging,
-                     Controllers, BigPictureMode, BigPicture>;
+                     Controllers, BigPictureMode, BigPicture, SetUploadNotes>;
     Variant action;
 
     template <class A>

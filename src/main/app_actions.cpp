@@ -316,7 +316,7 @@ void LauncherApp::publish_dropped_files(std::size_t app, const std::vector<fs::p
 {
     if (app >= apps.size()) return;
     LibraryEntry& entry = apps[app];
-    if (!entry.maintainer || entry.app.source != Source::Package) return;
+    if (!entry.maintainer || entry.app.source != Source::Package || paths.empty()) return;
 
     std::vector<BuildDraft> drafts;
     bool unknown = false;
@@ -341,10 +341,16 @@ void LauncherApp::publish_dropped_files(std::size_t app, const std::vector<fs::p
 
 void LauncherApp::publish_drafts(PublishPanel panel)
 {
+    // A build without a platform is never left out quietly: the drafts wait for the choice.
+    const bool complete = std::ranges::all_of(panel.drafts, [](const BuildDraft& draft) {
+        return draft.os && draft.cpu && publishable(*draft.os, *draft.cpu);
+    });
+    if (!complete || panel.drafts.empty()) {
+        if (!panel.drafts.empty()) publish_panel = std::move(panel);
+        return;
+    }
     std::vector<UploadFile> files;
-    for (const BuildDraft& draft : panel.drafts)
-        if (draft.os && draft.cpu && publishable(*draft.os, *draft.cpu))
-            files.push_back(UploadFile{draft.path, *draft.os, *draft.cpu});
+    for (const BuildDraft& draft : panel.drafts) files.push_back(UploadFile{draft.path, *draft.os, *draft.cpu});
     publish_panel.reset();
     run_publish_job(PublishRequest{PublishRequest::Upload{std::move(panel.app), std::move(files)}});
 }

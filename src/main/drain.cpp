@@ -248,6 +248,9 @@ private:
                        // The window's own: the interface performs them after this drain.
                        [&](UiAction::BigPictureMode&) {},
                        [&](UiAction::BigPicture&) {},
+                       [&](UiAction::SetUploadNotes& a) {
+                           if (row(a.app)) patchnotes::set_upload_notes(app_.patch_notes, a.app, std::move(a.text));
+                       },
                    },
                    action.action);
     }

@@ -271,4 +271,18 @@ std::optional<std::string> take_upload_notes(PatchNotes& store, const std::strin
     return std::string(trimmed);
 }
 
+std::string upload_notes_text(const PatchNotes& store, const std::string& app)
+{
+    std::lock_guard lock(store.upload_notes->mutex);
+    auto found = store.upload_notes->by_app.find(app);
+    return found == store.upload_notes->by_app.end() ? std::string() : found->second;
+}
+
+void set_upload_notes(PatchNotes& store, const std::string& app, std::string text)
+{
+    std::lock_guard lock(store.upload_notes->mutex);
+    if (text.empty()) store.upload_notes->by_app.erase(app);
+    else store.upload_notes->by_app.insert_or_assign(app, std::move(text));
+}
+
 } // namespace patchnotes

@@ -167,6 +167,11 @@ std::vector<VersionRow> version_rows(std::vector<VersionRow> rows, const std::op
 // The app's typed release notes, trimmed; none when there are none or they are blank. The
 // entry is removed either way.
 std::optional<std::string> take_upload_notes(PatchNotes& store, const std::string& app);
+// The app's typed release notes as typed; empty when it has none.
+std::string upload_notes_text(const PatchNotes& store, const std::string& app);
+// The editor's text for the app: a text replaces the app's notes, an empty one removes them (a
+// text of only spaces is kept, and counts as no notes when the upload takes them).
+void set_upload_notes(PatchNotes& store, const std::string& app, std::string text);
 
 // ---- workers ------------------------------------------------------------------------------
 

@@ -1,13 +1,17 @@
 #pragma once
-// The maintainer's settings dialog over an app's page, where build files dropped on the window
-// become a new published version, and the "draft" dialog that holds dropped builds whose system
-// could not be told from the file.
+// The maintainer's settings dialog over an app's page (the maintainer panel in a scroll area),
+// where pictures dropped on the window are staged as art and build files become a new published
+// version, and the "draft" dialog that holds dropped builds whose system could not be told from
+// the file.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "depthgen/tools.hpp"
 #include "ui/actions.hpp"
 
 #include "ui/forward.hpp"
@@ -27,11 +31,15 @@ struct DroppedFiles {
 };
 DroppedFiles split_dropped_files(const std::vector<std::string>& paths);
 
-// What the dialogs read: the app's entry (its publish job, source and category) and the dropped
-// builds waiting for a platform (none: no draft dialog).
+// What the dialogs read: the app's entry (its publish job, source, category and art), the
+// dropped builds waiting for a platform (none: no draft dialog), the depth tools' state and the
+// app's upload notes, copied out of their stores.
 struct AppSettingsView {
     const launcher::LibraryEntry& entry;
     const launcher::PublishPanel* drafts = nullptr;
+    depthgen::DepthStatus depth;
+    std::optional<std::uint64_t> depth_disk_use;
+    std::string upload_notes;
 };
 AppSettingsView app_settings_view(const launcher::LauncherApp& app, std::size_t index);
 const launcher::PublishPanel* waiting_drafts(const launcher::LauncherApp& app);

@@ -34,12 +34,24 @@ void send(httplib::Response& res, Answer a)
     if (!a.body.empty() || a.status != 204) res.set_content(std::move(a.body), a.content_type);
 }
 
+namespace {
+
+// A script's path ending in "*" answers every path that begins with the part before it (paths
+// that hold a version made from the clock).
+bool path_matches(const std::string& script, const std::string& path)
+{
+    if (!script.empty() && script.back() == '*') return path.starts_with(std::string_view(script).substr(0, script.size() - 1));
+    return script == path;
+}
+
+} // namespace
+
 std::optional<Reply> RequestBook::record(const LoggedRequest& request)
 {
     std::lock_guard lock(mutex_);
     log_.push_back(request);
     for (auto& s : scripts_) {
-        if (s.method != request.method || s.path != request.path || s.reply.times == 0) continue;
+        if (s.method != request.method || !path_matches(s.path, request.path) || s.reply.times == 0) continue;
         if (s.reply.times > 0) --s.reply.times;
         return s.reply;
     }

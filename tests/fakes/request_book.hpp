@@ -35,6 +35,7 @@ public:
     // Logs the request and takes the first script for its method and path that still answers.
     std::optional<Reply> record(const LoggedRequest& request);
 
+    // A path ending in "*" matches every path beginning with what comes before it.
     void script(std::string method, std::string path, Reply reply);
     void clear_scripts();
     std::vector<LoggedRequest> requests() const;

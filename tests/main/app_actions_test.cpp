@@ -197,8 +197,13 @@ TEST(PublishAction, DraftsGoUpAndTheNewBuildShows)
                                platform::Os::Linux, platform::Cpu::X64};
     launcher::BuildDraft unfinished{road.dir / "Alpha.zip", "Alpha.zip", std::nullopt, std::nullopt, std::nullopt,
                                     platform::Cpu::X64};
-    app.publish_panel = launcher::PublishPanel{"alpha", {}};
+    // A draft without its OS holds the whole upload back, the drafts waiting for the choice.
     app.publish_drafts(launcher::PublishPanel{"alpha", {draft, unfinished}});
+    ASSERT_TRUE(app.publish_panel);
+    EXPECT_EQ(app.publish_panel->drafts.size(), 2u);
+    EXPECT_TRUE(road.alpha().publish.is<PublishStatus::Idle>());
+
+    app.publish_drafts(launcher::PublishPanel{"alpha", {draft}});
     EXPECT_FALSE(app.publish_panel);
     EXPECT_TRUE(road.alpha().publish.is<PublishStatus::Uploading>());
     ASSERT_TRUE(road.fx->pump_until([&] { return road.alpha().publish.is<PublishStatus::Done>(); }));
@@ -206,7 +211,7 @@ TEST(PublishAction, DraftsGoUpAndTheNewBuildShows)
     EXPECT_TRUE(road.alpha().job.is<InstallJob::Checking>()) << "the new build is looked for at once";
     std::size_t puts = 0;
     for (const auto& r : road.gitlab.requests()) puts += r.method == "PUT";
-    EXPECT_EQ(puts, 1u) << "the draft without an OS is left out";
+    EXPECT_EQ(puts, 1u);
 }
 
 // ---- guards ---------------------------------------------------------------------------------

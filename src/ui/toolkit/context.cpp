@@ -18,6 +18,7 @@ struct Context::Ui {
     std::optional<Shadow> popup_shadow;
     bool hand_over_widgets = false;
     std::vector<std::string> dropped;
+    bool files_hovering = false;
     bool fullscreen = false;
     float zoom = 1;
     explicit Ui(std::function<void()> wake) : fonts(std::move(wake)) {}
@@ -67,6 +68,8 @@ bool Context::hand_over_widgets() const { return shared_->ui->hand_over_widgets;
 const std::vector<std::string>& Context::dropped_files() const { return shared_->ui->dropped; }
 void Context::drop_file(std::string path) const { shared_->ui->dropped.push_back(std::move(path)); }
 void Context::clear_dropped_files() const { shared_->ui->dropped.clear(); }
+bool Context::files_hovering() const { return shared_->ui->files_hovering; }
+void Context::set_files_hovering(bool on) const { shared_->ui->files_hovering = on; }
 
 const Shadow* Context::popup_shadow() const
 {

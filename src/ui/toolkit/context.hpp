@@ -82,6 +82,10 @@ public:
     // forgotten once it has been drawn.
     void drop_file(std::string path) const;
     void clear_dropped_files() const;
+    // Files are on their way onto the window (between the platform's drop begin and complete;
+    // SDL 2 tells of no drag over the window before that).
+    bool files_hovering() const;
+    void set_files_hovering(bool on) const;
 
     // Used by the loop that owns the window.
     struct Commands {

@@ -146,6 +146,8 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
                 event.motion.y = static_cast<Sint32>(std::lround(static_cast<float>(event.motion.y) / zoom));
             }
             if (event.type != wake) ImGui_ImplSDL2_ProcessEvent(&event);
+            if (event.type == SDL_DROPBEGIN) ctx.set_files_hovering(true);
+            if (event.type == SDL_DROPCOMPLETE) ctx.set_files_hovering(false);
             if (event.type == SDL_DROPFILE && event.drop.file) {
                 ctx.drop_file(event.drop.file);
                 SDL_free(event.drop.file);

@@ -10,7 +10,7 @@
 
 namespace whats_new {
 
-Modal::Modal(const std::string& name, float content_width)
+Modal::Modal(const std::string& name, float content_width, unsigned int fill)
 {
     const ImGuiID id = ImGui::GetID(name.c_str());
     if (!ImGui::IsPopupOpen(id, ImGuiPopupFlags_None)) ImGui::OpenPopup(id);
@@ -22,14 +22,17 @@ Modal::Modal(const std::string& name, float content_width)
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(28, 28));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 14);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::style::dialog);
-    ImGui::PushStyleColor(ImGuiCol_Border, ui::style::outline);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, fill ? fill : ui::style::dialog);
+    ImGui::PushStyleColor(ImGuiCol_Border, fill ? fill : ui::style::outline);
     ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, ui::style::modal_dim);
+    // A popup window is filled with the popup colour.
+    if (fill) ImGui::PushStyleColor(ImGuiCol_PopupBg, fill);
+    else ImGui::PushStyleColor(ImGuiCol_PopupBg, ImGui::GetStyleColorVec4(ImGuiCol_PopupBg));
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar;
     open_ = ImGui::BeginPopupModal(name.c_str(), nullptr, flags);
-    ImGui::PopStyleColor(3);
+    ImGui::PopStyleColor(4);
     ImGui::PopStyleVar(3);
     if (!open_) return;
     toolkit::paint_window_shadow(toolkit::Shadow{{0, 16}, 40, 0, ui::style::window_shadow});

@@ -10,8 +10,9 @@ namespace whats_new {
 class Modal {
 public:
     // Opens the modal `name` (an ImGui window name, unique per dialog) on its first frame and
-    // begins it `content_width` wide; check `open()` before drawing into it.
-    Modal(const std::string& name, float content_width);
+    // begins it `content_width` wide; check `open()` before drawing into it. `fill`: the
+    // window's colour and border (IM_COL32 packing); 0 gives the dialogs' own.
+    Modal(const std::string& name, float content_width, unsigned int fill = 0);
     ~Modal();
     Modal(const Modal&) = delete;
     Modal& operator=(const Modal&) = delete;
