@@ -73,8 +73,6 @@ void fetch_icon_job(gitlab::GitlabClient client, Key key, std::string project, s
 ImU32 mix(ImU32 a, ImU32 b, double t) { return style::blend(a, b, t); }
 ImU32 at(ImU32 colour, double k) { return style::with_alpha(colour, static_cast<unsigned>(std::lround(255 * k))); }
 
-constexpr ImU32 gold = IM_COL32(244, 194, 78, 255);
-constexpr ImU32 trophy_gold = IM_COL32(236, 192, 92, 255);
 
 // A small trophy: cup, handles, stem and base.
 void paint_trophy(ImDrawList* list, ImVec2 c, float size, ImU32 colour)
@@ -172,22 +170,22 @@ void paint_icon(const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect squ
     if (texture && *texture) {
         if (a.unlocked) {
             list->AddImageRounded(texture->id(), square.min, square.max, ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE, r);
-            list->AddRect(square.min, square.max, at(gold, 0.8), r, 0, 1.5f);
+            list->AddRect(square.min, square.max, at(style::achievement_gold, 0.8), r, 0, 1.5f);
             return;
         }
         list->AddImageRounded(texture->id(), square.min, square.max, ImVec2(0, 0), ImVec2(1, 1),
-                              IM_COL32(96, 96, 96, 191), r);
+                              style::locked_icon, r);
         paint_lock_badge(list, square.max);
         return;
     }
     const float big = w / 2;
     const float inner = 0.86f * big;
     if (a.unlocked) {
-        list->AddCircleFilled(c, big, at(gold, 0.10));
-        list->AddCircleFilled(c, inner, mix(style::panel, trophy_gold, 0.22));
-        list->AddCircleFilled(ImVec2(c.x, c.y + 0.06f * inner), 0.9f * inner, mix(style::panel, trophy_gold, 0.12));
-        list->AddCircle(c, inner - 0.5f, trophy_gold, 0, std::max(0.09f * inner, 1.0f));
-        paint_trophy(list, c, 0.56f * inner, trophy_gold);
+        list->AddCircleFilled(c, big, at(style::achievement_gold, 0.10));
+        list->AddCircleFilled(c, inner, mix(style::panel, style::medal_gold, 0.22));
+        list->AddCircleFilled(ImVec2(c.x, c.y + 0.06f * inner), 0.9f * inner, mix(style::panel, style::medal_gold, 0.12));
+        list->AddCircle(c, inner - 0.5f, style::medal_gold, 0, std::max(0.09f * inner, 1.0f));
+        paint_trophy(list, c, 0.56f * inner, style::medal_gold);
         return;
     }
     list->AddCircleFilled(c, inner, style::card);
@@ -206,7 +204,7 @@ void paint_progress_bar(ImDrawList* list, toolkit::Rect rect, ImU32 colour, floa
     const float w = std::min(rect.width(), std::max(f * rect.width(), h));
     const ImVec2 end(rect.min.x + w, rect.max.y);
     list->AddRectFilled(rect.min, end, at(colour, 0.85), r);
-    list->AddRectFilled(rect.min, ImVec2(end.x, rect.min.y + h / 2), IM_COL32(255, 255, 255, 28), r,
+    list->AddRectFilled(rect.min, ImVec2(end.x, rect.min.y + h / 2), style::with_alpha(style::white, 28), r,
                         ImDrawFlags_RoundCornersTop);
 }
 

@@ -26,7 +26,6 @@ namespace achievements {
 namespace {
 
 namespace style = ui::style;
-constexpr ImU32 tile_gold = IM_COL32(244, 194, 78, 255);
 
 toolkit::FontId regular(float size) { return toolkit::FontId{toolkit::proportional, size}; }
 ImU32 faded(ImU32 colour, double k) { return style::with_alpha(colour, static_cast<unsigned>(std::lround(255 * k))); }
@@ -52,8 +51,8 @@ void draw_tile(const launcher::LauncherApp& app, const toolkit::Context& ctx, co
     if (a.unlocked) {
         const ImVec2 gmin(rect.min.x + 1, rect.min.y + 1);
         const ImVec2 gmax(std::min(rect.max.x - 1, rect.min.x + 121), rect.max.y - 1);
-        list->AddRectFilledMultiColor(gmin, gmax, faded(tile_gold, 0.08), 0, 0, faded(tile_gold, 0.08));
-        list->AddRect(rect.min, rect.max, faded(tile_gold, 0.22 + 0.15 * hover), 8, 0, 1);
+        list->AddRectFilledMultiColor(gmin, gmax, faded(style::achievement_gold, 0.08), 0, 0, faded(style::achievement_gold, 0.08));
+        list->AddRect(rect.min, rect.max, faded(style::achievement_gold, 0.22 + 0.15 * hover), 8, 0, 1);
     }
     const toolkit::Rect square{ImVec2(rect.min.x + 14, rect.min.y + 14), ImVec2(rect.min.x + 60, rect.min.y + 60)};
     paint_icon(ctx, list, square, a, icon_of(app, ctx, &entry, a));
@@ -84,7 +83,7 @@ void draw_tile(const launcher::LauncherApp& app, const toolkit::Context& ctx, co
         const ImVec2 ps = ui::text_size(ctx, progress, pf);
         ui::paint_text(ctx, list, ImVec2(left + col - ps.x, mid - ps.y / 2), progress, pf, style::text_secondary);
         const toolkit::Rect bar{ImVec2(left, mid - 2.5f), ImVec2(std::max(left + 1, left + col - ps.x - 10), mid + 2.5f)};
-        paint_progress_bar(list, bar, style::blend(tile_gold, style::text_secondary, 0.35),
+        paint_progress_bar(list, bar, style::blend(style::achievement_gold, style::text_secondary, 0.35),
                            static_cast<float>(fraction(a).value_or(0)));
     } else {
         std::string text;
@@ -92,7 +91,7 @@ void draw_tile(const launcher::LauncherApp& app, const toolkit::Context& ctx, co
         if (secret) text = "Hidden achievement";
         else if (a.unlocked && a.percent > 0 && a.percent < 5) {
             text = fmt::format("Rare · {} of players", percent_text(a.percent));
-            colour = faded(tile_gold, 0.9);
+            colour = faded(style::achievement_gold, 0.9);
         } else text = unlock_rate_text(a);
         const ImVec2 ts = ui::text_size(ctx, text, status_font);
         ui::paint_text(ctx, list, ui::ALIGN_LEFT, text, status_font, left, mid - ts.y / 2, col, colour);
@@ -115,7 +114,7 @@ void draw_recent_item(const launcher::LauncherApp& app, const toolkit::Context& 
     const toolkit::Rect rect{pos, ImVec2(pos.x + width, pos.y + 108)};
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->AddRectFilled(rect.min, rect.max, style::panel, 8);
-    list->AddRect(rect.min, rect.max, faded(tile_gold, 0.16), 8, 0, 1);
+    list->AddRect(rect.min, rect.max, faded(style::achievement_gold, 0.16), 8, 0, 1);
     const float cx = rect.center().x;
     const toolkit::Rect square{ImVec2(cx - 22, rect.min.y + 12), ImVec2(cx + 22, rect.min.y + 56)};
     const launcher::LibraryEntry* entry = nullptr;
@@ -151,7 +150,7 @@ void draw_tooltip(const toolkit::Context& ctx, const social::Achievement& a)
     ui::label(ctx, ui::styled_text_owned(unlock_rate_text(a), regular(12), style::text_dim));
     if (a.unlocked_at && *a.unlocked_at > 0)
         ui::label(ctx, ui::styled_text_owned(fmt::format("Unlocked {}", playtime::date_text(*a.unlocked_at)), regular(12),
-                                             faded(tile_gold, 0.9)));
+                                             faded(style::achievement_gold, 0.9)));
     ImGui::PopTextWrapPos();
 }
 
@@ -173,7 +172,7 @@ void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx,
     const toolkit::FontId small = regular(13);
     const ImVec2 s1 = ui::text_size(ctx, count, sb), s2 = ui::text_size(ctx, of, sb), s3 = ui::text_size(ctx, tail, small);
     float x = pos.x + width - (s1.x + s2.x + s3.x);
-    ui::paint_text(ctx, dl, ImVec2(x, pos.y + (24 - s1.y) / 2), count, sb, list.unlocked >= 1 ? tile_gold : style::text_secondary);
+    ui::paint_text(ctx, dl, ImVec2(x, pos.y + (24 - s1.y) / 2), count, sb, list.unlocked >= 1 ? style::achievement_gold : style::text_secondary);
     x += s1.x;
     ui::paint_text(ctx, dl, ImVec2(x, pos.y + (24 - s2.y) / 2), of, sb, style::text_secondary);
     x += s2.x;
@@ -184,7 +183,7 @@ void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx,
     const float filled = list.total < 1 ? 0.0f
                                         : static_cast<float>(std::clamp<std::int64_t>(list.unlocked, 0, list.total)) /
                                               static_cast<float>(list.total);
-    paint_progress_bar(dl, toolkit::Rect{bar, ImVec2(bar.x + width, bar.y + 6)}, tile_gold, filled);
+    paint_progress_bar(dl, toolkit::Rect{bar, ImVec2(bar.x + width, bar.y + 6)}, style::achievement_gold, filled);
     ImGui::Dummy(ImVec2(width, 6));
     ImGui::Dummy(ImVec2(0, 12));
 

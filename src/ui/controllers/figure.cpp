@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string_view>
 
-#include "ui/controllers/look.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
@@ -16,12 +15,11 @@ namespace {
 namespace held = pad::held;
 using pad::PadFamily;
 
-using look::accent;
-using look::light;
-constexpr ImU32 idle_fill = IM_COL32(255, 255, 255, 12);
-constexpr ImU32 outline = look::muted;
-constexpr ImU32 idle_label = look::secondary;
-constexpr ImU32 pressed_label = IM_COL32(255, 255, 255, 255);
+using ui::style::accent;
+constexpr ImU32 idle_fill = ui::style::with_alpha(ui::style::white, 12);
+constexpr ImU32 outline = ui::style::text_dim;
+constexpr ImU32 idle_label = ui::style::text_secondary;
+constexpr ImU32 pressed_label = ui::style::white;
 
 enum class Glyph { Letter, Cross, Circle, Square, Triangle };
 
@@ -40,23 +38,23 @@ struct Labels {
 const Labels& labels_of(PadFamily family)
 {
     static const Labels xbox{"LB", "RB", "LT", "RT", "View", "Menu",
-                             {Glyph::Letter, "A", IM_COL32(96, 186, 70, 255)},
-                             {Glyph::Letter, "B", IM_COL32(222, 72, 64, 255)},
-                             {Glyph::Letter, "X", IM_COL32(64, 140, 230, 255)},
-                             {Glyph::Letter, "Y", IM_COL32(236, 186, 60, 255)},
+                             {Glyph::Letter, "A", ui::style::pad_a},
+                             {Glyph::Letter, "B", ui::style::pad_b},
+                             {Glyph::Letter, "X", ui::style::pad_x},
+                             {Glyph::Letter, "Y", ui::style::pad_y},
                              0};
     static const Labels playstation{"L1", "R1", "L2", "R2", "Create", "Options",
-                                    {Glyph::Cross, "", IM_COL32(124, 178, 232, 255)},
-                                    {Glyph::Circle, "", IM_COL32(232, 104, 104, 255)},
-                                    {Glyph::Square, "", IM_COL32(220, 140, 200, 255)},
-                                    {Glyph::Triangle, "", IM_COL32(64, 200, 160, 255)},
+                                    {Glyph::Cross, "", ui::style::pad_cross},
+                                    {Glyph::Circle, "", ui::style::pad_circle},
+                                    {Glyph::Square, "", ui::style::pad_square},
+                                    {Glyph::Triangle, "", ui::style::pad_triangle},
                                     0};
     static const Labels nintendo{"L", "R", "ZL", "ZR", "\u2212", "+",
                                  {Glyph::Letter, "B", accent},
                                  {Glyph::Letter, "A", accent},
                                  {Glyph::Letter, "Y", accent},
                                  {Glyph::Letter, "X", accent},
-                                 light};
+                                 ui::style::text};
     switch (family) {
     case PadFamily::PlayStation: return playstation;
     case PadFamily::Nintendo: return nintendo;
@@ -90,7 +88,7 @@ public:
         ImU32 dot = idle_label;
         if (shown > deadzone) {
             list_->AddLine(c, p, accent, line);
-            dot = light;
+            dot = ui::style::text;
         }
         list_->AddCircleFilled(p, 7 * s, dot, 16);
     }

@@ -27,7 +27,7 @@ void push_set(ui::Actions& actions, const std::optional<std::string>& app, Input
 std::optional<bool> check_row(const toolkit::Context& ctx, const char* text, bool on, const char* hover)
 {
     toolkit::FontScope scope(ctx, toolkit::FontId{toolkit::proportional, 14});
-    ImGui::PushStyleColor(ImGuiCol_Text, light);
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::style::text);
     bool value = on;
     const bool changed = ImGui::Checkbox(text, &value);
     ImGui::PopStyleColor();
@@ -45,7 +45,7 @@ void slider_row(const toolkit::Context& ctx, const char* text, const char* id, f
         const ImVec2 cell = ImGui::GetCursorScreenPos();
         ImGui::Dummy(ImVec2(130, 24));
         ui::paint_text(ctx, ImGui::GetWindowDrawList(), ImVec2(cell.x, cell.y + (24 - ImGui::GetFontSize()) / 2), text,
-                       toolkit::FontId{toolkit::proportional, 14}, light);
+                       toolkit::FontId{toolkit::proportional, 14}, ui::style::text);
     }
     ImGui::SameLine();
     ImGui::SetNextItemWidth(180);
@@ -57,7 +57,7 @@ void slider_row(const toolkit::Context& ctx, const char* text, const char* id, f
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
     ui::label(ctx, ui::styled_text_owned(fmt::format("{:.0f}%", static_cast<double>(v) * 100), ui::semibold_font(13.5f),
-                                         secondary));
+                                         ui::style::text_secondary));
     if (changed && v != value) push_set(actions, app, make(v), !dragging);
     else if (ended) push_set(actions, app, make(v), true);
 }
@@ -66,7 +66,7 @@ void rule_line()
 {
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const float w = ImGui::GetContentRegionAvail().x;
-    ImGui::GetWindowDrawList()->AddRectFilled(p, ImVec2(p.x + w, p.y + 1), rule);
+    ImGui::GetWindowDrawList()->AddRectFilled(p, ImVec2(p.x + w, p.y + 1), ui::style::outline);
     ImGui::Dummy(ImVec2(w, 1));
 }
 
@@ -75,7 +75,7 @@ void rule_line()
 void section_heading(const toolkit::Context& ctx, std::string_view text)
 {
     ImGui::Dummy(ImVec2(0, 14));
-    ui::label(ctx, ui::styled_text(text, ui::semibold_font(11), muted));
+    ui::label(ctx, ui::styled_text(text, ui::semibold_font(11), ui::style::text_dim));
     ImGui::Dummy(ImVec2(0, 4));
 }
 
@@ -113,10 +113,10 @@ void controller_options_panel(const launcher::LauncherApp& app, const std::optio
                [](float v) -> InputChange { return change::Rumble{v}; }, actions);
     ImGui::Dummy(ImVec2(0, 8));
 
-    ui::label(ctx, ui::styled_text("Button glyphs", toolkit::FontId{toolkit::proportional, 14}, light));
+    ui::label(ctx, ui::styled_text("Button glyphs", toolkit::FontId{toolkit::proportional, 14}, ui::style::text));
     {
         toolkit::FontScope scope(ctx, toolkit::FontId{toolkit::proportional, 13.5f});
-        ImGui::PushStyleColor(ImGuiCol_Text, light);
+        ImGui::PushStyleColor(ImGuiCol_Text, ui::style::text);
         ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
         constexpr GlyphStyle styles[] = {GlyphStyle::Auto, GlyphStyle::Xbox, GlyphStyle::PlayStation,
                                          GlyphStyle::Nintendo};
@@ -145,7 +145,7 @@ void controller_options_panel(const launcher::LauncherApp& app, const std::optio
         ImGui::SameLine();
         ImGui::AlignTextToFramePadding();
     }
-    ui::label(ctx, ui::styled_text("Games get changes the next time they start.", {toolkit::proportional, 12.5f}, muted));
+    ui::label(ctx, ui::styled_text("Games get changes the next time they start.", {toolkit::proportional, 12.5f}, ui::style::text_dim));
     ImGui::PopStyleColor(3);
     ImGui::PopID();
 }

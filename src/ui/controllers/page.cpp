@@ -67,20 +67,20 @@ void pad_row(const toolkit::Context& ctx, const pad::ConnectedPad& p)
     const ImVec2 chip(chip_text.x + 14, chip_text.y + 6);
     const float row_h = std::max(chip.y, ui::text_size(ctx, "Ag", name_font).y) + 8;
     const float cy = pos.y + row_h / 2;
-    list->AddRectFilled(ImVec2(pos.x, cy - chip.y / 2), ImVec2(pos.x + chip.x, cy + chip.y / 2), chip_fill, 9);
-    ui::paint_text(ctx, list, ImVec2(pos.x + 7, cy - chip_text.y / 2), family, chip_font, secondary);
+    list->AddRectFilled(ImVec2(pos.x, cy - chip.y / 2), ImVec2(pos.x + chip.x, cy + chip.y / 2), ui::style::panel, 9);
+    ui::paint_text(ctx, list, ImVec2(pos.x + 7, cy - chip_text.y / 2), family, chip_font, ui::style::text_secondary);
     const std::string power = power_label(p.power);
     const float power_w = power.empty() ? 0 : ui::text_size(ctx, power, power_font).x;
     const float name_x = pos.x + chip.x + 10;
     const std::string name = ui::cut_text(ctx, p.name, name_font, std::max(width - (name_x - pos.x) - power_w - 12, 0.f));
-    ui::paint_text(ctx, list, ImVec2(name_x, cy - ui::text_size(ctx, name, name_font).y / 2), name, name_font, light);
+    ui::paint_text(ctx, list, ImVec2(name_x, cy - ui::text_size(ctx, name, name_font).y / 2), name, name_font, ui::style::text);
     if (!power.empty())
         ui::paint_text(ctx, list, ImVec2(pos.x + width - power_w, cy - ui::text_size(ctx, power, power_font).y / 2),
-                       power, power_font, muted);
+                       power, power_font, ui::style::text_dim);
     ImGui::Dummy(ImVec2(width, row_h));
     if (!p.layout_known) {
         wrapped_line(ctx, "The system doesn't know this controller's layout, so some buttons may be wrong or missing in games.",
-                     12.5f, warning);
+                     12.5f, ui::style::danger);
     }
     ImGui::PopID();
 }
@@ -97,7 +97,7 @@ void saved_layout_row(const toolkit::Context& ctx, std::size_t n, std::string_vi
     const float row_h = ImGui::GetFrameHeight();
     const std::string name = ui::cut_text(ctx, mapping_name_field(line), font, std::max(width - remove_w - 12, 0.f));
     ui::paint_text(ctx, ImGui::GetWindowDrawList(), ImVec2(pos.x, pos.y + (row_h - ui::text_size(ctx, "Ag", font).y) / 2),
-                   name, font, light);
+                   name, font, ui::style::text);
     ImGui::SetCursorScreenPos(ImVec2(pos.x + width - remove_w, pos.y));
     if (ui::secondary_button(ctx, "Remove").clicked)
         push(actions, ControllerAction::RemoveLayout{std::string(mapping_guid_field(line))});
@@ -116,7 +116,7 @@ void pad_selector(const toolkit::Context& ctx, const std::vector<pad::ConnectedP
     if (ui::secondary_button(ctx, "‹").clicked) push(actions, ControllerAction::CyclePad{-1});
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
-    text_line(ctx, fmt::format("Controller {} of {}", n, pads.size()), 13, secondary);
+    text_line(ctx, fmt::format("Controller {} of {}", n, pads.size()), 13, ui::style::text_secondary);
     ImGui::SameLine();
     if (ui::secondary_button(ctx, "›").clicked) push(actions, ControllerAction::CyclePad{+1});
 }
@@ -134,7 +134,7 @@ void test_note(const toolkit::Context& ctx, const std::optional<std::string>& ap
     const char* note = !p.can_rumble      ? "Linux's joystick devices can't rumble."
                        : input.rumble <= 0 ? "Rumble is off."
                                            : "Move the sticks: inside the ring is ignored.";
-    text_line(ctx, note, 12.5f, muted);
+    text_line(ctx, note, 12.5f, ui::style::text_dim);
     // The joystick devices report no layout of their own: any shown pad can be set up.
     if (ui::secondary_button(ctx, "Set up buttons…").clicked) push(actions, ControllerAction::StartWizard{p.index});
 }
@@ -151,11 +151,11 @@ void controllers_page(launcher::LauncherApp& app, const std::optional<std::strin
     const EffectiveInput input = app.state.input.effective_for(app_id);
 
     section_heading(ctx, "CONNECTED");
-    if (pads.empty()) wrapped_line(ctx, "No controller connected. Plug one in, or pair it over Bluetooth.", 13.5f, secondary);
+    if (pads.empty()) wrapped_line(ctx, "No controller connected. Plug one in, or pair it over Bluetooth.", 13.5f, ui::style::text_secondary);
     for (const pad::ConnectedPad& p : pads) pad_row(ctx, p);
     if (app.controller_notice) {
         ImGui::Dummy(ImVec2(0, 4));
-        wrapped_line(ctx, *app.controller_notice, 12.5f, secondary);
+        wrapped_line(ctx, *app.controller_notice, 12.5f, ui::style::text_secondary);
     }
 
     std::vector<std::string_view> absent;

@@ -31,7 +31,7 @@ void title_row(const launcher::LauncherApp& app, const std::optional<std::string
     const toolkit::FontId font = ui::bold_font(20);
     const std::string title = ui::cut_text(ctx, settings_title(app.apps, app_id), font, width - 48);
     ui::paint_text(ctx, ImGui::GetWindowDrawList(), ImVec2(pos.x, pos.y + (36 - ui::text_size(ctx, title, font).y) / 2),
-                   title, font, light);
+                   title, font, ui::style::text);
     ImGui::SetCursorScreenPos(ImVec2(pos.x + width - 36, pos.y));
     if (ui::icon_button(ctx, "×", "Close").clicked) push(actions, ControllerAction::Close{});
     ImGui::SetCursorScreenPos(ImVec2(pos.x, pos.y + 36));
@@ -77,11 +77,11 @@ void window_content(launcher::LauncherApp& app, const std::optional<std::string>
     title_row(app, app_id, ctx, size.width, actions);
     ui::label(ctx, ui::styled_text(app_id ? "Changes here are for this game only; the rest follow Settings → Controllers."
                                           : "Games get these when they start. A game's own settings still win over them.",
-                                   {toolkit::proportional, 13}, muted));
+                                   {toolkit::proportional, 13}, ui::style::text_dim));
     ImGui::Dummy(ImVec2(0, 12));
     {
         const ImVec2 p = ImGui::GetCursorScreenPos();
-        ImGui::GetWindowDrawList()->AddRectFilled(p, ImVec2(p.x + size.width, p.y + 1), rule);
+        ImGui::GetWindowDrawList()->AddRectFilled(p, ImVec2(p.x + size.width, p.y + 1), ui::style::outline);
         ImGui::Dummy(ImVec2(size.width, 1));
     }
     ImGui::SetNextWindowSizeConstraints(ImVec2(size.width, 0), ImVec2(size.width, size.height));
@@ -91,11 +91,11 @@ void window_content(launcher::LauncherApp& app, const std::optional<std::string>
         const ui::Rect visible{w->Pos, ImVec2(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y)};
         ImDrawList* list = ImGui::GetWindowDrawList();
         if (ImGui::GetScrollY() > 0.5f)
-            ui::vertical_gradient(list, {visible.min, ImVec2(visible.max.x, visible.min.y + 28)}, window_fill,
-                                  ui::style::with_alpha(window_fill, 0));
+            ui::vertical_gradient(list, {visible.min, ImVec2(visible.max.x, visible.min.y + 28)}, ui::style::dialog,
+                                  ui::style::with_alpha(ui::style::dialog, 0));
         if (ImGui::GetScrollMaxY() - ImGui::GetScrollY() > 0.5f)
             ui::vertical_gradient(list, {ImVec2(visible.min.x, visible.max.y - 28), visible.max},
-                                  ui::style::with_alpha(window_fill, 0), window_fill);
+                                  ui::style::with_alpha(ui::style::dialog, 0), ui::style::dialog);
     }
     ImGui::EndChild();
     ImGui::PopStyleVar();

@@ -45,11 +45,11 @@ void controller_setup_wizard(const toolkit::Context& ctx, ImDrawList* list, tool
     const std::string title = at_review(wizard)
                                   ? fmt::format("SET UP {}  ·  REVIEW", pad_name)
                                   : fmt::format("SET UP {}  ·  STEP {} OF {}", pad_name, c.step + 1, kStepCount);
-    ui::paint_text(ctx, list, ImVec2(left, top), title, ui::semibold_font(11.5f * k), muted);
+    ui::paint_text(ctx, list, ImVec2(left, top), title, ui::semibold_font(11.5f * k), ui::style::text_dim);
     const float y = top + 22 * k;
     if (!at_review(wizard)) {
         ui::paint_text(ctx, list, ImVec2(left, y), wizard_prompt(c.step, wizard.pad.family), ui::bold_font(22 * k),
-                       light);
+                       ui::style::text);
         const float w = 0.62f * (right - left);
         const float fx = left + ((right - left) - w) / 2, fy = y + 40 * k;
         const float fh = w * kFigureHeight / kFigureWidth;
@@ -59,22 +59,22 @@ void controller_setup_wizard(const toolkit::Context& ctx, ImDrawList* list, tool
             fmt::format("Not on this controller? It's skipped in {} s.", seconds_left(c, now));
         const toolkit::FontId font{toolkit::proportional, 13.5f * k};
         const float tw = ui::text_size(ctx, countdown, font).x;
-        ui::paint_text(ctx, list, ImVec2((left + right) / 2 - tw / 2, fy + fh + 14 * k), countdown, font, muted);
+        ui::paint_text(ctx, list, ImVec2((left + right) / 2 - tw / 2, fy + fh + 14 * k), countdown, font, ui::style::text_dim);
         return;
     }
     const bool ok = can_save(c);
     ui::paint_text(ctx, list, ImVec2(left, y),
                    ok ? "Check the answers, then save. On the pad: A saves, B goes back."
                       : "A and B are needed to save: go back and answer them.",
-                   toolkit::FontId{toolkit::proportional, 15 * k}, ok ? light : warning);
+                   toolkit::FontId{toolkit::proportional, 15 * k}, ok ? ui::style::text : ui::style::danger);
     for (int i = 0; i < kStepCount; ++i) {
         const float x = i % 2 == 0 ? left : left + (right - left) / 2;
         const float row_y = y + 36 * k + static_cast<float>(i / 2) * 26 * k;
         ui::paint_text(ctx, list, ImVec2(x, row_y), step_field(i), toolkit::FontId{toolkit::proportional, 13.5f * k},
-                       secondary);
+                       ui::style::text_secondary);
         const Binding* answer = answer_of(c, i);
         ui::paint_text(ctx, list, ImVec2(x + 130 * k, row_y), answer ? binding_text(*answer) : "skipped",
-                       ui::semibold_font(13.5f * k), answer ? light : muted);
+                       ui::semibold_font(13.5f * k), answer ? ui::style::text : ui::style::text_dim);
     }
 }
 
@@ -92,7 +92,7 @@ void wizard_footer(const toolkit::Context& ctx, const SetupWizard& wizard, ui::A
     } else {
         const bool ok = can_save(wizard.capture);
         if (!ok) ImGui::BeginDisabled();
-        const bool save = ui::colored_button(ctx, "Save layout", accent, 130, 34, 14).clicked;
+        const bool save = ui::colored_button(ctx, "Save layout", ui::style::accent, 130, 34, 14).clicked;
         if (!ok) ImGui::EndDisabled();
         if (ok && save) push(actions, ControllerAction::WizardSave{});
     }
@@ -108,7 +108,7 @@ void wizard_footer(const toolkit::Context& ctx, const SetupWizard& wizard, ui::A
     ImGui::AlignTextToFramePadding();
     ui::label(ctx, ui::styled_text(review ? "Enter saves · Backspace goes back · Esc cancels"
                                           : "S skips · Backspace goes back · Esc cancels",
-                                   {toolkit::proportional, 12.5f}, muted));
+                                   {toolkit::proportional, 12.5f}, ui::style::text_dim));
 }
 
 } // namespace controllers

@@ -63,11 +63,11 @@ void paint_face(const toolkit::Context& ctx, hub::Hub& hub, ImDrawList* list, ui
 
 ImU32 tier_colour(const std::optional<social::BadgeTier>& tier)
 {
-    if (!tier) return IM_COL32(0, 116, 228, 255);
+    if (!tier) return style::accent;
     switch (*tier) {
-    case social::BadgeTier::Bronze: return IM_COL32(205, 127, 50, 255);
-    case social::BadgeTier::Silver: return IM_COL32(192, 192, 200, 255);
-    case social::BadgeTier::Gold: return IM_COL32(244, 194, 78, 255);
+    case social::BadgeTier::Bronze: return style::badge_bronze;
+    case social::BadgeTier::Silver: return style::badge_silver;
+    case social::BadgeTier::Gold: return style::badge_gold;
     }
     return style::accent;
 }

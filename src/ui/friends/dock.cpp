@@ -13,7 +13,7 @@
 #include "ui/dnd/menu.hpp"
 #include "ui/dnd/pulse.hpp"
 #include "ui/friends/face/avatar.hpp"
-#include "ui/friends/face/colours.hpp"
+#include "ui/style/style.hpp"
 #include "ui/friends/list.hpp"
 #include "ui/friends/rows.hpp"
 #include "ui/kit.hpp"
@@ -59,13 +59,13 @@ void chevron(const toolkit::Context& ctx, ImDrawList* painter, ImVec2 centre, fl
     const ImGuiID id = dock_id("chevron");
     const ui::Response r = area(id, ImVec2(centre.x - 14, centre.y - 14), ImVec2(centre.x + 14, centre.y + 14));
     const float t = ctx.animate_bool(id, r.hovered, 0.1f);
-    painter->AddCircleFilled(centre, 14, lerp(colours::transparent, colours::selected, t), 32);
+    painter->AddCircleFilled(centre, 14, ui::style::blend(ui::style::transparent, ui::style::hover, t), 32);
     const float a = std::numbers::pi_v<float> * turn;
     const auto rotate = [&](float x, float y) {
         return ImVec2(centre.x + x * std::cos(a) - y * std::sin(a), centre.y + x * std::sin(a) + y * std::cos(a));
     };
     const ImVec2 points[3] = {rotate(-4.5f, 2.5f), rotate(0, -2.5f), rotate(4.5f, 2.5f)};
-    painter->AddPolyline(points, 3, lerp(colours::secondary, colours::light, t), ImDrawFlags_None, 1.8f);
+    painter->AddPolyline(points, 3, ui::style::blend(ui::style::text_secondary, ui::style::text, t), ImDrawFlags_None, 1.8f);
     if (r.hovered) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         tooltip(open ? "Hide friends" : "Show friends");
@@ -95,11 +95,11 @@ float closed_counts(const toolkit::Context& ctx, ImDrawList* painter, const soci
         const auto online = std::count_if(lists.friends.begin(), lists.friends.end(),
                                           [](const social::UserSummary& p) { return p.presence.online; });
         const toolkit::FontId font = ui::semibold_font(12.5f);
-        const ImU32 colour = online > 0 ? colours::secondary : colours::hint;
+        const ImU32 colour = online > 0 ? ui::style::text_secondary : ui::style::text_dim;
         const toolkit::Rect number = ui::paint_text(ctx, painter, ui::ALIGN_RIGHT | ui::ALIGN_CENTER_Y, std::to_string(online),
                                                 font, x, yc, 100, colour);
         const ImVec2 dot(number.min.x - 8, yc);
-        painter->AddCircleFilled(dot, 3.5f, online > 0 ? colours::online : colours::hint, 16);
+        painter->AddCircleFilled(dot, 3.5f, online > 0 ? ui::style::players_dot : ui::style::text_dim, 16);
         const ui::Response r = area(dock_id("online"), ImVec2(dot.x - 5, yc - 9), number.max);
         if (r.hovered) tooltip(fmt::format("{} of {} friends online", online, lists.friends.size()));
         x = dot.x - 12;
@@ -114,8 +114,8 @@ void own_entry(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawLi
     const float yc = D.min.y + 30;
     const bool dnd_on = dnd::is_on(app.state.dnd, app.presence.any_running(), unix_now());
     PresenceLine status;
-    if (!h.reachable) status = {"Friends offline", colours::hint};
-    else if (dnd_on) status = {"Do not disturb", colours::busy};
+    if (!h.reachable) status = {"Friends offline", ui::style::text_dim};
+    else if (dnd_on) status = {"Do not disturb", ui::style::do_not_disturb};
     else status = presence_text(app.apps, me.user, unix_now());
 
     const toolkit::Rect avatar{ImVec2(D.min.x + 28 - 17, yc - 17), ImVec2(D.min.x + 28 + 17, yc + 17)};
@@ -130,23 +130,23 @@ void own_entry(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawLi
     const float t = ctx.animate_bool(id, r.hovered, 0.1f);
     const bool own_page = hub.profile_view() && hub.profile_view()->user == me.user.id;
     painter->AddRectFilled(r.rect.min, r.rect.max,
-                           own_page ? colours::selected : lerp(colours::transparent, colours::selected, t), 6);
+                           own_page ? ui::style::hover : ui::style::blend(ui::style::transparent, ui::style::hover, t), 6);
 
     draw_avatar(ctx, painter, avatar, hub, me.user, me.user.avatar_frame, false);
     if (h.reachable) {
-        const ImU32 ring = lerp(colours::page, colours::selected, t);
+        const ImU32 ring = ui::style::blend(ui::style::card, ui::style::hover, t);
         if (dnd_on) {
             const ImVec2 c(avatar.max.x - 3, avatar.max.y - 3);
             painter->AddCircleFilled(c, 7, ring, 24);
-            dnd::pulse_badge(ctx, painter, colours::busy, c, 5);
+            dnd::pulse_badge(ctx, painter, ui::style::do_not_disturb, c, 5);
         } else {
             const ImVec2 c(avatar.max.x - 3.15f, avatar.max.y - 3.15f);
             painter->AddCircleFilled(c, 6.5f, ring, 24);
-            painter->AddCircleFilled(c, 4.5f, colours::online, 24);
+            painter->AddCircleFilled(c, 4.5f, ui::style::players_dot, 24);
         }
     }
     ui::paint_text(ctx, painter, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, me.user.display_name, name_font, x2, yc - 8, A,
-               colours::light);
+               ui::style::text);
     ui::paint_text(ctx, painter, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, status.text, status_font, x2, yc + 9, A, status.colour);
 
     const std::int64_t fresh = hub.new_comment_count();
@@ -167,7 +167,7 @@ void header(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList*
     const ui::Response bar = area(bar_id, D.min, ImVec2(D.max.x, D.min.y + header_height), true);
     const float tb = ctx.animate_bool(bar_id, bar.hovered, 0.1f);
     painter->AddRectFilled(ImVec2(D.min.x + 5, D.min.y + 5), ImVec2(D.max.x - 5, D.min.y + header_height - 5),
-                           lerp(colours::transparent, colours::card, 0.6 * tb), 8);
+                           ui::style::blend(ui::style::transparent, ui::style::panel, 0.6 * tb), 8);
     if (bar.hovered) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         tooltip(h.open ? "Hide friends" : "Show friends");
@@ -186,7 +186,7 @@ void header(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList*
     if (h.open && h.reachable) {
         const bool searching = app.people_search;
         if (circle_icon_button(ctx, "+", searching ? "Stop finding people" : "Find people", ImVec2(x - 10, yc),
-                               dock_id("add"), colours::transparent)
+                               dock_id("add"), ui::style::transparent)
                 .clicked)
             push_social_action(actions, SocialAction::ToggleFindPeople{});
         x -= 28;
@@ -198,7 +198,7 @@ void header(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList*
 
     if (!me) {
         ui::paint_text(ctx, painter, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, "Friends", ui::semibold_font(14), D.min.x + 18, yc, 200,
-                   colours::light);
+                   ui::style::text);
         return;
     }
     own_entry(app, ctx, painter, hub, *me, h, x, actions);
@@ -210,14 +210,14 @@ void body(launcher::LauncherApp& app, const toolkit::Context& ctx, hub::Hub& hub
     const toolkit::Rect& D = h.dock;
     ImDrawList* painter = ImGui::GetWindowDrawList();
     painter->AddLine(ImVec2(D.min.x + 1, D.min.y + 60.5f), ImVec2(D.max.x - 1, D.min.y + 60.5f),
-                     scaled(colours::outline, h.turn), 1);
+                     ui::style::scaled(ui::style::outline, h.turn), 1);
 
     ImGui::SetCursorScreenPos(ImVec2(D.min.x + 8, D.min.y + 61));
     ImGui::PushClipRect(ImVec2(D.min.x, D.min.y + 61), D.max, true);
     const float room = std::max(max_height - 61, 1.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
-    ImGui::PushStyleColor(ImGuiCol_ChildBg, colours::transparent);
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::style::transparent);
     if (ImGui::BeginChild("friends-dock-body", ImVec2(dock_width - 16, room), ImGuiChildFlags_None,
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
                               ImGuiWindowFlags_NoBackground)) {
@@ -228,7 +228,7 @@ void body(launcher::LauncherApp& app, const toolkit::Context& ctx, hub::Hub& hub
             ImGui::Dummy(ImVec2(0, 4));
             ImGui::Dummy(ImVec2(0, 6));
             toolkit::FontScope scope(ctx, toolkit::FontId{toolkit::proportional, 12.5f});
-            ImGui::PushStyleColor(ImGuiCol_Text, colours::hint);
+            ImGui::PushStyleColor(ImGuiCol_Text, ui::style::text_dim);
             ImGui::PushTextWrapPos(0);
             ImGui::TextUnformatted("Can't reach the friends server right now. It'll keep trying.");
             ImGui::PopTextWrapPos();
@@ -265,11 +265,11 @@ void body(launcher::LauncherApp& app, const toolkit::Context& ctx, hub::Hub& hub
             // The shadows that tell there is more above or below.
             ImDrawList* list = ImGui::GetWindowDrawList();
             if (offset > 0.5f)
-                ui::vertical_gradient(list, {visible.min, ImVec2(visible.max.x, visible.min.y + 28)}, colours::page,
-                                      colours::transparent);
+                ui::vertical_gradient(list, {visible.min, ImVec2(visible.max.x, visible.min.y + 28)}, ui::style::card,
+                                      ui::style::transparent);
             if (rest > 0.5f)
                 ui::vertical_gradient(list, {ImVec2(visible.min.x, visible.max.y - 28), visible.max},
-                                      colours::transparent, colours::page);
+                                      ui::style::transparent, ui::style::card);
             ImGui::Dummy(ImVec2(0, 8));
             // What the body needs with the list as tall as measured in this very frame (the
             // list's own height follows one frame later).
@@ -334,13 +334,13 @@ void draw_dock(launcher::LauncherApp& app, const toolkit::Context& ctx, launcher
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, colours::page);
-    ImGui::PushStyleColor(ImGuiCol_Border, colours::outline);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::style::card);
+    ImGui::PushStyleColor(ImGuiCol_Border, ui::style::outline);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                                    ImGuiWindowFlags_NoScrollWithMouse;
     if (ImGui::Begin("##friends-dock", nullptr, flags)) {
-        toolkit::paint_window_shadow(toolkit::Shadow{{0, 8}, 24, 0, IM_COL32(0, 0, 0, 120)});
+        toolkit::paint_window_shadow(toolkit::Shadow{{0, 8}, 24, 0, ui::style::scrim(120)});
         ImDrawList* painter = ImGui::GetWindowDrawList();
         header(app, ctx, painter, hub, lists, h, actions);
         if (H > 60.5f) body(app, ctx, hub, lists, h, M, actions);

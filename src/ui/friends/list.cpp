@@ -8,7 +8,7 @@
 #include "social/hub/hub.hpp"
 #include "social/hub/safety.hpp"
 #include "social/people.hpp"
-#include "ui/friends/face/colours.hpp"
+#include "ui/style/style.hpp"
 #include "ui/friends/rows.hpp"
 #include "ui/kit.hpp"
 #include "ui/party/dock.hpp"
@@ -29,7 +29,7 @@ void grey_sentence(const toolkit::Context& ctx, std::string_view text)
 {
     space(6);
     toolkit::FontScope scope(ctx, toolkit::FontId{toolkit::proportional, 12.5f});
-    ImGui::PushStyleColor(ImGuiCol_Text, colours::hint);
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::style::text_dim);
     ImGui::PushTextWrapPos(0);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopTextWrapPos();
@@ -41,7 +41,7 @@ void row_note(const toolkit::Context& ctx, const ui::Response& row, std::string_
 {
     ui::paint_text(ctx, ImGui::GetWindowDrawList(), ui::ALIGN_RIGHT | ui::ALIGN_CENTER_Y, text,
                toolkit::FontId{toolkit::proportional, 12}, row.rect.max.x - 12, row.rect.center().y, 200,
-               colours::hint);
+               ui::style::text_dim);
 }
 
 ImGuiID row_id(std::int64_t person, std::string_view what)
@@ -61,10 +61,10 @@ void search_section(const launcher::LauncherApp& app, const toolkit::Context& ct
     const auto results = hub.search_results();
     if (!results) {
         space(6);
-        ui::spinner(ctx, 16, colours::hint);
+        ui::spinner(ctx, 16, ui::style::text_dim);
     } else if (results->empty()) {
         space(6);
-        ui::label(ctx, ui::styled_text("No one found.", toolkit::FontId{toolkit::proportional, 12.5f}, colours::hint));
+        ui::label(ctx, ui::styled_text("No one found.", toolkit::FontId{toolkit::proportional, 12.5f}, ui::style::text_dim));
     } else {
         for (const auto& person : *results) {
             ImGui::PushID(static_cast<int>(person.id));
@@ -80,7 +80,7 @@ void search_section(const launcher::LauncherApp& app, const toolkit::Context& ct
             } else if ((relation == social::Relation::None || relation == social::Relation::Incoming) &&
                        !friend_busy(hub, person.id)) {
                 const char* label = relation == social::Relation::None ? "Add" : "Accept";
-                if (pill_button(ctx, label, colours::accent, true, anchor, row_id(person.id, "add")).clicked) {
+                if (pill_button(ctx, label, ui::style::accent, true, anchor, row_id(person.id, "add")).clicked) {
                     push_social_action(actions, SocialAction::AddFriend{person.id});
                     button_clicked = true;
                 }
@@ -107,18 +107,18 @@ bool requests_section(const launcher::LauncherApp& app, const toolkit::Context& 
         ImGui::PushID(static_cast<int>(person.id));
         ImGui::PushID("incoming");
         const ui::Response row = person_row(ctx, app.apps, hub, person, is_shown(shown, person.id), 70,
-                                            PresenceLine{"Friend request", colours::secondary});
+                                            PresenceLine{"Friend request", ui::style::text_secondary});
         bool button_clicked = false;
         if (!friend_busy(hub, person.id)) {
             const float cy = row.rect.center().y;
             if (circle_icon_button(ctx, "✓", "Accept", ImVec2(row.rect.max.x - 52, cy), row_id(person.id, "accept"),
-                                   colours::card)
+                                   ui::style::panel)
                     .clicked) {
                 push_social_action(actions, SocialAction::AddFriend{person.id});
                 button_clicked = true;
             }
             if (circle_icon_button(ctx, "×", "Decline", ImVec2(row.rect.max.x - 24, cy), row_id(person.id, "decline"),
-                                   colours::card)
+                                   ui::style::panel)
                     .clicked) {
                 push_social_action(actions, SocialAction::RemoveFriend{person.id});
                 button_clicked = true;
@@ -132,11 +132,11 @@ bool requests_section(const launcher::LauncherApp& app, const toolkit::Context& 
         ImGui::PushID(static_cast<int>(person.id));
         ImGui::PushID("outgoing");
         const ui::Response row = person_row(ctx, app.apps, hub, person, is_shown(shown, person.id), 38,
-                                            PresenceLine{"Request sent", colours::hint});
+                                            PresenceLine{"Request sent", ui::style::text_dim});
         bool button_clicked = false;
         if (!friend_busy(hub, person.id) &&
             circle_icon_button(ctx, "×", "Cancel request", ImVec2(row.rect.max.x - 24, row.rect.center().y),
-                               row_id(person.id, "cancel"), colours::card)
+                               row_id(person.id, "cancel"), ui::style::panel)
                 .clicked) {
             push_social_action(actions, SocialAction::RemoveFriend{person.id});
             button_clicked = true;
@@ -205,7 +205,7 @@ void draw_friend_entry(const launcher::LauncherApp& app, hub::Hub& hub, const to
     bool pill_clicked = false;
     if (target) {
         const JoinPill pill = join_pill(app, target->first, target->second);
-        const ui::Response r = pill_button(ctx, "Join", colours::join, pill.enabled,
+        const ui::Response r = pill_button(ctx, "Join", ui::style::success, pill.enabled,
                                            ImVec2(row.rect.max.x - 12, row.rect.center().y), row_id(person.id, "join"));
         if (r.hovered) ImGui::SetTooltip("%s", pill.hover.c_str());
         if (r.clicked && pill.enabled) {
@@ -253,7 +253,7 @@ void draw_invite_to_menu(const launcher::LauncherApp& app, hub::Hub& hub, const 
     const auto candidates = invite_candidates(app);
     if (candidates.empty()) return;
     ImGui::Separator();
-    ui::label(ctx, ui::styled_text("INVITE TO", ui::semibold_font(11), colours::hint));
+    ui::label(ctx, ui::styled_text("INVITE TO", ui::semibold_font(11), ui::style::text_dim));
     for (const auto& id : candidates) {
         std::string label = ui::app_name(app.apps, id);
         if (hub.is_invite_sent(friend_id, id)) label += "  ✓";

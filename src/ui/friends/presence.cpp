@@ -7,7 +7,7 @@
 #include "main/app.hpp"
 #include "playtime/texts.hpp"
 #include "social/people.hpp"
-#include "ui/friends/face/colours.hpp"
+#include "ui/style/style.hpp"
 #include "ui/kit.hpp"
 #include "util/text.hpp"
 
@@ -27,19 +27,19 @@ PresenceLine presence_text(const std::vector<launcher::LibraryEntry>& apps, cons
     const auto& presence = person.presence;
     if (!presence.online) {
         if (presence.last_seen && *presence.last_seen > 0)
-            return {"Last seen " + playtime::last_played_text(now, *presence.last_seen), colours::hint};
-        return {"Offline", colours::hint};
+            return {"Last seen " + playtime::last_played_text(now, *presence.last_seen), ui::style::text_dim};
+        return {"Offline", ui::style::text_dim};
     }
     if (!presence.activity) {
-        if (person.status_message && !person.status_message->empty()) return {*person.status_message, colours::hint};
-        return {"Online", colours::hint};
+        if (person.status_message && !person.status_message->empty()) return {*person.status_message, ui::style::text_dim};
+        return {"Online", ui::style::text_dim};
     }
     const auto& activity = *presence.activity;
     if (!activity.lobby) {
         const char* verb = activity.state == social::PlayState::Hosting ? "Hosting" : "Playing";
-        return {fmt::format("{} {}", verb, ui::app_name(apps, activity.app)), colours::secondary};
+        return {fmt::format("{} {}", verb, ui::app_name(apps, activity.app)), ui::style::text_secondary};
     }
-    return {activity_text(apps, activity), colours::secondary};
+    return {activity_text(apps, activity), ui::style::text_secondary};
 }
 
 std::string activity_text(const std::vector<launcher::LibraryEntry>& apps, const social::Activity& activity)

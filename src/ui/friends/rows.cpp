@@ -11,7 +11,7 @@
 #include "social/people.hpp"
 #include "ui/cosmetics/badge_views.hpp"
 #include "ui/friends/face/avatar.hpp"
-#include "ui/friends/face/colours.hpp"
+#include "ui/style/style.hpp"
 #include "ui/kit.hpp"
 #include "ui/toolkit/memory.hpp"
 
@@ -53,8 +53,8 @@ void count_badge(const toolkit::Context& ctx, ImDrawList* painter, std::int64_t 
     const ImVec2 size = ui::text_size(ctx, text, font);
     const float w = std::max(size.x + 10, 18.0f);
     painter->AddRectFilled(ImVec2(centre.x - w / 2, centre.y - 9), ImVec2(centre.x + w / 2, centre.y + 9),
-                           colours::accent, 9);
-    ui::paint_text(ctx, painter, ImVec2(centre.x - size.x / 2, centre.y - size.y / 2), text, font, colours::white);
+                           ui::style::accent, 9);
+    ui::paint_text(ctx, painter, ImVec2(centre.x - size.x / 2, centre.y - size.y / 2), text, font, ui::style::white);
 }
 
 ui::Response circle_icon_button(const toolkit::Context& ctx, std::string_view icon, std::string_view tooltip,
@@ -63,11 +63,11 @@ ui::Response circle_icon_button(const toolkit::Context& ctx, std::string_view ic
     ui::Response r = hit_area(id, ImVec2(centre.x - 12, centre.y - 12), ImVec2(24, 24));
     const float t = ctx.animate_bool(id, r.hovered, 0.1f);
     ImDrawList* painter = ImGui::GetWindowDrawList();
-    painter->AddCircleFilled(centre, 12, lerp(base, colours::selected, t), 32);
+    painter->AddCircleFilled(centre, 12, ui::style::blend(base, ui::style::hover, t), 32);
     const toolkit::FontId font = ui::semibold_font(13);
     const ImVec2 size = ui::text_size(ctx, icon, font);
     ui::paint_text(ctx, painter, ImVec2(centre.x - size.x / 2, centre.y - size.y / 2), icon, font,
-                   lerp(colours::secondary, colours::light, t));
+                   ui::style::blend(ui::style::text_secondary, ui::style::text, t));
     if (r.hovered) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         ImGui::SetTooltip("%.*s", static_cast<int>(tooltip.size()), tooltip.data());
@@ -88,9 +88,9 @@ ui::Response pill_button(const toolkit::Context& ctx, std::string_view label, Im
     const float radius = std::round(size.y / 2);
     ImDrawList* painter = ImGui::GetWindowDrawList();
     const ImVec2 max(min.x + size.x, min.y + size.y);
-    painter->AddRectFilled(min, max, enabled ? lerp(colour, colours::white, 0.12 * t) : colours::selected, radius);
+    painter->AddRectFilled(min, max, enabled ? ui::style::blend(colour, ui::style::white, 0.12 * t) : ui::style::hover, radius);
     ui::paint_text(ctx, painter, ImVec2(min.x + 10, min.y + 5), label, font,
-                   enabled ? colours::white : colours::hint);
+                   enabled ? ui::style::white : ui::style::text_dim);
     if (r.hovered && enabled) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     return r;
 }
@@ -103,10 +103,10 @@ float text_width_within(const toolkit::Context& ctx, std::string_view text, tool
 void section_heading(const toolkit::Context& ctx, std::string_view title, std::size_t count)
 {
     ImGui::Dummy(ImVec2(0, 6));
-    ui::label(ctx, ui::styled_text_owned(util::to_upper(title), ui::semibold_font(11), colours::hint));
+    ui::label(ctx, ui::styled_text_owned(util::to_upper(title), ui::semibold_font(11), ui::style::text_dim));
     ImGui::SameLine();
     ui::label(ctx, ui::styled_text_owned(std::to_string(count), toolkit::FontId{toolkit::proportional, 11},
-                                         colours::hint));
+                                         ui::style::text_dim));
 }
 
 std::pair<std::vector<social::UserSummary>, std::vector<social::UserSummary>> split_by_flag(
@@ -147,7 +147,7 @@ ui::Response friend_row(const toolkit::Context& ctx, bool selected, ImU32 accent
     const float y0 = (R.min.y + R.max.y) / 2;
     const float x1 = R.min.x + 46;
 
-    painter->AddRectFilled(R.min, R.max, selected ? colours::selected : lerp(colours::transparent, colours::card, t),
+    painter->AddRectFilled(R.min, R.max, selected ? ui::style::hover : ui::style::blend(ui::style::transparent, ui::style::panel, t),
                            8);
     if (selected) painter->AddRectFilled(ImVec2(R.min.x, R.min.y + 10), ImVec2(R.min.x + 3, R.max.y - 10), accent, 2);
 
@@ -156,14 +156,14 @@ ui::Response friend_row(const toolkit::Context& ctx, bool selected, ImU32 accent
     draw_avatar(ctx, painter, avatar, hub, person, person.avatar_frame, !online);
     if (online) {
         const ImVec2 dot(avatar.max.x - 2.8f, avatar.max.y - 2.8f);
-        painter->AddCircleFilled(dot, 6, colours::page, 24);
-        painter->AddCircleFilled(dot, 4, colours::online, 24);
+        painter->AddCircleFilled(dot, 6, ui::style::card, 24);
+        painter->AddCircleFilled(dot, 4, ui::style::players_dot, 24);
     }
 
     const float W = R.max.x - x1 - 10 - reserved;
     const toolkit::FontId name_font = ui::semibold_font(13.5f);
     const toolkit::Rect name = ui::paint_text(ctx, painter, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, person.display_name, name_font,
-                                          x1, y0 - 8, W, online ? colours::light : colours::secondary);
+                                          x1, y0 - 8, W, online ? ui::style::text : ui::style::text_secondary);
     const float natural = ui::text_size(ctx, person.display_name, name_font).x;
     if (const std::size_t shown = badges_that_fit(person.featured_badges.size(), natural, W); shown > 0) {
         const std::vector<social::BadgeRef> featured(person.featured_badges.begin(),
@@ -209,7 +209,7 @@ ui::Response person_row(const toolkit::Context& ctx, const std::vector<launcher:
                         const std::optional<PresenceLine>& override_line)
 {
     const PresenceLine line = override_line ? *override_line : presence_text(apps, person, unix_now());
-    ImU32 accent = colours::accent;
+    ImU32 accent = ui::style::accent;
     if (person.accent_color)
         if (auto rgb = social::parse_accent_color(*person.accent_color)) accent = IM_COL32((*rgb)[0], (*rgb)[1], (*rgb)[2], 255);
     return friend_row(ctx, selected, accent, line, hub, person, reserved, apps,

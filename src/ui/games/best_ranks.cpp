@@ -19,14 +19,12 @@ namespace {
 
 namespace style = ui::style;
 
-constexpr ImU32 surface = IM_COL32(0x20, 0x20, 0x25, 255);
-constexpr ImU32 card_fill = IM_COL32(0x16, 0x16, 0x19, 255);
 
 std::optional<ImU32> medal_colour(std::int64_t rank)
 {
-    if (rank == 1) return IM_COL32(0xEC, 0xC0, 0x5C, 255);
-    if (rank == 2) return IM_COL32(0xBE, 0xC8, 0xD6, 255);
-    if (rank == 3) return IM_COL32(0xCD, 0x8C, 0x5C, 255);
+    if (rank == 1) return style::medal_gold;
+    if (rank == 2) return style::medal_silver;
+    if (rank == 3) return style::medal_bronze;
     return std::nullopt;
 }
 
@@ -39,18 +37,18 @@ void rank_card(const toolkit::Context& ctx, const launcher::LauncherApp& app, co
     const bool hovered = ImGui::IsItemHovered();
     ImDrawList* list = ImGui::GetWindowDrawList();
     const float m = min.y + 26, x = min.x;
-    list->AddRectFilled(min, max, surface, 8);
+    list->AddRectFilled(min, max, style::panel, 8);
     const auto medal = medal_colour(rank.rank);
     const ImVec2 disc(x + 28, m);
     if (medal) {
         list->AddRect(min, max, style::with_alpha(*medal, 64), 8, 0, 1);
         // The medallion: the medal colour's disc with its glyph.
-        list->AddCircleFilled(disc, 15, style::blend(surface, *medal, 0.35), 24);
+        list->AddCircleFilled(disc, 15, style::blend(style::panel, *medal, 0.35), 24);
         list->AddCircle(disc, 14.5f, *medal, 24, 1.2f);
         ui::paint_text(ctx, list, ui::ALIGN_CENTER, rank.rank == 1 ? "👑" : "🏆",
                             toolkit::FontId{toolkit::proportional, 14}, disc.x, disc.y, 30, *medal);
     } else {
-        list->AddCircleFilled(disc, 15, card_fill, 24);
+        list->AddCircleFilled(disc, 15, style::card, 24);
         ui::paint_text(ctx, list, ui::ALIGN_CENTER, fmt::format("#{}", rank.rank), ui::bold_font(12), disc.x,
                             disc.y, 30, style::text_secondary);
         if (rank.rank <= 0) list->AddRect(min, max, style::with_alpha(style::text_secondary, 64), 8, 0, 1);

@@ -25,9 +25,6 @@ namespace {
 
 namespace style = ui::style;
 
-constexpr ImU32 surface = IM_COL32(0x20, 0x20, 0x25, 255);
-constexpr ImU32 surface_hovered = IM_COL32(0x2C, 0x2C, 0x32, 255);
-constexpr ImU32 surface_selected = IM_COL32(0x38, 0x38, 0x3F, 255);
 
 toolkit::FontId regular(float size) { return toolkit::FontId{toolkit::proportional, size}; }
 
@@ -82,10 +79,10 @@ bool board_row(const toolkit::Context& ctx, const social::BoardDef& board, const
     ImDrawList* list = ImGui::GetWindowDrawList();
     const ImVec2 max(min.x + width, min.y + 30);
     if (current) {
-        list->AddRectFilled(min, max, surface_selected, 6);
+        list->AddRectFilled(min, max, style::field_hover, 6);
         list->AddRectFilled(ImVec2(min.x, min.y + 7), ImVec2(min.x + 3, min.y + 21), style::accent, 2);
     } else if (hovered) {
-        list->AddRectFilled(min, max, surface_hovered, 6);
+        list->AddRectFilled(min, max, style::hover, 6);
     }
     float tag = 0;
     if (board.weekly()) {
@@ -152,7 +149,7 @@ std::pair<bool, std::size_t> pill_choice(const toolkit::Context& ctx, const char
     const float width = pill_choice_width(ctx, labels);
     ImGui::Dummy(ImVec2(width, 30));
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddRectFilled(min, ImVec2(min.x + width, min.y + 30), surface, 15);
+    list->AddRectFilled(min, ImVec2(min.x + width, min.y + 30), style::panel, 15);
     std::pair<bool, std::size_t> result{false, selected};
     float x = min.x + 3;
     for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -163,8 +160,8 @@ std::pair<bool, std::size_t> pill_choice(const toolkit::Context& ctx, const char
         const bool clicked = ImGui::InvisibleButton("option", ImVec2(b.x - a.x, b.y - a.y));
         const bool hovered = ImGui::IsItemHovered();
         ImGui::PopID();
-        if (i == selected) list->AddRectFilled(a, b, surface_selected, 12);
-        else if (hovered) list->AddRectFilled(a, b, surface_hovered, 12);
+        if (i == selected) list->AddRectFilled(a, b, style::field_hover, 12);
+        else if (hovered) list->AddRectFilled(a, b, style::hover, 12);
         ui::paint_text(ctx, list, ImVec2((a.x + b.x - ts.x) / 2, (a.y + b.y - ts.y) / 2), labels[i],
                        ui::semibold_font(12.5f), i == selected || hovered ? style::text : style::text_secondary);
         if (clicked && i != selected) result = {true, i};
@@ -219,7 +216,7 @@ void board_header(const toolkit::Context& ctx, const std::string& app, const std
         const bool clicked = ImGui::InvisibleButton("picker", ImVec2(picker, 32));
         const bool hovered = ImGui::IsItemHovered();
         ImDrawList* list = ImGui::GetWindowDrawList();
-        list->AddRectFilled(row, ImVec2(row.x + picker, row.y + 32), open || hovered ? surface_hovered : surface, 8);
+        list->AddRectFilled(row, ImVec2(row.x + picker, row.y + 32), open || hovered ? style::hover : style::panel, 8);
         const BoardName split = split_board_name(board.name);
         const toolkit::FontId font = ui::semibold_font(13.5f);
         const float mid = row.y + 16;
@@ -253,7 +250,7 @@ void board_header(const toolkit::Context& ctx, const std::string& app, const std
         }
         ImGui::SetNextWindowPos(ImVec2(row.x, row.y + 34));
         ImGui::SetNextWindowSize(ImVec2(popup_width, 0));
-        ImGui::PushStyleColor(ImGuiCol_PopupBg, IM_COL32(0x1E, 0x1E, 0x23, 255));
+        ImGui::PushStyleColor(ImGuiCol_PopupBg, style::dialog);
         if (ImGui::BeginPopup(popup_name.c_str())) {
             std::string& search = picker_searches()[popup_id];
             if (boards.size() > 8) {

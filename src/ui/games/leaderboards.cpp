@@ -29,13 +29,6 @@ namespace {
 
 namespace style = ui::style;
 
-constexpr ImU32 card_fill = IM_COL32(0x16, 0x16, 0x19, 255);
-constexpr ImU32 card_border = IM_COL32(0x26, 0x26, 0x2C, 255);
-constexpr ImU32 surface = IM_COL32(0x20, 0x20, 0x25, 255);
-constexpr ImU32 surface_hovered = IM_COL32(0x2C, 0x2C, 0x32, 255);
-constexpr ImU32 gold = IM_COL32(0xEC, 0xC0, 0x5C, 255);
-constexpr ImU32 silver = IM_COL32(0xBE, 0xC8, 0xD6, 255);
-constexpr ImU32 bronze = IM_COL32(0xCD, 0x8C, 0x5C, 255);
 
 toolkit::FontId regular(float size) { return toolkit::FontId{toolkit::proportional, size}; }
 void space(float height) { ImGui::Dummy(ImVec2(0, std::max(0.f, height - ImGui::GetStyle().ItemSpacing.y))); }
@@ -52,9 +45,9 @@ ImU32 mix(ImU32 a, ImU32 b, double t)
 
 std::optional<ImU32> medal(std::int64_t rank)
 {
-    if (rank == 1) return gold;
-    if (rank == 2) return silver;
-    if (rank == 3) return bronze;
+    if (rank == 1) return style::medal_gold;
+    if (rank == 2) return style::medal_silver;
+    if (rank == 3) return style::medal_bronze;
     return std::nullopt;
 }
 
@@ -93,15 +86,15 @@ void entry_row(RowContext& rc, const social::BoardEntry& entry, int zebra)
         list->AddRectFilled(min, max, style::from_premultiplied(0, 19, 36, 41), 6);
         list->AddRectFilled(ImVec2(min.x, min.y + 9), ImVec2(min.x + 3, min.y + 31), style::accent, 2);
     } else if (hovered) {
-        list->AddRectFilled(min, max, surface, 6);
+        list->AddRectFilled(min, max, style::panel, 6);
     } else if (zebra % 2 == 1) {
-        list->AddRectFilled(min, max, mix(card_fill, surface, 0.35), 6);
+        list->AddRectFilled(min, max, mix(style::card, style::panel, 0.35), 6);
     }
     // Rank.
     const std::string rank = score_text(social::BoardFormat::Plain, entry.rank);
     if (auto colour = medal(entry.rank)) {
         const ImVec2 c(min.x + 26, mid);
-        list->AddCircleFilled(c, 11, mix(surface, *colour, 0.2), 24);
+        list->AddCircleFilled(c, 11, mix(style::panel, *colour, 0.2), 24);
         list->AddCircle(c, 10.5f, *colour, 24, 1.2f);
         ui::paint_text(ctx, list, ui::ALIGN_CENTER, rank, ui::bold_font(12), c.x, c.y, 40, *colour);
     } else {
@@ -135,7 +128,7 @@ void entry_row(RowContext& rc, const social::BoardEntry& entry, int zebra)
             ImGui::SetCursorScreenPos(ImVec2(c.x - 12, c.y - 12));
             const bool clicked = ImGui::InvisibleButton("remove", ImVec2(24, 24));
             const bool over = ImGui::IsItemHovered();
-            list->AddCircleFilled(c, 11, over ? surface_hovered : surface, 24);
+            list->AddCircleFilled(c, 11, over ? style::hover : style::panel, 24);
             ui::paint_text(ctx, list, ui::ALIGN_CENTER, "×", ui::semibold_font(13), c.x, c.y, 20,
                                 over ? style::danger : style::text_secondary);
             if (over) ImGui::SetTooltip("Remove this entry");
@@ -165,7 +158,7 @@ void entry_row(RowContext& rc, const social::BoardEntry& entry, int zebra)
             rc.actions.push_back(ui::UiAction::Social{
                 launcher::SocialAction::RemoveBoardEntry{rc.app, rc.board.id, entry.user.id}});
         ImGui::SameLine();
-        if (ui::colored_button(ctx, "Cancel", surface, 0, 28, 13).clicked)
+        if (ui::colored_button(ctx, "Cancel", style::panel, 0, 28, 13).clicked)
             rc.actions.push_back(
                 ui::UiAction::Social{launcher::SocialAction::SetBoardRemoval{rc.app, std::nullopt}});
         ImGui::EndChild();
@@ -184,7 +177,7 @@ void separator_row(const toolkit::Context& ctx, float width)
     const float mid = min.y + 12;
     const toolkit::Rect t = ui::paint_text(ctx, list, ui::ALIGN_CENTER, "Your rank", ui::semibold_font(11),
                                                 min.x + width / 2, mid, width, style::text_dim);
-    const ImU32 line = mix(card_border, style::text_dim, 0.25);
+    const ImU32 line = mix(style::outline, style::text_dim, 0.25);
     list->AddLine(ImVec2(min.x + 12, mid), ImVec2(t.min.x - 10, mid), line, 1);
     list->AddLine(ImVec2(t.max.x + 10, mid), ImVec2(min.x + width - 12, mid), line, 1);
 }
@@ -205,7 +198,7 @@ void empty_state(const toolkit::Context& ctx, float width, std::string_view firs
 void skeleton(const toolkit::Context& ctx, float width)
 {
     const double t = std::chrono::duration<double>(ctx.now().time_since_epoch()).count();
-    const ImU32 pulse = mix(card_fill, surface_hovered, std::sin(3 * t) * 0.25 + 0.55);
+    const ImU32 pulse = mix(style::card, style::hover, std::sin(3 * t) * 0.25 + 0.55);
     ImDrawList* list = ImGui::GetWindowDrawList();
     for (int i = 0; i < 5; ++i) {
         const ImVec2 min = ImGui::GetCursorScreenPos();
@@ -261,8 +254,8 @@ void leaderboards_card(const launcher::LauncherApp& app, const toolkit::Context&
     }
 
     const float body = width - 12;
-    ImGui::PushStyleColor(ImGuiCol_ChildBg, card_fill);
-    ImGui::PushStyleColor(ImGuiCol_Border, card_border);
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, style::card);
+    ImGui::PushStyleColor(ImGuiCol_Border, style::outline);
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 10);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6, 6));
     ImGui::BeginChild("body", ImVec2(width, 0),

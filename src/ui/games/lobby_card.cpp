@@ -25,8 +25,6 @@ namespace {
 
 namespace style = ui::style;
 
-constexpr ImU32 row_fill = IM_COL32(0x20, 0x20, 0x25, 255);
-constexpr ImU32 row_hover = IM_COL32(0x2C, 0x2C, 0x32, 255);
 
 ImU32 rgb(std::uint32_t c) { return IM_COL32((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, 255); }
 
@@ -83,7 +81,7 @@ void lobby_join_card(const launcher::LauncherApp& app, const toolkit::Context& c
         const bool row_hovered = ImGui::IsMouseHoveringRect(min, max);
         const float h = ctx.animate_bool(ImGui::GetID("row"), row_hovered, 0.1f);
         ImDrawList* list = ImGui::GetWindowDrawList();
-        list->AddRectFilled(min, max, style::blend(row_fill, row_hover, 0.6 * h), 10);
+        list->AddRectFilled(min, max, style::blend(style::panel, style::hover, 0.6 * h), 10);
         if (lobby.host_user) {
             const social::UserSummary host = reviews::freshest(*hub, *lobby.host_user);
             friends::draw_avatar(ctx, list, toolkit::Rect{ImVec2(min.x + 14, mid - 18), ImVec2(min.x + 50, mid + 18)},
@@ -126,7 +124,7 @@ void lobby_join_card(const launcher::LauncherApp& app, const toolkit::Context& c
             const float first_centre = last_right - 13 - 15.f * static_cast<float>(shown - 1);
             for (std::size_t i = 0; i < shown; ++i) {
                 const ImVec2 c(first_centre + 15.f * static_cast<float>(i), mid);
-                list->AddCircleFilled(c, 13, row_fill, 24);
+                list->AddCircleFilled(c, 13, style::panel, 24);
                 const social::UserSummary face = reviews::freshest(*hub, lobby.friends[i]);
                 friends::draw_avatar(ctx, list, toolkit::Rect{ImVec2(c.x - 11, c.y - 11), ImVec2(c.x + 11, c.y + 11)},
                                               *hub, face, face.avatar_frame, false);

@@ -25,7 +25,6 @@ namespace hq {
 namespace {
 
 namespace style = ui::style;
-constexpr ImU32 heart = IM_COL32(240, 84, 110, 255);
 void text_line(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, ImU32 colour)
 {
     ui::label(ctx, ui::styled_text(text, font, colour));
@@ -171,8 +170,8 @@ void draw_post(const launcher::LauncherApp& app, const toolkit::Context& ctx, co
         space(14);
         const std::string text = fmt::format("{}  {}", post.hearted ? "♥" : "♡", post.hearts);
         ImGui::BeginDisabled(busy);
-        const ImU32 fill = post.hearted ? style::with_alpha(heart, 41) : style::panel;
-        ImGui::PushStyleColor(ImGuiCol_Text, post.hearted ? heart : style::text_secondary);
+        const ImU32 fill = post.hearted ? style::with_alpha(style::heart, 41) : style::panel;
+        ImGui::PushStyleColor(ImGuiCol_Text, post.hearted ? style::heart : style::text_secondary);
         const ui::Response r = ui::colored_button(ctx, text, fill, 64, 32, 13);
         ImGui::PopStyleColor();
         ImGui::EndDisabled();

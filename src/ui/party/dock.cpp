@@ -15,15 +15,12 @@
 #include "ui/fonts/fonts.hpp"
 #include "ui/friends/face/avatar.hpp"
 #include "ui/kit.hpp"
-#include "ui/party/colours.hpp"
 #include "ui/party/panel.hpp"
 #include "ui/style/style.hpp"
 
 namespace party {
 
 namespace {
-
-using namespace colour;
 
 
 ImU32 toward_white(ImU32 c, float t)
@@ -42,7 +39,7 @@ void invite_card(const launcher::LauncherApp& app, hub::Hub& hub, const social::
     const float width = std::max(ImGui::GetContentRegionAvail().x, 80.0f);
     const ImVec2 top = ImGui::GetCursorScreenPos();
     const float cy = top.y + 22;
-    list->AddRectFilled(top, ImVec2(top.x + width, top.y + 44), panel_fill, 8);
+    list->AddRectFilled(top, ImVec2(top.x + width, top.y + 44), ui::style::panel, 8);
     const ImVec2 face(top.x + 22, cy);
     friends::draw_avatar(ctx, list, {ImVec2(face.x - 14, face.y - 14), ImVec2(face.x + 14, face.y + 14)}, hub, invite.from,
                          invite.from.avatar_frame, false);
@@ -50,17 +47,17 @@ void invite_card(const launcher::LauncherApp& app, hub::Hub& hub, const social::
     const float text_x = face.x + 14 + 10;
     const float cut = width - 76;
     ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, invite.from.display_name,
-                        {ui::semibold, 13}, text_x, cy - 8, cut, bright);
+                        {ui::semibold, 13}, text_x, cy - 8, cut, ui::style::text);
     const std::string line = invite.app
                                  ? fmt::format("Party invite · {}", ui::app_name(app.apps, *invite.app))
                                  : fmt::format("Party invite · {} in it", invite.members);
     ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, line, {toolkit::proportional, 11.5f},
-                        text_x, cy + 9, cut, dim_text);
-    const ui::Response join = round_button(ctx, "✓", accent, invite.id, ImVec2(top.x + width - 50, cy));
+                        text_x, cy + 9, cut, ui::style::text_secondary);
+    const ui::Response join = round_button(ctx, "✓", ui::style::accent, invite.id, ImVec2(top.x + width - 50, cy));
     if (join.hovered) ImGui::SetTooltip("Join the party");
     if (join.clicked && !hub.is_busy(fmt::format("party-accept:{}", invite.id)))
         push_action(actions, PartyAction{PartyAction::Accept{invite.id}});
-    const ui::Response decline = round_button(ctx, "×", secondary_fill, invite.id + "-x", ImVec2(top.x + width - 20, cy));
+    const ui::Response decline = round_button(ctx, "×", ui::style::hover, invite.id + "-x", ImVec2(top.x + width - 20, cy));
     if (decline.hovered) ImGui::SetTooltip("Decline");
     if (decline.clicked) push_action(actions, PartyAction{PartyAction::Decline{invite.id}});
     ImGui::SetCursorScreenPos(top);
@@ -103,8 +100,8 @@ void draw_dock_section(const launcher::LauncherApp& app, hub::Hub& hub, const to
     const auto me = hub.me();
     if (party && me) {
         const float width = ImGui::GetContentRegionAvail().x;
-        ImGui::PushStyleColor(ImGuiCol_ChildBg, panel_fill);
-        ImGui::PushStyleColor(ImGuiCol_Border, border);
+        ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::style::panel);
+        ImGui::PushStyleColor(ImGuiCol_Border, ui::style::outline);
         ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 10);
         ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(10, 8));
@@ -140,13 +137,13 @@ float draw_party_line(const toolkit::Context& ctx, hub::Hub& hub, std::string_vi
     };
     if (n > 3) {
         const ImVec2 c = centre_at(2);
-        list->AddCircleFilled(c, 9, secondary_fill, 24);
+        list->AddCircleFilled(c, 9, ui::style::hover, 24);
         ui::paint_text(ctx, list, ui::ALIGN_CENTER, fmt::format("+{}", n - 2), {ui::semibold, 9.5f}, c.x, c.y,
-                            18, bright);
+                            18, ui::style::text);
     }
     for (std::size_t i = faces; i-- > 0;) {
         const ImVec2 c = centre_at(i);
-        list->AddCircleFilled(c, 10.5f, face_disc, 24);
+        list->AddCircleFilled(c, 10.5f, ui::style::card, 24);
         const social::UserSummary& m = party->members[i];
         friends::draw_avatar(ctx, list, {ImVec2(c.x - 9, c.y - 9), ImVec2(c.x + 9, c.y + 9)}, hub, m, m.avatar_frame,
                              !m.presence.online);
@@ -182,7 +179,7 @@ void draw_invite_button(hub::Hub& hub, const toolkit::Context& ctx, std::int64_t
         ImGui::Dummy(ImVec2(width, 32));
         ui::paint_text(ctx, ImGui::GetWindowDrawList(), ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y,
                             "In your party", {toolkit::proportional, 14}, top.x + 8, top.y + 16, width,
-                            IM_COL32(105, 105, 115, 255));
+                            ui::style::text_dim);
         return;
     }
     if (m.size() >= max_members) return;
@@ -211,12 +208,12 @@ bool draw_launch_button(const launcher::LauncherApp& app, std::size_t index, con
         ImGui::Dummy(ImVec2(ui::text_size(ctx, "Opening your lobby…", {ui::semibold, 15}).x + 32, 52));
         ui::paint_text(ctx, ImGui::GetWindowDrawList(), ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y,
                             "Opening your lobby…", {ui::semibold, 15}, top.x + 16, top.y + 26, 400,
-                            IM_COL32(105, 105, 115, 255));
+                            ui::style::text_dim);
         return true;
     }
     const std::size_t n = party->members.size();
     std::string label, tooltip;
-    ImU32 fill = accent;
+    ImU32 fill = ui::style::accent;
     if (!app.presence.is_running(id)) {
         label = fmt::format("Launch with party ({})", n);
         tooltip = fmt::format("Start {} and bring everyone in your party; whoever doesn't have it installs it first",
@@ -224,7 +221,7 @@ bool draw_launch_button(const launcher::LauncherApp& app, std::size_t index, con
     } else if (party->launch && party->launch->ready && party->launch->app == id) {
         label = fmt::format("Party sent in ({})", n);
         tooltip = "Your party was sent into your game; click to send them again";
-        fill = secondary_fill;
+        fill = ui::style::hover;
     } else {
         label = fmt::format("Bring party in ({})", n);
         tooltip = "Send your party into the game you're in";

@@ -13,15 +13,12 @@
 #include "ui/friends/face/avatar.hpp"
 #include "ui/kit.hpp"
 #include "ui/party/panel.hpp"
+#include "ui/style/style.hpp"
 #include "util/text.hpp"
 
 namespace party {
 
 namespace {
-
-constexpr ImU32 note_colour = IM_COL32(105, 105, 115, 255);
-constexpr ImU32 name_colour = IM_COL32(245, 245, 247, 255);
-constexpr ImU32 invite_colour = IM_COL32(0, 116, 228, 255);
 
 struct RowLook {
     float height, avatar, avatar_left, dot_in, ring, dot, margin, name_size, hover_radius;
@@ -39,7 +36,7 @@ bool invite_row(const RowLook& look, const social::UserSummary& user, std::strin
     const ImVec2 top = ImGui::GetCursorScreenPos();
     const bool clicked = ImGui::InvisibleButton("invite-row", ImVec2(width, look.height));
     if (ImGui::IsItemHovered())
-        list->AddRectFilled(top, ImVec2(top.x + width, top.y + look.height), IM_COL32(44, 44, 50, 255), look.hover_radius);
+        list->AddRectFilled(top, ImVec2(top.x + width, top.y + look.height), ui::style::hover, look.hover_radius);
     ImGui::PopID();
     const float cy = top.y + look.height / 2;
     const ImVec2 c(top.x + look.avatar_left + look.avatar / 2, cy);
@@ -47,8 +44,8 @@ bool invite_row(const RowLook& look, const social::UserSummary& user, std::strin
     friends::draw_avatar(ctx, list, {ImVec2(c.x - half, c.y - half), ImVec2(c.x + half, c.y + half)}, hub, user,
                          user.avatar_frame, false);
     const ImVec2 dot(c.x + look.avatar / 2 - look.dot_in, c.y + look.avatar / 2 - look.dot_in);
-    list->AddCircleFilled(dot, look.ring, IM_COL32(30, 30, 35, 255), 16);
-    list->AddCircleFilled(dot, look.dot, IM_COL32(92, 214, 92, 255), 16);
+    list->AddCircleFilled(dot, look.ring, ui::style::dialog, 16);
+    list->AddCircleFilled(dot, look.dot, ui::style::players_dot, 16);
     const toolkit::FontId right_font{ui::semibold, 12.5f};
     const ImVec2 right_size = ui::text_size(ctx, right, right_font);
     ui::paint_text(ctx, list, ui::ALIGN_RIGHT | ui::ALIGN_CENTER_Y, right, right_font,
@@ -56,20 +53,20 @@ bool invite_row(const RowLook& look, const social::UserSummary& user, std::strin
     const float name_x = top.x + look.avatar_left + look.avatar + look.margin;
     ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, user.display_name,
                         {ui::semibold, look.name_size}, name_x, cy,
-                        top.x + width - look.margin - right_size.x - look.margin - name_x, name_colour);
+                        top.x + width - look.margin - right_size.x - look.margin - name_x, ui::style::text);
     return clicked;
 }
 
 void heading(const std::string& text, const toolkit::Context& ctx)
 {
-    ui::label(ctx, ui::styled_text_owned(text, {ui::semibold, 11}, note_colour));
+    ui::label(ctx, ui::styled_text_owned(text, {ui::semibold, 11}, ui::style::text_dim));
     ImGui::Dummy(ImVec2(0, 4));
 }
 
 void note(const std::string& text, float size, const toolkit::Context& ctx)
 {
     toolkit::FontScope font(ctx, {toolkit::proportional, size});
-    ImGui::PushStyleColor(ImGuiCol_Text, note_colour);
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::style::text_dim);
     ImGui::TextWrapped("%s", text.c_str());
     ImGui::PopStyleColor();
 }
@@ -97,7 +94,7 @@ void party_invite_panel(const social::Friends& friends, const social::Party& par
         const bool invited = std::any_of(party.invites.begin(), party.invites.end(),
                                          [&](const social::Pending& p) { return p.to.id == f->id; });
         const std::string_view right = busy ? "Sending…" : invited ? "Invited ✓" : "Invite";
-        if (invite_row(party_row, *f, right, busy || invited ? note_colour : invite_colour, hub, ctx) && !busy)
+        if (invite_row(party_row, *f, right, busy || invited ? ui::style::text_dim : ui::style::accent, hub, ctx) && !busy)
             push_action(actions, PartyAction{PartyAction::Invite{f->id}});
     }
 }
@@ -129,7 +126,7 @@ void lobby_invite_panel(const launcher::LauncherApp& app, const std::string& app
         const bool busy = hub.is_busy(fmt::format("invite:{}:{}", f->id, app_id));
         const bool sent = hub.is_invite_sent(f->id, app_id);
         const std::string_view right = busy ? "Sending…" : sent ? "Invited ✓" : "Invite";
-        if (invite_row(lobby_row, *f, right, busy || sent ? note_colour : invite_colour, hub, ctx) && !busy)
+        if (invite_row(lobby_row, *f, right, busy || sent ? ui::style::text_dim : ui::style::accent, hub, ctx) && !busy)
             actions.push_back(launcher::UiAction::Social{
                 launcher::SocialAction{launcher::SocialAction::InviteToLobby{app_id, f->id}}});
     }

@@ -15,15 +15,12 @@
 #include "ui/fonts/fonts.hpp"
 #include "ui/friends/face/avatar.hpp"
 #include "ui/kit.hpp"
-#include "ui/party/colours.hpp"
 #include "ui/party/invite_panel.hpp"
 #include "ui/style/style.hpp"
 
 namespace party {
 
 namespace {
-
-using namespace colour;
 
 constexpr double pending_opacity = 0.45;
 
@@ -99,18 +96,18 @@ std::string leader_name(const social::Party& party, const std::string& fallback)
 StatusLine status_line(const social::Party& party, bool leader, const std::optional<std::string>& launching)
 {
     const std::string name = leader_name(party, "The leader");
-    if (leader && launching) return {"Opening your lobby…", dim_text};
+    if (leader && launching) return {"Opening your lobby…", ui::style::text_secondary};
     if (party.launch && party.launch->ready) {
-        if (leader) return {"Launched · party joining", in_game_green};
-        return {fmt::format("{} launched it · joining", name), in_game_green};
+        if (leader) return {"Launched · party joining", ui::style::success};
+        return {fmt::format("{} launched it · joining", name), ui::style::success};
     }
-    if (party.launch) return {"Starting…", dim_text};
+    if (party.launch) return {"Starting…", ui::style::text_secondary};
     if (!party.app) {
-        if (leader) return {"Pick a game, or launch one with the party", muted};
-        return {fmt::format("{} picks the game", name), muted};
+        if (leader) return {"Pick a game, or launch one with the party", ui::style::text_dim};
+        return {fmt::format("{} picks the game", name), ui::style::text_dim};
     }
-    if (leader) return {"Launch it from its page", muted};
-    return {fmt::format("Waiting for {}", name), muted};
+    if (leader) return {"Launch it from its page", ui::style::text_dim};
+    return {fmt::format("Waiting for {}", name), ui::style::text_dim};
 }
 
 void paint_crown(ImDrawList* list, float x, float y, float s)
@@ -118,8 +115,8 @@ void paint_crown(ImDrawList* list, float x, float y, float s)
     const ImVec2 points[] = {{x - 0.5f * s, y},          {x - 0.5f * s, y - 0.465f * s}, {x - 0.25f * s, y - 0.248f * s},
                              {x, y - 0.62f * s},          {x + 0.25f * s, y - 0.248f * s}, {x + 0.5f * s, y - 0.465f * s},
                              {x + 0.5f * s, y}};
-    list->AddConvexPolyFilled(points, 7, IM_COL32(22, 22, 25, 255));
-    list->AddPolyline(points, 7, IM_COL32(255, 196, 64, 255), ImDrawFlags_Closed, 1.5f);
+    list->AddConvexPolyFilled(points, 7, ui::style::card);
+    list->AddPolyline(points, 7, ui::style::leader_crown, ImDrawFlags_Closed, 1.5f);
 }
 
 void push_action(ui::Actions& actions, PartyAction action)
@@ -138,9 +135,9 @@ void draw_header(const social::Party& party, ui::Actions& actions, const toolkit
     const ImVec2 top = ImGui::GetCursorScreenPos();
     const toolkit::FontId label{ui::semibold, 11};
     const ImVec2 word = ui::text_size(ctx, "PARTY", label);
-    ui::paint_text(ctx, list, ImVec2(top.x, top.y + 5), "PARTY", label, muted);
+    ui::paint_text(ctx, list, ImVec2(top.x, top.y + 5), "PARTY", label, ui::style::text_dim);
     ui::paint_text(ctx, list, ImVec2(top.x + word.x + 6, top.y + 5),
-                   fmt::format("{}/{}", party.members.size(), max_members), {toolkit::proportional, 11}, muted);
+                   fmt::format("{}/{}", party.members.size(), max_members), {toolkit::proportional, 11}, ui::style::text_dim);
     // "Leave": a small text button at the right, no confirmation.
     const toolkit::FontId leave_font{ui::semibold, 12};
     const ImVec2 leave = ui::text_size(ctx, "Leave", leave_font);
@@ -149,11 +146,11 @@ void draw_header(const social::Party& party, ui::Actions& actions, const toolkit
     const bool clicked = ImGui::InvisibleButton("party-leave", button);
     const bool hovered = ImGui::IsItemHovered();
     if (hovered) {
-        list->AddRectFilled(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), secondary_fill, 4);
+        list->AddRectFilled(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), ui::style::hover, 4);
         ImGui::SetTooltip("Leave the party");
     }
     ui::paint_text(ctx, list, ImVec2(top.x + width - button.x + 6, top.y + (button.y - leave.y) / 2), "Leave",
-                   leave_font, dim_text);
+                   leave_font, ui::style::text_secondary);
     if (clicked) push_action(actions, PartyAction{PartyAction::Leave{}});
     ImGui::SetCursorScreenPos(ImVec2(top.x, top.y + button.y + 4));
     ImGui::Dummy(ImVec2(width, 0));
@@ -184,7 +181,7 @@ void game_menu(const social::Party& party, const launcher::LauncherApp& app, ui:
                const toolkit::Context& ctx)
 {
     ImGui::Dummy(ImVec2(220, 0));
-    ui::label(ctx, ui::styled_text("PARTY GAME", {ui::semibold, 11}, muted));
+    ui::label(ctx, ui::styled_text("PARTY GAME", {ui::semibold, 11}, ui::style::text_dim));
     int listed = 0;
     for (std::size_t i = 0; i < app.apps.size() && listed < 10; ++i) {
         if (!launcher::installed_version(app, i)) continue;
@@ -225,17 +222,17 @@ void draw_faces(float width, const social::Party& party, ui::Actions& actions, h
         const bool clicked = ImGui::InvisibleButton("face", ImVec2(30, 30));
         const bool hovered = ImGui::IsItemHovered();
         const bool secondary = ImGui::IsItemClicked(ImGuiMouseButton_Right);
-        if (hovered) list->AddCircleFilled(c, 18, secondary_fill, 32);
+        if (hovered) list->AddCircleFilled(c, 18, ui::style::hover, 32);
         friends::draw_avatar(ctx, list, face_rect(c), hub, m, m.avatar_frame, !m.presence.online);
         const bool playing = member_in_game(m, target);
         if (playing) {
             const ImVec2 dot(c.x + 15 - 4, c.y + 15 - 4);
-            list->AddCircleFilled(dot, 6, panel_fill, 16);
-            list->AddCircleFilled(dot, 4, in_game_green, 16);
+            list->AddCircleFilled(dot, 6, ui::style::panel, 16);
+            list->AddCircleFilled(dot, 4, ui::style::success, 16);
         } else if (m.presence.online) {
             const ImVec2 dot(c.x + 15 - 2.45f, c.y + 15 - 2.45f);
-            list->AddCircleFilled(dot, 5.5f, panel_fill, 16);
-            list->AddCircleFilled(dot, 3.5f, online_green, 16);
+            list->AddCircleFilled(dot, 5.5f, ui::style::panel, 16);
+            list->AddCircleFilled(dot, 3.5f, ui::style::players_dot, 16);
         }
         if (m.id == party.leader) paint_crown(list, c.x, c.y - 15 + 2, 13);
         if (hovered) {
@@ -264,7 +261,7 @@ void draw_faces(float width, const social::Party& party, ui::Actions& actions, h
         ImGui::InvisibleButton("face", ImVec2(30, 30), ImGuiButtonFlags_MouseButtonRight);
         const bool hovered = ImGui::IsItemHovered();
         paint_pending_face(ctx, list, face_rect(c), hub, p.to);
-        list->AddCircle(c, 16.5f, IM_COL32(63, 63, 69, 153), 32, 1);
+        list->AddCircle(c, 16.5f, ui::style::invited_ring, 32, 1);
         if (hovered) ImGui::SetTooltip("%s · Invited", p.to.display_name.c_str());
         if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) ImGui::OpenPopup("party-pending-menu");
         if (ImGui::BeginPopup("party-pending-menu")) {
@@ -278,9 +275,9 @@ void draw_faces(float width, const social::Party& party, ui::Actions& actions, h
         const ImVec2 c = centre_of(slot++);
         ImGui::SetCursorScreenPos(ImVec2(c.x - 15, c.y - 15));
         ImGui::InvisibleButton("party-more", ImVec2(30, 30), ImGuiButtonFlags_None);
-        list->AddCircleFilled(c, 15, secondary_fill, 32);
+        list->AddCircleFilled(c, 15, ui::style::hover, 32);
         ui::paint_text(ctx, list, ui::ALIGN_CENTER, fmt::format("+{}", slots.hidden), {ui::semibold, 11.5f},
-                            c.x, c.y, 30, dim_text);
+                            c.x, c.y, 30, ui::style::text_secondary);
         if (ImGui::IsItemHovered()) {
             std::string tip;
             std::size_t n = 0;
@@ -299,9 +296,9 @@ void draw_faces(float width, const social::Party& party, ui::Actions& actions, h
         ImGui::SetCursorScreenPos(ImVec2(c.x - 15, c.y - 15));
         const bool clicked = ImGui::InvisibleButton("party-invite", ImVec2(30, 30));
         const float t = hover_factor(ctx, "party-invite-hover", ImGui::IsItemHovered());
-        list->AddCircle(c, 14.5f, blend(muted, bright, t), 32, 1.2f);
+        list->AddCircle(c, 14.5f, blend(ui::style::text_dim, ui::style::text, t), 32, 1.2f);
         ui::paint_text(ctx, list, ui::ALIGN_CENTER, "+", {ui::semibold, 16}, c.x, c.y, 30,
-                            blend(dim_text, bright, t));
+                            blend(ui::style::text_secondary, ui::style::text, t));
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("Invite a friend");
         if (clicked) ImGui::OpenPopup("party-invite-popup");
         ImGui::SetNextWindowPos(ImVec2(c.x - 15, c.y + 18));
@@ -327,7 +324,7 @@ void draw_game_row(float width, const social::Party& party, ui::Actions& actions
     if (leader) {
         clicked = ImGui::InvisibleButton("party-game", ImVec2(width, 34));
         t = hover_factor(ctx, "party-game-hover", ImGui::IsItemHovered());
-        list->AddRectFilled(top, bottom, blend(IM_COL32(44, 44, 50, 0), secondary_fill, t), 6);
+        list->AddRectFilled(top, bottom, blend(ui::style::with_alpha(ui::style::hover, 0), ui::style::hover, t), 6);
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("Choose the party's game");
     } else {
         ImGui::Dummy(ImVec2(width, 34));
@@ -338,25 +335,25 @@ void draw_game_row(float width, const social::Party& party, ui::Actions& actions
     if (index) {
         ui::app_icon(ctx, list, icon, app.apps[*index]);
     } else {
-        list->AddRectFilled(icon.min, icon.max, secondary_fill, 6);
+        list->AddRectFilled(icon.min, icon.max, ui::style::hover, 6);
         ui::paint_text(ctx, list, ui::ALIGN_CENTER, "🎮", {toolkit::proportional, 13},
-                            (icon.min.x + icon.max.x) / 2, (icon.min.y + icon.max.y) / 2, 28, muted);
+                            (icon.min.x + icon.max.x) / 2, (icon.min.y + icon.max.y) / 2, 28, ui::style::text_dim);
     }
     const float text_x = icon.max.x + 8;
     const float cut = width - 30 - 8 - (leader ? 18.0f : 0.0f);
     const float centre = top.y + 17;
     if (target)
         ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, ui::app_name(app.apps, *target),
-                            {ui::semibold, 13}, text_x, centre - 7, cut, bright);
+                            {ui::semibold, 13}, text_x, centre - 7, cut, ui::style::text);
     else
         ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, "No game yet", {ui::semibold, 13},
-                            text_x, centre - 7, cut, dim_text);
+                            text_x, centre - 7, cut, ui::style::text_secondary);
     const StatusLine status = status_line(party, leader, hub.party_launching());
     ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, status.text,
                         {toolkit::proportional, 11.5f}, text_x, centre + 8, cut, status.colour);
     if (leader) {
         ui::paint_text(ctx, list, ui::ALIGN_RIGHT | ui::ALIGN_CENTER_Y, "▾", {toolkit::proportional, 12},
-                            bottom.x - 6, centre, 20, blend(dim_text, bright, t));
+                            bottom.x - 6, centre, 20, blend(ui::style::text_secondary, ui::style::text, t));
         if (clicked) ImGui::OpenPopup("party-game-menu");
         ImGui::SetNextWindowPos(ImVec2(top.x, bottom.y + 2));
         if (ImGui::BeginPopup("party-game-menu")) {
@@ -380,7 +377,7 @@ void draw_panel(float width, const social::Party& party, ui::Actions& actions, c
     if (const auto error = hub.party_error()) {
         ImGui::Dummy(ImVec2(inner, 2));
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + inner);
-        ui::label(ctx, ui::styled_text_owned(*error, {toolkit::proportional, 11.5f}, muted));
+        ui::label(ctx, ui::styled_text_owned(*error, {toolkit::proportional, 11.5f}, ui::style::text_dim));
         ImGui::PopTextWrapPos();
     }
     ImGui::PopID();

@@ -31,9 +31,9 @@ constexpr social::ShowcaseStyle styles[] = {social::ShowcaseStyle::Covers, socia
 
 void push_field_style()
 {
-    ImGui::PushStyleColor(ImGuiCol_FrameBg, card_fill);
-    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, card_hover);
-    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, card_hover);
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, ui::style::panel);
+    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, ui::style::hover);
+    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, ui::style::hover);
     ImGui::PushStyleColor(ImGuiCol_TextDisabled, text_dim); // the hint
     ImGui::PushStyleColor(ImGuiCol_Text, text);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8);
@@ -159,7 +159,7 @@ void draw_field_counter(const toolkit::Context& ctx, std::size_t count, std::siz
     const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
     ImGui::SameLine();
     ImGui::SetCursorScreenPos(ImVec2(right - size.x, ImGui::GetCursorScreenPos().y + 2));
-    ui::label(ctx, ui::styled_text_owned(counter, font, count > limit ? warning : text_dim));
+    ui::label(ctx, ui::styled_text_owned(counter, font, count > limit ? ui::style::danger : text_dim));
 }
 
 void draw_field_header(const toolkit::Context& ctx, std::string_view label, std::size_t count, std::size_t limit)
@@ -173,7 +173,7 @@ void draw_field_header(const toolkit::Context& ctx, std::string_view label, std:
     const ImVec2 size = ui::text_size(ctx, counter, font);
     ImGui::SameLine();
     ImGui::SetCursorScreenPos(ImVec2(left + avail - size.x, ImGui::GetCursorScreenPos().y + 2));
-    ui::label(ctx, ui::styled_text_owned(counter, font, count > limit ? warning : text_dim));
+    ui::label(ctx, ui::styled_text_owned(counter, font, count > limit ? ui::style::danger : text_dim));
     ImGui::EndGroup();
     ImGui::Dummy(ImVec2(0, 2));
 }
@@ -272,7 +272,7 @@ ui::Response draw_showcase_style_option(const toolkit::Context& ctx, bool select
     ImGui::PopID();
     r.rect = toolkit::Rect{pos, ImVec2(pos.x + 132, pos.y + 92)};
     ImDrawList* list = ImGui::GetWindowDrawList();
-    const ImU32 fill = selected ? card_hover : ui::style::blend(card_fill, card_hover, t);
+    const ImU32 fill = selected ? ui::style::hover : ui::style::blend(ui::style::panel, ui::style::hover, t);
     list->AddRectFilled(r.rect.min, r.rect.max, fill, 10);
     if (selected) list->AddRect(r.rect.min, r.rect.max, accent, 10, 0, 1.5f);
     paint_schematic(list, ImVec2(pos.x + 14, pos.y + 12), style, selected ? accent : text_secondary);
@@ -309,7 +309,7 @@ ui::Response draw_featured_app_toggle(const toolkit::Context& ctx, std::string_v
     ImGui::PopID();
     r.rect = toolkit::Rect{pos, ImVec2(pos.x + pill.x, pos.y + pill.y)};
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddRectFilled(r.rect.min, r.rect.max, card_fill, pill.y / 2);
+    list->AddRectFilled(r.rect.min, r.rect.max, ui::style::panel, pill.y / 2);
     ui::paint_text(ctx, list, ImVec2(pos.x + 13, pos.y + 7), name, font, text_dim);
     if (r.hovered) ImGui::SetTooltip("Up to %zu apps", hub::max_showcase_apps);
     return r;
@@ -387,7 +387,7 @@ void draw_editor_panel(const toolkit::Context& ctx, bool saving, hub::ProfileDra
     const toolkit::FontId font{toolkit::proportional, 13};
     auto red_line = [&](const std::string& sentence) {
         ImGui::PushTextWrapPos(0);
-        ui::label(ctx, ui::styled_text_string(sentence, font, warning));
+        ui::label(ctx, ui::styled_text_string(sentence, font, ui::style::danger));
         ImGui::PopTextWrapPos();
         editor_space(6);
     };
@@ -408,8 +408,8 @@ void draw_editor_card(const launcher::LauncherApp& app, hub::Hub& hub, const soc
     if (status.kind == hub::ProfileSaveStatus::Kind::Failed) error = status.error;
 
     const float width = std::min(ImGui::GetContentRegionAvail().x, 660.0f);
-    ImGui::PushStyleColor(ImGuiCol_ChildBg, page_fill);
-    ImGui::PushStyleColor(ImGuiCol_Border, divider);
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::style::card);
+    ImGui::PushStyleColor(ImGuiCol_Border, ui::style::outline);
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 12);
     ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20, 20));

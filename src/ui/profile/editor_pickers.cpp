@@ -52,7 +52,7 @@ ui::Response draw_frame_option(const toolkit::Context& ctx, hub::Hub& hub, const
     ImGui::PopID();
     r.rect = toolkit::Rect{pos, ImVec2(pos.x + 112, pos.y + 116)};
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddRectFilled(r.rect.min, r.rect.max, selected ? card_hover : ui::style::blend(card_fill, card_hover, t), 10);
+    list->AddRectFilled(r.rect.min, r.rect.max, selected ? ui::style::hover : ui::style::blend(ui::style::panel, ui::style::hover, t), 10);
     if (selected) list->AddRect(r.rect.min, r.rect.max, accent, 10, 0, 1.5f);
     if (r.hovered && unlocked) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
 
@@ -130,7 +130,7 @@ ui::Response draw_badge_toggle(const toolkit::Context& ctx, const social::Earned
     ImGui::PopID();
     r.rect = toolkit::Rect{pos, ImVec2(pos.x + width, pos.y + 34)};
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddRectFilled(r.rect.min, r.rect.max, featured ? card_hover : ui::style::blend(card_fill, card_hover, t), 17);
+    list->AddRectFilled(r.rect.min, r.rect.max, featured ? ui::style::hover : ui::style::blend(ui::style::panel, ui::style::hover, t), 17);
     if (featured) list->AddRect(r.rect.min, r.rect.max, accent, 17, 0, 1.5f);
     const float middle = pos.y + 17;
     cosmetics::paint_badge(list, badge.icon, badge.tier, ImVec2(pos.x + 18, middle), 12);

@@ -45,7 +45,7 @@ void section_heading(const toolkit::Context& ctx, std::string_view heading)
     ImDrawList* list = ImGui::GetWindowDrawList();
     const float middle = origin.y + 9;
     ui::paint_text(ctx, list, ImVec2(origin.x, middle - size.y / 2), upper, font, text_dim);
-    list->AddLine(ImVec2(origin.x + size.x + 10, middle), ImVec2(origin.x + width, middle), divider, 1);
+    list->AddLine(ImVec2(origin.x + size.x + 10, middle), ImVec2(origin.x + width, middle), ui::style::outline, 1);
     ImGui::Dummy(ImVec2(0, 10));
 }
 
@@ -113,9 +113,9 @@ void draw_crop_readout(const toolkit::Context& ctx, float& focus)
         // A text button whose frame shows only on hover.
         toolkit::FontScope font(ctx, toolkit::FontId{toolkit::proportional, 12});
         ImGui::PushStyleColor(ImGuiCol_Text, text_secondary);
-        ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(0, 0, 0, 0));
-        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, card_hover);
-        ImGui::PushStyleColor(ImGuiCol_ButtonActive, card_hover);
+        ImGui::PushStyleColor(ImGuiCol_Button, ui::style::transparent);
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ui::style::hover);
+        ImGui::PushStyleColor(ImGuiCol_ButtonActive, ui::style::hover);
         if (ImGui::Button("Center##crop")) focus = 0.5f;
         ImGui::PopStyleColor(4);
     }

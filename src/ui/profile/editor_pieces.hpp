@@ -21,13 +21,6 @@ struct ProfileEdit;
 
 namespace profile {
 
-// The editor's colours beyond the shared palette.
-inline constexpr ImU32 warning = IM_COL32(0xf0, 0x60, 0x58, 255);
-inline constexpr ImU32 page_fill = IM_COL32(0x16, 0x16, 0x19, 255);
-inline constexpr ImU32 card_fill = IM_COL32(0x20, 0x20, 0x25, 255);
-inline constexpr ImU32 card_hover = IM_COL32(0x2c, 0x2c, 0x32, 255);
-inline constexpr ImU32 divider = IM_COL32(0x26, 0x26, 0x2c, 255);
-
 void field_label(const toolkit::Context& ctx, std::string_view text);
 void hint_text(const toolkit::Context& ctx, std::string_view text);
 // The text upper-cased with a divider to the right edge, 6 px above and 10 px below.

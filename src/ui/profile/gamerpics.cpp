@@ -40,7 +40,7 @@ constexpr float gap = 8;
 void paint_tick_badge(ImDrawList* list, ImVec2 c)
 {
     list->AddCircleFilled(c, 9, ui::style::accent);
-    list->AddCircle(c, 9, profile::page_fill, 0, 2);
+    list->AddCircle(c, 9, ui::style::card, 0, 2);
     const ImVec2 tick[] = {ImVec2(c.x - 4, c.y), ImVec2(c.x - 1.2f, c.y + 3), ImVec2(c.x + 4.2f, c.y - 3.2f)};
     list->AddPolyline(tick, 3, ui::style::white, ImDrawFlags_None, 2);
 }
@@ -111,7 +111,7 @@ void draw_grid(const toolkit::Context& ctx, float width, const std::vector<socia
             const toolkit::FontId lock_font = ui::semibold_font(11);
             const ImVec2 lock_size = ui::text_size(ctx, *lock, lock_font);
             const ImVec2 pill_min(right - (lock_size.x + 34), middle - 10);
-            list->AddRectFilled(pill_min, ImVec2(right, middle + 10), profile::card_fill, 10);
+            list->AddRectFilled(pill_min, ImVec2(right, middle + 10), ui::style::panel, 10);
             profile::paint_lock_icon(list, ImVec2(pill_min.x + 14, middle - 1));
             ui::paint_text(ctx, list, ImVec2(pill_min.x + 26, middle - lock_size.y / 2), *lock, lock_font, text_secondary);
             right = pill_min.x - 10;
@@ -161,13 +161,13 @@ void draw_grid(const toolkit::Context& ctx, float width, const std::vector<socia
             const float r = side / 2;
             const ImVec2 c(cell.min.x + grid.cell / 2, cell.min.y + grid.cell / 2);
             const ImVec2 smin(c.x - r, c.y - r), smax(c.x + r, c.y + r);
-            list->AddCircleFilled(c, r, ui::style::blend(profile::card_fill, profile::card_hover, 0.4 + 0.6 * cell.t));
+            list->AddCircleFilled(c, r, ui::style::blend(ui::style::panel, ui::style::hover, 0.4 + 0.6 * cell.t));
             if (const toolkit::Texture* texture = ui::avatar_texture(ctx, hub, pic.url)) {
-                const ImU32 tint = pack.available ? IM_COL32_WHITE : IM_COL32(0x5a, 0x5a, 0x5a, 255);
+                const ImU32 tint = pack.available ? IM_COL32_WHITE : ui::style::locked_picture;
                 list->AddImageRounded(texture->id(), smin, smax, ImVec2(0, 0), ImVec2(1, 1), tint, std::round(r));
             }
             if (!cell.selected) {
-                list->AddCircle(c, r, ui::style::blend(profile::divider, text_secondary, 0.6 * cell.t), 0, 1);
+                list->AddCircle(c, r, ui::style::blend(ui::style::outline, text_secondary, 0.6 * cell.t), 0, 1);
             } else {
                 list->AddCircle(c, r + 1, ui::style::accent, 0, 2.5f);
                 paint_tick_badge(list, ImVec2(smax.x - 0.3f * r, smax.y - 0.3f * r));
@@ -198,7 +198,7 @@ void draw_account_card(const toolkit::Context& ctx, hub::Hub& hub, const social:
     const float t = ctx.animate_bool(ImGui::GetItemID(), hovered, 0.1f);
     const toolkit::Rect rect{pos, ImVec2(pos.x + width, pos.y + 56)};
     ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddRectFilled(rect.min, rect.max, selected ? card_hover : ui::style::blend(card_fill, card_hover, t), 10);
+    list->AddRectFilled(rect.min, rect.max, selected ? ui::style::hover : ui::style::blend(ui::style::panel, ui::style::hover, t), 10);
     if (selected)
         list->AddRect(ImVec2(rect.min.x + 0.75f, rect.min.y + 0.75f), ImVec2(rect.max.x - 0.75f, rect.max.y - 0.75f),
                       ui::style::accent, 10, 0, 1.5f);
@@ -261,11 +261,11 @@ void draw_picture_picker(const toolkit::Context& ctx, hub::Hub& hub, const socia
     ImGui::EndChild();
     ImGui::PopStyleVar();
     ImDrawList* list = ImGui::GetWindowDrawList();
-    const ImU32 clear = ui::style::with_alpha(page_fill, 0);
-    if (scroll > 0.5f) ui::vertical_gradient(list, toolkit::Rect{top, ImVec2(top.x + width, top.y + 28)}, page_fill, clear);
+    const ImU32 clear = ui::style::with_alpha(ui::style::card, 0);
+    if (scroll > 0.5f) ui::vertical_gradient(list, toolkit::Rect{top, ImVec2(top.x + width, top.y + 28)}, ui::style::card, clear);
     if (below > 0.5f)
         ui::vertical_gradient(list, toolkit::Rect{ImVec2(top.x, top.y + height - 28), ImVec2(top.x + width, top.y + height)},
-                              clear, page_fill);
+                              clear, ui::style::card);
     ImGui::Dummy(ImVec2(0, 6));
     hint_text(ctx, "Gamerpics show wherever you do: friends, parties, reviews and the feed.");
     ImGui::Dummy(ImVec2(0, 14));

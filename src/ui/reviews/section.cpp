@@ -27,10 +27,6 @@ namespace {
 using launcher::ReviewAction;
 using Recommend = hub::ReviewUi::Recommend;
 
-constexpr ImU32 positive = IM_COL32(0x66, 0xC0, 0xF4, 255);
-constexpr ImU32 negative = IM_COL32(0xDE, 0x68, 0x4A, 255);
-constexpr ImU32 error_red = IM_COL32(0xF0, 0x60, 0x58, 255);
-constexpr ImU32 card_fill = IM_COL32(0x20, 0x20, 0x25, 255);
 
 toolkit::FontId regular(float size) { return toolkit::FontId{toolkit::proportional, size}; }
 
@@ -69,7 +65,7 @@ void push_action(ui::Actions& actions, const std::string& app, ReviewAction::Var
 struct Card {
     Card(const char* id, float width, bool own)
     {
-        ImGui::PushStyleColor(ImGuiCol_ChildBg, card_fill);
+        ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::style::panel);
         ImGui::PushStyleColor(ImGuiCol_Border, faded(ui::style::accent, 0.45));
         ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 10);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14, 14));
@@ -169,10 +165,10 @@ void summary_card(const toolkit::Context& ctx, const social::ReviewSummary& summ
     ui::paint_text(ctx, list, ImVec2(right - 27 - down_size.x, bar_min.y + 10 - down_size.y / 2), down, count_font,
                    ui::style::text);
     const float bar_top = bar_min.y + 32;
-    list->AddRectFilled(ImVec2(bar_min.x, bar_top), ImVec2(right, bar_top + 6), faded(negative, 0.85), 3);
+    list->AddRectFilled(ImVec2(bar_min.x, bar_top), ImVec2(right, bar_top + 6), faded(ui::style::review_negative, 0.85), 3);
     if (good > 0) {
         const float share = bar_width * static_cast<float>(good) / static_cast<float>(summary.total);
-        list->AddRectFilled(ImVec2(bar_min.x, bar_top), ImVec2(bar_min.x + std::max(share, 6.f), bar_top + 6), positive, 3);
+        list->AddRectFilled(ImVec2(bar_min.x, bar_top), ImVec2(bar_min.x + std::max(share, 6.f), bar_top + 6), ui::style::review_positive, 3);
     }
     if (wide && column_height < 38) ImGui::Dummy(ImVec2(0, 38 - column_height));
 }
@@ -217,7 +213,7 @@ void own_review_card(const toolkit::Context& ctx, const hub::ReviewState& state,
             ImGui::SetCursorPos(ImVec2(right - cancel_w - delete_w - question_w - 2 * gap, row_top));
             text(ctx, "Delete your review?", regular(13), ui::style::text_secondary);
             ImGui::SameLine();
-            if (ui::colored_button(ctx, "Delete", error_red, 0, 26, 13).clicked)
+            if (ui::colored_button(ctx, "Delete", ui::style::danger, 0, 26, 13).clicked)
                 push_action(actions, app, ReviewAction::Delete{});
             ImGui::SameLine();
             if (ui::secondary_button(ctx, "Cancel").clicked) push_action(actions, app, ReviewAction::AskDelete{false});
@@ -243,7 +239,7 @@ void own_review_card(const toolkit::Context& ctx, const hub::ReviewState& state,
 
 void paint_thumb(const toolkit::Context& ctx, ImDrawList* list, ImVec2 min, ImVec2 max, bool recommended)
 {
-    const ImU32 colour = recommended ? positive : negative;
+    const ImU32 colour = recommended ? ui::style::review_positive : ui::style::review_negative;
     list->AddRectFilled(min, max, faded(colour, 0.22), 4);
     const char* glyph = recommended ? "👍" : "👎";
     const toolkit::FontId font{toolkit::proportional, (max.y - min.y) * 0.62f};
@@ -337,7 +333,7 @@ void draw_review(const toolkit::Context& ctx, const social::Review& review, bool
     ImGui::SameLine();
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 2);
     text(ctx, review.recommended ? "Recommended" : "Not recommended", ui::semibold_font(13),
-         review.recommended ? positive : negative);
+         review.recommended ? ui::style::review_positive : ui::style::review_negative);
     if (auto note = playtime_note(review.playtime_secs, on_record)) {
         ImGui::SameLine();
         text(ctx, "·", regular(12), ui::style::text_dim);
@@ -379,7 +375,7 @@ void review_editor(const toolkit::Context& ctx, bool has_review, const std::stri
         const bool hovered = ImGui::IsItemHovered();
         if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         const float h = ctx.animate_bool(ImGui::GetItemID(), hovered, 0.1f);
-        const ImU32 colour = yes ? positive : negative;
+        const ImU32 colour = yes ? ui::style::review_positive : ui::style::review_negative;
         const bool selected = ui.recommend == (yes ? Recommend::Yes : Recommend::No);
         ImDrawList* list = ImGui::GetWindowDrawList();
         const ImVec2 max(pos.x + size.x, pos.y + size.y);
@@ -387,7 +383,7 @@ void review_editor(const toolkit::Context& ctx, bool has_review, const std::stri
             list->AddRectFilled(pos, max, faded(colour, 0.28), 8);
             list->AddRect(pos, max, colour, 8, 0, 1.5f);
         } else {
-            list->AddRectFilled(pos, max, ui::style::blend(ui::style::hover, IM_COL32(0x38, 0x38, 0x3F, 255), h), 8);
+            list->AddRectFilled(pos, max, ui::style::blend(ui::style::hover, ui::style::field_hover, h), 8);
         }
         const char* glyph = yes ? "👍" : "👎";
         const toolkit::FontId glyph_font{toolkit::proportional, 16};
@@ -437,7 +433,7 @@ void review_editor(const toolkit::Context& ctx, bool has_review, const std::stri
         if (ui::secondary_button(ctx, "Cancel").clicked) push_action(actions, app, ReviewAction::Edit{false});
     }
     if (row.pick_first) aside("Pick 👍 or 👎 first.", ui::style::text_dim);
-    if (row.counter) aside(*row.counter, row.counter_over ? error_red : ui::style::text_dim);
+    if (row.counter) aside(*row.counter, row.counter_over ? ui::style::danger : ui::style::text_dim);
     if (row.message) aside(*row.message, ui::style::text_dim);
     ImGui::PopID();
 }
@@ -491,7 +487,7 @@ void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx,
     if (const std::string* failure = state->save_status.failure()) {
         space(4);
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
-        text(ctx, fmt::format("Couldn't save your review: {}", *failure), regular(12), error_red);
+        text(ctx, fmt::format("Couldn't save your review: {}", *failure), regular(12), ui::style::danger);
         ImGui::PopTextWrapPos();
     }
     if (!state->reviews.empty()) {

@@ -53,9 +53,6 @@ float blocked_list_height(float window_height, float content_height)
 
 namespace {
 
-constexpr ImU32 body_text = IM_COL32(160, 160, 170, 255);
-constexpr ImU32 title_text = IM_COL32(245, 245, 247, 255);
-constexpr ImU32 muted = IM_COL32(105, 105, 115, 255);
 
 // ---- the modal frame ----
 
@@ -141,16 +138,16 @@ void block_confirmation(hub::Hub& hub, const social::UserSummary& user, const to
     ImGui::Dummy(ImVec2(40, 40));
     ImGui::SameLine(0, 4);
     ImGui::SetCursorScreenPos(ImVec2(top.x + 44, top.y + 8));
-    ui::label(ctx, ui::styled_text_owned(fmt::format("Block {}?", user.display_name), ui::bold_font(20), title_text));
+    ui::label(ctx, ui::styled_text_owned(fmt::format("Block {}?", user.display_name), ui::bold_font(20), ui::style::text));
     ImGui::SetCursorScreenPos(ImVec2(top.x, top.y + 40));
     gap(10);
     const toolkit::FontId body{toolkit::proportional, 14};
     wrapped(ctx, "They won't be able to add you, invite you, comment on your profile or see when you're online.", body,
-            body_text);
+            ui::style::text_secondary);
     gap(4);
-    wrapped(ctx, "You won't see their comments anymore. If you're friends, you'll be unfriended.", body, body_text);
+    wrapped(ctx, "You won't see their comments anymore. If you're friends, you'll be unfriended.", body, ui::style::text_secondary);
     gap(4);
-    wrapped(ctx, "They aren't told. You can unblock them in Settings.", body, body_text);
+    wrapped(ctx, "They aren't told. You can unblock them in Settings.", body, ui::style::text_secondary);
     gap(18);
     RightToLeft row{ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x, ImGui::GetCursorScreenPos().y};
     if (row.place([&] { return ui::colored_button(ctx, "Block", ui::style::danger, 96, 38, 14); }, 96).clicked)
@@ -190,12 +187,12 @@ bool reason_row_clicked(const toolkit::Context& ctx, std::string_view label, boo
     if (selected) list->AddRectFilled(top, bottom, ui::style::with_alpha(ui::style::accent, 41), 8);
     else if (t > 0) list->AddRectFilled(top, bottom, ui::style::with_alpha(ui::style::panel, static_cast<unsigned>(255 * t)), 8);
     const ImVec2 ring(top.x + 18, top.y + 16);
-    list->AddCircle(ring, 7, selected ? ui::style::accent : body_text, 24, 1.5f);
+    list->AddCircle(ring, 7, selected ? ui::style::accent : ui::style::text_secondary, 24, 1.5f);
     if (selected) list->AddCircleFilled(ring, 3.8f, ui::style::accent, 16);
     const toolkit::FontId font{toolkit::proportional, 14};
     const ImVec2 size = ui::text_size(ctx, label, font);
     ui::paint_text(ctx, list, ImVec2(ring.x + 16, top.y + (32 - size.y) / 2), label, font,
-                   selected ? title_text : ui::style::with_alpha(title_text, 230));
+                   selected ? ui::style::text : ui::style::with_alpha(ui::style::text, 230));
     return clicked;
 }
 
@@ -209,12 +206,12 @@ void report_dialog(hub::Hub& hub, const ReportForm& form, const hub::ReportStatu
     const std::string title = form.kind == social::ReportKind::Review    ? fmt::format("Report {}'s review", name)
                               : form.kind == social::ReportKind::Comment ? fmt::format("Report {}'s comment", name)
                                                                          : fmt::format("Report {}", name);
-    ui::label(ctx, ui::styled_text_owned(title, ui::bold_font(20), title_text));
+    ui::label(ctx, ui::styled_text_owned(title, ui::bold_font(20), ui::style::text));
     gap(4);
     wrapped(ctx, "Reports go to the Ovra moderators. They won't know who sent it.", {toolkit::proportional, 14},
-            body_text);
+            ui::style::text_secondary);
     gap(14);
-    ui::label(ctx, ui::styled_text("WHAT'S WRONG?", {ui::semibold, 11}, muted));
+    ui::label(ctx, ui::styled_text("WHAT'S WRONG?", {ui::semibold, 11}, ui::style::text_dim));
     gap(4);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
     int index = 0;
@@ -223,7 +220,7 @@ void report_dialog(hub::Hub& hub, const ReportForm& form, const hub::ReportStatu
             push_action(actions, SafetyAction{SafetyAction::SetReason{reason}});
     ImGui::PopStyleVar();
     gap(12);
-    ui::label(ctx, ui::styled_text("DETAILS (OPTIONAL)", {ui::semibold, 11}, muted));
+    ui::label(ctx, ui::styled_text("DETAILS (OPTIONAL)", {ui::semibold, 11}, ui::style::text_dim));
     gap(4);
     {
         toolkit::FontScope scope(ctx, {toolkit::proportional, 14});
@@ -241,19 +238,19 @@ void report_dialog(hub::Hub& hub, const ReportForm& form, const hub::ReportStatu
             push_action(actions, SafetyAction{SafetyAction::SetDetails{text}});
         if (text.empty())
             ui::paint_text(ctx, ImGui::GetWindowDrawList(), ImVec2(at.x + 10, at.y + 8),
-                           "Anything that helps the moderators understand.", {toolkit::proportional, 14}, muted);
+                           "Anything that helps the moderators understand.", {toolkit::proportional, 14}, ui::style::text_dim);
         ImGui::PopStyleVar();
         ImGui::PopStyleColor();
     }
     const std::size_t count = character_count(trimmed_details(form.details));
     if (count > 800)
         ui::label(ctx, ui::styled_text_owned(fmt::format("{}/{}", count, max_details), {toolkit::proportional, 12},
-                                             count > max_details ? ui::style::danger : muted));
+                                             count > max_details ? ui::style::danger : ui::style::text_dim));
     gap(8);
     if (!hub.is_blocked(form.target.id)) {
         bool also = form.also_block;
         ImGui::BeginDisabled(sending);
-        ImGui::PushStyleColor(ImGuiCol_Text, title_text);
+        ImGui::PushStyleColor(ImGuiCol_Text, ui::style::text);
         ImGui::PushStyleColor(ImGuiCol_FrameBg, ui::style::hover);
         ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, ui::style::menu_item_hover);
         ImGui::PushStyleColor(ImGuiCol_CheckMark, ui::style::white);
@@ -290,7 +287,7 @@ void report_dialog(hub::Hub& hub, const ReportForm& form, const hub::ReportStatu
         const toolkit::FontId font{toolkit::proportional, 12};
         const ImVec2 size = ui::text_size(ctx, "Pick a reason first.", font);
         ui::paint_text(ctx, ImGui::GetWindowDrawList(), ImVec2(row.right - size.x, row.y + (38 - size.y) / 2),
-                       "Pick a reason first.", font, muted);
+                       "Pick a reason first.", font, ui::style::text_dim);
     }
     ImGui::End();
     if (dismissed && !sending) push_action(actions, SafetyAction{SafetyAction::CloseReport{}});
@@ -322,16 +319,16 @@ void blocked_row(hub::Hub& hub, const social::Blocked& entry, std::int64_t now, 
     const toolkit::FontId name_font{ui::semibold, 14};
     const std::string name = ui::fit_text(ctx, entry.user.display_name, name_font, text_w);
     const ImVec2 ns = ui::text_size(ctx, name, name_font);
-    ui::paint_text(ctx, list, ImVec2(text_x, mid - 8 - ns.y / 2), name, name_font, title_text);
+    ui::paint_text(ctx, list, ImVec2(text_x, mid - 8 - ns.y / 2), name, name_font, ui::style::text);
     const std::string since = fmt::format("@{} · Blocked {}", entry.user.username,
                                           lower_first(playtime::last_played_text(now, entry.since)));
     const toolkit::FontId small{toolkit::proportional, 12};
     const std::string line = ui::fit_text(ctx, since, small, text_w);
     const ImVec2 ls = ui::text_size(ctx, line, small);
-    ui::paint_text(ctx, list, ImVec2(text_x, mid + 9 - ls.y / 2), line, small, muted);
+    ui::paint_text(ctx, list, ImVec2(text_x, mid + 9 - ls.y / 2), line, small, ui::style::text_dim);
     const ImVec2 area(top.x + width - 8 - 92, mid - 16);
     if (hub.is_block_pending(entry.user.id)) {
-        ui::paint_spinner(ctx, list, ImVec2(area.x + 92 - 12, mid), 8, body_text);
+        ui::paint_spinner(ctx, list, ImVec2(area.x + 92 - 12, mid), 8, ui::style::text_secondary);
     } else {
         const float w = std::max(84.0f, ui::text_size(ctx, "Unblock", {ui::semibold, 13}).x + 24);
         ImGui::SetCursorScreenPos(ImVec2(area.x + 92 - w, mid - 15));
@@ -340,7 +337,7 @@ void blocked_row(hub::Hub& hub, const social::Blocked& entry, std::int64_t now, 
         list->AddRectFilled(a, b, ImGui::IsItemHovered() ? ui::style::hover : ui::style::panel, 8);
         const ImVec2 us = ui::text_size(ctx, "Unblock", {ui::semibold, 13});
         ui::paint_text(ctx, list, ImVec2(a.x + (w - us.x) / 2, a.y + (30 - us.y) / 2), "Unblock", {ui::semibold, 13},
-                       title_text);
+                       ui::style::text);
         if (clicked) push_action(actions, SafetyAction{SafetyAction::Unblock{entry.user.id}});
         ImGui::SetCursorScreenPos(ImVec2(top.x, top.y + 52));
         ImGui::Dummy(ImVec2(0, 0));
@@ -356,18 +353,18 @@ void blocked_list(hub::Hub& hub, const toolkit::Context& ctx, ui::Actions& actio
                                  .count();
     bool dismissed = false;
     begin_dialog("blocked-list", 480, dismissed);
-    ui::label(ctx, ui::styled_text("PRIVACY", {ui::semibold, 11}, muted));
+    ui::label(ctx, ui::styled_text("PRIVACY", {ui::semibold, 11}, ui::style::text_dim));
     gap(2);
-    ui::label(ctx, ui::styled_text("Blocked users", ui::bold_font(20), title_text));
+    ui::label(ctx, ui::styled_text("Blocked users", ui::bold_font(20), ui::style::text));
     gap(4);
     wrapped(ctx, "People you've blocked can't add you, invite you, comment on your profile or see when you're online.",
-            {toolkit::proportional, 14}, body_text);
+            {toolkit::proportional, 14}, ui::style::text_secondary);
     gap(14);
     const float width = ImGui::GetContentRegionAvail().x;
     if (!list) {
-        ui::spinner(ctx, 14, muted);
+        ui::spinner(ctx, 14, ui::style::text_dim);
         ImGui::SameLine();
-        ui::label(ctx, ui::styled_text("Loading…", {toolkit::proportional, 14}, muted));
+        ui::label(ctx, ui::styled_text("Loading…", {toolkit::proportional, 14}, ui::style::text_dim));
     } else if (list->empty()) {
         const ImVec2 top = ImGui::GetCursorScreenPos();
         ImGui::Dummy(ImVec2(width, 64));
@@ -376,7 +373,7 @@ void blocked_list(hub::Hub& hub, const toolkit::Context& ctx, ui::Actions& actio
         const toolkit::FontId font{toolkit::proportional, 14};
         const ImVec2 size = ui::text_size(ctx, "You haven't blocked anyone.", font);
         ui::paint_text(ctx, dl, ImVec2(top.x + (width - size.x) / 2, top.y + (64 - size.y) / 2),
-                       "You haven't blocked anyone.", font, muted);
+                       "You haven't blocked anyone.", font, ui::style::text_dim);
     } else {
         const float content = static_cast<float>(list->size()) * 54 - 2;
         const float height = blocked_list_height(ImGui::GetMainViewport()->Size.y, content);
@@ -439,8 +436,8 @@ void report_sent_notice(const toolkit::Context& ctx, float opacity)
                        fade(ui::style::success));
         ImGui::SameLine(0, 4);
         ImGui::BeginGroup();
-        ui::label(ctx, ui::styled_text("Report sent", {ui::semibold, 14}, title_text));
-        ui::label(ctx, ui::styled_text("Thanks for helping keep Ovra friendly.", {toolkit::proportional, 12.5f}, body_text));
+        ui::label(ctx, ui::styled_text("Report sent", {ui::semibold, 14}, ui::style::text));
+        ui::label(ctx, ui::styled_text("Thanks for helping keep Ovra friendly.", {toolkit::proportional, 12.5f}, ui::style::text_secondary));
         ImGui::EndGroup();
     }
     ImGui::End();

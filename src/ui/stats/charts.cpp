@@ -15,6 +15,7 @@
 #include "ui/kit.hpp"
 #include "ui/stats/draw.hpp"
 #include "ui/stats/page.hpp"
+#include "ui/style/style.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "util/time.hpp"
 
@@ -359,11 +360,11 @@ ImU32 rgb(std::uint32_t value) { return IM_COL32((value >> 16) & 0xFF, (value >>
 
 ImU32 heat_colour(std::uint64_t v)
 {
-    if (v == 0) return rgb(0x202025);
-    if (v < 1200) return rgb(0x163a68);
-    if (v < 3600) return rgb(0x1c5caa);
-    if (v < 7200) return rgb(0x2e80e6);
-    return rgb(0x6eb0ff);
+    if (v == 0) return ui::style::panel;
+    if (v < 1200) return ui::style::heat_levels[0];
+    if (v < 3600) return ui::style::heat_levels[1];
+    if (v < 7200) return ui::style::heat_levels[2];
+    return ui::style::heat_levels[3];
 }
 
 // ---- The play-time card -------------------------------------------------------------------

@@ -47,6 +47,13 @@ ImU32 blend(ImU32 from, ImU32 to, double t)
     return from_premultiplied(Premultiplied{mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)});
 }
 
+ImU32 scaled(ImU32 colour, double k)
+{
+    Premultiplied p = premultiplied(colour);
+    p.r *= k, p.g *= k, p.b *= k, p.a *= k;
+    return from_premultiplied(p);
+}
+
 toolkit::FontId font(TextStyle style)
 {
     switch (style) {

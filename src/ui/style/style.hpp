@@ -69,6 +69,52 @@ inline constexpr ImU32 storage_apps[6] = {
     IM_COL32(0x4C, 0x92, 0xF5, 255), IM_COL32(0xA0, 0x76, 0xF0, 255), IM_COL32(0x38, 0xC4, 0xAC, 255),
     IM_COL32(0xF0, 0xAC, 0x40, 255), IM_COL32(0xE8, 0x68, 0xA4, 255), IM_COL32(0x92, 0xCC, 0x54, 255),
 };
+// The play-time heat map's cells from little to much play (an empty cell is `panel`).
+inline constexpr ImU32 heat_levels[4] = {
+    IM_COL32(0x16, 0x3a, 0x68, 255), IM_COL32(0x1c, 0x5c, 0xaa, 255), IM_COL32(0x2e, 0x80, 0xe6, 255),
+    IM_COL32(0x6e, 0xb0, 0xff, 255),
+};
+
+// The social pages beyond the base palette.
+inline constexpr ImU32 leader_crown = favourite_star;             // over the party leader's face
+inline constexpr ImU32 invited_ring = IM_COL32(63, 63, 69, 153); // around a face still invited
+// Tints over a picture: an offline friend's face, a gamerpic not yet unlocked.
+inline constexpr ImU32 dimmed_picture = IM_COL32(150, 150, 150, 255);
+inline constexpr ImU32 locked_picture = IM_COL32(0x5a, 0x5a, 0x5a, 255);
+inline constexpr ImU32 locked_icon = IM_COL32(96, 96, 96, 191); // an achievement not yet unlocked
+inline constexpr ImU32 heart = IM_COL32(240, 84, 110, 255);      // a post the user hearted
+inline constexpr ImU32 review_positive = IM_COL32(0x66, 0xC0, 0xF4, 255);
+inline constexpr ImU32 review_negative = IM_COL32(0xDE, 0x68, 0x4A, 255);
+// The discs of people without a picture on a notice card, by user id modulo 8.
+inline constexpr ImU32 person_discs[8] = {
+    IM_COL32(88, 101, 242, 255), IM_COL32(46, 160, 120, 255), IM_COL32(200, 92, 140, 255), IM_COL32(222, 140, 60, 255),
+    IM_COL32(64, 150, 210, 255), IM_COL32(150, 110, 220, 255), IM_COL32(190, 80, 80, 255), IM_COL32(80, 170, 170, 255),
+};
+
+// Medals of the leaderboard ranks 1 to 3 (gold also the trophy), achievements and badge tiers.
+inline constexpr ImU32 medal_gold = IM_COL32(0xEC, 0xC0, 0x5C, 255);
+inline constexpr ImU32 medal_silver = IM_COL32(0xBE, 0xC8, 0xD6, 255);
+inline constexpr ImU32 medal_bronze = IM_COL32(0xCD, 0x8C, 0x5C, 255);
+inline constexpr ImU32 achievement_gold = IM_COL32(244, 194, 78, 255);
+inline constexpr ImU32 badge_gold = achievement_gold;
+inline constexpr ImU32 badge_silver = IM_COL32(192, 192, 200, 255);
+inline constexpr ImU32 badge_bronze = IM_COL32(205, 127, 50, 255);
+
+// A controller's face buttons in their maker's colours: south, east, west, north.
+inline constexpr ImU32 pad_a = IM_COL32(96, 186, 70, 255);
+inline constexpr ImU32 pad_b = IM_COL32(222, 72, 64, 255);
+inline constexpr ImU32 pad_x = IM_COL32(64, 140, 230, 255);
+inline constexpr ImU32 pad_y = IM_COL32(236, 186, 60, 255);
+inline constexpr ImU32 pad_cross = IM_COL32(124, 178, 232, 255);
+inline constexpr ImU32 pad_circle = IM_COL32(232, 104, 104, 255);
+inline constexpr ImU32 pad_square = IM_COL32(220, 140, 200, 255);
+inline constexpr ImU32 pad_triangle = IM_COL32(64, 200, 160, 255);
+// The controller hint bar's glyphs: discs behind the symbols, the dark letter on a bright disc, brighter strokes.
+inline constexpr ImU32 pad_hint_disc = IM_COL32(52, 52, 52, 255);
+inline constexpr ImU32 pad_hint_disc_light = IM_COL32(70, 70, 70, 255);
+inline constexpr ImU32 pad_dark_letter = IM_COL32(40, 30, 10, 255);
+inline constexpr ImU32 pad_circle_hint = IM_COL32(255, 102, 102, 255);
+inline constexpr ImU32 pad_triangle_hint = IM_COL32(64, 226, 160, 255);
 
 // A colour written premultiplied (as the look is specified) in ImGui's straight alpha.
 ImU32 from_premultiplied(int r, int g, int b, int a);
@@ -84,6 +130,8 @@ ImU32 from_premultiplied(const Premultiplied& colour);
 // `from` moved toward `to` by t (held to 0–1), channel by channel on premultiplied values: t 0.3
 // toward transparent fades a colour to 70 %, toward white lightens it.
 ImU32 blend(ImU32 from, ImU32 to, double t);
+// Every premultiplied channel, alpha included, times k: darker and fainter at once.
+ImU32 scaled(ImU32 colour, double k);
 
 enum class TextStyle { small, body, monospace, button, heading };
 toolkit::FontId font(TextStyle style);

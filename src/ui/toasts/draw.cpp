@@ -89,10 +89,8 @@ void fade_vertices(ImDrawList* list, int from, float opacity)
 // The people the cards name have no picture here: a disc in a colour of their own and their initials.
 void paint_person(const toolkit::Context& ctx, ImDrawList* list, ImVec2 centre, const Notice& notice)
 {
-    static const Rgb palette[] = {{88, 101, 242}, {46, 160, 120}, {200, 92, 140}, {222, 140, 60},
-                                  {64, 150, 210}, {150, 110, 220}, {190, 80, 80},  {80, 170, 170}};
-    const Rgb c = palette[notice.user_id % std::size(palette)];
-    list->AddCircleFilled(centre, 23, opaque(c), 48);
+    const ImU32 disc = ui::style::person_discs[notice.user_id % std::size(ui::style::person_discs)];
+    list->AddCircleFilled(centre, 23, disc, 48);
     std::string letters = ui::initials(notice.name.empty() ? std::string_view("?") : std::string_view(notice.name));
     toolkit::FontId font{ui::bold, 16};
     ImVec2 size = ui::text_size(ctx, letters, font);

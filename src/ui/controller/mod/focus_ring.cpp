@@ -10,6 +10,7 @@
 #include "ui/controller/mod/scan.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
+#include "ui/style/style.hpp"
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/focus.hpp"
 
@@ -20,8 +21,8 @@ namespace {
 using Button = HintEntry::Button;
 using toolkit::Rect;
 
-constexpr ImU32 accent = IM_COL32(0, 116, 228, 255);
-constexpr ImU32 text_colour = IM_COL32(245, 245, 247, 255);
+using ui::style::accent;
+constexpr ImU32 text_colour = ui::style::text;
 
 Rect grown(const Rect& r, float by) { return Rect{ImVec2(r.min.x - by, r.min.y - by), ImVec2(r.max.x + by, r.max.y + by)}; }
 
@@ -54,35 +55,34 @@ void draw_glyph(const toolkit::Context& ctx, ImDrawList* list, const HintEntry& 
     const std::string text = glyph_text(entry.button, family);
     if (!face_button(entry.button)) {
         const Rect pill{ImVec2(x, cy - 10), ImVec2(x + width, cy + 10)};
-        stroke_inside(list, pill, 6, IM_COL32(105, 105, 115, 255), 1.3f);
+        stroke_inside(list, pill, 6, ui::style::text_dim, 1.3f);
         centred_text(ctx, list, pill.center(), text, ui::bold_font(11), text_colour);
         return;
     }
     const ImVec2 c(x + 11, cy);
     switch (family) {
     case pad::PadFamily::Xbox: {
-        static constexpr ImU32 discs[] = {IM_COL32(96, 186, 70, 255), IM_COL32(222, 72, 64, 255),
-                                          IM_COL32(236, 186, 60, 255)};
+        static constexpr ImU32 discs[] = {ui::style::pad_a, ui::style::pad_b, ui::style::pad_y};
         list->AddCircleFilled(c, 11, discs[static_cast<int>(entry.button)]);
-        const ImU32 letter = entry.button == Button::Primary ? IM_COL32(40, 30, 10, 255) : IM_COL32_WHITE;
+        const ImU32 letter = entry.button == Button::Primary ? ui::style::pad_dark_letter : IM_COL32_WHITE;
         centred_text(ctx, list, c, text, ui::bold_font(12), letter);
         break;
     }
     case pad::PadFamily::PlayStation:
-        list->AddCircleFilled(c, 11, IM_COL32(52, 52, 52, 255));
+        list->AddCircleFilled(c, 11, ui::style::pad_hint_disc);
         if (entry.button == Button::Confirm) {
-            const ImU32 blue = IM_COL32(124, 178, 232, 255);
+            const ImU32 blue = ui::style::pad_cross;
             list->AddLine(ImVec2(c.x - 4.6f, c.y - 4.6f), ImVec2(c.x + 4.6f, c.y + 4.6f), blue, 1.8f);
             list->AddLine(ImVec2(c.x - 4.6f, c.y + 4.6f), ImVec2(c.x + 4.6f, c.y - 4.6f), blue, 1.8f);
         } else if (entry.button == Button::Back) {
-            list->AddCircle(c, 5.2f, IM_COL32(255, 102, 102, 255), 0, 1.8f);
+            list->AddCircle(c, 5.2f, ui::style::pad_circle_hint, 0, 1.8f);
         } else {
             list->AddTriangle(ImVec2(c.x, c.y - 5), ImVec2(c.x - 5.4f, c.y + 4.2f), ImVec2(c.x + 5.4f, c.y + 4.2f),
-                              IM_COL32(64, 226, 160, 255), 1.8f);
+                              ui::style::pad_triangle_hint, 1.8f);
         }
         break;
     case pad::PadFamily::Nintendo:
-        list->AddCircleFilled(c, 11, IM_COL32(70, 70, 70, 255));
+        list->AddCircleFilled(c, 11, ui::style::pad_hint_disc_light);
         centred_text(ctx, list, c, text, ui::bold_font(12), IM_COL32_WHITE);
         break;
     }
@@ -113,10 +113,10 @@ void draw_ring(const PadUi& pad, const toolkit::Context& ctx)
     const Rect clip = grown(widget, 8);
     list->PushClipRect(clip.min, clip.max, true);
     if (focused) {
-        stroke_outside(list, grown(ring, 2), radius + 2, IM_COL32(0, 116, 228, 71), 4);
+        stroke_outside(list, grown(ring, 2), radius + 2, ui::style::with_alpha(accent, 71), 4);
         stroke_outside(list, ring, radius, accent, 2);
     } else {
-        stroke_outside(list, ring, radius, IM_COL32(0, 116, 228, 128), 1.5f);
+        stroke_outside(list, ring, radius, ui::style::with_alpha(accent, 128), 1.5f);
     }
     list->PopClipRect();
 
@@ -126,7 +126,7 @@ void draw_ring(const PadUi& pad, const toolkit::Context& ctx)
         const ImVec2 size = ui::text_size(ctx, hint, font);
         const ImVec2 corner(widget.min.x, widget.max.y + 8);
         const Rect box{corner, ImVec2(corner.x + size.x + 16, corner.y + size.y + 8)};
-        list->AddRectFilled(box.min, box.max, IM_COL32(30, 30, 35, 255), 6);
+        list->AddRectFilled(box.min, box.max, ui::style::dialog, 6);
         stroke_inside(list, box, 6, accent, 1);
         ui::paint_text(ctx, list, ImVec2(box.min.x + 8, box.min.y + 4), hint, font, text_colour);
     }
@@ -185,8 +185,8 @@ void draw_pad_hints(const toolkit::Context& ctx, pad::PadFamily family, const st
     for (const GlyphLabel& w : widths) content += w.glyph_width + 7 + w.label_width;
     ImDrawList* list = ImGui::GetForegroundDrawList();
     const Rect panel{ImVec2(anchor.x, anchor.y - 18), ImVec2(anchor.x + content + 28, anchor.y + 18)};
-    list->AddRectFilled(panel.min, panel.max, IM_COL32(30, 30, 35, 245), 18);
-    stroke_inside(list, panel, 18, IM_COL32(255, 255, 255, 18), 1);
+    list->AddRectFilled(panel.min, panel.max, ui::style::with_alpha(ui::style::dialog, 245), 18);
+    stroke_inside(list, panel, 18, ui::style::with_alpha(ui::style::white, 18), 1);
     const float cy = panel.center().y;
     float x = anchor.x + 14;
     const toolkit::FontId label_font = ui::semibold_font(13);

@@ -7,7 +7,6 @@
 #include "social/hub/hub.hpp"
 #include "social/people.hpp"
 #include "ui/cosmetics/frames.hpp"
-#include "ui/friends/face/colours.hpp"
 #include "ui/kit.hpp"
 #include "ui/social_pictures.hpp"
 #include "ui/style/style.hpp"
@@ -50,13 +49,13 @@ ImU32 avatar_background(const social::UserSummary& person, bool dimmed)
     ImU32 colour;
     if (person.accent_color) {
         const auto rgb = social::parse_accent_color(*person.accent_color);
-        const ImU32 accent = rgb ? IM_COL32((*rgb)[0], (*rgb)[1], (*rgb)[2], 255) : colours::accent;
-        colour = scaled(accent, 0.7);
+        const ImU32 accent = rgb ? IM_COL32((*rgb)[0], (*rgb)[1], (*rgb)[2], 255) : ui::style::accent;
+        colour = ui::style::scaled(accent, 0.7);
     } else {
         const Rgb rgb = name_hue_colour(person.username);
         colour = IM_COL32(rgb.r, rgb.g, rgb.b, 255);
     }
-    return dimmed ? scaled(colour, 0.6) : colour;
+    return dimmed ? ui::style::scaled(colour, 0.6) : colour;
 }
 
 std::string initials(std::string_view display_name)
@@ -90,7 +89,7 @@ void draw_avatar(const toolkit::Context& ctx, ImDrawList* painter, toolkit::Rect
     const toolkit::Texture* picture =
         person.avatar_url ? ui::avatar_texture(ctx, hub, *person.avatar_url) : nullptr;
     if (picture && picture->width() > 0 && picture->height() > 0) {
-        painter->AddCircleFilled(c, r, dimmed ? scaled(colours::selected, 0.6) : colours::selected, 48);
+        painter->AddCircleFilled(c, r, dimmed ? ui::style::scaled(ui::style::hover, 0.6) : ui::style::hover, 48);
         const float a = picture->size().x / picture->size().y;
         const float b = rect.width() / std::max(rect.height(), 1.0f);
         ImVec2 uv0(0, 0), uv1(1, 1);
@@ -103,7 +102,7 @@ void draw_avatar(const toolkit::Context& ctx, ImDrawList* painter, toolkit::Rect
         }
         const float rounding = std::min(std::round(r), 255.0f);
         painter->AddImageRounded(picture->id(), rect.min, rect.max, uv0, uv1,
-                                 dimmed ? IM_COL32(150, 150, 150, 255) : IM_COL32_WHITE, rounding);
+                                 dimmed ? ui::style::dimmed_picture : IM_COL32_WHITE, rounding);
     } else {
         painter->AddCircleFilled(c, r, avatar_background(person, dimmed), 48);
         const std::string letters = initials(person.display_name);

@@ -128,7 +128,7 @@ TEST_F(SaveFlow, AFailedSaveKeepsEverythingTypedAndSaysWhy)
     frame();
     const auto* error = ui.find_text("That display name isn't allowed.");
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->color, profile::warning);
+    EXPECT_EQ(error->color, ui::style::danger);
     EXPECT_FALSE(ui.find_text("Saving…"));
     // Save works again, and this time the server takes it.
     click_text("Save");
@@ -195,10 +195,10 @@ TEST_F(SaveFlow, ABrokenRuleShowsItsSentenceAndSaveStaysOff)
     frame();
     const auto* over = ui.find_text("41/40");
     ASSERT_TRUE(over);
-    EXPECT_EQ(over->color, profile::warning);
+    EXPECT_EQ(over->color, ui::style::danger);
     const auto* sentence = ui.find_text("Display name is 41 characters; the limit is 40.");
     ASSERT_TRUE(sentence);
-    EXPECT_EQ(sentence->color, profile::warning);
+    EXPECT_EQ(sentence->color, ui::style::danger);
     click_text("Save");
     EXPECT_FALSE(has_save_action());
 
