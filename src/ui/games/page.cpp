@@ -25,6 +25,7 @@
 #include "ui/reviews/section.hpp"
 #include "ui/rollback/pinned.hpp"
 #include "ui/style/style.hpp"
+#include "ui/friends/face/avatar.hpp"
 
 namespace games {
 namespace {
@@ -57,7 +58,7 @@ void paint_art(const toolkit::Context& ctx, ImDrawList* list, ui::Rect rect, con
         return;
     }
     ui::paint_image_fill(list, rect, ui::placeholder_texture(ctx, entry), 0);
-    const std::string letters = initials(entry.app.name);
+    const std::string letters = friends::initials(entry.app.name);
     if (letters.empty()) return;
     const toolkit::FontId font = ui::bold_font(220);
     ImVec2 size = ui::text_size(ctx, letters, font);

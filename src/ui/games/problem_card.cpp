@@ -95,27 +95,4 @@ std::string not_available_heading(const std::vector<gitlab::Build>& builds)
     return fmt::format("Not available for {} yet", target);
 }
 
-std::string initials(std::string_view name)
-{
-    std::string letters;
-    int words = 0;
-    bool in_word = false;
-    std::size_t pos = 0;
-    while (pos < name.size() && words < 2) {
-        const std::size_t at = pos;
-        const char32_t c = util::decode_utf8(name, pos);
-        if (pos == at) break; // no progress: not UTF-8 any more
-        if (util::is_whitespace(c)) {
-            in_word = false;
-            continue;
-        }
-        if (!in_word) {
-            in_word = true;
-            ++words;
-            util::append_utf8(letters, c);
-        }
-    }
-    return util::to_upper(letters);
-}
-
 } // namespace games

@@ -28,7 +28,4 @@ std::string builds_elsewhere_text(const std::vector<gitlab::Build>& builds);
 // "Not available for Linux yet", or with this machine's CPU when Linux builds exist for others.
 std::string not_available_heading(const std::vector<gitlab::Build>& builds);
 
-// The first character of each of the first two words, upper-cased: "Star Rally" → "SR".
-std::string initials(std::string_view name);
-
 } // namespace games

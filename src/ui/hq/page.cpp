@@ -19,6 +19,7 @@
 #include "ui/social_pictures.hpp"
 #include "ui/style/style.hpp"
 #include "ui/whats_new/window.hpp"
+#include "ui/text_block.hpp"
 
 namespace hq {
 
@@ -28,17 +29,6 @@ namespace style = ui::style;
 void text_line(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, ImU32 colour)
 {
     ui::label(ctx, ui::styled_text(text, font, colour));
-}
-
-// Wrapped text at the cursor within `width`.
-void wrapped(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, ImU32 colour, float width)
-{
-    toolkit::FontScope scope(ctx, font);
-    ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
 }
 
 } // namespace
@@ -104,7 +94,7 @@ void draw_empty_card(const toolkit::Context& ctx, float width, const char* title
     Card card(width, s);
     text_line(ctx, title, ui::bold_font(18), style::text);
     space(2);
-    wrapped(ctx, line, regular(14), style::text_secondary, card.inner_width());
+    ui::text_block(ctx, line, regular(14), style::text_secondary, card.inner_width());
 }
 
 namespace {
@@ -163,7 +153,7 @@ void draw_post(const launcher::LauncherApp& app, const toolkit::Context& ctx, co
         Card inner(width, s);
         draw_post_meta(app, ctx, post, actions);
         space(2);
-        wrapped(ctx, post.title, ui::bold_font(21), style::text, inner.inner_width());
+        ui::text_block(ctx, post.title, ui::bold_font(21), style::text, inner.inner_width());
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + inner.inner_width());
         whats_new::blocks(ctx, static_cast<std::size_t>(post.id), prepared.blocks, actions);
         ImGui::PopTextWrapPos();
@@ -237,7 +227,7 @@ void draw_page_header(const launcher::LauncherApp& app, const toolkit::Context& 
     }
     if (hq.devlog_loaded || hq.polls_loaded) {
         if (hq.hq_error) {
-            wrapped(ctx, *hq.hq_error, regular(13), style::danger, width);
+            ui::text_block(ctx, *hq.hq_error, regular(13), style::danger, width);
             space(10);
         }
         draw_polls(app, ctx, hq, width, actions);

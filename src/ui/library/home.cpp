@@ -16,6 +16,7 @@
 #include "ui/library/sections.hpp"
 #include "ui/library/store.hpp"
 #include "ui/style/style.hpp"
+#include "ui/text_block.hpp"
 
 namespace library {
 namespace {
@@ -30,16 +31,6 @@ void shopping_bag(ImDrawList* list, ImVec2 centre)
         handle[i] = ImVec2(centre.x + std::cos(angle) * 4, centre.y - 3 + std::sin(angle) * 4);
     }
     list->AddPolyline(handle, 13, ui::style::text, 0, 1.6f);
-}
-
-void text_block(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, ImU32 colour, float width)
-{
-    toolkit::FontScope scope(ctx, font);
-    ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
 }
 
 // Drawn on a split draw list: the card's frame goes behind its content once the content's
@@ -59,9 +50,9 @@ void invitation_card(const toolkit::Context& ctx, ui::Actions& actions)
     ImGui::Dummy(ImVec2(44, 44));
     shopping_bag(list, ImVec2(icon.x + 22, icon.y + 22));
     ImGui::Dummy(ImVec2(0, 14));
-    text_block(ctx, "Nothing played yet", ui::bold_font(20), ui::style::text, column);
+    ui::text_block(ctx, "Nothing played yet", ui::bold_font(20), ui::style::text, column);
     ImGui::Dummy(ImVec2(0, 2));
-    text_block(ctx, "Games and apps you play show up here. Find something to try in the Store.",
+    ui::text_block(ctx, "Games and apps you play show up here. Find something to try in the Store.",
                {toolkit::proportional, 14}, ui::style::text_secondary, column);
     ImGui::Dummy(ImVec2(0, 18));
     if (ui::colored_button(ctx, "Browse the Store", ui::style::accent, 0, 40, 14).clicked)

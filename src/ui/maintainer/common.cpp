@@ -4,6 +4,7 @@
 
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
+#include "ui/text_block.hpp"
 
 namespace maintainer {
 
@@ -18,12 +19,7 @@ void text(const toolkit::Context& ctx, std::string_view line, toolkit::FontId fo
 
 void wrapped(const toolkit::Context& ctx, std::string_view line, toolkit::FontId font, ImU32 color, float width)
 {
-    toolkit::FontScope scope(ctx, font);
-    ImGui::PushStyleColor(ImGuiCol_Text, color);
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
-    ImGui::TextUnformatted(line.data(), line.data() + line.size());
-    ImGui::PopTextWrapPos();
-    ImGui::PopStyleColor();
+    ui::text_block(ctx, line, font, color, width);
 }
 
 void space(float height) { ImGui::Dummy(ImVec2(0, height)); }

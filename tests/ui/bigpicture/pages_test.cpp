@@ -22,13 +22,6 @@ bool has_text(const PageLayout& layout, const std::string& text)
     return std::find(all.begin(), all.end(), text) != all.end();
 }
 
-bool has_part(const PageLayout& layout, const std::string& part)
-{
-    for (const auto& t : layout.texts)
-        if (t.text.find(part) != std::string::npos) return true;
-    return false;
-}
-
 TEST(BigPictureGrid, ColumnsAndPitch)
 {
     struct Case {

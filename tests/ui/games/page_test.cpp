@@ -17,6 +17,7 @@
 #include "ui/games/problem_card.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"
+#include "ui/friends/face/avatar.hpp"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST(Initials, FirstLettersOfTheFirstTwoWords)
         {"Star Rally", "SR"}, {"comet", "C"},           {"  deep   space  nine ", "DS"},
         {"élan vital", "ÉV"}, {"", ""},                  {"a\tb", "AB"},
     };
-    for (const auto& c : cases) EXPECT_EQ(games::initials(c.name), c.want) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(friends::initials(c.name), c.want) << c.name;
 }
 
 TEST(BuildsElsewhere, NamesTheSystemsThatHaveBuilds)
