@@ -18,6 +18,7 @@
 #include "ui/games/leaderboards.hpp"
 #include "ui/style/style.hpp"
 #include "util/text.hpp"
+#include "ui/games/spacing.hpp"
 
 namespace games {
 
@@ -26,7 +27,6 @@ namespace {
 namespace style = ui::style;
 
 
-toolkit::FontId regular(float size) { return toolkit::FontId{toolkit::proportional, size}; }
 
 // The open popups' search texts, by popup id.
 std::map<ImGuiID, std::string>& picker_searches()

@@ -8,6 +8,7 @@
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
+#include "ui/games/spacing.hpp"
 
 namespace games {
 namespace {
@@ -17,9 +18,7 @@ constexpr float row_height = 24;
 constexpr float meta_column = 190;
 constexpr float title_min_width = 80;
 
-toolkit::FontId regular(float size) { return {toolkit::proportional, size}; }
 
-void space(float height) { ImGui::Dummy(ImVec2(0, std::max(0.f, height - ImGui::GetStyle().ItemSpacing.y))); }
 
 std::int64_t unix_now()
 {

@@ -22,6 +22,7 @@
 #include "ui/reviews/avatar.hpp"
 #include "ui/reviews/texts.hpp"
 #include "ui/style/style.hpp"
+#include "ui/games/spacing.hpp"
 
 namespace games {
 
@@ -30,8 +31,6 @@ namespace {
 namespace style = ui::style;
 
 
-toolkit::FontId regular(float size) { return toolkit::FontId{toolkit::proportional, size}; }
-void space(float height) { ImGui::Dummy(ImVec2(0, std::max(0.f, height - ImGui::GetStyle().ItemSpacing.y))); }
 
 ImU32 mix(ImU32 a, ImU32 b, double t)
 {

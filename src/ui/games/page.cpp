@@ -26,6 +26,7 @@
 #include "ui/rollback/pinned.hpp"
 #include "ui/style/style.hpp"
 #include "ui/friends/face/avatar.hpp"
+#include "ui/games/spacing.hpp"
 
 namespace games {
 namespace {
@@ -33,7 +34,6 @@ namespace {
 constexpr float body_inset = 40;
 constexpr float body_gap = 6;
 
-void space(float height) { ImGui::Dummy(ImVec2(0, std::max(0.f, height - ImGui::GetStyle().ItemSpacing.y))); }
 
 void heading(const toolkit::Context& ctx, std::string text)
 {
