@@ -225,6 +225,17 @@ struct Actions : ::testing::Test {
         fx->set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
     }
     launcher::LauncherApp& app() { return fx->app(); }
+    // Installs "alpha" 1.0 as a game that writes its environment and the input file it was
+    // handed to `dir`/record, then ends; returns that file's path.
+    fs::path install_recording_game(const test::TempDir& dir)
+    {
+        fx->install("alpha", "1.0");
+        const fs::path record = dir / "record";
+        test::write_text(app().state.installed.at("alpha").path,
+                         "#!/bin/sh\n{ env | sed 's/^/env /'; echo input:; cat \"$OVRA_INPUT\"; } > " +
+                             record.string() + ".tmp\nmv " + record.string() + ".tmp " + record.string() + "\n");
+        return record;
+    }
 };
 
 TEST_F(Actions, WithoutAGitlabClientNothingIsChecked)
@@ -506,16 +517,11 @@ TEST(PublishJob, NamesAreCheckedFirstAndAFailedReleaseSaysWhatIsPublished)
 
 namespace {
 
-// A game that writes its environment and the input file it was handed, then ends.
 TEST_F(Actions, AGameGetsTheControllerSettingsAndValidMappingLines)
 {
     start();
     test::TempDir dir;
-    fx->install("alpha", "1.0");
-    const fs::path record = dir / "record";
-    test::write_text(app().state.installed.at("alpha").path,
-                     "#!/bin/sh\n{ env | sed 's/^/env /'; echo input:; cat \"$OVRA_INPUT\"; } > " + record.string() +
-                         ".tmp\nmv " + record.string() + ".tmp " + record.string() + "\n");
+    const fs::path record = install_recording_game(dir);
     const std::string line = "00000000000000000000000000000000,Pad Wireless,a:b0,b:b1,leftx:a0,platform:Linux,";
     auto& input = app().state.input;
     input.mappings = {"  " + line + " ", "not a mapping line"};
@@ -539,11 +545,7 @@ TEST_F(Actions, BigPictureModeLaunchesFullScreenInControllerMode)
 {
     start();
     test::TempDir dir;
-    fx->install("alpha", "1.0");
-    const fs::path record = dir / "record";
-    test::write_text(app().state.installed.at("alpha").path,
-                     "#!/bin/sh\n{ env | sed 's/^/env /'; echo input:; cat \"$OVRA_INPUT\"; } > " + record.string() +
-                         ".tmp\nmv " + record.string() + ".tmp " + record.string() + "\n");
+    const fs::path record = install_recording_game(dir);
     app().state.input.apply_change(std::nullopt, controllers::change::Fullscreen{false});
     app().state.input.apply_change("alpha", controllers::change::StartInControllerMode{false});
 
