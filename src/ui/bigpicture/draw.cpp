@@ -43,7 +43,7 @@ std::optional<std::size_t> accent_app(const Frame& f)
 
 void ease_background(Frame& f)
 {
-    ImU32 target = base_fill;
+    ImU32 target = style::background;
     if (const auto index = accent_app(f)) target = ui::placeholder_colors(f.app.apps[*index].app.id).second;
     Rgba& c = f.record.background;
     const Rgba before = c;
@@ -71,17 +71,17 @@ void paint_hero(Frame& f)
         art::paint_cover(list, f.ctx, band, entry, *hero, 0, 0, 0.35f);
     } else if (const toolkit::Texture* cover = ui::art_texture(f.ctx, entry, art::ArtKind::Cover)) {
         art::paint_cover(list, f.ctx, band, entry, *cover, 0, 0, 0.35f);
-        list->AddRectFilled(band.min, band.max, premul(0, 0, 0, 120));
+        list->AddRectFilled(band.min, band.max, style::scrim(120));
     } else {
         ui::paint_image_fill(list, band, ui::placeholder_texture(f.ctx, entry), 0);
         text(f.ctx, list, initials(entry.app.name), bold(260), ImVec2(R.max.x - 90, band.center().y), H::Right,
-             V::Centre, premul(22, 22, 22, 22));
+             V::Centre, style::with_alpha(style::white, 22));
     }
-    const ImU32 shade = IM_COL32(0, 0, 0, 170);
+    const ImU32 shade = style::scrim(170);
     list->AddRectFilledMultiColor(band.min, ImVec2(R.min.x + 0.62f * R.width(), bottom), shade, clear_of(shade),
                                   clear_of(shade), shade);
     const float reach = std::clamp((bottom - R.min.y) / (0.9f * R.height()), 0.0f, 1.0f);
-    const ImU32 fade_to = mix(base_fill, to_colour(f.record.background), (1 - reach) * 0.55f);
+    const ImU32 fade_to = mix(style::background, to_colour(f.record.background), (1 - reach) * 0.55f);
     ui::vertical_gradient(list, Rect{ImVec2(R.min.x, top + 0.45f * (bottom - top)), band.max}, clear_of(fade_to),
                           fade_to);
     list->PopClipRect();
@@ -90,8 +90,8 @@ void paint_hero(Frame& f)
 void paint_bars(Frame& f)
 {
     const Rect& R = f.R;
-    const ImU32 top = premul(15, 15, 17, 235);
-    const ImU32 bar = premul(16, 16, 17, 247);
+    const ImU32 top = style::with_alpha(style::background, 235);
+    const ImU32 bar = style::from_premultiplied(16, 16, 17, 247);
     ui::vertical_gradient(f.list, Rect{R.min, ImVec2(R.max.x, R.min.y + 106)}, top, clear_of(top));
     ui::vertical_gradient(f.list, Rect{ImVec2(R.min.x, R.max.y - 88), ImVec2(R.max.x, R.max.y - 54)}, clear_of(bar), bar);
     f.list->AddRectFilled(ImVec2(R.min.x, R.max.y - 54), R.max, bar);
@@ -115,9 +115,9 @@ std::optional<Rect> paint_top_bar(Frame& f)
         const Rect pill{ImVec2(x, y0 - 21), ImVec2(x + size.x + 36, y0 + 21)};
         const bool current = f.record.tab == tab;
         if (current)
-            list->AddRectFilled(pill.min, pill.max, f.record.details ? premul(18, 18, 18, 18) : premul(34, 34, 34, 34), 21);
+            list->AddRectFilled(pill.min, pill.max, style::with_alpha(style::white, f.record.details ? 18 : 34), 21);
         text(f.ctx, list, label, semibold(21), pill.center(), H::Centre, V::Centre,
-             current ? IM_COL32_WHITE : secondary_text);
+             current ? style::white : style::text_secondary);
         const ImGuiID id = toolkit::make_id(tab_id, i);
         const ImRect bb(pill.min, pill.max);
         if (ImGui::ItemAdd(bb, id)) {
@@ -136,12 +136,12 @@ std::optional<Rect> paint_top_bar(Frame& f)
             const Rect square{ImVec2(x1 - 42, y0 - 21), ImVec2(x1, y0 + 21)};
             friends::draw_avatar(f.ctx, list, square, *f.app.hub, me->user, me->user.avatar_frame, false);
             const ImVec2 dot(x1 - 3.5f, y0 + 17.5f);
-            list->AddCircleFilled(dot, 7, base_fill, 24);
-            list->AddCircleFilled(dot, 5, opaque(0x5cd65c), 24);
+            list->AddCircleFilled(dot, 7, style::background, 24);
+            list->AddCircleFilled(dot, 5, style::players_dot, 24);
             x1 -= 60;
         }
     }
-    text(f.ctx, list, local_clock_text(), semibold(21), ImVec2(x1, y0), H::Right, V::Centre, main_text);
+    text(f.ctx, list, local_clock_text(), semibold(21), ImVec2(x1, y0), H::Right, V::Centre, style::text);
     return target;
 }
 
@@ -177,11 +177,12 @@ void paint_hints(Frame& f)
 {
     const Rect& R = f.R;
     const float y2 = R.max.y - 28;
-    text(f.ctx, f.list, left_hint_text(f), regular(15), ImVec2(R.min.x + 64, y2), H::Left, V::Centre, muted_text);
+    text(f.ctx, f.list, left_hint_text(f), regular(15), ImVec2(R.min.x + 64, y2), H::Left, V::Centre, style::text_dim);
     const std::vector<Hint> list = hints(f);
     float x = R.max.x - 64;
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        const Rect label = text(f.ctx, f.list, it->label, semibold(17), ImVec2(x, y2), H::Right, V::Centre, main_text);
+        const Rect label =
+            text(f.ctx, f.list, it->label, semibold(17), ImVec2(x, y2), H::Right, V::Centre, style::text);
         x = label.min.x - 10;
         x = button_glyph(f.ctx, f.list, it->button, f.controller, x, y2) - 30;
     }
@@ -304,10 +305,11 @@ BigPictureClick draw_big_picture(launcher::LauncherApp& app, const toolkit::Cont
     ease_background(f); // 4
 
     // 5. The backdrop.
-    list->AddRectFilled(f.R.min, f.R.max, base_fill);
+    list->AddRectFilled(f.R.min, f.R.max, ui::style::background);
     const Rgba& bg = record.background;
-    const ImU32 glow = premul(static_cast<int>(std::lround(bg.r * 0.55)), static_cast<int>(std::lround(bg.g * 0.55)),
-                              static_cast<int>(std::lround(bg.b * 0.55)), static_cast<int>(std::lround(bg.a * 0.55)));
+    const ImU32 glow = ui::style::from_premultiplied(
+        static_cast<int>(std::lround(bg.r * 0.55)), static_cast<int>(std::lround(bg.g * 0.55)),
+        static_cast<int>(std::lround(bg.b * 0.55)), static_cast<int>(std::lround(bg.a * 0.55)));
     ui::vertical_gradient(list, Rect{f.R.min, ImVec2(f.R.max.x, f.R.min.y + 0.9f * f.R.height())}, glow,
                           clear_of(glow));
 

@@ -23,7 +23,7 @@ struct SetupWizard;
 namespace bigpicture::draw {
 
 // The colours the pages hand over (premultiplied bytes) as the painter takes them.
-inline ImU32 colour(const Rgba& c) { return premul(c.r, c.g, c.b, c.a); }
+inline ImU32 colour(const Rgba& c) { return ui::style::from_premultiplied(c.r, c.g, c.b, c.a); }
 inline Rect rect_of(const Box& b) { return {ImVec2(b.min_x, b.min_y), ImVec2(b.max_x, b.max_y)}; }
 
 struct Frame {

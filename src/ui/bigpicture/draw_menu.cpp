@@ -27,20 +27,20 @@ void panel_style(ImDrawList* list, Rect panel)
     toolkit::Shadow shadow;
     shadow.offset = ImVec2(0, 20);
     shadow.blur = 60;
-    shadow.color = IM_COL32(0, 0, 0, 180);
+    shadow.color = style::scrim(180);
     toolkit::paint_shadow(list, panel.min, panel.max, 22, shadow);
-    list->AddRectFilled(panel.min, panel.max, opaque(0x1c1e25), 22);
+    list->AddRectFilled(panel.min, panel.max, style::bigpicture_menu_panel, 22);
     list->AddRect(ImVec2(panel.min.x + 0.5f, panel.min.y + 0.5f), ImVec2(panel.max.x - 0.5f, panel.max.y - 0.5f),
-                  premul(16, 16, 16, 16), 21.5f, 0, 1);
+                  style::with_alpha(style::white, 16), 21.5f, 0, 1);
 }
 
 void slider(ImDrawList* list, float right, float cy, float fraction)
 {
     const Rect track{ImVec2(right - 250, cy - 3), ImVec2(right - 100, cy + 3)};
-    list->AddRectFilled(track.min, track.max, premul(30, 30, 30, 30), 3);
+    list->AddRectFilled(track.min, track.max, style::with_alpha(style::white, 30), 3);
     const float end = track.min.x + 150 * std::clamp(fraction, 0.0f, 1.0f);
-    if (end > track.min.x) list->AddRectFilled(track.min, ImVec2(end, track.max.y), opaque(0x0074e4), 3);
-    list->AddCircleFilled(ImVec2(end, cy), 8, IM_COL32_WHITE, 24);
+    if (end > track.min.x) list->AddRectFilled(track.min, ImVec2(end, track.max.y), style::accent, 3);
+    list->AddCircleFilled(ImVec2(end, cy), 8, style::white, 24);
 }
 
 std::string_view family_name(pad::PadFamily family)
@@ -78,22 +78,22 @@ void controller_column(Frame& f, const QuickMenu& menu, Rect panel)
     // The figure below is live: the reader polls fast while this column shows.
     f.app.pad_view_requested = true;
     const std::vector<pad::ConnectedPad> pads = f.app.pads ? f.app.pads->connected_pads() : std::vector<pad::ConnectedPad>{};
-    text(f.ctx, list, "CONNECTED", semibold(14), ImVec2(x, y), H::Left, V::Top, muted_text);
+    text(f.ctx, list, "CONNECTED", semibold(14), ImVec2(x, y), H::Left, V::Top, style::text_dim);
     y += 28;
     if (pads.empty()) {
-        text(f.ctx, list, "No controller connected", regular(19), ImVec2(x, y), H::Left, V::Top, secondary_text);
+        text(f.ctx, list, "No controller connected", regular(19), ImVec2(x, y), H::Left, V::Top, style::text_secondary);
         return;
     }
     for (std::size_t i = 0; i < pads.size() && i < 3; ++i) {
         const pad::ConnectedPad& p = pads[i];
         text(f.ctx, list, fmt::format("{}  ·  {}", family_name(p.family), p.name), semibold(18), ImVec2(x, y), H::Left,
-             V::Top, main_text, cw - 150);
+             V::Top, style::text, cw - 150);
         text(f.ctx, list, controllers::power_label(p.power), regular(15), ImVec2(panel.max.x - 32, y + 2), H::Right,
-             V::Top, muted_text);
+             V::Top, style::text_dim);
         y += 30;
         if (!p.layout_known) {
             text(f.ctx, list, "Unknown layout: some buttons may be wrong in games", regular(15), ImVec2(x, y), H::Left,
-                 V::Top, opaque(0xf06058));
+                 V::Top, style::danger);
             y += 24;
         }
     }
@@ -104,7 +104,7 @@ void controller_column(Frame& f, const QuickMenu& menu, Rect panel)
     text(f.ctx, list,
          first.can_rumble ? "Move the sticks: inside the ring is ignored."
                           : "Move the sticks: inside the ring is ignored. This controller can't rumble here.",
-         regular(15), ImVec2(x, figure.max.y + 18), H::Left, V::Top, muted_text);
+         regular(15), ImVec2(x, figure.max.y + 18), H::Left, V::Top, style::text_dim);
 }
 
 void wizard_panel(Frame& f, const controllers::SetupWizard& wizard)
@@ -169,7 +169,7 @@ std::string row_value(const launcher::LauncherApp& app, const QuickMenu& menu, c
 void paint_overlay(Frame& f)
 {
     ImDrawList* list = f.list;
-    list->AddRectFilled(f.R.min, f.R.max, IM_COL32(0, 0, 0, 170));
+    list->AddRectFilled(f.R.min, f.R.max, style::scrim(170));
     if (f.app.wizard) {
         wizard_panel(f, *f.app.wizard);
         return;
@@ -178,7 +178,7 @@ void paint_overlay(Frame& f)
     const QuickMenu& menu = *f.record.menu;
     const Rect panel = menu_panel_rect(f.R, menu);
     panel_style(list, panel);
-    text(f.ctx, list, menu.title, bold(26), ImVec2(panel.min.x + 32, panel.min.y + 30), H::Left, V::Top, main_text,
+    text(f.ctx, list, menu.title, bold(26), ImVec2(panel.min.x + 32, panel.min.y + 30), H::Left, V::Top, style::text,
          panel.width() - 64);
     if (menu.scope.kind != SettingsScope::Kind::None) controller_column(f, menu, panel);
 
@@ -190,19 +190,19 @@ void paint_overlay(Frame& f)
         const float cy = r.center().y;
         const bool is_selected = i == selected;
         if (is_selected) {
-            list->AddRectFilled(r.min, r.max, premul(30, 30, 30, 30), 12);
+            list->AddRectFilled(r.min, r.max, style::with_alpha(style::white, 30), 12);
             const Rect s = grown(r, 1.25f);
-            list->AddRect(s.min, s.max, IM_COL32_WHITE, 13.25f, 0, 2.5f);
+            list->AddRect(s.min, s.max, style::white, 13.25f, 0, 2.5f);
         }
         text(f.ctx, list, menu_rows(f.app, row), semibold(20), ImVec2(r.min.x + 18, cy), H::Left, V::Centre,
-             is_selected ? IM_COL32_WHITE : premul(208, 208, 210, 217));
+             is_selected ? style::white : style::from_premultiplied(208, 208, 210, 217));
         const bool sliding = row.kind == RowKind::Volume ||
                              (row.kind == RowKind::Setting &&
                               (row.setting == Setting::Deadzone || row.setting == Setting::Rumble));
         if (sliding) slider(list, r.max.x, cy, slider_fraction(f.app, menu, row));
         if (row.kind == RowKind::Volume || row.kind == RowKind::Setting)
             text(f.ctx, list, row_value(f.app, menu, row), semibold(18), ImVec2(r.max.x - 18, cy), H::Right, V::Centre,
-                 secondary_text);
+                 style::text_secondary);
 
         const ImGuiID id = toolkit::make_id(menu_id, i);
         const ImRect bb(r.min, r.max);

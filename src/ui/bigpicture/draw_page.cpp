@@ -32,7 +32,7 @@ toolkit::FontId font_of(const TextBlock& block)
     return regular(block.size);
 }
 
-ImU32 black(int alpha) { return IM_COL32(0, 0, 0, std::clamp(alpha, 0, 255)); }
+ImU32 black(int alpha) { return style::scrim(static_cast<unsigned>(std::clamp(alpha, 0, 255))); }
 
 // The card's shadow for focus t.
 void lift_shadow(ImDrawList* list, Rect card, float t, float rounding)
@@ -83,25 +83,25 @@ std::optional<Rect> paint_tile(Frame& f, Rect tile, const ItemTarget& target, fl
     lift_shadow(list, card, t, 12);
     if (const toolkit::Texture* cover = ui::art_texture(f.ctx, *entry, art::ArtKind::Cover)) {
         const int v = std::min(static_cast<int>(175 + 80 * t), 255);
-        image_fill_tinted(list, card, *cover, installed ? IM_COL32_WHITE : IM_COL32(v, v, v, 255), 12);
+        image_fill_tinted(list, card, *cover, installed ? style::white : IM_COL32(v, v, v, 255), 12);
     } else {
         ui::paint_image_fill(list, card, ui::placeholder_texture(f.ctx, *entry), 12);
         // Sized by the tile at rest: a size per animation step would fill the font atlas.
         initials_text(f, entry->app.name, bold(0.32f * tile.width()), card.center(), H::Centre,
-                      premul(230, 230, 230, 230));
+                      style::with_alpha(style::white, 230));
     }
 
     const ImVec2 badge_at(card.min.x + 10, card.min.y + 10);
     if (f.app.presence.is_running(id))
-        badge_pill(f.ctx, list, "PLAYING", opaque(0x58a028), badge_at);
+        badge_pill(f.ctx, list, "PLAYING", style::success, badge_at);
     else if (f.app.state.update_available(id, entry->newest) &&
              (entry->job.is<launcher::InstallJob::None>() || entry->job.is<launcher::InstallJob::Failed>()))
-        badge_pill(f.ctx, list, "UPDATE", opaque(0x0074e4), badge_at);
+        badge_pill(f.ctx, list, "UPDATE", style::accent, badge_at);
 
     if (f.app.state.favorites.contains(id)) {
         const ImVec2 c(card.max.x - 20, card.min.y + 20);
-        list->AddCircleFilled(c, 14, premul(0, 0, 0, 150), 32);
-        library::paint_star(list, true, opaque(0xffc440), c, 8);
+        list->AddCircleFilled(c, 14, style::scrim(150), 32);
+        library::paint_star(list, true, style::favourite_star, c, 8);
     }
 
     if (const std::size_t n = f.app.presence.players_on(id); n > 0) {
@@ -109,23 +109,23 @@ std::optional<Rect> paint_tile(Frame& f, Rect tile, const ItemTarget& target, fl
         const ImVec2 size = text_size(f.ctx, label, semibold(13));
         const float h = size.y + 10;
         const Rect pill{ImVec2(card.min.x + 10, card.max.y - 10 - h), ImVec2(card.min.x + 10 + size.x + 30, card.max.y - 10)};
-        list->AddRectFilled(pill.min, pill.max, premul(0, 0, 0, 170), std::round(h / 2));
-        list->AddCircleFilled(ImVec2(pill.min.x + 12, pill.center().y), 4, online_green, 16);
-        ui::paint_text(f.ctx, list, ImVec2(pill.min.x + 22, pill.min.y + 5), label, semibold(13), main_text);
+        list->AddRectFilled(pill.min, pill.max, style::scrim(170), std::round(h / 2));
+        list->AddCircleFilled(ImVec2(pill.min.x + 12, pill.center().y), 4, style::players_dot, 16);
+        ui::paint_text(f.ctx, list, ImVec2(pill.min.x + 22, pill.min.y + 5), label, semibold(13), style::text);
     }
 
     if (const auto* down = std::get_if<launcher::InstallJob::Downloading>(&entry->job.state)) {
         const Rect track{ImVec2(card.min.x + 10, card.max.y - 16), ImVec2(card.max.x - 10, card.max.y - 10)};
-        list->AddRectFilled(track.min, track.max, premul(0, 0, 0, 170), 3);
+        list->AddRectFilled(track.min, track.max, style::scrim(170), 3);
         const float fraction = std::isfinite(down->fraction) ? std::clamp(down->fraction, 0.0f, 1.0f) : 0.0f;
         if (fraction > 0)
             list->AddRectFilled(track.min, ImVec2(track.min.x + track.width() * fraction, track.max.y),
-                                opaque(0x0074e4), 3);
+                                style::accent, 3);
     }
 
     const float width = tile.width() + 10;
     text(f.ctx, list, entry->app.name, semibold(17), ImVec2(tile.min.x, tile.max.y + 14 + 6 * t), H::Left, V::Top,
-         mix(secondary_text, IM_COL32_WHITE, std::max(t, installed ? 0.6f : 0.0f)), width);
+         mix(style::text_secondary, style::white, std::max(t, installed ? 0.6f : 0.0f)), width);
     const StatusText status = big_picture_tile_status(f.app, *index);
     text(f.ctx, list, status.text, regular(14), ImVec2(tile.min.x, tile.max.y + 38 + 6 * t), H::Left, V::Top,
          colour(status.colour), width);
@@ -148,20 +148,20 @@ std::optional<Rect> paint_wide_card(Frame& f, Rect rect, const item::WideCard& w
     } else {
         ui::paint_image_fill(list, card, ui::placeholder_texture(f.ctx, *entry), 14);
         initials_text(f, entry->app.name, bold(110), ImVec2(card.max.x - 30, card.center().y), H::Right,
-                      premul(30, 30, 30, 30));
+                      style::with_alpha(style::white, 30));
     }
     ui::vertical_gradient(list, Rect{ImVec2(card.min.x, card.center().y - 10), card.max}, black(0),
-                          premul(0, 0, 0, 200));
-    badge_pill(f.ctx, list, wide.badge, wide.badge == "UPDATE" ? opaque(0x0074e4) : opaque(0x58a028),
+                          style::scrim(200));
+    badge_pill(f.ctx, list, wide.badge, wide.badge == "UPDATE" ? style::accent : style::success,
                ImVec2(card.min.x + 14, card.min.y + 14));
     const float width = card.width() - 36;
     text(f.ctx, list, entry->app.name, bold(24), ImVec2(card.min.x + 18, card.max.y - 40), H::Left, V::Bottom,
-         IM_COL32_WHITE, width);
+         style::white, width);
     if (entry->newest) {
         const std::string line = wide.badge == "UPDATE" ? fmt::format("Version {} is ready", entry->newest->version)
                                                         : fmt::format("Version {}", entry->newest->version);
         text(f.ctx, list, line, regular(15), ImVec2(card.min.x + 18, card.max.y - 16), H::Left, V::Bottom,
-             premul(196, 196, 198, 204), width);
+             style::from_premultiplied(196, 196, 198, 204), width);
     }
     return card;
 }
@@ -171,14 +171,15 @@ Rect paint_action_card(Frame& f, Rect rect, const item::ActionCard& action, floa
     ImDrawList* list = f.list;
     const Rect card = scaled_about_centre(rect, 1 + 0.04f * t);
     const int v = static_cast<int>(28 + 34 * t);
-    const ImU32 fill = action.colour.a == 255 ? mix(colour(action.colour), IM_COL32_WHITE, 0.14f * t) : premul(v, v, v, v);
+    const ImU32 fill = action.colour.a == 255 ? mix(colour(action.colour), style::white, 0.14f * t)
+                                              : style::from_premultiplied(v, v, v, v);
     toolkit::Shadow s;
     s.offset = ImVec2(0, 6);
     s.blur = std::min(10 + 18 * t, 255.0f);
     s.color = black(std::min(static_cast<int>(50 + 60 * t), 255));
     toolkit::paint_shadow(list, card.min, card.max, 12, s);
     list->AddRectFilled(card.min, card.max, fill, 12);
-    text(f.ctx, list, action.label, semibold(21), card.center(), H::Centre, V::Centre, IM_COL32_WHITE);
+    text(f.ctx, list, action.label, semibold(21), card.center(), H::Centre, V::Centre, style::white);
     return card;
 }
 
@@ -186,8 +187,9 @@ Rect paint_star_card(Frame& f, Rect rect, const item::StarCard& star, float t)
 {
     const Rect card = scaled_about_centre(rect, 1 + 0.04f * t);
     const int v = static_cast<int>(28 + 34 * t);
-    f.list->AddRectFilled(card.min, card.max, premul(v, v, v, v), 12);
-    library::paint_star(f.list, star.favourite, star.favourite ? opaque(0xffc440) : IM_COL32_WHITE, card.center(), 13);
+    f.list->AddRectFilled(card.min, card.max, style::from_premultiplied(v, v, v, v), 12);
+    library::paint_star(f.list, star.favourite, star.favourite ? style::favourite_star : style::white, card.center(),
+                        13);
     return card;
 }
 
@@ -200,20 +202,20 @@ Rect paint_friend_card(Frame& f, Rect rect, const item::FriendCard& card_item, f
     const bool online = person.presence.online;
     const Rect card = scaled_about_centre(rect, 1 + 0.03f * t);
     const int v = static_cast<int>((online ? 14 : 8) + 22 * t);
-    list->AddRectFilled(card.min, card.max, premul(v, v, v, v), 16);
+    list->AddRectFilled(card.min, card.max, style::from_premultiplied(v, v, v, v), 16);
     const float cy = card.center().y;
     const Rect square{ImVec2(card.min.x + 48 - 30, cy - 30), ImVec2(card.min.x + 48 + 30, cy + 30)};
     person_picture(f.ctx, list, square, hub_of(f), &person, person.display_name);
     if (online) {
         const ImVec2 dot(square.max.x - 4.9f, square.max.y - 4.9f);
-        list->AddCircleFilled(dot, 9, mix(opaque(0x101012), IM_COL32_WHITE, 0.06f), 24);
-        list->AddCircleFilled(dot, 7, online_green, 24);
+        list->AddCircleFilled(dot, 9, mix(style::background, style::white, 0.06f), 24);
+        list->AddCircleFilled(dot, 7, style::players_dot, 24);
     }
     const bool joinable = online && person.presence.activity && person.presence.activity->join_target();
     const float x = square.max.x + 18;
     const float width = card.max.x - x - (joinable ? 92 : 18);
     text(f.ctx, list, person.display_name, semibold(20), ImVec2(x, cy - 12), H::Left, V::Centre,
-         online ? main_text : secondary_text, width);
+         online ? style::text : style::text_secondary, width);
     const friends::PresenceLine line = friends::presence_text(f.app.apps, person, friends::unix_now());
     text(f.ctx, list, line.text, regular(16), ImVec2(x, cy + 14), H::Left, V::Centre, line.colour, width);
     if (joinable) join_badge(f.ctx, list, card.max.x - 18, cy);
@@ -225,14 +227,14 @@ Rect paint_lan_card(Frame& f, Rect rect, const item::LanCard& lan, float t)
     ImDrawList* list = f.list;
     const Rect card = scaled_about_centre(rect, 1 + 0.02f * t);
     const int v = static_cast<int>(14 + 22 * t);
-    list->AddRectFilled(card.min, card.max, premul(v, v, v, v), 14);
+    list->AddRectFilled(card.min, card.max, style::from_premultiplied(v, v, v, v), 14);
     const float cy = card.center().y;
     const Rect square{ImVec2(card.min.x + 36 - 22, cy - 22), ImVec2(card.min.x + 36 + 22, cy + 22)};
     person_picture(f.ctx, list, square, hub_of(f), lan.person ? &*lan.person : nullptr, lan.title);
     const float x = square.max.x + 14;
     const float width = card.max.x - x - (lan.joinable ? 86 : 16);
-    text(f.ctx, list, lan.title, semibold(18), ImVec2(x, cy - 10), H::Left, V::Centre, main_text, width);
-    text(f.ctx, list, lan.subtitle, regular(15), ImVec2(x, cy + 13), H::Left, V::Centre, secondary_text, width);
+    text(f.ctx, list, lan.title, semibold(18), ImVec2(x, cy - 10), H::Left, V::Centre, style::text, width);
+    text(f.ctx, list, lan.subtitle, regular(15), ImVec2(x, cy + 13), H::Left, V::Centre, style::text_secondary, width);
     if (lan.joinable) join_badge(f.ctx, list, card.max.x - 16, cy);
     return card;
 }
@@ -319,8 +321,8 @@ std::optional<Rect> paint_page(Frame& f)
 
     if (layout.empty_title) {
         const ImVec2 c = f.R.center();
-        text(f.ctx, f.list, *layout.empty_title, bold(32), ImVec2(c.x, c.y - 16), H::Centre, V::Bottom, main_text);
-        text(f.ctx, f.list, layout.empty_body, regular(19), c, H::Centre, V::Top, secondary_text);
+        text(f.ctx, f.list, *layout.empty_title, bold(32), ImVec2(c.x, c.y - 16), H::Centre, V::Bottom, style::text);
+        text(f.ctx, f.list, layout.empty_body, regular(19), c, H::Centre, V::Top, style::text_secondary);
     }
 
     f.list->PushClipRect(clip.min, clip.max, true);

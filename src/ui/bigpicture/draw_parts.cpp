@@ -10,6 +10,7 @@
 #include "ui/fonts/fonts.hpp"
 #include "ui/friends/face/avatar.hpp"
 #include "ui/kit.hpp"
+#include "ui/style/style.hpp"
 
 namespace bigpicture::draw {
 
@@ -18,14 +19,6 @@ namespace {
 int byte_of(ImU32 c, int shift) { return static_cast<int>((c >> shift) & 0xff); }
 
 } // namespace
-
-ImU32 premul(int r, int g, int b, int a)
-{
-    a = std::clamp(a, 0, 255);
-    if (a == 0) return IM_COL32(0, 0, 0, 0);
-    const auto straight = [a](int c) { return std::clamp(static_cast<int>(std::lround(c * 255.0 / a)), 0, 255); };
-    return IM_COL32(straight(r), straight(g), straight(b), a);
-}
 
 ImU32 mix(ImU32 a, ImU32 b, float t)
 {
@@ -41,8 +34,8 @@ ImU32 mix(ImU32 a, ImU32 b, float t)
 ImU32 scaled(ImU32 c, float f)
 {
     const auto s = [f](int v) { return std::clamp(static_cast<int>(std::lround(v * f)), 0, 255); };
-    return premul(s(byte_of(c, IM_COL32_R_SHIFT)), s(byte_of(c, IM_COL32_G_SHIFT)), s(byte_of(c, IM_COL32_B_SHIFT)),
-                  s(byte_of(c, IM_COL32_A_SHIFT)));
+    return style::from_premultiplied(s(byte_of(c, IM_COL32_R_SHIFT)), s(byte_of(c, IM_COL32_G_SHIFT)),
+                                     s(byte_of(c, IM_COL32_B_SHIFT)), s(byte_of(c, IM_COL32_A_SHIFT)));
 }
 
 float smoothing(float dt) { return 1.0f - std::exp(-16.0f * std::min(dt, 0.1f)); }
@@ -94,9 +87,9 @@ Rect key_chip(const toolkit::Context& ctx, ImDrawList* list, std::string_view ke
 {
     const Rect r{ImVec2(left, centre_y - 12), ImVec2(left + key_chip_width(ctx, key), centre_y + 12)};
     // A stroke of 1.5 inside the edge.
-    list->AddRect(ImVec2(r.min.x + 0.75f, r.min.y + 0.75f), ImVec2(r.max.x - 0.75f, r.max.y - 0.75f), opaque(0x696973),
+    list->AddRect(ImVec2(r.min.x + 0.75f, r.min.y + 0.75f), ImVec2(r.max.x - 0.75f, r.max.y - 0.75f), style::text_dim,
                   7 - 0.75f, 0, 1.5f);
-    text(ctx, list, key, bold(13), r.center(), H::Centre, V::Centre, opaque(0xa0a0aa));
+    text(ctx, list, key, bold(13), r.center(), H::Centre, V::Centre, style::text_secondary);
     return r;
 }
 
@@ -105,7 +98,7 @@ Rect badge_pill(const toolkit::Context& ctx, ImDrawList* list, std::string_view 
     const ImVec2 size = text_size(ctx, s, bold(12));
     const Rect r{top_left, ImVec2(top_left.x + size.x + 16, top_left.y + size.y + 8)};
     list->AddRectFilled(r.min, r.max, colour, 6);
-    ui::paint_text(ctx, list, ImVec2(top_left.x + 8, top_left.y + 4), s, bold(12), IM_COL32_WHITE);
+    ui::paint_text(ctx, list, ImVec2(top_left.x + 8, top_left.y + 4), s, bold(12), style::white);
     return r;
 }
 
@@ -114,8 +107,8 @@ Rect join_badge(const toolkit::Context& ctx, ImDrawList* list, float right, floa
     const ImVec2 size = text_size(ctx, "JOIN", bold(13));
     const float w = size.x + 22, h = size.y + 12;
     const Rect r{ImVec2(right - w, centre_y - h / 2), ImVec2(right, centre_y + h / 2)};
-    list->AddRectFilled(r.min, r.max, opaque(0x58a028), std::round(h / 2));
-    ui::paint_text(ctx, list, ImVec2(r.min.x + 11, r.min.y + 6), "JOIN", bold(13), IM_COL32_WHITE);
+    list->AddRectFilled(r.min, r.max, style::success, std::round(h / 2));
+    ui::paint_text(ctx, list, ImVec2(r.min.x + 11, r.min.y + 6), "JOIN", bold(13), style::white);
     return r;
 }
 
@@ -128,9 +121,9 @@ void person_picture(const toolkit::Context& ctx, ImDrawList* list, Rect square, 
         friends::draw_avatar(ctx, list, square, *hub, *person, person->avatar_frame, !person->presence.online);
         return;
     }
-    list->AddCircleFilled(square.center(), square.width() / 2, opaque(0x3a3e4a), 48);
+    list->AddCircleFilled(square.center(), square.width() / 2, style::bigpicture_face_disc, 48);
     text(ctx, list, initials(name), bold(0.38f * square.width()), square.center(), H::Centre, V::Centre,
-         IM_COL32_WHITE);
+         style::white);
 }
 
 float button_glyph(const toolkit::Context& ctx, ImDrawList* list, Button button, bool controller, float right,
@@ -152,19 +145,19 @@ float button_glyph(const toolkit::Context& ctx, ImDrawList* list, Button button,
     }
     const ImVec2 c(right - 14, centre_y);
     if (button == Button::Menu) {
-        list->AddCircleFilled(c, 14, premul(36, 36, 36, 36), 32);
+        list->AddCircleFilled(c, 14, style::with_alpha(style::white, 36), 32);
         for (float dy : {-4.5f, 0.0f, 4.5f})
-            list->AddLine(ImVec2(c.x - 6, c.y + dy), ImVec2(c.x + 6, c.y + dy), opaque(0xf5f5f7), 1.8f);
+            list->AddLine(ImVec2(c.x - 6, c.y + dy), ImVec2(c.x + 6, c.y + dy), style::text, 1.8f);
         return right - 28;
     }
     struct Look {
         const char* letter;
         ImU32 circle, ink;
     };
-    const Look look = button == Button::Select   ? Look{"A", opaque(0x60ba46), IM_COL32_WHITE}
-                      : button == Button::Back    ? Look{"B", opaque(0xde4840), IM_COL32_WHITE}
-                      : button == Button::Options ? Look{"X", opaque(0x408ce6), IM_COL32_WHITE}
-                                                  : Look{"Y", opaque(0xecba3c), opaque(0x281e0a)};
+    const Look look = button == Button::Select   ? Look{"A", style::pad_a, style::white}
+                      : button == Button::Back    ? Look{"B", style::pad_b, style::white}
+                      : button == Button::Options ? Look{"X", style::pad_x, style::white}
+                                                  : Look{"Y", style::pad_y, style::pad_dark_letter};
     list->AddCircleFilled(c, 14, look.circle, 32);
     text(ctx, list, look.letter, bold(15), c, H::Centre, V::Centre, look.ink);
     return right - 28;
@@ -175,7 +168,7 @@ ImU32 glow_colour(int i, float p)
     const double f = 1.0 - i / 8.0;
     const double a = f * f * p;
     const auto b = [a](double v) { return std::clamp(static_cast<int>(std::lround(v * a)), 0, 255); };
-    return premul(0, b(116), b(228), b(255));
+    return style::from_premultiplied(0, b(116), b(228), b(255));
 }
 
 void focus_ring(ImDrawList* list, Rect r, float p)
@@ -189,7 +182,7 @@ void focus_ring(ImDrawList* list, Rect r, float p)
         const float radius = static_cast<float>(static_cast<int>(std::min(16 + 2.6f * i, 255.0f)));
         outside(grown(r, 2.6f * i), radius, glow_colour(i, p), 2.8f);
     }
-    outside(r, 16, IM_COL32_WHITE, 3);
+    outside(r, 16, style::white, 3);
 }
 
 std::string clock_text(int hour, int minute)

@@ -1,7 +1,7 @@
 #pragma once
-// The small pieces big picture mode paints with: colours written as premultiplied bytes, easing
-// toward a target, texts placed by an anchor, the key chip, badges, the JOIN pill, a person's
-// picture, the button glyphs of the hints bar, the focus glow and the clock's text.
+// The small pieces big picture mode paints with: colour mixing, easing toward a target, texts
+// placed by an anchor, the key chip, badges, the JOIN pill, a person's picture, the button glyphs
+// of the hints bar, the focus glow and the clock's text.
 
 #include <cstdint>
 #include <optional>
@@ -10,6 +10,7 @@
 
 #include <imgui.h>
 
+#include "ui/style/style.hpp"
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/rect.hpp"
@@ -24,22 +25,7 @@ struct UserSummary;
 namespace bigpicture::draw {
 
 using toolkit::Rect;
-
-// A colour given as premultiplied bytes ((34, 34, 34, 34) is white at alpha 34), in the straight
-// alpha the painter takes.
-ImU32 premul(int r, int g, int b, int a);
-inline constexpr ImU32 opaque(std::uint32_t rgb)
-{
-    return IM_COL32((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff, 255);
-}
-// The page colours.
-inline constexpr ImU32 main_text = opaque(0xf5f5f7);
-inline constexpr ImU32 secondary_text = opaque(0xa0a0aa);
-inline constexpr ImU32 muted_text = opaque(0x696973);
-inline constexpr ImU32 base_fill = opaque(0x101012);
-inline constexpr ImU32 accent_blue = opaque(0x0074e4);
-inline constexpr ImU32 success_green = opaque(0x58a028);
-inline constexpr ImU32 online_green = opaque(0x5cd65c);
+namespace style = ui::style;
 
 // Every byte a × (1 − t) + b × t, clamped to 0–255 and truncated (both colours straight; for
 // opaque colours this is the premultiplied mix as well).

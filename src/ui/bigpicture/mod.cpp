@@ -19,6 +19,7 @@
 #include "ui/bigpicture/draw.hpp"
 #include "ui/controllers/wizard.hpp"
 #include "ui/friends/dock.hpp"
+#include "ui/style/style.hpp"
 #include "ui/toasts/draw.hpp"
 #include "ui/toolkit/context.hpp"
 
@@ -243,7 +244,7 @@ ui::Actions frame(launcher::LauncherApp& app, const toolkit::Context& ctx, std::
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->Pos);
     ImGui::SetNextWindowSize(viewport->Size);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0x10, 0x10, 0x12, 255));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::style::background);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);

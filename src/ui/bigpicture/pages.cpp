@@ -15,6 +15,7 @@
 #include "ui/bigpicture/mod.hpp"
 #include "ui/friends/presence.hpp"
 #include "ui/library/cover_card_draw.hpp"
+#include "ui/style/style.hpp"
 #include "util/text.hpp"
 
 namespace bigpicture {
@@ -22,13 +23,19 @@ namespace bigpicture {
 namespace {
 
 constexpr float margin = 64;
-constexpr Rgba main_text = rgb(0xf5f5f7);
-constexpr Rgba secondary_text = rgb(0xa0a0aa);
-constexpr Rgba muted_text = rgb(0x696973);
-constexpr Rgba accent = rgb(0x0074e4);
-constexpr Rgba success = rgb(0x58a028);
-constexpr Rgba warning = rgb(0xf06058);
-constexpr Rgba white = rgb(0xffffff);
+// A palette colour (ImGui packs red in the low byte) as the layout hands it over.
+constexpr Rgba from_imgui(std::uint32_t c)
+{
+    return {static_cast<std::uint8_t>(c >> IM_COL32_R_SHIFT), static_cast<std::uint8_t>(c >> IM_COL32_G_SHIFT),
+            static_cast<std::uint8_t>(c >> IM_COL32_B_SHIFT), static_cast<std::uint8_t>(c >> IM_COL32_A_SHIFT)};
+}
+constexpr Rgba main_text = from_imgui(ui::style::text);
+constexpr Rgba secondary_text = from_imgui(ui::style::text_secondary);
+constexpr Rgba muted_text = from_imgui(ui::style::text_dim);
+constexpr Rgba accent = from_imgui(ui::style::accent);
+constexpr Rgba success = from_imgui(ui::style::success);
+constexpr Rgba warning = from_imgui(ui::style::danger);
+constexpr Rgba white = from_imgui(ui::style::white);
 constexpr const char* dot = "  ·  ";
 
 void text(PageLayout& layout, std::string s, FontFamily family, float size, float x, float y, Rgba colour,
@@ -78,13 +85,6 @@ PageLayout empty_state(std::string title, std::string body)
     layout.empty_title = std::move(title);
     layout.empty_body = std::move(body);
     return layout;
-}
-
-Rgba from_imgui(std::uint32_t c)
-{
-    // IM_COL32 packs red in the low byte.
-    return {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c >> 16),
-            static_cast<std::uint8_t>(c >> 24)};
 }
 
 } // namespace
@@ -213,7 +213,7 @@ item::ActionCard tile_action_chip(const launcher::LauncherApp& app, std::size_t 
     case TileAction::Kind::Install: return {"↓  Install", accent};
     case TileAction::Kind::Status: break;
     }
-    return {action.text, rgb(0x38383f)};
+    return {action.text, from_imgui(ui::style::bigpicture_status_chip)};
 }
 
 } // namespace pages

@@ -116,6 +116,12 @@ inline constexpr ImU32 pad_dark_letter = IM_COL32(40, 30, 10, 255);
 inline constexpr ImU32 pad_circle_hint = IM_COL32(255, 102, 102, 255);
 inline constexpr ImU32 pad_triangle_hint = IM_COL32(64, 226, 160, 255);
 
+// Big picture mode beyond the base palette: the quick menu's panel, the disc behind a person
+// without a picture, a tile's status chip.
+inline constexpr ImU32 bigpicture_menu_panel = IM_COL32(0x1c, 0x1e, 0x25, 255);
+inline constexpr ImU32 bigpicture_face_disc = IM_COL32(0x3a, 0x3e, 0x4a, 255);
+inline constexpr ImU32 bigpicture_status_chip = IM_COL32(0x38, 0x38, 0x3f, 255);
+
 // A colour written premultiplied (as the look is specified) in ImGui's straight alpha.
 ImU32 from_premultiplied(int r, int g, int b, int a);
 

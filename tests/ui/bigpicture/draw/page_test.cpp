@@ -49,7 +49,7 @@ TEST(BigPicturePage, GridTilesNamesAndTheirColours)
     EXPECT_EQ(alpha->color, IM_COL32_WHITE); // focused
     EXPECT_NEAR(beta->pos.x, 64 + 196.8, 0.5);
     EXPECT_NEAR(s.ui.text_rect("Beta")->min.y, 212 + 224 + 14, 1.0);
-    EXPECT_EQ(beta->color, draw::mix(draw::secondary_text, IM_COL32_WHITE, 0.6f)); // installed: 60 % of the way to white
+    EXPECT_EQ(beta->color, draw::mix(ui::style::text_secondary, IM_COL32_WHITE, 0.6f)); // installed: 60 % of the way to white
     EXPECT_FALSE(s.ui.find_text("Gamma"));                     // not installed: not in the Library
 
     // The focused tile carries the highlight, grown with its zoom (6 %).
@@ -62,7 +62,7 @@ TEST(BigPicturePage, GridTilesNamesAndTheirColours)
     s.record.tab = Tab::Store;
     s.record.focus_in_page = false;
     for (int i = 0; i < 20; ++i) s.draw();
-    EXPECT_EQ(s.ui.find_text("Gamma")->color, draw::secondary_text);
+    EXPECT_EQ(s.ui.find_text("Gamma")->color, ui::style::text_secondary);
 }
 
 // A picture of one colour, w × h.
@@ -331,7 +331,7 @@ TEST(BigPicturePage, FriendAndLanCardsShowJoinOnlyWhenJoinable)
 
     // Online without a join address: no JOIN; the name in main text, the offline one grey.
     EXPECT_EQ(s.ui.find_text("Ada Lovelace")->color, IM_COL32(0xf5, 0xf5, 0xf7, 255));
-    EXPECT_EQ(s.ui.find_text("Bob Offline")->color, draw::secondary_text);
+    EXPECT_EQ(s.ui.find_text("Bob Offline")->color, ui::style::text_secondary);
     const auto ada = s.ui.text_rect("Ada Lovelace");
     EXPECT_NEAR(ada->min.x, 64 + 48 + 30 + 18, 0.5);
     EXPECT_NEAR(ada->center().y, 260 - 12, 1.5);

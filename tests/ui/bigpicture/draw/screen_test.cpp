@@ -42,8 +42,8 @@ TEST(BigPictureParts, ClockFadePulseAndColours)
     EXPECT_EQ(draw::entry_opacity(0.0f), 0.0f);
 
     // Premultiplied bytes to the painter's straight alpha.
-    EXPECT_EQ(draw::premul(34, 34, 34, 34), IM_COL32(255, 255, 255, 34));
-    EXPECT_EQ(draw::premul(0, 0, 0, 170), IM_COL32(0, 0, 0, 170));
+    EXPECT_EQ(ui::style::from_premultiplied(34, 34, 34, 34), IM_COL32(255, 255, 255, 34));
+    EXPECT_EQ(ui::style::from_premultiplied(0, 0, 0, 170), IM_COL32(0, 0, 0, 170));
     // The backdrop's glow: every byte × 0.55; alpha 255 becomes 140.
     EXPECT_EQ(draw::scaled(IM_COL32(100, 40, 20, 255), 0.55f) >> IM_COL32_A_SHIFT, 140u);
     // The innermost glow ring is the brightest, the outermost nearly gone; the pulse stays 0.34–0.50.
@@ -53,7 +53,7 @@ TEST(BigPictureParts, ClockFadePulseAndColours)
         EXPECT_GE(draw::pulse(t), 0.34f - 1e-6f);
         EXPECT_LE(draw::pulse(t), 0.50f + 1e-6f);
     }
-    EXPECT_EQ(draw::mix(draw::secondary_text, IM_COL32_WHITE, 0.6f), IM_COL32(0xa0 + (255 - 0xa0) * 6 / 10, 0xa0 + (255 - 0xa0) * 6 / 10,
+    EXPECT_EQ(draw::mix(ui::style::text_secondary, IM_COL32_WHITE, 0.6f), IM_COL32(0xa0 + (255 - 0xa0) * 6 / 10, 0xa0 + (255 - 0xa0) * 6 / 10,
                                                           static_cast<int>(0xaa + (255 - 0xaa) * 0.6f), 255));
 }
 
@@ -80,7 +80,7 @@ TEST(BigPictureScreen, TopBarAndHintsFollowTheScreenEdges)
         const auto home = s.ui.text_rect("Home");
         ASSERT_TRUE(home);
         EXPECT_EQ(s.ui.find_text("Home")->color, IM_COL32_WHITE);
-        EXPECT_EQ(s.ui.find_text("Library")->color, draw::secondary_text);
+        EXPECT_EQ(s.ui.find_text("Library")->color, ui::style::text_secondary);
         EXPECT_NEAR(home->min.x, 64 + q_chip + 14 + 18, 1.0);
         EXPECT_NEAR(home->center().y, 38, 1.5);
         const auto library = s.ui.text_rect("Library");
@@ -118,7 +118,7 @@ TEST(BigPictureScreen, TopBarAndHintsFollowTheScreenEdges)
         EXPECT_NEAR(left->center().y, size.y - 28, 1.5);
 
         // The bottom bar fills the last 54 points.
-        const auto bar = s.ui.color_bounds(draw::premul(16, 16, 17, 247));
+        const auto bar = s.ui.color_bounds(ui::style::from_premultiplied(16, 16, 17, 247));
         ASSERT_TRUE(bar);
         EXPECT_NEAR(bar->min.y, size.y - 54, 0.5);
         EXPECT_NEAR(bar->max.y, size.y, 0.5);
@@ -132,13 +132,13 @@ TEST(BigPictureScreen, TheDetailsPageDimsTheCurrentTabAndTheStripHoldsNoHighligh
     s.fx.set_apps({test::sample_app("alpha", "Alpha")});
     s.record.focus_in_page = false;
     s.draw();
-    EXPECT_TRUE(s.ui.color_bounds(draw::premul(34, 34, 34, 34)));
+    EXPECT_TRUE(s.ui.color_bounds(ui::style::from_premultiplied(34, 34, 34, 34)));
     EXPECT_TRUE(s.record.highlight); // the Home pill
 
     s.record.details = bigpicture::AppDetails{"alpha", {}};
     s.draw();
-    EXPECT_FALSE(s.ui.color_bounds(draw::premul(34, 34, 34, 34)));
-    const auto pill = s.ui.color_bounds(draw::premul(18, 18, 18, 18));
+    EXPECT_FALSE(s.ui.color_bounds(ui::style::from_premultiplied(34, 34, 34, 34)));
+    const auto pill = s.ui.color_bounds(ui::style::from_premultiplied(18, 18, 18, 18));
     ASSERT_TRUE(pill);
     EXPECT_NEAR(pill->height(), 42, 1.0);
     EXPECT_FALSE(s.record.highlight);
