@@ -17,18 +17,9 @@
 #include "social/hub/hub.hpp"
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
+#include "support/people.hpp"
 
 namespace {
-
-social::UserSummary friend_named(std::int64_t id, std::string name, bool online)
-{
-    social::UserSummary p;
-    p.id = id;
-    p.username = name;
-    p.display_name = std::move(name);
-    p.presence.online = online;
-    return p;
-}
 
 social::Activity hosting(std::string app, std::optional<std::string> join)
 {
@@ -67,8 +58,8 @@ TEST_F(BigPictureFriends, SectionsAndSubtitle)
     set_friends(lists);
     EXPECT_EQ(layout().empty_title, "No friends yet");
 
-    for (int i = 0; i < 4; ++i) lists.friends.push_back(friend_named(10 + i, fmt::format("P{}", i), i != 2));
-    lists.incoming.push_back(friend_named(50, "Q", false));
+    for (int i = 0; i < 4; ++i) lists.friends.push_back(test::person(10 + i, fmt::format("P{}", i), i != 2));
+    lists.incoming.push_back(test::person(50, "Q", false));
     set_friends(lists);
     bigpicture::PageLayout page = layout(1280);
     std::vector<std::string> texts;
@@ -81,7 +72,7 @@ TEST_F(BigPictureFriends, SectionsAndSubtitle)
     EXPECT_EQ(std::get<bigpicture::target::JoinFriend>(page.rows[1].items[0].target).user, 12);
     EXPECT_TRUE(page.wraps());
 
-    lists.incoming.push_back(friend_named(51, "R", false));
+    lists.incoming.push_back(test::person(51, "R", false));
     set_friends(lists);
     EXPECT_EQ(layout().texts[1].text, "3 online  ·  2 friend requests");
 }
@@ -89,9 +80,9 @@ TEST_F(BigPictureFriends, SectionsAndSubtitle)
 TEST_F(BigPictureFriends, JoiningAFriend)
 {
     social::Friends lists;
-    lists.friends.push_back(friend_named(7, "Ann", true));
+    lists.friends.push_back(test::person(7, "Ann", true));
     lists.friends[0].presence.activity = hosting("a1", "lan:10.0.0.2:7777");
-    lists.friends.push_back(friend_named(8, "Bob", true));
+    lists.friends.push_back(test::person(8, "Bob", true));
     lists.friends[1].presence.activity = hosting("a0", std::nullopt); // hosting, nothing to join
     set_friends(lists);
 
@@ -126,11 +117,11 @@ TEST_F(BigPictureFriends, JoiningAFriend)
 TEST_F(BigPictureFriends, PlayingNowOnTheDetailsPage)
 {
     social::Friends lists;
-    lists.friends.push_back(friend_named(7, "Ann", true));
+    lists.friends.push_back(test::person(7, "Ann", true));
     lists.friends[0].presence.activity = hosting("a1", "lan:10.0.0.2:7777");
-    lists.friends.push_back(friend_named(8, "Cy", false));
+    lists.friends.push_back(test::person(8, "Cy", false));
     lists.friends[1].presence.activity = hosting("a1", "lan:10.0.0.3:7777"); // offline: not listed
-    social::UserSummary playing = friend_named(9, "Dee", true);
+    social::UserSummary playing = test::person(9, "Dee", true);
     playing.presence.activity = hosting("a1", std::nullopt);
     playing.presence.activity->state = social::PlayState::Playing;
     lists.friends.push_back(playing);
@@ -161,7 +152,7 @@ TEST_F(BigPictureFriends, PlayingNowListsLanPlayersAfterFriends)
     using presence::Beacon;
     using presence::PlayState;
     social::Friends lists;
-    lists.friends.push_back(friend_named(7, "Ann", true));
+    lists.friends.push_back(test::person(7, "Ann", true));
     lists.friends[0].presence.activity = hosting("a1", "lan:10.0.0.2:7777");
     set_friends(lists);
     const presence::PresenceState& lan = app().presence;

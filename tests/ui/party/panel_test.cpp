@@ -16,17 +16,13 @@
 #include "ui/party/invite_panel.hpp"
 #include "ui/party/panel.hpp"
 #include "ui/toolkit/headless.hpp"
+#include "support/people.hpp"
 
 namespace {
 
 social::UserSummary party_person(std::int64_t id, std::string name, bool online = true)
 {
-    social::UserSummary u;
-    u.id = id;
-    u.username = name;
-    u.display_name = std::move(name);
-    u.presence.online = online;
-    return u;
+    return test::person(id, std::move(name), online);
 }
 
 social::Party party_of(std::size_t members, std::size_t invites = 0)

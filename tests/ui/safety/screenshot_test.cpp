@@ -15,6 +15,7 @@
 #include "support/screenshot.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/safety/suspended.hpp"
+#include "support/people.hpp"
 
 namespace {
 
@@ -49,16 +50,6 @@ TEST_F(SuspendedScreenshot, CoversTheWindow)
 
 namespace {
 
-social::UserSummary shot_person(std::int64_t id, std::string name, bool online)
-{
-    social::UserSummary u;
-    u.id = id;
-    u.username = name;
-    u.display_name = std::move(name);
-    u.presence.online = online;
-    return u;
-}
-
 TEST_F(SuspendedScreenshot, ThePartyPanelAndAReportDialog)
 {
     auto image = test::screenshot("Party and report", [](const toolkit::Context& ctx) {
@@ -71,21 +62,21 @@ TEST_F(SuspendedScreenshot, ThePartyPanelAndAReportDialog)
         app.hub->shared()->with([](hub::HubState& s) {
             s.status = hub::ServerStatus::Reachable;
             social::Profile me;
-            me.user = shot_person(42, "Mae", true);
+            me.user = test::person(42, "Mae", true);
             s.me = me;
             social::Party party;
             party.id = "party-3";
             party.leader = 42;
             party.app = "starfall";
-            party.members = {me.user, shot_person(103, "Ilse", true), shot_person(104, "Tomás", false)};
+            party.members = {me.user, test::person(103, "Ilse", true), test::person(104, "Tomás", false)};
             social::Pending pending;
             pending.id = "pinv-11";
-            pending.to = shot_person(105, "Reza", true);
+            pending.to = test::person(105, "Reza", true);
             party.invites = {pending};
             s.heartbeat.party = party;
         });
         safety::ReportForm form;
-        form.target = shot_person(106, "Noor", true);
+        form.target = test::person(106, "Noor", true);
         form.kind = social::ReportKind::Comment;
         form.reason = social::ReportReason::Spam;
         app.hub->safety_dialogs().report_form = form;
