@@ -15,18 +15,11 @@
 #include "gitlab/client.hpp"
 #include "main/state.hpp"
 #include "publish/publish.hpp"
+#include "util/print.hpp"
 
 namespace launcher {
 
 namespace {
-
-template <class... Args>
-void line(std::FILE* out, fmt::format_string<Args...> format, Args&&... args)
-{
-    fmt::print(out, format, std::forward<Args>(args)...);
-    std::fputc('\n', out);
-    std::fflush(out);
-}
 
 std::string joined_names(const std::vector<art::DepthFile>& files)
 {
@@ -46,13 +39,13 @@ util::Result<DepthSets> make_app_depth(const gitlab::GitlabClient& reader, const
         const std::string_view word = art::kind_word(kind);
         auto image = assets::fetch_repo_art(&reader, app, kind);
         if (!image) {
-            line(out, "  no {}, skipped", word);
+            util::print_line(out, "  no {}, skipped", word);
             continue;
         }
         auto depth = depthgen::make_depth_layers(kind, *image);
         if (!depth) return std::unexpected(std::move(depth.error()));
         std::vector<art::DepthFile> files = depthgen::take_depth_png(std::move(*depth));
-        line(out, "  {}: made {}", word, joined_names(files));
+        util::print_line(out, "  {}: made {}", word, joined_names(files));
         made.emplace_back(kind, std::move(files));
     }
     return made;
@@ -111,11 +104,11 @@ util::Status art3d_command(const std::vector<std::string>& args, const Art3dServ
 
     int failed = 0;
     auto app_failed = [&](const util::Error& error) {
-        line(out, "  ERROR {}", error.to_string());
+        util::print_line(out, "  ERROR {}", error.to_string());
         ++failed;
     };
     for (const CatalogApp& app : apps) {
-        line(out, "{} ({} on {}):", app.id, app.project, app.ref);
+        util::print_line(out, "{} ({} on {}):", app.id, app.project, app.ref);
         auto made = make_app_depth(reader, app, out);
         if (!made) {
             app_failed(made.error());
@@ -123,7 +116,7 @@ util::Status art3d_command(const std::vector<std::string>& args, const Art3dServ
         }
         if (made->empty()) continue;
         if (dry_run) {
-            line(out, "  dry run: not committed");
+            util::print_line(out, "  dry run: not committed");
             continue;
         }
         auto committed = services.commit(*publisher, app, *made);
@@ -131,7 +124,7 @@ util::Status art3d_command(const std::vector<std::string>& args, const Art3dServ
             app_failed(committed.error());
             continue;
         }
-        line(out, "  committed {}", *committed);
+        util::print_line(out, "  committed {}", *committed);
     }
     if (failed > 0) return util::failf("{} app(s) failed", failed);
     return {};

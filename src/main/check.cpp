@@ -11,21 +11,13 @@
 #include "main/state.hpp"
 #include "main/catalogue.hpp"
 #include "platform/platform.hpp"
+#include "util/print.hpp"
 
 namespace launcher {
 
 namespace {
 
 using platform::this_machine;
-
-// Each line as soon as it is known, also when the stream is a pipe.
-template <class... Args>
-void line(std::FILE* stream, fmt::format_string<Args...> format, Args&&... args)
-{
-    fmt::print(stream, format, std::forward<Args>(args)...);
-    std::fputc('\n', stream);
-    std::fflush(stream);
-}
 
 std::string_view kind_word(AppKind kind)
 {
@@ -44,14 +36,14 @@ void check_app(const gitlab::GitlabClient& client, const CatalogApp& app, const 
     if (maintained.contains(app.project)) category += ", maintainer";
 
     auto builds = gitlab::builds(client, app);
-    if (!builds) return line(out, "{}: ERROR {}", app.id, builds.error().to_string());
-    if (builds->empty()) return line(out, "{} ({}): no builds published", app.id, category);
+    if (!builds) return util::print_line(out, "{}: ERROR {}", app.id, builds.error().to_string());
+    if (builds->empty()) return util::print_line(out, "{} ({}): no builds published", app.id, category);
 
     auto chosen = gitlab::pick_build(*builds, this_machine.os, this_machine.cpu);
-    line(out, "{} ({}):", app.id, category);
+    util::print_line(out, "{} ({}):", app.id, category);
     for (const auto& b : *builds) {
         const char* mark = chosen && chosen->url == b.url ? "*" : " ";
-        line(out, "  {} {}: {} -> {}", mark, platform::target_label(b.os, b.cpu), b.version, b.file_name);
+        util::print_line(out, "  {} {}: {} -> {}", mark, platform::target_label(b.os, b.cpu), b.version, b.file_name);
     }
 }
 
@@ -60,10 +52,10 @@ void check_launcher(const gitlab::GitlabClient& client, const Config& config, st
     const std::string label = fmt::format("Ovra Launcher {} ({})", LAUNCHER_VERSION,
                                           platform::target_label(this_machine.os, this_machine.cpu));
     auto update = gitlab::launcher_update(client, config::launcher_app(config));
-    if (!update) return line(out, "{}: ERROR {}", label, update.error().to_string());
-    if (!*update) return line(out, "{}: no launcher build for this machine", label);
-    if ((*update)->version == LAUNCHER_VERSION) return line(out, "{}: up to date", label);
-    line(out, "{}: updates to {} -> {}", label, (*update)->version, (*update)->file_name);
+    if (!update) return util::print_line(out, "{}: ERROR {}", label, update.error().to_string());
+    if (!*update) return util::print_line(out, "{}: no launcher build for this machine", label);
+    if ((*update)->version == LAUNCHER_VERSION) return util::print_line(out, "{}: up to date", label);
+    util::print_line(out, "{}: updates to {} -> {}", label, (*update)->version, (*update)->file_name);
 }
 
 } // namespace
@@ -81,18 +73,18 @@ std::optional<CommandCatalogue> load_command_catalogue(const GitlabAccess& acces
 {
     auto loaded = Config::load();
     if (!loaded) {
-        line(err, "config error: {}", loaded.error().to_string());
+        util::print_line(err, "config error: {}", loaded.error().to_string());
         return std::nullopt;
     }
     auto access_client = access(*loaded);
     if (!access_client) {
-        line(err, "not signed in: open the launcher and sign in, or set GITLAB_TOKEN");
+        util::print_line(err, "not signed in: open the launcher and sign in, or set GITLAB_TOKEN");
         return std::nullopt;
     }
     auto client = access_client->with_deadline(deadline);
     auto projects = client.group_projects(loaded->group);
     if (!projects) {
-        line(err, "listing group `{}`: {}", loaded->group, projects.error().to_string());
+        util::print_line(err, "listing group `{}`: {}", loaded->group, projects.error().to_string());
         return std::nullopt;
     }
     auto apps = config::merge_overrides(std::move(*projects), *loaded);
@@ -105,7 +97,7 @@ bool out_of_time(std::string_view command, std::chrono::steady_clock::time_point
     // libcurl may end a transfer a moment before the deadline it was given.
     if (std::chrono::steady_clock::now() + std::chrono::milliseconds(50) < deadline) return false;
     const auto seconds = std::max<long long>(1, (limit.count() + 999) / 1000);
-    line(err, "{} gave up after {} s: the GitLab server didn't answer in time", command, seconds);
+    util::print_line(err, "{} gave up after {} s: the GitLab server didn't answer in time", command, seconds);
     return true;
 }
 

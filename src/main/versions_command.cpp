@@ -8,20 +8,13 @@
 #include "main/check.hpp"
 #include "main/state.hpp"
 #include "platform/platform.hpp"
+#include "util/print.hpp"
 #include "util/text.hpp"
 #include "versions/versions.hpp"
 
 namespace launcher {
 
 namespace {
-
-template <class... Args>
-void line(std::FILE* stream, fmt::format_string<Args...> format, Args&&... args)
-{
-    fmt::print(stream, format, std::forward<Args>(args)...);
-    std::fputc('\n', stream);
-    std::fflush(stream);
-}
 
 // Blanks on the right up to `width` characters (code points); longer texts stay whole.
 std::string padded(std::string_view text, std::size_t width)
@@ -37,7 +30,7 @@ std::string padded(std::string_view text, std::size_t width)
 void versions_command(const std::vector<std::string>& args, const GitlabAccess& access, std::FILE* out, std::FILE* err,
                       std::chrono::milliseconds limit)
 {
-    if (args.empty()) return line(err, "usage: ovra-launcher versions <app-id>");
+    if (args.empty()) return util::print_line(err, "usage: ovra-launcher versions <app-id>");
     const std::string& app_id = args[0];
 
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -50,7 +43,7 @@ void versions_command(const std::vector<std::string>& args, const GitlabAccess& 
     const gitlab::GitlabClient* client = &loaded->client;
     const std::vector<CatalogApp>& apps = loaded->apps;
     auto app = std::find_if(apps.begin(), apps.end(), [&](const CatalogApp& a) { return a.id == app_id; });
-    if (app == apps.end()) return line(err, "no app `{}` in group `{}`", app_id, config.group);
+    if (app == apps.end()) return util::print_line(err, "no app `{}` in group `{}`", app_id, config.group);
 
     const State state = State::read_only(); // a command that only reads never moves the file
     std::optional<std::string> installed;
@@ -58,17 +51,17 @@ void versions_command(const std::vector<std::string>& args, const GitlabAccess& 
 
     auto listed = versions::list_versions(*client, *app, platform::this_machine.os, platform::this_machine.cpu);
     if (!listed) {
-        line(err, "{}: {}", app_id, listed.error().to_string());
+        util::print_line(err, "{}: {}", app_id, listed.error().to_string());
         out_of_time("versions", deadline, limit, err);
         return;
     }
 
     for (const auto& v : *listed) {
         const gitlab::Build& b = v.build;
-        line(out, "{} {} {} {} ({})", installed == b.version ? "*" : " ", padded(b.version, 24), padded(v.date, 12),
+        util::print_line(out, "{} {} {} {} ({})", installed == b.version ? "*" : " ", padded(b.version, 24), padded(v.date, 12),
              b.file_name, platform::target_label(b.os, b.cpu));
     }
-    if (auto pin = state.pinned.find(app_id); pin != state.pinned.end()) line(out, "pinned to {}", pin->second);
+    if (auto pin = state.pinned.find(app_id); pin != state.pinned.end()) util::print_line(out, "pinned to {}", pin->second);
 }
 
 void versions_command(const std::vector<std::string>& args) { versions_command(args, command_access(), stdout, stderr); }

@@ -10,26 +10,26 @@ struct CommentsCase {
     bool reads;
 };
 
-#define AUTHOR R"({"id": 5, "username": "ana", "display_name": "Ana"})"
+#define COMMENT_AUTHOR R"({"id": 5, "username": "ana", "display_name": "Ana"})"
 
 TEST(CommentRead, Presences)
 {
     const CommentsCase cases[] = {
-        {R"({"id": 1, "author": )" AUTHOR R"(, "body": "hi", "created_at": 10})", true},
-        {R"({"author": )" AUTHOR R"(, "body": "hi", "created_at": 10})", false},
+        {R"({"id": 1, "author": )" COMMENT_AUTHOR R"(, "body": "hi", "created_at": 10})", true},
+        {R"({"author": )" COMMENT_AUTHOR R"(, "body": "hi", "created_at": 10})", false},
         {R"({"id": 1, "body": "hi", "created_at": 10})", false},
-        {R"({"id": 1, "author": )" AUTHOR R"(, "created_at": 10})", false},
-        {R"({"id": 1, "author": )" AUTHOR R"(, "body": "hi"})", false},
-        {R"({"id": 1, "author": )" AUTHOR R"(, "body": "hi", "created_at": 10, "can_delete": null})", false},
-        {R"({"id": 1, "author": )" AUTHOR R"(, "body": "hi", "created_at": 10, "can_delete": true})", true},
-        {R"({"id": 9223372036854775808, "author": )" AUTHOR R"(, "body": "hi", "created_at": 10})", false},
-        {R"({"id": "1", "author": )" AUTHOR R"(, "body": "hi", "created_at": 10})", false},
-        {R"({"id": 1, "id": 1, "author": )" AUTHOR R"(, "body": "hi", "created_at": 10})", false},
-        {R"({"id": 1, "author": )" AUTHOR R"(, "body": "", "created_at": 10, "x": [{"y": 1}]})", true},
+        {R"({"id": 1, "author": )" COMMENT_AUTHOR R"(, "created_at": 10})", false},
+        {R"({"id": 1, "author": )" COMMENT_AUTHOR R"(, "body": "hi"})", false},
+        {R"({"id": 1, "author": )" COMMENT_AUTHOR R"(, "body": "hi", "created_at": 10, "can_delete": null})", false},
+        {R"({"id": 1, "author": )" COMMENT_AUTHOR R"(, "body": "hi", "created_at": 10, "can_delete": true})", true},
+        {R"({"id": 9223372036854775808, "author": )" COMMENT_AUTHOR R"(, "body": "hi", "created_at": 10})", false},
+        {R"({"id": "1", "author": )" COMMENT_AUTHOR R"(, "body": "hi", "created_at": 10})", false},
+        {R"({"id": 1, "id": 1, "author": )" COMMENT_AUTHOR R"(, "body": "hi", "created_at": 10})", false},
+        {R"({"id": 1, "author": )" COMMENT_AUTHOR R"(, "body": "", "created_at": 10, "x": [{"y": 1}]})", true},
         {R"({"id": 1, "author": {"id": 5}, "body": "hi", "created_at": 10})", false},
-        {R"([1, )" AUTHOR R"(, "hi", 10])", true},
-        {R"([1, )" AUTHOR R"(, "hi", 10, true])", true},
-        {R"([1, )" AUTHOR R"(, "hi"])", false},
+        {R"([1, )" COMMENT_AUTHOR R"(, "hi", 10])", true},
+        {R"([1, )" COMMENT_AUTHOR R"(, "hi", 10, true])", true},
+        {R"([1, )" COMMENT_AUTHOR R"(, "hi"])", false},
     };
     for (const auto& c : cases) {
         auto read = social::read_comment(c.text);
@@ -42,7 +42,7 @@ TEST(CommentRead, Presences)
 
 TEST(CommentRead, PushedAndFetchedReadAlike)
 {
-    const char* text = R"({"id": 3, "author": )" AUTHOR R"(, "body": "gg", "created_at": 77, "can_delete": true})";
+    const char* text = R"({"id": 3, "author": )" COMMENT_AUTHOR R"(, "body": "gg", "created_at": 77, "can_delete": true})";
     auto fetched = social::read_comment(text);
     ASSERT_TRUE(fetched);
     EXPECT_EQ(fetched->id, 3);
@@ -57,7 +57,7 @@ TEST(CommentRead, PushedAndFetchedReadAlike)
     ASSERT_TRUE(pushed) << pushed.error().to_string();
     EXPECT_EQ(*pushed, *fetched);
 
-    auto bare = social::read_comment(R"({"id": 3, "author": )" AUTHOR R"(, "body": "", "created_at": 77})");
+    auto bare = social::read_comment(R"({"id": 3, "author": )" COMMENT_AUTHOR R"(, "body": "", "created_at": 77})");
     ASSERT_TRUE(bare);
     EXPECT_FALSE(bare->can_delete);
     EXPECT_EQ(bare->body, "");
@@ -71,15 +71,15 @@ TEST(CommentRead, Pages)
         {"{}", false},
         {R"({"comments": null})", false},
         {R"({"comments": [], "more": null})", false},
-        {R"({"comments": [{"id": 1, "author": )" AUTHOR R"(, "body": "a", "created_at": 1}, {"id": 2}]})", false},
+        {R"({"comments": [{"id": 1, "author": )" COMMENT_AUTHOR R"(, "body": "a", "created_at": 1}, {"id": 2}]})", false},
     };
     for (const auto& c : cases) EXPECT_EQ(bool(social::read_comment_page(c.text)), c.reads) << c.text;
     auto empty = social::read_comment_page(R"({"comments": []})");
     ASSERT_TRUE(empty);
     EXPECT_EQ(*empty, social::CommentPage{});
     auto page = social::read_comment_page(
-        R"({"more": true, "comments": [{"id": 9, "author": )" AUTHOR R"(, "body": "a", "created_at": 1},
-            {"id": 4, "author": )" AUTHOR R"(, "body": "b", "created_at": 0}]})");
+        R"({"more": true, "comments": [{"id": 9, "author": )" COMMENT_AUTHOR R"(, "body": "a", "created_at": 1},
+            {"id": 4, "author": )" COMMENT_AUTHOR R"(, "body": "b", "created_at": 0}]})");
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->more);
     ASSERT_EQ(page->comments.size(), 2u);

@@ -9,25 +9,25 @@ struct ReviewsCase {
     bool reads;
 };
 
-#define AUTHOR R"("author": {"id": 5, "username": "ana", "display_name": "Ana"})"
+#define REVIEW_AUTHOR R"("author": {"id": 5, "username": "ana", "display_name": "Ana"})"
 
 TEST(ReviewRead, ReviewPresences)
 {
     const ReviewsCase cases[] = {
-        {"{" AUTHOR R"(, "recommended": true, "created_at": 10})", true},
+        {"{" REVIEW_AUTHOR R"(, "recommended": true, "created_at": 10})", true},
         {R"({"recommended": true, "created_at": 10})", false},
-        {"{" AUTHOR R"(, "created_at": 10})", false},
-        {"{" AUTHOR R"(, "recommended": null, "created_at": 10})", false},
-        {"{" AUTHOR R"(, "recommended": true})", false},
-        {"{" AUTHOR R"(, "recommended": true, "created_at": 10.5})", false},
-        {"{" AUTHOR R"(, "recommended": true, "created_at": 10, "body": null})", false},
-        {"{" AUTHOR R"(, "recommended": true, "created_at": 10, "friend": null})", false},
-        {"{" AUTHOR R"(, "recommended": true, "created_at": 10, "updated_at": null})", false},
-        {"{" AUTHOR R"(, "recommended": true, "created_at": 10, "playtime_secs": "60"})", false},
-        {"{" AUTHOR R"(, "recommended": 1, "created_at": 10})", false},
-        {"{" AUTHOR R"(, "recommended": true, "created_at": 10, "recommended": true})", false},
+        {"{" REVIEW_AUTHOR R"(, "created_at": 10})", false},
+        {"{" REVIEW_AUTHOR R"(, "recommended": null, "created_at": 10})", false},
+        {"{" REVIEW_AUTHOR R"(, "recommended": true})", false},
+        {"{" REVIEW_AUTHOR R"(, "recommended": true, "created_at": 10.5})", false},
+        {"{" REVIEW_AUTHOR R"(, "recommended": true, "created_at": 10, "body": null})", false},
+        {"{" REVIEW_AUTHOR R"(, "recommended": true, "created_at": 10, "friend": null})", false},
+        {"{" REVIEW_AUTHOR R"(, "recommended": true, "created_at": 10, "updated_at": null})", false},
+        {"{" REVIEW_AUTHOR R"(, "recommended": true, "created_at": 10, "playtime_secs": "60"})", false},
+        {"{" REVIEW_AUTHOR R"(, "recommended": 1, "created_at": 10})", false},
+        {"{" REVIEW_AUTHOR R"(, "recommended": true, "created_at": 10, "recommended": true})", false},
         {R"({"author": {"id": 5, "username": "ana"}, "recommended": true, "created_at": 10})", false},
-        {"{" AUTHOR R"(, "recommended": true, "created_at": 10, "x": {"y": [1, {}]}})", true},
+        {"{" REVIEW_AUTHOR R"(, "recommended": true, "created_at": 10, "x": {"y": [1, {}]}})", true},
         {R"([{"id": 5, "username": "ana", "display_name": "Ana"}, false, "", 0, 10])", true},
         {R"([{"id": 5, "username": "ana", "display_name": "Ana"}, false, "", 0])", false},
     };
@@ -42,7 +42,7 @@ TEST(ReviewRead, ReviewPresences)
 
 TEST(ReviewRead, ReviewValuesAndDates)
 {
-    auto bare = json::read("{" AUTHOR R"(, "created_at": 10, "recommended": false})", social::review_reader());
+    auto bare = json::read("{" REVIEW_AUTHOR R"(, "created_at": 10, "recommended": false})", social::review_reader());
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->author.display_name, "Ana");
     EXPECT_EQ(bare->body, "");
@@ -52,7 +52,7 @@ TEST(ReviewRead, ReviewValuesAndDates)
     EXPECT_EQ(bare->shown_at(), 10);
     EXPECT_FALSE(bare->edited());
 
-    auto full = json::read("{" AUTHOR R"(, "recommended": true, "body": "Great", "playtime_secs": 3600,
+    auto full = json::read("{" REVIEW_AUTHOR R"(, "recommended": true, "body": "Great", "playtime_secs": 3600,
         "created_at": 10, "updated_at": 20, "friend": true})",
                            social::review_reader());
     ASSERT_TRUE(full);
@@ -72,8 +72,8 @@ TEST(ReviewRead, Pages)
         {R"({"summary": null})", false},
         {R"({"reviews": null})", false},
         {R"({"can_review": null})", false},
-        {R"({"mine": {)" AUTHOR R"(, "recommended": true}})", false},
-        {R"({"reviews": [{)" AUTHOR R"(, "recommended": true, "created_at": 1}, {"recommended": true}]})", false},
+        {R"({"mine": {)" REVIEW_AUTHOR R"(, "recommended": true}})", false},
+        {R"({"reviews": [{)" REVIEW_AUTHOR R"(, "recommended": true, "created_at": 1}, {"recommended": true}]})", false},
         {R"({"summary": {"total": 1, "total": 1}})", false},
     };
     for (const auto& c : cases) EXPECT_EQ(bool(social::read_review_page(c.text)), c.reads) << c.text;
@@ -84,8 +84,8 @@ TEST(ReviewRead, Pages)
 
     auto page = social::read_review_page(R"({"summary": {"total": 3, "positive": 5}, "can_review": true,
         "playtime_secs": 7200, "more": true,
-        "mine": {)" AUTHOR R"(, "recommended": true, "created_at": 1, "playtime_secs": 60},
-        "reviews": [{)" AUTHOR R"(, "recommended": false, "created_at": 2}]})");
+        "mine": {)" REVIEW_AUTHOR R"(, "recommended": true, "created_at": 1, "playtime_secs": 60},
+        "reviews": [{)" REVIEW_AUTHOR R"(, "recommended": false, "created_at": 2}]})");
     ASSERT_TRUE(page) << page.error().to_string();
     EXPECT_EQ(page->summary, (social::ReviewSummary{3, 5, 0, 0})); // read as sent, however odd
     ASSERT_TRUE(page->mine);
@@ -99,8 +99,8 @@ TEST(ReviewRead, Pages)
 TEST(ReviewRead, SavedReviewsAndSummaries)
 {
     const ReviewsCase saved[] = {
-        {R"({"review": {)" AUTHOR R"(, "recommended": true, "created_at": 1}, "summary": {}})", true},
-        {R"({"review": {)" AUTHOR R"(, "recommended": true, "created_at": 1}})", false},
+        {R"({"review": {)" REVIEW_AUTHOR R"(, "recommended": true, "created_at": 1}, "summary": {}})", true},
+        {R"({"review": {)" REVIEW_AUTHOR R"(, "recommended": true, "created_at": 1}})", false},
         {R"({"summary": {}})", false},
         {R"({"review": null, "summary": {}})", false},
     };

@@ -12,32 +12,13 @@
 #include "ui/kit.hpp"
 #include "ui/cosmetics/badge_views.hpp"
 #include "ui/cosmetics/badges.hpp"
+#include "ui/profile/editor_pieces.hpp"
 #include "ui/profile/page.hpp"
 #include "ui/profile/parts.hpp"
 #include "ui/profile/people.hpp"
 #include "ui/style/style.hpp"
 
 namespace profile {
-
-namespace {
-
-
-// A left-to-right row that wraps before an item that would cross the right edge.
-struct WrapRow {
-    float left = ImGui::GetCursorScreenPos().x;
-    float right = left + ImGui::GetContentRegionAvail().x;
-    bool first = true;
-    void next(float width)
-    {
-        if (!first) {
-            ImGui::SameLine();
-            if (ImGui::GetCursorScreenPos().x + width > right) ImGui::NewLine();
-        }
-        first = false;
-    }
-};
-
-} // namespace
 
 void space(float height) { ImGui::Dummy(ImVec2(0, std::max(0.f, height - ImGui::GetStyle().ItemSpacing.y))); }
 
@@ -74,17 +55,16 @@ void draw_badges(const toolkit::Context& ctx, const launcher::LauncherApp& app, 
     space(28);
     heading_row(ctx, "Badges", std::to_string(shown.badges.size()));
     space(10);
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 8));
     const AppNames names = app_names(app);
-    WrapRow row;
-    for (const social::EarnedBadge& earned : shown.badges) {
-        const social::EarnedBadge badge = cosmetics::fill_app_name(earned, names);
-        std::optional<std::string> detail;
-        if (badge.app) detail = names(*badge.app);
-        row.next(cosmetics::badge_row_width(ctx, badge, detail));
-        cosmetics::draw_badge_row(ctx, badge, detail);
-    }
-    ImGui::PopStyleVar();
+    wrap_row(ImVec2(8, 8), [&](WrapRow& row) {
+        for (const social::EarnedBadge& earned : shown.badges) {
+            const social::EarnedBadge badge = cosmetics::fill_app_name(earned, names);
+            std::optional<std::string> detail;
+            if (badge.app) detail = names(*badge.app);
+            row.next(cosmetics::badge_row_width(ctx, badge, detail));
+            cosmetics::draw_badge_row(ctx, badge, detail);
+        }
+    });
 }
 
 PlayTimeRows play_time_rows(const social::Profile& profile)

@@ -60,7 +60,9 @@ TEST(RefreshPlan, WhatStartsARefreshAndWhatWaits)
         const RefreshPlan plan = plan_refresh(c.gate, c.sent, c.activity, timer, c.now);
         EXPECT_EQ(plan.start, c.start);
         EXPECT_EQ(plan.takes_refresh_now, c.takes_refresh_now);
-        if (!c.start) EXPECT_EQ(plan.wake, c.wake);
+        if (!c.start) {
+            EXPECT_EQ(plan.wake, c.wake);
+        }
     }
 }
 

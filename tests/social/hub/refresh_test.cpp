@@ -202,7 +202,9 @@ TEST_F(RefreshCycle, TheHeartbeatBodyCarriesTheActivityWithItsKeysInOrder)
     tick(bad);
     ASSERT_EQ(count_requests(server, "POST", "/v1/heartbeat"), 1u);
     for (const auto& r : server.requests())
-        if (r.path == "/v1/heartbeat") EXPECT_EQ(nlohmann::json::parse(r.body), nlohmann::json::parse(R"({"activity":null})"));
+        if (r.path == "/v1/heartbeat") {
+            EXPECT_EQ(nlohmann::json::parse(r.body), nlohmann::json::parse(R"({"activity":null})"));
+        }
 }
 
 TEST_F(RefreshCycle, AHeartbeatRefusedForItsActivityGoesAgainWithoutIt)

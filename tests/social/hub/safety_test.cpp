@@ -194,7 +194,9 @@ TEST_F(Safety, AReportsOutcome)
         const ReportStatus status = hub->report_status();
         EXPECT_EQ(status.kind, c.kind);
         EXPECT_EQ(status.text, c.text);
-        if (c.kind == ReportStatus::Kind::Sent) EXPECT_EQ(status.sent_at, clock.now());
+        if (c.kind == ReportStatus::Kind::Sent) {
+            EXPECT_EQ(status.sent_at, clock.now());
+        }
         EXPECT_EQ(count_requests(server, "POST", "/v1/reports"), 1u);
         hub->clear_report_status();
         EXPECT_EQ(hub->report_status().kind, ReportStatus::Kind::Idle);

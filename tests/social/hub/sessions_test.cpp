@@ -34,7 +34,9 @@ void apply(launcher::State& state, const std::vector<SocialEvent>& events, const
 {
     for (const SocialEvent& event : events)
         if (const auto* sent = event.get<SocialEvent::SessionsSent>())
-            if (playtime::forget_sessions(state, sent->ids)) ASSERT_TRUE(state.save_to(file));
+            if (playtime::forget_sessions(state, sent->ids)) {
+                ASSERT_TRUE(state.save_to(file));
+            }
 }
 
 struct Sessions : HubFixture {

@@ -143,8 +143,9 @@ TEST_F(Walls, APostOnAWallNeverLoadedMakesItWithThatCommentAndCountsIt)
     EXPECT_FALSE(hub->take_comment_posted(42)); // taken once
     ASSERT_EQ(count_requests(server, "POST", "/v1/users/42/comments"), 1u);
     for (const auto& r : server.requests())
-        if (r.path == "/v1/users/42/comments" && r.method == "POST")
+        if (r.path == "/v1/users/42/comments" && r.method == "POST") {
             EXPECT_EQ(nlohmann::json::parse(r.body), (nlohmann::json{{"body", "See you in the lobby!"}}));
+        }
 }
 
 TEST_F(Walls, APostThatCannotReachTheServerStoresTheSentenceAndFreesTheKey)

@@ -57,7 +57,9 @@ TEST(SafetyRules, TheReportSentNoticeFades)
         SCOPED_TRACE(c.at.count());
         const auto opacity = safety::report_sent_opacity(c.at);
         ASSERT_EQ(opacity.has_value(), c.opacity.has_value());
-        if (opacity) EXPECT_NEAR(*opacity, *c.opacity, 1e-4);
+        if (opacity) {
+            EXPECT_NEAR(*opacity, *c.opacity, 1e-4);
+        }
     }
 }
 
