@@ -1,6 +1,12 @@
 #include "support/screenshot.hpp"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -8,6 +14,7 @@
 
 #include <imgui.h>
 
+#include "platform/process.hpp"
 #include "support/test_support.hpp"
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/native.hpp"
@@ -82,10 +89,50 @@ util::Result<util::RgbaImage> take(const std::string& title, const DrawSetup& se
 
 } // namespace
 
+OwnDisplay::OwnDisplay(int width, int height)
+{
+    // -displayfd 1: the server writes the number it took to its standard output once it is ready.
+    platform::Command cmd("Xvfb");
+    cmd.args({"-displayfd", "1", "-screen", "0", fmt::format("{}x{}x24", width, height), "-nolisten", "tcp"})
+        .stdout_pipe()
+        .stderr_null()
+        .stdin_null();
+    auto child = cmd.spawn();
+    if (!child) return;
+    pid_ = child->pid();
+    const int fd = child->take_stdout_fd();
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buffer[32];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        number.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (const auto end = number.find('\n'); end != std::string::npos && end > 0)
+        name_ = ":" + number.substr(0, end);
+}
+
+OwnDisplay::~OwnDisplay()
+{
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+}
+
 const char* virtual_display()
 {
-    const char* display = std::getenv("OVRA_TEST_DISPLAY");
-    return display && *display ? display : nullptr;
+    const char* wanted = std::getenv("OVRA_TEST_DISPLAY");
+    if (!wanted || !*wanted) return nullptr;
+    static OwnDisplay own(1600, 1000);
+    if (own) return own.name().c_str();
+    // No server of our own: the shared one scripts/test started.
+    static const bool said = (std::fprintf(stderr, "no X server of our own; using %s\n", wanted), true);
+    (void)said;
+    return wanted;
 }
 
 void DisplayTest::SetUp()

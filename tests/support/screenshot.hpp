@@ -15,7 +15,26 @@
 
 namespace test {
 
-// The virtual display scripts/test starts (OVRA_TEST_DISPLAY); nullptr when there is none.
+// An X server of our own (Xvfb) with one screen of this size, for as long as the object lives.
+// Xvfb picks a display number no other server holds, so tests in parallel each get their own.
+class OwnDisplay {
+public:
+    OwnDisplay(int width, int height);
+    ~OwnDisplay();
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+    // ":N", or empty when no server started.
+    const std::string& name() const { return name_; }
+    explicit operator bool() const { return !name_.empty(); }
+
+private:
+    int pid_ = -1;
+    std::string name_;
+};
+
+// The test process's own virtual display, 1600 × 1000, started on first use when the tests run
+// through scripts/test (OVRA_TEST_DISPLAY is set); nullptr when there is none. Each test process
+// has its own, so tests that open windows and photograph the screen run side by side.
 const char* virtual_display();
 
 // A test that needs the virtual display: skipped when the tests run without one.

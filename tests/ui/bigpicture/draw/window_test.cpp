@@ -37,46 +37,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using bigpicture::Tab;
 
-// An X server of the given screen size, for the length of a test.
-class OwnDisplay {
-public:
-    OwnDisplay(int width, int height)
-    {
-        for (int n = 200; n < 260; ++n) {
-            if (fs::exists(fmt::format("/tmp/.X{}-lock", n))) continue;
-            platform::Command cmd("Xvfb");
-            cmd.args({fmt::format(":{}", n), "-screen", "0", fmt::format("{}x{}x24", width, height), "-nolisten", "tcp"})
-                .stdout_null()
-                .stderr_null();
-            auto child = cmd.spawn();
-            if (!child) return;
-            for (int i = 0; i < 100 && !fs::exists(fmt::format("/tmp/.X11-unix/X{}", n)); ++i)
-                std::this_thread::sleep_for(50ms);
-            if (!fs::exists(fmt::format("/tmp/.X11-unix/X{}", n))) {
-                ::kill(child->pid(), SIGTERM);
-                (void)child->wait();
-                continue;
-            }
-            server_ = std::make_unique<platform::Child>(std::move(*child));
-            name_ = fmt::format(":{}", n);
-            return;
-        }
-    }
-    ~OwnDisplay()
-    {
-        if (server_) {
-            ::kill(server_->pid(), SIGTERM);
-            (void)server_->wait();
-        }
-    }
-    const std::string& name() const { return name_; }
-    explicit operator bool() const { return server_ != nullptr; }
-
-private:
-    std::unique_ptr<platform::Child> server_;
-    std::string name_;
-};
-
 // One view of the mode: the record it is drawn from.
 struct View {
     const char* name;
@@ -253,7 +213,7 @@ protected:
     // Every view on a screen of this size, photographed in one full-screen window.
     void screens(ImVec2 size)
     {
-        OwnDisplay display(static_cast<int>(size.x), static_cast<int>(size.y));
+        test::OwnDisplay display(static_cast<int>(size.x), static_cast<int>(size.y));
         ASSERT_TRUE(display) << "no X server of our own";
         test::TempDir dir;
         std::vector<int> statuses;
@@ -333,7 +293,7 @@ TEST_F(BigPictureWindow, TheProgramOpensFullScreenAtTheMonitorsSize)
     gitlab.add_package_file("ovra/starfall", "starfall", "1.0", "starfall-linux-x64.zip", "zip bytes");
     for (const ImVec2 size : {ImVec2(1920, 1080), ImVec2(1280, 720)}) {
         SCOPED_TRACE(size.x);
-        OwnDisplay display(static_cast<int>(size.x), static_cast<int>(size.y));
+        test::OwnDisplay display(static_cast<int>(size.x), static_cast<int>(size.y));
         ASSERT_TRUE(display);
         test::TempDir dir;
         // A copy: the launcher may update itself in place.
