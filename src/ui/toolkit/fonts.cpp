@@ -478,7 +478,6 @@ void Fonts::build(ImFontAtlas& atlas)
             cfg.SizePixels = key.size;
             cfg.GlyphRanges = ranges.data();
             cfg.MergeMode = font != nullptr;
-            cfg.FontDataOwnedByAtlas = false;
             cfg.FontNo = face ? face->index : 0;
             std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.1f (%s)", key.family.c_str(), key.size,
                           face ? face->name.c_str() : "imgui");
@@ -488,7 +487,13 @@ void Fonts::build(ImFontAtlas& atlas)
             } else {
                 cfg.FontData = const_cast<unsigned char*>(face->data.data());
                 cfg.FontDataSize = static_cast<int>(face->data.size());
+                // The atlas copies font data it does not own, once for every size of every face
+                // (megabytes a size, and more time than the baking). Marked as its own, it takes
+                // the face's bytes as they are; marked back as borrowed, it never frees them. The
+                // faces outlive the atlas's build.
+                cfg.FontDataOwnedByAtlas = true;
                 added = atlas.AddFont(&cfg);
+                atlas.ConfigData.back().FontDataOwnedByAtlas = false;
             }
             if (!font) font = added;
         };
@@ -521,11 +526,9 @@ void Fonts::build(ImFontAtlas& atlas)
         impl_->keys[font] = *sizes_.begin();
         atlas.Build();
     }
-    // Dear ImGui keeps a private copy of every face's file for each (family, size) it was added
-    // for (tens of MiB with the fallback faces); the baked glyphs and pixels are all the frames
-    // need, and the next rebuild adds the faces again.
+    // The baked glyphs and pixels are all the frames need; the next rebuild adds the faces again.
     atlas.ClearInputData();
-    malloc_trim(0); // hand those copies back to the system rather than keep them in the heap
+    malloc_trim(0); // hand the baking's scratch memory back to the system rather than keep it in the heap
     ++builds_;
     dirty_ = false;
     glyphs_due_ = false;

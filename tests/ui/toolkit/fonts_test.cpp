@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include <imgui.h>
@@ -74,6 +75,46 @@ TEST(FontSizes, AnUnbakedSizeIsScaledThisFrameAndBakedBetweenFrames)
 
     ui.frames(5, draw); // nothing new asked: no more rebuilds
     EXPECT_EQ(fonts.builds(), builds + 1);
+}
+
+// Dear ImGui's allocations, counted in bytes while `counting` is set.
+std::size_t allocated_bytes = 0;
+bool counting = false;
+void* counted_alloc(std::size_t size, void*)
+{
+    if (counting) allocated_bytes += size;
+    return std::malloc(size);
+}
+void counted_free(void* block, void*) { std::free(block); }
+
+// A rebuild reads every face's bytes where they are: the atlas makes no copy of a font file for
+// each size it bakes (which cost more time than the baking and, for a moment, megabytes a size).
+TEST(FontSizes, ARebuildCopiesNoFontFiles)
+{
+    toolkit::Headless ui;
+    auto draw = [&](const toolkit::Context& ctx) {
+        begin_window();
+        for (float size : {15.f, 17.f, 19.f, 21.f, 23.f}) text_in(ctx, {toolkit::proportional, size}, "Play");
+        ImGui::End();
+    };
+    ui.frame(draw);
+    ui.advance(1s);
+    std::size_t face_bytes = 0;
+    for (const toolkit::FontFace& face : ui.ctx().fonts().definitions().faces) face_bytes += face.data.size();
+    ASSERT_GT(face_bytes, 1u << 20) << "the test needs the machine's font files";
+    ImGui::SetAllocatorFunctions(counted_alloc, counted_free);
+    allocated_bytes = 0;
+    counting = true;
+    ui.frame(draw); // bakes the five sizes
+    counting = false;
+    ImGui::SetAllocatorFunctions([](std::size_t size, void*) { return std::malloc(size); },
+                                 [](void* block, void*) { std::free(block); });
+    EXPECT_EQ(ui.ctx().fonts().baked_sizes(toolkit::proportional), (std::vector<float>{14, 15, 17, 19, 21, 23}));
+    // Copies would be the faces' bytes six times over; the baked pixels are far less.
+    EXPECT_LT(allocated_bytes, 2 * face_bytes);
+    ui.frame(draw);
+    ASSERT_NE(ui.find_text("Play"), nullptr);
+    EXPECT_NE(ui.find_text("Play")->font->FindGlyphNoFallback(static_cast<ImWchar>(U'P')), nullptr);
 }
 
 TEST(FontSizes, NestedScopesKeepTheirSizes)
