@@ -14,7 +14,7 @@
 
 namespace {
 
-// The real program in a real window on the virtual display scripts/test starts.
+// The real program in a real window on the test process's own virtual display.
 class WindowSmoke : public test::DisplayTest {
 protected:
     void SetUp() override

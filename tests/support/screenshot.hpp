@@ -1,5 +1,5 @@
 #pragma once
-// A real window on the virtual display of scripts/test, and a picture of the screen once its
+// A real window on the test process's own virtual display, and a picture of the screen once its
 // fonts have settled: the smoke test of what a page draws.
 
 #include <cstddef>
