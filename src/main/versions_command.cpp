@@ -58,10 +58,11 @@ void versions_command(const std::vector<std::string>& args, const GitlabAccess& 
 
     for (const auto& v : *listed) {
         const gitlab::Build& b = v.build;
-        util::print_line(out, "{} {} {} {} ({})", installed == b.version ? "*" : " ", padded(b.version, 24), padded(v.date, 12),
-             b.file_name, platform::target_label(b.os, b.cpu));
+        util::print_line(out, "{} {} {} {} ({})", installed == b.version ? "*" : " ", padded(b.version, 24),
+                         padded(v.date, 12), b.file_name, platform::target_label(b.os, b.cpu));
     }
-    if (auto pin = state.pinned.find(app_id); pin != state.pinned.end()) util::print_line(out, "pinned to {}", pin->second);
+    if (auto pin = state.pinned.find(app_id); pin != state.pinned.end())
+        util::print_line(out, "pinned to {}", pin->second);
 }
 
 void versions_command(const std::vector<std::string>& args) { versions_command(args, command_access(), stdout, stderr); }

@@ -9,7 +9,7 @@
 
 namespace test {
 
-inline social::UserSummary person(std::int64_t id, std::string name, bool online)
+inline social::UserSummary person(std::int64_t id, std::string name, bool online = false)
 {
     social::UserSummary u;
     u.id = id;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <span>
 
 #include <imgui.h>
@@ -129,9 +130,9 @@ const char* virtual_display()
     if (!wanted || !*wanted) return nullptr;
     static OwnDisplay own(1600, 1000);
     if (own) return own.name().c_str();
-    // No server of our own: the shared one scripts/test started.
-    static const bool said = (std::fprintf(stderr, "no X server of our own; using %s\n", wanted), true);
-    (void)said;
+    // No server of our own: the shared one scripts/test started, said once.
+    static std::once_flag said;
+    std::call_once(said, [wanted] { std::fprintf(stderr, "no X server of our own; using %s\n", wanted); });
     return wanted;
 }
 

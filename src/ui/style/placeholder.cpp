@@ -17,7 +17,8 @@ std::uint8_t srgb_byte(float linear)
     return static_cast<std::uint8_t>(std::lround(encoded * 255.0f));
 }
 
-// Six-sector HSV to RGB, the result taken as linear light.
+} // namespace
+
 ImU32 hsv_color(float hue, float saturation, float value)
 {
     const float h = hue * 6.0f;
@@ -37,8 +38,6 @@ ImU32 hsv_color(float hue, float saturation, float value)
     }
     return IM_COL32(srgb_byte(r), srgb_byte(g), srgb_byte(b), 255);
 }
-
-} // namespace
 
 std::pair<ImU32, ImU32> placeholder_colors(std::string_view app_id)
 {

@@ -14,6 +14,9 @@
 
 namespace ui {
 
+// Six-sector HSV to RGB (hue from 0 to 1), the result taken as linear light and encoded as sRGB.
+ImU32 hsv_color(float hue, float saturation, float value);
+
 // (top, bottom), opaque.
 std::pair<ImU32, ImU32> placeholder_colors(std::string_view app_id);
 

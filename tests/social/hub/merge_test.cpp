@@ -6,21 +6,14 @@
 #include <fmt/format.h>
 
 #include "social/hub/state.hpp"
+#include "support/people.hpp"
 
 namespace {
 
 using hub::HubState;
 using hub::SocialEvent;
 
-social::UserSummary person(std::int64_t id, std::string name, bool online = false)
-{
-    social::UserSummary u;
-    u.id = id;
-    u.username = name;
-    u.display_name = std::move(name);
-    u.presence.online = online;
-    return u;
-}
+using test::person;
 
 social::Invite invite(std::string id, std::int64_t sent_at, std::int64_t from = 7)
 {

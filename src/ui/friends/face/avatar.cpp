@@ -9,39 +9,19 @@
 #include "ui/cosmetics/frames.hpp"
 #include "ui/kit.hpp"
 #include "ui/social_pictures.hpp"
+#include "ui/style/placeholder.hpp"
 #include "ui/style/style.hpp"
 #include "util/text.hpp"
 
 namespace friends {
 
-namespace {
-
-int srgb_byte(double linear)
-{
-    const double v = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
-    return std::clamp(static_cast<int>(std::lround(v * 255.0)), 0, 255);
-}
-
-} // namespace
-
 Rgb name_hue_colour(std::string_view username)
 {
     std::uint32_t h = 5381;
     for (unsigned char b : username) h = (h * 33u) ^ b;
-    const double hue = static_cast<double>(h % 360) / 360.0;
-    const int sector = static_cast<int>(std::floor(6 * hue));
-    const double f = 6 * hue - sector;
-    const double v = 0.42, p = 0.252, q = 0.42 * (1 - 0.4 * f), t = 0.42 * (1 - 0.4 * (1 - f));
-    double r = v, g = p, b = q;
-    switch (sector) {
-    case 0: r = v, g = t, b = p; break;
-    case 1: r = q, g = v, b = p; break;
-    case 2: r = p, g = v, b = t; break;
-    case 3: r = p, g = q, b = v; break;
-    case 4: r = t, g = p, b = v; break;
-    default: r = v, g = p, b = q; break;
-    }
-    return {srgb_byte(r), srgb_byte(g), srgb_byte(b)};
+    const ImU32 c = ui::hsv_color(static_cast<float>(h % 360) / 360.0f, 0.4f, 0.42f);
+    return {static_cast<int>((c >> IM_COL32_R_SHIFT) & 0xFF), static_cast<int>((c >> IM_COL32_G_SHIFT) & 0xFF),
+            static_cast<int>((c >> IM_COL32_B_SHIFT) & 0xFF)};
 }
 
 ImU32 avatar_background(const social::UserSummary& person, bool dimmed)
