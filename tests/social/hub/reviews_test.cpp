@@ -88,7 +88,9 @@ social::Review review(std::int64_t author, bool recommended, std::string body = 
 TEST_F(HubReviews, TheFirstLookAsksForTenAndTheReloadFollowsTheIntervalOfTheState)
 {
     EXPECT_FALSE(hub().reviews("starfall")) << "nothing is shown before a page arrived";
-    EXPECT_FALSE(hub().reviews("starfall"));
+    // A second look while the page may still be on its way asks for nothing more (whether it has
+    // arrived by then is up to the scheduler).
+    hub().reviews("starfall");
     wait_idle();
     EXPECT_EQ(page_queries(), (std::vector<std::string>{"offset=0&limit=10"}));
     auto shown = hub().reviews("starfall");
