@@ -184,7 +184,8 @@ TEST_F(SignInJobs, CancelEndsTheWait)
     EXPECT_FALSE(fs::exists(env.data_dir / "auth.json"));
 }
 
-// The only test that binds the fixed port 47613. Elsewhere in the run, a short-lived client
+// The only test here that binds the fixed port 47613. Outside scripts/test's network namespace
+// (which keeps 47613 out of the ports given to client connections), a short-lived client
 // connection may have had 47613 as its local port and hold it in TIME_WAIT for a minute; the
 // test then cannot say anything and is skipped.
 TEST(FixedPort, SignInsUse47613AndOnlyOneWaits)
