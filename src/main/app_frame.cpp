@@ -1,7 +1,7 @@
 // The frame's work before the interface is drawn: what workers reported, the periodic update
-// checks, finished games turned into play time, the do-not-disturb step, the notice cards' ageing,
-// and the repaint request for the earliest deadline, so an idle window still wakes for it. Nothing
-// here blocks.
+// checks, finished games turned into play time, the update popup's queue, the do-not-disturb
+// step, the notice cards' ageing, and the repaint request for the earliest deadline, so an idle
+// window still wakes for it. Nothing here blocks.
 
 #include <algorithm>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "playtime/playtime.hpp"
 #include "main/busy.hpp"
 #include "main/notice_step.hpp"
+#include "main/patch_notes_popup.hpp"
 #include "main/social_frame.hpp"
 
 namespace launcher {
@@ -45,6 +46,7 @@ void LauncherApp::frame_step(Clock::time_point now)
         state.save();
         if (hub) hub->report_sessions(std::move(recorded));
     }
+    patch_notes::advance_popup(*this);
 
     if (auto retry = retry_failed_save(now); retry && *retry < wake) wake = *retry;
     if (auto dnd_end = notices::update_busy(*this, now); dnd_end && *dnd_end < wake) wake = *dnd_end;

@@ -4,6 +4,9 @@
 
 #include "main/app.hpp"
 #include "patchnotes/popups.hpp"
+#include "social/hub/hub.hpp"
+#include "social/hub/shared.hpp"
+#include "social/hub/state.hpp"
 
 namespace patch_notes {
 
@@ -16,6 +19,22 @@ std::optional<launcher::UiAction> handle_action(launcher::LauncherApp& app, cons
     }
     if (listed) return launcher::UiAction::OpenApp{*action.open_app};
     return std::nullopt;
+}
+
+void advance_popup(launcher::LauncherApp& app)
+{
+    if (!app.library.is<ui::LibraryState::Ready>() || app.big_picture) return;
+    if (app.hub && app.hub->shared()->with([](const hub::HubState& s) { return s.ban.has_value(); })) return;
+    const CatalogApp* open_app = app.selected && *app.selected < app.apps.size() ? &app.apps[*app.selected].app : nullptr;
+    patchnotes::LibraryApps apps;
+    apps.empty = app.apps.empty();
+    apps.find = [&app](std::string_view id) -> const CatalogApp* {
+        auto index = app.index_of(std::string(id));
+        return index ? &app.apps[*index].app : nullptr;
+    };
+    const gitlab::GitlabClient* client = app.gitlab ? &*app.gitlab : nullptr;
+    if (patchnotes::advance_popups(app.patch_notes, app.window.repaint, client, app.state, open_app, apps))
+        app.state.save();
 }
 
 } // namespace patch_notes

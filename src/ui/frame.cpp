@@ -115,7 +115,6 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     const bool ready = app.library.is<LibraryState::Ready>();
     // What the storage page shows is measured here, before anything is drawn.
     if (app.page == Page::Storage) storage::prepare_page(app);
-    patch_notes::prepare_popup(app, ctx);
     // Panels first: every window drawn afterwards lies above them.
     if (ready) side_panel_window(own, app, ctx, actions);
     central_panel(own, app, ctx, actions, ready ? side_panel_width : 0.0f);

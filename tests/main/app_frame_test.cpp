@@ -8,9 +8,11 @@
 #include "fakes/fake_gitlab.hpp"
 #include "main/app.hpp"
 #include "main/drain.hpp"
+#include "patchnotes/popups.hpp"
 #include "playtime/playtime.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/actions.hpp"
+#include "ui/bigpicture/mod.hpp"
 #include "ui/toasts/draw.hpp"
 #include "ui/toolkit/headless.hpp"
 
@@ -120,6 +122,39 @@ TEST_F(Frame, NoticeCardsAgeOnlyWhileTheLibraryShowsAndWakeTheWindowWhenTheyEnd)
     ui.advance(card.remaining);
     step();
     EXPECT_TRUE(card.leaving());
+}
+
+// The update popup's queue moves on in the frame step, before anything is drawn: an open app
+// page's first installed version is marked seen and saved, a queued update whose notes are ready
+// becomes the popup. Nothing moves while big picture mode (which shows no popup) is on.
+TEST_F(Frame, TheUpdatePopupMovesOnInTheFrameStepOutsideBigPicture)
+{
+    app().next_check = ui.now() + 900s;
+    fx->set_apps({test::sample_app("alpha", "Alpha")});
+    fx->install("alpha", "1.0");
+    app().selected = 0;
+
+    bigpicture::enter(app(), ui.ctx(), false);
+    step();
+    EXPECT_FALSE(app().state.patch_notes_seen.contains("alpha"));
+    bigpicture::exit(app(), ui.ctx());
+    app().selected = 0;
+    step();
+    EXPECT_EQ(app().state.patch_notes_seen.at("alpha"), "1.0");
+    EXPECT_EQ(saved().patch_notes_seen.at("alpha"), "1.0");
+
+    patchnotes::GitlabData fetched;
+    fetched.releases.push_back({"v1.1", std::nullopt, "- Faster loading", std::nullopt});
+    {
+        std::lock_guard lock(app().patch_notes.shared->mutex);
+        app().patch_notes.shared->fetches.insert_or_assign("alpha", patchnotes::NotesFetch::ready(std::move(fetched)));
+    }
+    patchnotes::on_updated(app().patch_notes, app().state, "alpha", "1.1", true);
+    fx->install("alpha", "1.1");
+    step();
+    ASSERT_TRUE(app().patch_notes.popup);
+    EXPECT_EQ(app().patch_notes.popup->app, "alpha");
+    EXPECT_EQ(app().patch_notes.popup->notes.version, "1.1");
 }
 
 // A folder where state.json.tmp must go makes every save fail for real, whoever runs the test.

@@ -142,11 +142,6 @@ std::optional<std::string> installed_version(const launcher::LauncherApp& app, c
     return it->second.version;
 }
 
-const gitlab::GitlabClient* client_of(const launcher::LauncherApp& app)
-{
-    return app.gitlab ? &*app.gitlab : nullptr;
-}
-
 // The store's answer from memory; what it has due (a fetch, a cache file) is asked for with an
 // action, which the drain carries out after the frame.
 patchnotes::NotesState known_notes(const launcher::LauncherApp& app, const std::string& id, const std::string& version,
@@ -491,19 +486,6 @@ void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx,
 }
 
 // ---- The update popup -----------------------------------------------------------------------
-
-void prepare_popup(launcher::LauncherApp& app, const toolkit::Context& ctx)
-{
-    if (!app.library.is<ui::LibraryState::Ready>()) return;
-    const CatalogApp* open_app = app.selected && *app.selected < app.apps.size() ? &app.apps[*app.selected].app : nullptr;
-    patchnotes::LibraryApps apps;
-    apps.empty = app.apps.empty();
-    apps.find = [&app](std::string_view id) -> const CatalogApp* {
-        auto index = app.index_of(std::string(id));
-        return index ? &app.apps[*index].app : nullptr;
-    };
-    if (patchnotes::advance_popups(app.patch_notes, ctx, client_of(app), app.state, open_app, apps)) app.state.save();
-}
 
 void draw_popup(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {

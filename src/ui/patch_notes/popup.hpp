@@ -36,10 +36,7 @@ void draw_card(const toolkit::Context& ctx, std::string_view key, const patchnot
 // A small round-ended tag ("Latest", "Update", "Installed") at the cursor.
 void draw_tag(const toolkit::Context& ctx, std::string_view text, ImU32 color);
 
-// Before the frame is drawn (never from drawing code): moves the update popup's queue on, which
-// may read or write the notes cache and saves the seen versions when they changed.
-void prepare_popup(launcher::LauncherApp& app, const toolkit::Context& ctx);
-// The update popup, every frame; reads what prepare_popup left.
+// The update popup, every frame; reads what the core's frame step left (patch_notes::advance_popup).
 void draw_popup(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
 
 // Right after a library card drew its UPDATE badge: the newest build's notes as a tooltip while
