@@ -1,7 +1,7 @@
 // The frame's work before the interface is drawn: what workers reported, the periodic update
-// checks, finished games turned into play time, the update popup's queue, the do-not-disturb
-// step, the notice cards' ageing, and the repaint request for the earliest deadline, so an idle
-// window still wakes for it. Nothing here blocks.
+// checks, finished games turned into play time, the update popup's queue, the storage page's
+// figures, the do-not-disturb step, the notice cards' ageing, and the repaint request for the
+// earliest deadline, so an idle window still wakes for it. Nothing here blocks.
 
 #include <algorithm>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "main/busy.hpp"
 #include "main/notice_step.hpp"
 #include "main/patch_notes_popup.hpp"
+#include "main/storage_actions.hpp"
 #include "main/social_frame.hpp"
 
 namespace launcher {
@@ -46,7 +47,9 @@ void LauncherApp::frame_step(Clock::time_point now)
         state.save();
         if (hub) hub->report_sessions(std::move(recorded));
     }
+    // Big picture mode and the suspended screen show neither the popup nor the storage page.
     patch_notes::advance_popup(*this);
+    if (page == Page::Storage && !big_picture && !account_suspended(*this)) storage::prepare_page(*this);
 
     if (auto retry = retry_failed_save(now); retry && *retry < wake) wake = *retry;
     if (auto dnd_end = notices::update_busy(*this, now); dnd_end && *dnd_end < wake) wake = *dnd_end;

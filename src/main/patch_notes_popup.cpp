@@ -3,10 +3,8 @@
 #include <utility>
 
 #include "main/app.hpp"
+#include "main/social_frame.hpp"
 #include "patchnotes/popups.hpp"
-#include "social/hub/hub.hpp"
-#include "social/hub/shared.hpp"
-#include "social/hub/state.hpp"
 
 namespace patch_notes {
 
@@ -23,8 +21,7 @@ std::optional<launcher::UiAction> handle_action(launcher::LauncherApp& app, cons
 
 void advance_popup(launcher::LauncherApp& app)
 {
-    if (!app.library.is<ui::LibraryState::Ready>() || app.big_picture) return;
-    if (app.hub && app.hub->shared()->with([](const hub::HubState& s) { return s.ban.has_value(); })) return;
+    if (!app.library.is<ui::LibraryState::Ready>() || app.big_picture || launcher::account_suspended(app)) return;
     const CatalogApp* open_app = app.selected && *app.selected < app.apps.size() ? &app.apps[*app.selected].app : nullptr;
     patchnotes::LibraryApps apps;
     apps.empty = app.apps.empty();

@@ -6,6 +6,7 @@
 #include "playtime/playtime.hpp"
 #include "presence/presence.hpp"
 #include "social/hub/hub.hpp"
+#include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
 #include "social/people.hpp"
 
@@ -21,6 +22,11 @@ std::optional<social::Activity> local_social_activity(const presence::PresenceSt
     activity.app = local->app;
     activity.join = local->join;
     return activity;
+}
+
+bool account_suspended(const LauncherApp& app)
+{
+    return app.hub && app.hub->shared()->with([](const hub::HubState& s) { return s.ban.has_value(); });
 }
 
 std::chrono::steady_clock::time_point drive_social_hub(LauncherApp& app, hub::Hub& hub,

@@ -26,6 +26,10 @@ class LauncherApp;
 // no game runs.
 std::optional<social::Activity> local_social_activity(const presence::PresenceState& presence);
 
+// Whether the social server has suspended the account: the suspended screen is then all the
+// window shows, and nothing that only the other pages show moves on.
+bool account_suspended(const LauncherApp& app);
+
 // Ticks the hub and applies its events (main/social_notices.hpp: cards, desktop notices, the
 // sessions the server answered for); the time the hub wants the next frame.
 std::chrono::steady_clock::time_point drive_social_hub(LauncherApp& app, hub::Hub& hub,

@@ -92,6 +92,12 @@ std::optional<DiskFigures> app_disk_figures(launcher::LauncherApp& app)
     return disk_figures(app.storage.disk_cache, app.install_dir, system_temp_dir(), app.window.now());
 }
 
+void prepare_page(launcher::LauncherApp& app)
+{
+    (void)app_disk_figures(app);
+    if (read_scan(app.storage.scan).leftovers.idle()) start_app_scan(app);
+}
+
 void start_app_scan(launcher::LauncherApp& app)
 {
     std::set<std::string> ids;

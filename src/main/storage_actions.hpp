@@ -30,5 +30,8 @@ std::optional<DiskFigures> app_disk_figures(launcher::LauncherApp& app);
 void refresh_storage(launcher::LauncherApp& app);
 // Starts the leftover scan unless one runs (the install folder is left out while a job runs).
 void start_app_scan(launcher::LauncherApp& app);
+// Each frame while the storage page shows, before it is drawn: refreshes the disk figures when
+// they are stale and starts the first leftover scan.
+void prepare_page(launcher::LauncherApp& app);
 
 } // namespace storage

@@ -113,8 +113,6 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
         return;
     }
     const bool ready = app.library.is<LibraryState::Ready>();
-    // What the storage page shows is measured here, before anything is drawn.
-    if (app.page == Page::Storage) storage::prepare_page(app);
     // Panels first: every window drawn afterwards lies above them.
     if (ready) side_panel_window(own, app, ctx, actions);
     central_panel(own, app, ctx, actions, ready ? side_panel_width : 0.0f);

@@ -54,11 +54,9 @@ void draw_free_up(const std::vector<std::size_t>& unused, const launcher::Launch
 bool row_busy(const launcher::LauncherApp& app, std::size_t index);
 // One row per installed app in page order (measured by size, then by name), slots set.
 std::vector<StorageRow> page_rows(const launcher::LauncherApp& app);
-// What the page draws: the figures prepare_page last measured (none before it ran); reads no disk.
+// What the page draws: the figures the core's frame step last measured (storage::prepare_page;
+// none before it ran); reads no disk.
 std::optional<DiskFigures> shown_disk_figures(const launcher::LauncherApp& app);
-// Before the page is drawn (never from drawing code): refreshes the disk figures when they are
-// stale and starts the first leftover scan.
-void prepare_page(launcher::LauncherApp& app);
 std::uint32_t chosen_unused_days(const launcher::LauncherApp& app);
 
 // ---- The bar ------------------------------------------------------------------------------

@@ -59,12 +59,6 @@ std::optional<DiskFigures> shown_disk_figures(const launcher::LauncherApp& app)
     return app.storage.disk_cache.figures;
 }
 
-void prepare_page(launcher::LauncherApp& app)
-{
-    (void)app_disk_figures(app);
-    if (read_scan(app.storage.scan).leftovers.idle()) start_app_scan(app);
-}
-
 std::uint32_t chosen_unused_days(const launcher::LauncherApp& app)
 {
     return app.state.unused_days.value_or(default_unused_days);

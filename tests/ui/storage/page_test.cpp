@@ -3,6 +3,7 @@
 // the tests; sizes come from a real sizes.json.
 
 #include "main/drain.hpp"
+#include "main/storage_actions.hpp"
 #include "ui/storage/page.hpp"
 
 #include <chrono>
@@ -179,8 +180,13 @@ TEST_F(StoragePage, DrawingReadsNoDiskAndStartsNoScanTheFrameDoes)
     EXPECT_TRUE(not_scanned()) << "scan started while drawing";
     EXPECT_FALSE(app().storage.disk_cache.measured_at) << "disk measured while drawing";
 
-    // The install folder is a real folder on a real disk.
-    storage::prepare_page(app());
+    // The install folder is a real folder on a real disk. The core's frame step measures it while
+    // the page shows.
+    app().next_check = ui.now() + std::chrono::hours(1);
+    app().frame_step(ui.now());
+    EXPECT_FALSE(app().storage.disk_cache.measured_at) << "measured for another page";
+    app().page = launcher::Page::Storage;
+    app().frame_step(ui.now());
     EXPECT_TRUE(app().storage.disk_cache.measured_at);
     ASSERT_TRUE(app().storage.disk_cache.figures);
     EXPECT_GT(app().storage.disk_cache.figures->install_total, 0u);
