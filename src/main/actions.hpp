@@ -128,6 +128,12 @@ struct UiAction {
     struct SetFriendPopups {
         bool on = false;
     };
+    // The interface sounds (big picture's quick menu): muted or not, and the volume (none: the
+    // default).
+    struct SetUiSounds {
+        bool muted = false;
+        std::optional<std::uint8_t> volume;
+    };
     struct SetDoNotDisturb {
         dnd::DndChange change;
     };
@@ -232,10 +238,10 @@ struct UiAction {
                      SignInDiscord, CancelSignIn, SignOut, RestartToUpdate, AddDroppedBuilds, ShowAppSettings,
                      SetCategory, CancelPublishSignIn, PublishDrafts, ClearDroppedBuilds, SetDraftTarget,
                      InstallVersion, UnpinVersion, LaunchAndJoin, InstallAndJoin, SetSharePlaying, SetFriendPopups,
-                     SetDoNotDisturb, CancelInstall, ShowUninstall, Uninstall, UpdateLauncher, CancelLauncherUpdate,
-                     ShowWhatsNew, WhatsNewSeen, Storage, PatchNotes, ShowHelp, OpenLink, LoadVersions, FetchChanges,
-                     LoadPatchNotes, Notices, Social, Review, Safety, Hq, DepthTools, StageArtFile, ArtStaging,
-                     Controllers, BigPictureMode, BigPicture, SetUploadNotes>;
+                     SetUiSounds, SetDoNotDisturb, CancelInstall, ShowUninstall, Uninstall, UpdateLauncher,
+                     CancelLauncherUpdate, ShowWhatsNew, WhatsNewSeen, Storage, PatchNotes, ShowHelp, OpenLink,
+                     LoadVersions, FetchChanges, LoadPatchNotes, Notices, Social, Review, Safety, Hq, DepthTools,
+                     StageArtFile, ArtStaging, Controllers, BigPictureMode, BigPicture, SetUploadNotes>;
     Variant action;
 
     template <class A>

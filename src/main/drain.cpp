@@ -194,6 +194,11 @@ private:
                            app_.state.hide_friend_popups = !a.on;
                            app_.state.save();
                        },
+                       [&](UiAction::SetUiSounds& a) {
+                           app_.state.ui_muted = a.muted;
+                           app_.state.ui_volume = a.volume;
+                           app_.state.save();
+                       },
                        [&](UiAction::SetDoNotDisturb& a) {
                            dnd::apply_change(app_.state.dnd, a.change, app_.presence.any_running());
                            app_.state.save();

@@ -13,7 +13,7 @@
 #include "controllers/pad_reader.hpp"
 #include "main/app.hpp"
 #include "main/busy.hpp"
-#include "main/controller_actions.hpp"
+#include "main/controller_action.hpp"
 #include "playtime/playtime.hpp"
 #include "sound/player.hpp"
 #include "ui/bigpicture/draw.hpp"
@@ -396,8 +396,8 @@ std::string menu_rows(const launcher::LauncherApp& app, const MenuRow& row)
     return {};
 }
 
-bool apply_setting(const SettingsScope& scope, std::optional<pad::PadFamily> family, launcher::LauncherApp& app,
-                   Setting setting, int step)
+bool apply_setting(const SettingsScope& scope, std::optional<pad::PadFamily> family, const launcher::LauncherApp& app,
+                   Setting setting, int step, ui::Actions& actions)
 {
     if (scope.kind == SettingsScope::Kind::None) return false;
     namespace change = controllers::change;
@@ -427,8 +427,8 @@ bool apply_setting(const SettingsScope& scope, std::optional<pad::PadFamily> fam
         break;
     }
     }
-    app.state.input.apply_change(who, c);
-    app.state.save();
+    push_action(actions, launcher::UiAction::Controllers{
+                             controllers::ControllerAction{controllers::ControllerAction::Set{who, c, true}}});
     return true;
 }
 
@@ -441,13 +441,18 @@ void back_to_game_menu(launcher::LauncherApp& app, BigPicture& record)
     if (record.outside) record.menu = app_menu_entries(app, record.outside->app_id);
 }
 
-void change_volume(launcher::LauncherApp& app, int step)
+// The sounds' new settings go to the drain; the cue already plays by them.
+void set_ui_sounds(const launcher::LauncherApp& app, bool muted, std::optional<std::uint8_t> volume, SoundId cue,
+                   ui::Actions& actions)
+{
+    push_action(actions, launcher::UiAction::SetUiSounds{muted, volume});
+    sound::send_ui_sound(app.sounds.get(), muted, volume, cue);
+}
+
+void change_volume(const launcher::LauncherApp& app, int step, ui::Actions& actions)
 {
     const int v = static_cast<int>(app.state.ui_volume.value_or(60)) + step;
-    app.state.ui_muted = v <= 0;
-    app.state.ui_volume = static_cast<std::uint8_t>(std::clamp(v, 0, 100));
-    app.state.save();
-    cue(app, SoundId::Move);
+    set_ui_sounds(app, v <= 0, static_cast<std::uint8_t>(std::clamp(v, 0, 100)), SoundId::Move, actions);
 }
 
 void activate_row(launcher::LauncherApp& app, BigPicture& record, const MenuRow row, bool& leave,
@@ -459,12 +464,13 @@ void activate_row(launcher::LauncherApp& app, BigPicture& record, const MenuRow 
         record.menu.reset();
         cue(app, SoundId::Back);
         break;
-    case RowKind::UiSounds:
-        app.state.ui_muted = !app.state.ui_muted;
-        if (!app.state.ui_muted && app.state.ui_volume == 0) app.state.ui_volume.reset();
-        app.state.save();
-        cue(app, SoundId::Confirm);
+    case RowKind::UiSounds: {
+        const bool muted = !app.state.ui_muted;
+        std::optional<std::uint8_t> volume = app.state.ui_volume;
+        if (!muted && volume == 0) volume.reset();
+        set_ui_sounds(app, muted, volume, SoundId::Confirm, actions);
         break;
+    }
     case RowKind::Volume: cue(app, SoundId::Confirm); break;
     case RowKind::ExitBigPicture: leave = true; break;
     case RowKind::PrimaryAction:
@@ -496,7 +502,7 @@ void activate_row(launcher::LauncherApp& app, BigPicture& record, const MenuRow 
     case RowKind::Setting: {
         const auto pad = first_pad(app);
         const bool changed = apply_setting(menu.scope, pad ? std::optional(pad->family) : std::nullopt, app,
-                                           row.setting, 0);
+                                           row.setting, 0, actions);
         cue(app, changed ? SoundId::Confirm : SoundId::Denied);
         break;
     }
@@ -505,13 +511,15 @@ void activate_row(launcher::LauncherApp& app, BigPicture& record, const MenuRow 
         const float strength = app.state.input.effective_for(menu.scope.app_or_global()).rumble;
         if (!pad || !pad->can_rumble || !(strength > 0)) return cue(app, SoundId::Denied);
         cue(app, SoundId::Confirm);
-        controllers::test_rumble(app, menu.scope.app_or_global(), pad->index);
+        push_action(actions, launcher::UiAction::Controllers{controllers::ControllerAction{
+                                 controllers::ControllerAction::TestRumble{menu.scope.app_or_global(), pad->index}}});
         break;
     }
     case RowKind::ResetToDefault:
         if (menu.scope.kind != SettingsScope::Kind::App || !app.state.input.has_app_override(menu.scope.app_id))
             return cue(app, SoundId::Denied);
-        controllers::forget_app_settings(app, menu.scope.app_id);
+        push_action(actions, launcher::UiAction::Controllers{controllers::ControllerAction{
+                                 controllers::ControllerAction::ResetGame{menu.scope.app_id}}});
         cue(app, SoundId::Confirm);
         break;
     case RowKind::RemoveSavedLayout: {
@@ -583,11 +591,11 @@ bool handle_menu_event(launcher::LauncherApp& app, BigPicture& record, pad::NavE
         }
         const int step = dir == Direction::Left ? -1 : 1;
         if (selected->kind == RowKind::Volume) {
-            change_volume(app, step * 10);
+            change_volume(app, step * 10, actions);
         } else if (selected->kind == RowKind::Setting) {
             const auto pad = first_pad(app);
             const bool changed = apply_setting(menu.scope, pad ? std::optional(pad->family) : std::nullopt, app,
-                                               selected->setting, step);
+                                               selected->setting, step, actions);
             cue(app, changed ? SoundId::Move : SoundId::Denied);
         }
         return false;

@@ -198,10 +198,11 @@ QuickMenu quit_menu(const launcher::LauncherApp& app, std::size_t index);
 // A row's label.
 std::string menu_rows(const launcher::LauncherApp& app, const MenuRow& row);
 
-// Changes one controller setting of the scope by a step of −1, 0 or +1 and saves the state;
-// true when it changed. `family`: the connected pad's, none without a pad.
-bool apply_setting(const SettingsScope& scope, std::optional<pad::PadFamily> family, launcher::LauncherApp& app,
-                   Setting setting, int step);
+// Asks for one controller setting of the scope changed by a step of −1, 0 or +1: pushes the
+// controllers' own Set action, which the drain applies and saves after the frame; true when it
+// asked for a change. `family`: the connected pad's, none without a pad.
+bool apply_setting(const SettingsScope& scope, std::optional<pad::PadFamily> family, const launcher::LauncherApp& app,
+                   Setting setting, int step, ui::Actions& actions);
 
 // One event while a menu is open; true when the mode is to be left.
 bool handle_menu_event(launcher::LauncherApp& app, BigPicture& record, pad::NavEvent event, ui::Actions& actions);

@@ -39,6 +39,19 @@ protected:
             if (rows[i].kind == kind) record().menu->selected = i;
     }
     launcher::State saved() { return launcher::State::load_from(fx.data_dir() / "state.json"); }
+    // What the menu asked for, applied as the drain does after the frame.
+    void drain()
+    {
+        launcher::apply_actions(app(), std::move(actions));
+        actions.clear();
+    }
+    // One controller setting's step, applied.
+    bool set(const SettingsScope& scope, std::optional<pad::PadFamily> family, Setting setting, int step)
+    {
+        const bool changed = bigpicture::apply_setting(scope, family, app(), setting, step, actions);
+        drain();
+        return changed;
+    }
 };
 
 TEST_F(QuickMenu, BigPictureMenuRowsAndMoves)
@@ -78,7 +91,10 @@ TEST_F(QuickMenu, VolumeAndMuteRulesAreSaved)
         {"right from 0 while muted gives 10 and unmutes", Direction::Right, 10, false},
     };
     for (const Step& s : steps) {
+        const std::optional<std::uint8_t> before = app().state.ui_volume;
         move(s.dir);
+        EXPECT_EQ(app().state.ui_volume, before) << "nothing changes before the drain";
+        drain();
         EXPECT_EQ(app().state.ui_volume, s.volume) << s.name;
         EXPECT_EQ(app().state.ui_muted, s.muted) << s.name;
         const launcher::State on_disk = saved();
@@ -87,6 +103,7 @@ TEST_F(QuickMenu, VolumeAndMuteRulesAreSaved)
     }
     app().state.ui_volume = 100;
     move(Direction::Right);
+    drain();
     EXPECT_EQ(app().state.ui_volume, 100) << "right at 100 stays 100";
 
     // Sounds back on after the volume went to 0: the default volume comes back.
@@ -95,11 +112,13 @@ TEST_F(QuickMenu, VolumeAndMuteRulesAreSaved)
     select(RowKind::UiSounds);
     EXPECT_EQ(labels()[1], "UI sounds: Off");
     code(NavCode::Activate);
+    drain();
     EXPECT_FALSE(app().state.ui_muted);
     EXPECT_FALSE(app().state.ui_volume);
     EXPECT_EQ(labels()[1], "UI sounds: On");
     EXPECT_FALSE(saved().ui_volume);
     code(NavCode::Activate);
+    drain();
     EXPECT_TRUE(saved().ui_muted);
 }
 
@@ -109,39 +128,39 @@ TEST_F(QuickMenu, ControllerSettingsSteps)
     auto& input = app().state.input;
 
     input.deadzone = 0.40f;
-    EXPECT_TRUE(bigpicture::apply_setting(global, std::nullopt, app(), Setting::Deadzone, +1))
+    EXPECT_TRUE(set(global, std::nullopt, Setting::Deadzone, +1))
         << "stepping past the bound still counts as a change";
     EXPECT_FLOAT_EQ(input.deadzone, 0.40f);
-    EXPECT_FALSE(bigpicture::apply_setting(global, std::nullopt, app(), Setting::Deadzone, 0)) << "activate: no change";
-    EXPECT_TRUE(bigpicture::apply_setting(global, std::nullopt, app(), Setting::Deadzone, -1));
+    EXPECT_FALSE(set(global, std::nullopt, Setting::Deadzone, 0)) << "activate: no change";
+    EXPECT_TRUE(set(global, std::nullopt, Setting::Deadzone, -1));
     EXPECT_FLOAT_EQ(input.deadzone, 0.35f);
-    EXPECT_TRUE(bigpicture::apply_setting(global, std::nullopt, app(), Setting::Rumble, -1));
+    EXPECT_TRUE(set(global, std::nullopt, Setting::Rumble, -1));
     EXPECT_FLOAT_EQ(input.rumble, 0.9f);
 
     using controllers::GlyphStyle;
-    EXPECT_TRUE(bigpicture::apply_setting(global, std::nullopt, app(), Setting::Glyphs, -1));
+    EXPECT_TRUE(set(global, std::nullopt, Setting::Glyphs, -1));
     EXPECT_EQ(input.glyphs, GlyphStyle::Nintendo) << "left from auto";
-    EXPECT_TRUE(bigpicture::apply_setting(global, std::nullopt, app(), Setting::Glyphs, 0));
+    EXPECT_TRUE(set(global, std::nullopt, Setting::Glyphs, 0));
     EXPECT_EQ(input.glyphs, GlyphStyle::Auto) << "activate from nintendo";
 
     // Swap: unset counts as on for a Nintendo pad, off otherwise; the result is stored as set.
-    EXPECT_TRUE(bigpicture::apply_setting(global, pad::PadFamily::Nintendo, app(), Setting::SwapConfirm, 0));
+    EXPECT_TRUE(set(global, pad::PadFamily::Nintendo, Setting::SwapConfirm, 0));
     EXPECT_EQ(input.swap_confirm, false);
     input.swap_confirm.reset();
-    EXPECT_TRUE(bigpicture::apply_setting(global, std::nullopt, app(), Setting::SwapConfirm, +1));
+    EXPECT_TRUE(set(global, std::nullopt, Setting::SwapConfirm, +1));
     EXPECT_EQ(input.swap_confirm, true);
 
-    EXPECT_TRUE(bigpicture::apply_setting(global, std::nullopt, app(), Setting::Fullscreen, -1));
+    EXPECT_TRUE(set(global, std::nullopt, Setting::Fullscreen, -1));
     EXPECT_FALSE(input.fullscreen);
     const launcher::State on_disk = saved();
     EXPECT_EQ(on_disk.input, input) << "every change is saved";
 
     // One game's settings change only its override.
     const SettingsScope alpha = SettingsScope::app("a0");
-    EXPECT_TRUE(bigpicture::apply_setting(alpha, std::nullopt, app(), Setting::InvertY, 0));
+    EXPECT_TRUE(set(alpha, std::nullopt, Setting::InvertY, 0));
     EXPECT_TRUE(input.per_app.at("a0").invert_y.value_or(false));
     EXPECT_FALSE(input.invert_y);
-    EXPECT_FALSE(bigpicture::apply_setting(SettingsScope::none(), std::nullopt, app(), Setting::InvertY, 0));
+    EXPECT_FALSE(set(SettingsScope::none(), std::nullopt, Setting::InvertY, 0));
 }
 
 TEST_F(QuickMenu, SettingRowsThroughEvents)
@@ -154,13 +173,16 @@ TEST_F(QuickMenu, SettingRowsThroughEvents)
                                                   "Reset to default"}));
     select(RowKind::ResetToDefault);
     code(NavCode::Activate);
-    EXPECT_FALSE(app().state.input.per_app.contains("a0")) << "nothing to reset";
+    EXPECT_TRUE(actions.empty()) << "nothing to reset";
+    EXPECT_FALSE(app().state.input.per_app.contains("a0"));
     record().menu->selected = 2; // Stick deadzone
     move(Direction::Right);
+    drain();
     EXPECT_FLOAT_EQ(app().state.input.effective_for("a0").deadzone, 0.20f);
     EXPECT_FLOAT_EQ(app().state.input.deadzone, 0.15f);
     select(RowKind::ResetToDefault);
     code(NavCode::Activate);
+    drain();
     EXPECT_FALSE(app().state.input.has_app_override("a0"));
     EXPECT_FALSE(saved().input.has_app_override("a0"));
 
