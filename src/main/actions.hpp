@@ -179,6 +179,11 @@ struct UiAction {
         std::string app; // app id
         std::optional<std::string> version;
     };
+    // An achievement icon drawing met before its fetch started (main/achievement_icons.hpp).
+    struct LoadAchievementIcon {
+        AppId app;
+        std::string icon; // the file name under the repository's ".ovra/"
+    };
     // What drawing the notice stack saw and was asked this frame (first draws, the cards under
     // the pointer, dismissals, notices to show); sent only when it changes the stack.
     struct Notices {
@@ -240,8 +245,8 @@ struct UiAction {
                      InstallVersion, UnpinVersion, LaunchAndJoin, InstallAndJoin, SetSharePlaying, SetFriendPopups,
                      SetUiSounds, SetDoNotDisturb, CancelInstall, ShowUninstall, Uninstall, UpdateLauncher,
                      CancelLauncherUpdate, ShowWhatsNew, WhatsNewSeen, Storage, PatchNotes, ShowHelp, OpenLink,
-                     LoadVersions, FetchChanges, LoadPatchNotes, Notices, Social, Review, Safety, Hq, DepthTools,
-                     StageArtFile, ArtStaging, Controllers, BigPictureMode, BigPicture, SetUploadNotes>;
+                     LoadVersions, FetchChanges, LoadPatchNotes, LoadAchievementIcon, Notices, Social, Review, Safety,
+                     Hq, DepthTools, StageArtFile, ArtStaging, Controllers, BigPictureMode, BigPicture, SetUploadNotes>;
     Variant action;
 
     template <class A>

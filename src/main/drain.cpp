@@ -6,6 +6,7 @@
 #include "auth/oauth.hpp"
 #include "config/config.hpp"
 #include "dnd/mode.hpp"
+#include "main/achievement_icons.hpp"
 #include "main/app.hpp"
 #include "main/art_actions.hpp"
 #include "main/busy.hpp"
@@ -229,6 +230,7 @@ private:
                        [&](UiAction::LoadVersions& a) { app_.load_versions(a.app); },
                        [&](UiAction::FetchChanges& a) { app_.fetch_changes(a.app, a.installed, a.newest); },
                        [&](UiAction::LoadPatchNotes& a) { app_.load_patch_notes(a.app, a.version); },
+                       [&](UiAction::LoadAchievementIcon& a) { achievements::fetch_icon(app_, a.app, a.icon); },
                        [&](UiAction::WhatsNewSeen&) { whatsnew::mark_seen(app_.whats_new, {app_.state.whats_new, [this] { app_.state.save(); }}); },
                        [&](UiAction::Storage& a) { append(storage::handle_action(app_, a.action)); },
                        [&](UiAction::PatchNotes& a) {

@@ -1,24 +1,21 @@
-// Achievement icons: the process-wide cache and its fetch threads, and the painters.
+// Achievement icons: their textures, made from the images the core fetched, and the painters.
 
 #include "ui/achievements/icons.hpp"
 
 #include <cmath>
 #include <map>
-#include <mutex>
+#include <memory>
 #include <numbers>
-#include <span>
-#include <functional>
-#include <variant>
 
 #include <fmt/format.h>
 
+#include "main/achievement_icons.hpp"
 #include "main/app.hpp"
 #include "social/achievements.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/memory.hpp"
-#include "util/job.hpp"
 
 namespace achievements {
 
@@ -27,48 +24,10 @@ namespace {
 namespace style = ui::style;
 using Key = std::pair<std::string, std::string>; // (app id, icon file name)
 
-struct Loading {};
-struct Loaded {
-    std::shared_ptr<const util::RgbaImage> image;
-};
-struct Failed {};
-using IconState = std::variant<Loading, Loaded, Failed>;
-
-// One map for the whole run, shared by the interface thread and the fetch threads.
-struct IconCache {
-    std::mutex mutex;
-    std::map<Key, IconState> icons;
-};
-IconCache& cache()
-{
-    static IconCache* instance = new IconCache; // never destroyed: fetch threads may outlive main
-    return *instance;
-}
-
 // The textures of loaded icons, made on the interface thread, living with its context.
 struct IconTextures {
     std::map<Key, toolkit::Texture> textures;
 };
-
-bool usable_name(const std::string& icon) { return !icon.empty() && icon != "." && icon != ".."; }
-
-void fetch_icon_job(gitlab::GitlabClient client, Key key, std::string project, std::string ref,
-                    util::Repaint repaint)
-{
-    IconState state = Failed{};
-    try {
-        auto bytes = client.raw_file(project, ref, ".ovra/" + key.second);
-        if (bytes && *bytes)
-            if (auto image = decode_icon(**bytes)) state = Loaded{std::make_shared<const util::RgbaImage>(std::move(*image))};
-    } catch (...) {
-        // A failed icon keeps its vector look; nothing is shown or logged.
-    }
-    {
-        std::lock_guard lock(cache().mutex);
-        cache().icons[key] = std::move(state);
-    }
-    repaint.request_repaint();
-}
 
 ImU32 mix(ImU32 a, ImU32 b, double t) { return style::blend(a, b, t); }
 ImU32 at(ImU32 colour, double k) { return style::with_alpha(colour, static_cast<unsigned>(std::lround(255 * k))); }
@@ -106,41 +65,18 @@ void paint_lock_badge(ImDrawList* list, ImVec2 corner)
 
 } // namespace
 
-std::optional<util::RgbaImage> decode_icon(const std::string& bytes)
-{
-    auto image = util::decode_image(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
-    if (!image) return std::nullopt;
-    if (image->width > 128 || image->height > 128) return util::fit_within(*image, 128, 128);
-    return std::move(*image);
-}
-
-bool icon_known(const std::string& app, const std::string& icon)
-{
-    std::lock_guard lock(cache().mutex);
-    return cache().icons.contains(Key{app, icon});
-}
-
 const toolkit::Texture* load_icon(const launcher::LauncherApp& app, const toolkit::Context& ctx,
-                                  const launcher::LibraryEntry& entry, const std::string& icon)
+                                  const launcher::LibraryEntry& entry, const std::string& icon, ui::Actions& actions)
 {
-    if (!usable_name(icon)) return nullptr;
+    if (!usable_icon_name(icon)) return nullptr;
     const Key key{entry.app.id, icon};
-    std::shared_ptr<const util::RgbaImage> image;
-    {
-        std::lock_guard lock(cache().mutex);
-        auto found = cache().icons.find(key);
-        if (found == cache().icons.end()) {
-            if (!app.gitlab) return nullptr;
-            cache().icons.emplace(key, Loading{});
-            util::start_job("fetching an achievement icon of " + entry.app.id,
-                            std::bind_front(fetch_icon_job, *app.gitlab, key, entry.app.project, entry.app.ref,
-                                            app.window.repaint));
-            return nullptr;
-        }
-        const auto* loaded = std::get_if<Loaded>(&found->second);
-        if (!loaded) return nullptr;
-        image = loaded->image;
+    const IconLook look = icon_look(key.first, key.second);
+    if (!look.known) {
+        if (app.gitlab) actions.push_back(launcher::UiAction::LoadAchievementIcon{key.first, key.second});
+        return nullptr;
     }
+    if (!look.image) return nullptr;
+    const std::shared_ptr<const util::RgbaImage>& image = look.image;
     static const toolkit::Id id = toolkit::make_id("achievement-icons");
     auto& textures = ctx.memory().temp_or<IconTextures>(id).textures;
     auto made = textures.find(key);

@@ -1,19 +1,17 @@
 #pragma once
-// Achievement icons: image files in the app's repository under ".ovra/", fetched once per run
-// through GitLab on a thread each, decoded into at most 128 × 128, kept for the whole run (a
-// failed one is not tried again); and the painters of the three looks (hidden, unlocked,
-// locked), the progress bar and the lock badge.
+// Achievement icons: the textures of the images the core fetches (main/achievement_icons.hpp),
+// and the painters of the three looks (hidden, unlocked, locked), the progress bar and the lock
+// badge.
 
-#include <optional>
 #include <string>
 #include <utility>
 
 #include <imgui.h>
 
+#include "ui/actions.hpp"
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/rect.hpp"
 #include "ui/toolkit/texture.hpp"
-#include "util/image.hpp"
 
 namespace launcher {
 class LauncherApp;
@@ -26,13 +24,10 @@ struct Achievement;
 namespace achievements {
 
 // The icon's texture for the library entry's app; none while it loads, after it failed, and
-// without a GitLab client (a later frame tries again). The first call starts the fetch.
+// without a GitLab client (a later frame tries again). Until its fetch started, each call asks
+// the drain to start it.
 const toolkit::Texture* load_icon(const launcher::LauncherApp& app, const toolkit::Context& ctx,
-                                  const launcher::LibraryEntry& entry, const std::string& icon);
-// PNG, JPEG or WebP bytes; fitted into 128 × 128 when larger.
-std::optional<util::RgbaImage> decode_icon(const std::string& bytes);
-// Whether a fetch was ever started for (app, icon) (tests).
-bool icon_known(const std::string& app, const std::string& icon);
+                                  const launcher::LibraryEntry& entry, const std::string& icon, ui::Actions& actions);
 
 void paint_icon(const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect square, const social::Achievement& a,
                 const toolkit::Texture* texture);

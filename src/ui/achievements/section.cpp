@@ -31,14 +31,14 @@ toolkit::FontId regular(float size) { return toolkit::FontId{toolkit::proportion
 ImU32 faded(ImU32 colour, double k) { return style::with_alpha(colour, static_cast<unsigned>(std::lround(255 * k))); }
 
 const toolkit::Texture* icon_of(const launcher::LauncherApp& app, const toolkit::Context& ctx,
-                                const launcher::LibraryEntry* entry, const social::Achievement& a)
+                                const launcher::LibraryEntry* entry, const social::Achievement& a, ui::Actions& actions)
 {
     if (!entry || !a.icon) return nullptr;
-    return load_icon(app, ctx, *entry, *a.icon);
+    return load_icon(app, ctx, *entry, *a.icon, actions);
 }
 
 void draw_tile(const launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
-               const social::Achievement& a, float width)
+               const social::Achievement& a, float width, ui::Actions& actions)
 {
     ImGui::PushID(a.id.c_str());
     const ImVec2 pos = ImGui::GetCursorScreenPos();
@@ -55,7 +55,7 @@ void draw_tile(const launcher::LauncherApp& app, const toolkit::Context& ctx, co
         list->AddRect(rect.min, rect.max, faded(style::achievement_gold, 0.22 + 0.15 * hover), 8, 0, 1);
     }
     const toolkit::Rect square{ImVec2(rect.min.x + 14, rect.min.y + 14), ImVec2(rect.min.x + 60, rect.min.y + 60)};
-    paint_icon(ctx, list, square, a, icon_of(app, ctx, &entry, a));
+    paint_icon(ctx, list, square, a, icon_of(app, ctx, &entry, a, actions));
 
     const float left = square.max.x + 12;
     const float col = std::max(10.0f, rect.max.x - 12 - left);
@@ -105,7 +105,7 @@ void draw_tile(const launcher::LauncherApp& app, const toolkit::Context& ctx, co
 }
 
 void draw_recent_item(const launcher::LauncherApp& app, const toolkit::Context& ctx, const social::Achievement& a,
-                      float width)
+                      float width, ui::Actions& actions)
 {
     ImGui::PushID(fmt::format("{}/{}", a.app.value_or(""), a.id).c_str());
     const ImVec2 pos = ImGui::GetCursorScreenPos();
@@ -120,7 +120,7 @@ void draw_recent_item(const launcher::LauncherApp& app, const toolkit::Context& 
     const launcher::LibraryEntry* entry = nullptr;
     if (a.app)
         if (auto index = app.index_of(*a.app)) entry = &app.apps[*index];
-    paint_icon(ctx, list, square, a, icon_of(app, ctx, entry, a));
+    paint_icon(ctx, list, square, a, icon_of(app, ctx, entry, a, actions));
     const toolkit::FontId nf = ui::semibold_font(12.5f);
     const float ny = square.max.y + 9;
     ui::paint_text(ctx, list, ui::ALIGN_CENTER_X, a.name, nf, cx, ny, width - 16, style::text);
@@ -155,7 +155,7 @@ void draw_tooltip(const toolkit::Context& ctx, const social::Achievement& a)
 }
 
 void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, float width,
-                  const social::AppAchievements& list, const launcher::LibraryEntry& entry)
+                  const social::AppAchievements& list, const launcher::LibraryEntry& entry, ui::Actions& actions)
 {
     ImGui::PushID("achievements");
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
@@ -199,7 +199,7 @@ void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx,
         const std::size_t column = i % static_cast<std::size_t>(columns);
         if (column == 0 && i > 0) row_y += 74 + 8;
         ImGui::SetCursorScreenPos(ImVec2(grid.x + static_cast<float>(column) * (tile_w + 8), row_y));
-        draw_tile(app, ctx, entry, ordered[i], tile_w);
+        draw_tile(app, ctx, entry, ordered[i], tile_w, actions);
     }
     if (shown > 0) ImGui::SetCursorScreenPos(ImVec2(grid.x, row_y + 74));
     if (has_fold_button(ordered.size(), columns)) {
@@ -220,7 +220,8 @@ void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx,
     ImGui::PopID();
 }
 
-void draw_game_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index)
+void draw_game_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+                       ui::Actions& actions)
 {
     hub::Hub* hub = ui::social_hub(app);
     if (!hub || hub->status() != hub::ServerStatus::Reachable || index >= app.apps.size()) return;
@@ -228,11 +229,11 @@ void draw_game_section(const launcher::LauncherApp& app, const toolkit::Context&
     auto list = hub->app_achievements(entry.app.id);
     if (!list || list->achievements.empty()) return;
     ImGui::Dummy(ImVec2(0, 28));
-    draw_section(app, ctx, std::min(ImGui::GetContentRegionAvail().x, 760.0f), *list, entry);
+    draw_section(app, ctx, std::min(ImGui::GetContentRegionAvail().x, 760.0f), *list, entry, actions);
 }
 
 void draw_recent(const launcher::LauncherApp& app, const toolkit::Context& ctx, float width,
-                 const social::UserAchievements& user)
+                 const social::UserAchievements& user, ui::Actions& actions)
 {
     ImGui::PushID("recent-achievements");
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
@@ -257,7 +258,7 @@ void draw_recent(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
     const ImVec2 row = ImGui::GetCursorScreenPos();
     for (std::size_t i = 0; i < n; ++i) {
         ImGui::SetCursorScreenPos(ImVec2(row.x + static_cast<float>(i) * (card_w + 8), row.y));
-        draw_recent_item(app, ctx, user.recent[i], card_w);
+        draw_recent_item(app, ctx, user.recent[i], card_w, actions);
     }
     ImGui::SetCursorScreenPos(ImVec2(row.x, row.y + (n ? 108.0f : 0.0f)));
     ImGui::Dummy(ImVec2(width, 0));

@@ -230,7 +230,7 @@ void app_page_body(const launcher::LauncherApp& app, const toolkit::Context& ctx
     lobby_join_card(app, ctx, index, actions);
     ui::lan_lobbies(app, ctx, index, actions);
     leaderboards_card(app, ctx, index, actions);
-    achievements::draw_game_section(app, ctx, index);
+    achievements::draw_game_section(app, ctx, index, actions);
     reviews::draw_section(app, ctx, index, actions);
     space(28);
     ImGui::Separator();

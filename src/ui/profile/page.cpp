@@ -371,7 +371,8 @@ void draw_sections(const toolkit::Context& ctx, float column, launcher::Launcher
     games::best_ranks(app, hub, fetched.user.id, ctx);
     if (const auto achievements = hub.user_achievements(fetched.user.id); achievements && !achievements->recent.empty()) {
         space(28);
-        achievements::draw_recent(app, ctx, std::min(ImGui::GetContentRegionAvail().x, 760.0f), *achievements);
+        achievements::draw_recent(app, ctx, std::min(ImGui::GetContentRegionAvail().x, 760.0f), *achievements,
+                                  actions);
     }
     draw_progression(ctx, hub, fetched, app, accent);
     draw_play_time(ctx, app, fetched, accent);

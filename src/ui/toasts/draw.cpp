@@ -139,7 +139,7 @@ void paint_glint(const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect re
 }
 
 void paint_emblem(const launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect rect,
-                  const NoticeCard& card, Rgb accent, Instant now)
+                  const NoticeCard& card, Rgb accent, Instant now, ui::Actions& actions)
 {
     const Notice& n = card.notice;
     const ImVec2 c(rect.min.x + 39, rect.min.y + 35);
@@ -177,7 +177,7 @@ void paint_emblem(const launcher::LauncherApp& app, const toolkit::Context& ctx,
         const toolkit::Texture* texture = nullptr;
         if (unlocked.icon && unlocked.app)
             if (const auto index = app.index_of(*unlocked.app))
-                texture = achievements::load_icon(app, ctx, app.apps[*index], *unlocked.icon);
+                texture = achievements::load_icon(app, ctx, app.apps[*index], *unlocked.icon, actions);
         achievements::paint_icon(ctx, list, toolkit::Rect{ImVec2(c.x - 21, c.y - 21), ImVec2(c.x + 21, c.y + 21)},
                                  unlocked, texture);
         paint_glint(ctx, list, rect, card, now);
@@ -352,7 +352,7 @@ bool notice_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
     list->PopClipRect();
 
     // 4. Emblem (with the achievement's glint).
-    paint_emblem(app, ctx, list, rect, card, accent, now);
+    paint_emblem(app, ctx, list, rect, card, accent, now, actions);
 
     // 5. The game's icon when the app is in the library.
     const std::optional<NamedApp> named = named_app(app, notice);

@@ -1,6 +1,6 @@
-// Achievement icons through the fake GitLab: one fetch per (app, icon) for the whole run, its
-// texture named after both, big pictures fitted into 128 × 128, and a missing file never asked
-// for again.
+// Achievement icons through the fake GitLab: drawing only asks the drain for a fetch, one fetch
+// per (app, icon) for the whole run, its texture named after both, big pictures fitted into
+// 128 × 128, and a missing file never asked for again.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "fakes/fake_gitlab.hpp"
+#include "main/achievement_icons.hpp"
 #include "main/app.hpp"
+#include "main/drain.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/achievements/icons.hpp"
 #include "ui/fonts/fonts.hpp"
@@ -47,7 +49,11 @@ struct Icons : ::testing::Test {
     {
         const toolkit::Texture* got = nullptr;
         for (int i = 0; i < frames && !got; ++i) {
-            ui.frame([&](const toolkit::Context& c) { got = achievements::load_icon(fx.app(), c, fx.app().apps[app], icon); });
+            ui::Actions actions;
+            ui.frame([&](const toolkit::Context& c) {
+                got = achievements::load_icon(fx.app(), c, fx.app().apps[app], icon, actions);
+            });
+            launcher::apply_actions(fx.app(), std::move(actions));
             if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return got;
@@ -65,6 +71,18 @@ TEST_F(Icons, TheSameFileInTwoAppsIsTwoIconsEachFetchedOnce)
 {
     gitlab.set_file("ovra/moonbase", "main", ".ovra/trophy.png", png(512, 256));
     gitlab.set_file("ovra/glider", "main", ".ovra/trophy.png", png(20, 10));
+    // Drawing starts nothing: it asks the drain, every frame until the fetch has started.
+    ui::Actions asked_for;
+    for (int i = 0; i < 2; ++i)
+        ui.frame([&](const toolkit::Context& c) {
+            achievements::load_icon(fx.app(), c, fx.app().apps[0], "trophy.png", asked_for);
+        });
+    ASSERT_EQ(asked_for.size(), 2u);
+    const auto* load = asked_for[0].get<ui::UiAction::LoadAchievementIcon>();
+    ASSERT_TRUE(load);
+    EXPECT_EQ(load->app, "moonbase");
+    EXPECT_EQ(load->icon, "trophy.png");
+    EXPECT_FALSE(achievements::icon_known("moonbase", "trophy.png"));
     const toolkit::Texture* first = icon_of(0, "trophy.png");
     const toolkit::Texture* second = icon_of(1, "trophy.png");
     ASSERT_TRUE(first);
@@ -103,7 +121,11 @@ TEST(IconsWithoutGitlab, NothingIsStoredSoALaterClientStillLoadsIt)
     test::AppFixture fx(ui.ctx(), test::offline_config());
     fx.set_apps({test::sample_app("offline-app", "Offline")});
     fx.app().gitlab.reset();
-    ui.frame([&](const toolkit::Context& c) { EXPECT_FALSE(achievements::load_icon(fx.app(), c, fx.app().apps[0], "x.png")); });
+    ui::Actions actions;
+    ui.frame([&](const toolkit::Context& c) {
+        EXPECT_FALSE(achievements::load_icon(fx.app(), c, fx.app().apps[0], "x.png", actions));
+    });
+    EXPECT_TRUE(actions.empty()) << "nothing to ask for without a client";
     EXPECT_FALSE(achievements::icon_known("offline-app", "x.png"));
 }
 

@@ -13,6 +13,7 @@
 
 #include "fakes/fake_gitlab.hpp"
 #include "fakes/fake_social.hpp"
+#include "main/achievement_icons.hpp"
 #include "main/app.hpp"
 #include "social/achievements.hpp"
 #include "social/hub/hq_state.hpp"
@@ -73,7 +74,7 @@ struct World {
                 auto hq = app().hub->hq();
                 auto list = app().hub->app_achievements("starfall");
                 const bool icon = achievements::icon_known("starfall", "achievements/first.png");
-                if (!icon) achievements::load_icon(app(), ctx, app().apps[0], "achievements/first.png");
+                if (!icon) achievements::fetch_icon(app(), "starfall", "achievements/first.png");
                 if (hq.devlog_loaded && hq.polls_loaded && app().hub->feed().loaded && list && icon &&
                     !hq.devlog_loading && !hq.polls_loading)
                     break;
@@ -123,9 +124,9 @@ TEST_F(SocialScreenshot, FriendsActivity)
 
 TEST_F(SocialScreenshot, GameAchievements)
 {
-    auto image = shot("Achievements", [](World& w, const toolkit::Context& c, ui::Actions&) {
+    auto image = shot("Achievements", [](World& w, const toolkit::Context& c, ui::Actions& actions) {
         ImGui::SetCursorPos(ImVec2(36, 30));
-        achievements::draw_game_section(w.app(), c, 0);
+        achievements::draw_game_section(w.app(), c, 0, actions);
     });
     ASSERT_TRUE(image) << image.error().to_string();
     const std::size_t gold = test::count_pixels_if(

@@ -12,6 +12,7 @@
 
 #include "fakes/fake_gitlab.hpp"
 #include "main/drain.hpp"
+#include "main/achievement_icons.hpp"
 #include "ui/achievements/icons.hpp"
 #include "social/notices/holding.hpp"
 #include "support/app_fixture.hpp"
@@ -98,7 +99,14 @@ struct UnlockCard : ::testing::Test {
         ui.frame([&](const toolkit::Context& ctx) {
             ui::Actions pushed;
             toasts::notice_stack(fx.app(), ctx, pushed);
+            fetch_icons(std::move(pushed));
         });
+    }
+    // The icon fetches drawing asked for, started as the drain does after the frame.
+    void fetch_icons(ui::Actions pushed)
+    {
+        std::erase_if(pushed, [](const ui::UiAction& a) { return !a.get<ui::UiAction::LoadAchievementIcon>(); });
+        launcher::apply_actions(fx.app(), std::move(pushed));
     }
     static Notice unlock(std::string icon)
     {
@@ -110,7 +118,11 @@ struct UnlockCard : ::testing::Test {
     const toolkit::Texture* loaded(const std::string& icon)
     {
         const toolkit::Texture* got = nullptr;
-        ui.frame([&](const toolkit::Context& ctx) { got = achievements::load_icon(fx.app(), ctx, fx.app().apps[0], icon); });
+        ui.frame([&](const toolkit::Context& ctx) {
+            ui::Actions pushed;
+            got = achievements::load_icon(fx.app(), ctx, fx.app().apps[0], icon, pushed);
+            fetch_icons(std::move(pushed));
+        });
         return got;
     }
 };
