@@ -41,7 +41,8 @@ void fetch_icon_job(gitlab::GitlabClient client, Key key, std::string project, s
     try {
         auto bytes = client.raw_file(project, ref, ".ovra/" + key.second);
         if (bytes && *bytes)
-            if (auto image = decode_icon(**bytes)) state = Loaded{std::make_shared<const util::RgbaImage>(std::move(*image))};
+            if (auto image = decode_icon(**bytes))
+                state = Loaded{std::make_shared<const util::RgbaImage>(std::move(*image))};
     } catch (...) {
         // A failed icon keeps its vector look; nothing is shown or logged.
     }

@@ -22,7 +22,8 @@ std::optional<launcher::UiAction> handle_action(launcher::LauncherApp& app, cons
 void advance_popup(launcher::LauncherApp& app)
 {
     if (!app.library.is<ui::LibraryState::Ready>() || app.big_picture || launcher::account_suspended(app)) return;
-    const CatalogApp* open_app = app.selected && *app.selected < app.apps.size() ? &app.apps[*app.selected].app : nullptr;
+    const CatalogApp* open_app =
+        app.selected && *app.selected < app.apps.size() ? &app.apps[*app.selected].app : nullptr;
     patchnotes::LibraryApps apps;
     apps.empty = app.apps.empty();
     apps.find = [&app](std::string_view id) -> const CatalogApp* {
