@@ -20,6 +20,8 @@ namespace launcher {
 
 void LauncherApp::frame_step(Clock::time_point now)
 {
+    // What the interface's last frame asked of the social server starts here, not while it drew.
+    if (hub) hub->start_held_requests();
     handle_job_events();
     // A finished what's-new fetch is taken here, where saving the seen mark may happen.
     whatsnew::poll(whats_new, {state.whats_new, [this] { state.save(); }});
@@ -57,6 +59,7 @@ void LauncherApp::frame_step(Clock::time_point now)
     if (hub) wake = std::min(wake, drive_social_hub(*this, *hub, now));
 
     window.repaint.request_repaint_after(std::max(wake - now, Clock::duration::zero()));
+    if (hub) hub->hold_requests();
 }
 
 std::optional<LauncherApp::Clock::time_point> LauncherApp::retry_failed_save(Clock::time_point now)
@@ -89,6 +92,8 @@ std::optional<LauncherApp::Clock::time_point> LauncherApp::retry_failed_save(Clo
 
 void LauncherApp::on_exit()
 {
+    // What the last frame asked of the social server still goes out (the jobs are joined at exit).
+    if (hub) hub->start_held_requests();
     record_finished_sessions();
     if (state.saved.failure) state.save();
     if (state.saved.failure)

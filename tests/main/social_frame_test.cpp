@@ -112,6 +112,25 @@ TEST_F(HubFrames, SessionsAnswered201And409LeaveTheFileAndThe503OneWaits)
     EXPECT_EQ(app().hub->status(), hub::ServerStatus::Reachable);
 }
 
+// The interface draws between the core's steps: a view it reads then starts its fetch with the
+// next step, not while drawing.
+TEST_F(HubFrames, WhatTheInterfaceAsksBetweenStepsStartsAtTheNextStep)
+{
+    ASSERT_TRUE(app().hub);
+    ASSERT_TRUE(frames_until([&] { return app().hub->status() == hub::ServerStatus::Reachable; }));
+    const std::string path = "/v1/apps/starfall/achievements";
+    auto asked = [&] {
+        for (const auto& r : social.requests())
+            if (r.path == path) return true;
+        return false;
+    };
+    EXPECT_FALSE(app().hub->app_achievements("starfall"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(asked());
+    step();
+    EXPECT_TRUE(social.wait_for_request("GET", path));
+}
+
 TEST_F(HubFrames, AnIdleWindowWakesForTheNextRefreshOnly)
 {
     ASSERT_TRUE(app().hub);

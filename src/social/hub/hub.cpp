@@ -45,9 +45,20 @@ Hub::Hub(std::string social_url, std::function<std::optional<std::string>()> tok
 }
 
 Hub::Hub(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Hub::~Hub() = default;
+Hub::~Hub()
+{
+    // Requests still waiting never start; their workers end and give their keys back.
+    if (impl_) impl_->shared->release_starts();
+}
 Hub::Hub(Hub&&) noexcept = default;
 Hub& Hub::operator=(Hub&&) noexcept = default;
+
+void Hub::hold_requests() { impl_->shared->hold_starts(); }
+
+void Hub::start_held_requests()
+{
+    for (auto& start : impl_->shared->release_starts()) start();
+}
 
 Hub Hub::with_dev_user(std::string name) &&
 {

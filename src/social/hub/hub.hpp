@@ -118,6 +118,11 @@ public:
     // play sessions still waiting for the server (copied into the refresh).
     Clock::time_point tick(Clock::time_point now, const std::optional<social::Activity>& activity,
                            const std::vector<launcher::PlayedSession>& pending);
+    // The interface draws between the core's frame steps: from `hold_requests` (the end of a step)
+    // to `start_held_requests` (the start of the next) the requests that its reads and the drain's
+    // actions start wait, and then start in order. A request kept waiting asks for that frame.
+    void hold_requests();
+    void start_held_requests();
     // What happened since the last call, in order: queued events, new party invites, party
     // launches to follow, friend changes, new lobby invites.
     std::vector<SocialEvent> drain_notices();

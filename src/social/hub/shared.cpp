@@ -12,6 +12,34 @@ HubState Shared::snapshot() const
     return state_;
 }
 
+void Shared::hold_starts()
+{
+    std::lock_guard lock(starts_mutex_);
+    if (!held_starts_) held_starts_.emplace();
+}
+
+std::vector<std::function<void()>> Shared::release_starts()
+{
+    std::lock_guard lock(starts_mutex_);
+    std::vector<std::function<void()>> kept;
+    if (held_starts_) kept = std::move(*held_starts_);
+    held_starts_.reset();
+    return kept;
+}
+
+bool Shared::start_or_keep(std::function<void()> start)
+{
+    {
+        std::lock_guard lock(starts_mutex_);
+        if (held_starts_) {
+            held_starts_->push_back(std::move(start));
+            return true;
+        }
+    }
+    start();
+    return false;
+}
+
 Worker::Worker(social::SocialClient client, SharedState shared, util::Repaint repaint, std::optional<std::string> key,
                std::function<void(HubState&)> abandon)
     : client_(std::move(client)),
@@ -57,10 +85,14 @@ void spawn_worker(const social::SocialClient& client, const SharedState& shared,
     // The worker lives in the job's body: when the thread cannot be made, or the body throws,
     // its end gives the key back.
     auto worker = std::make_shared<Worker>(client, shared, repaint, std::move(key), std::move(abandon));
-    util::start_job("social request", [worker = std::move(worker), body = std::move(body)]() mutable {
-        body(*worker);
-        worker.reset();
-    });
+    auto start = [worker = std::move(worker), body = std::move(body)]() mutable {
+        util::start_job("social request", [worker = std::move(worker), body = std::move(body)]() mutable {
+            body(*worker);
+            worker.reset();
+        });
+    };
+    // A start kept for the next frame step needs that frame to come.
+    if (shared->start_or_keep(std::move(start))) repaint.request_repaint();
 }
 
 } // namespace hub

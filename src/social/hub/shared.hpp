@@ -1,7 +1,8 @@
 #pragma once
 // The one lock around HubState, the clock the hub's times come from, and the request starter
 // every social request goes through: a busy key (the first press wins, nothing is queued), one
-// worker thread with its own copy of the client, the reply stored under the lock, a repaint.
+// worker thread with its own copy of the client (started at once, or by the core's next frame
+// step while the interface draws), the reply stored under the lock, a repaint.
 //
 // The lock is held only to copy values in or out: never across a request, a sleep, a file access
 // or a texture upload.
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "social/client.hpp"
 #include "social/hub/state.hpp"
@@ -37,10 +39,21 @@ public:
     Clock::time_point now() const { return clock_(); }
     const ClockFn& clock() const { return clock_; }
 
+    // While held (the core holds from the end of its frame step to the start of the next, the
+    // time the interface draws), a request's start waits here instead of running: a read that
+    // starts a fetch only leaves it behind.
+    void hold_starts();
+    // Ends the hold and hands back the starts it kept, in order, for the caller to run.
+    std::vector<std::function<void()>> release_starts();
+    // Runs `start` now, or keeps it while held; true when kept.
+    bool start_or_keep(std::function<void()> start);
+
 private:
     mutable std::mutex mutex_;
     HubState state_;
     ClockFn clock_;
+    std::mutex starts_mutex_;
+    std::optional<std::vector<std::function<void()>>> held_starts_;
 };
 
 // What a request's worker thread holds: its copy of the client, a handle on the shared state,

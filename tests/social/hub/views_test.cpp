@@ -1,13 +1,17 @@
 // The cached views against the fake social server on an injected clock: one fetch per key and
-// maximum age, nothing while the server is not reachable, refusals empty a view and network
+// maximum age, a look while requests are held starting its fetch only at their release, nothing
+// while the server is not reachable, refusals empty a view and network
 // failures keep it, the board's second page around the user, and the moderator's removal.
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <thread>
+
 #include "hub_fixture.hpp"
 #include "social/hub/views.hpp"
+#include "support/counting_repaint.hpp"
 
 namespace {
 
@@ -49,6 +53,27 @@ TEST_F(HubViews, TheFirstLookStartsOneFetchAndTheMaximumAgeTheNext)
     EXPECT_TRUE(hub().app_achievements("starfall")) << "the old value shows while the new fetch runs";
     ASSERT_TRUE(eventually([&] { return with_state(achievements_idle); }));
     EXPECT_EQ(requests_to("GET", achievements_path).size(), 2u);
+}
+
+// The core holds the requests while the interface draws: a look then leaves its fetch (and asks
+// for the frame whose step starts it), and the release starts it once.
+TEST_F(HubViews, ALookWhileRequestsAreHeldStartsItsFetchOnlyAtTheRelease)
+{
+    test::CountingRepaint repaint;
+    hub_ = std::make_unique<hub::Hub>(fake.url(), [] { return std::optional<std::string>("tok-1"); }, gitlab_url,
+                                      repaint, clock.fn());
+    set_status(ServerStatus::Reachable);
+    hub().hold_requests();
+    EXPECT_FALSE(hub().app_achievements("starfall"));
+    EXPECT_FALSE(hub().app_achievements("starfall"));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(requests_to("GET", achievements_path).empty()) << "nothing starts while held";
+    EXPECT_EQ(repaint.repaint_requests(), 1u) << "the kept start asks for the next frame";
+
+    hub().start_held_requests();
+    ASSERT_TRUE(eventually([&] { return with_state(achievements_idle); }));
+    EXPECT_TRUE(hub().app_achievements("starfall"));
+    EXPECT_EQ(requests_to("GET", achievements_path).size(), 1u);
 }
 
 TEST_F(HubViews, WithoutAReachableServerAViewShowsWhatItHoldsAndStartsNothing)

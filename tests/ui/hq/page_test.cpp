@@ -119,7 +119,12 @@ TEST_F(HqPage, APollClosedUnderTheVoteShowsItsSentenceAndReloads)
     ASSERT_TRUE(frames_until([&] { return app().hub->hq().hq_error.has_value(); }));
     draw_page();
     EXPECT_TRUE(ui.find_text("This poll has closed."));
-    ASSERT_TRUE(social.wait_for_request("GET", "/v1/polls")) << "the polls are asked again at once";
+    // The reload goes out with the next frame's step.
+    ASSERT_TRUE(frames_until([&] {
+        for (const auto& r : social.requests())
+            if (r.method == "GET" && r.path == "/v1/polls") return true;
+        return false;
+    })) << "the polls are asked again at once";
 }
 
 TEST_F(HqPage, HeartsAndVotesChangeTheCardsAtOnce)
