@@ -50,8 +50,10 @@ void LauncherApp::frame_step(Clock::time_point now)
         if (hub) hub->report_sessions(std::move(recorded));
     }
     // Big picture mode and the suspended screen show neither the popup nor the storage page.
-    patch_notes::advance_popup(*this);
-    if (page == Page::Storage && !big_picture && !account_suspended(*this)) storage::prepare_page(*this);
+    if (!big_picture && !account_suspended(*this)) {
+        patch_notes::advance_popup(*this);
+        if (page == Page::Storage) storage::prepare_page(*this);
+    }
 
     if (auto retry = retry_failed_save(now); retry && *retry < wake) wake = *retry;
     if (auto dnd_end = notices::update_busy(*this, now); dnd_end && *dnd_end < wake) wake = *dnd_end;

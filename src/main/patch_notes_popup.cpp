@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "main/app.hpp"
-#include "main/social_frame.hpp"
 #include "patchnotes/popups.hpp"
 
 namespace patch_notes {
@@ -21,7 +20,7 @@ std::optional<launcher::UiAction> handle_action(launcher::LauncherApp& app, cons
 
 void advance_popup(launcher::LauncherApp& app)
 {
-    if (!app.library.is<ui::LibraryState::Ready>() || app.big_picture || launcher::account_suspended(app)) return;
+    if (!app.library.is<ui::LibraryState::Ready>()) return;
     const CatalogApp* open_app =
         app.selected && *app.selected < app.apps.size() ? &app.apps[*app.selected].app : nullptr;
     patchnotes::LibraryApps apps;

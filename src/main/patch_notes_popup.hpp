@@ -17,10 +17,11 @@ namespace patch_notes {
 // list, the follow-up opens that app's page.
 std::optional<launcher::UiAction> handle_action(launcher::LauncherApp& app, const PatchNotesAction& action);
 
-// Every frame, before the interface is drawn: queues the open app page's installed version when it
-// is unseen and takes the next queued popup whose notes are ready (which may read or write the
-// notes cache), saving State when the seen versions changed. Nothing moves before the library is
-// listed, in big picture mode or while the account is suspended, where no popup shows.
+// Every frame the popup can show (the core's frame step: not in big picture mode nor while the
+// account is suspended), before the interface is drawn: queues the open app page's installed
+// version when it is unseen and takes the next queued popup whose notes are ready (which may read
+// or write the notes cache), saving State when the seen versions changed. Nothing moves before
+// the library is listed.
 void advance_popup(launcher::LauncherApp& app);
 
 } // namespace patch_notes

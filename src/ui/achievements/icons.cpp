@@ -76,13 +76,12 @@ const toolkit::Texture* load_icon(const launcher::LauncherApp& app, const toolki
         return nullptr;
     }
     if (!look.image) return nullptr;
-    const std::shared_ptr<const util::RgbaImage>& image = look.image;
     static const toolkit::Id id = toolkit::make_id("achievement-icons");
     auto& textures = ctx.memory().temp_or<IconTextures>(id).textures;
     auto made = textures.find(key);
     if (made == textures.end()) {
         toolkit::Texture texture;
-        if (auto t = ctx.create_texture(fmt::format("achievement:{}:{}", key.first, key.second), *image))
+        if (auto t = ctx.create_texture(fmt::format("achievement:{}:{}", key.first, key.second), *look.image))
             texture = std::move(*t);
         made = textures.emplace(key, std::move(texture)).first;
     }

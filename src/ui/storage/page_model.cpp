@@ -4,9 +4,7 @@
 #include <cmath>
 
 #include "main/app.hpp"
-#include "main/storage_actions.hpp"
 #include "ui/kit.hpp"
-#include "storage/scan.hpp"
 #include "ui/style/style.hpp"
 
 namespace storage {
