@@ -92,9 +92,9 @@ void apply_frame_actions(launcher::LauncherApp& app, const toolkit::Context& ctx
 
 } // namespace
 
-void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx)
+void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx, Actions first)
 {
-    Actions actions;
+    Actions actions = std::move(first);
     controller::take_queued_pad_actions(app, own.pad, actions);
     // While the account is suspended its screen is all the window shows.
     if (safety::draw_suspended_screen(app, ctx, actions)) {

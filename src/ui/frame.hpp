@@ -2,6 +2,7 @@
 // The main window's frame: which screen it shows, the panels, windows and dialogs in their fixed
 // order, and the drain of the actions they pushed.
 
+#include "main/actions.hpp"
 #include "ui/account/pages_state.hpp"
 #include "ui/controller/mod/pad_ui.hpp"
 #include "ui/forward.hpp"
@@ -27,7 +28,7 @@ struct FrameUi {
 };
 
 // Draws the frame from the application (read only) and `own`, then hands what the pages pushed to
-// the core's drain.
-void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx);
+// the core's drain, after `first`.
+void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx, Actions first = {});
 
 } // namespace ui

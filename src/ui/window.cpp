@@ -16,6 +16,7 @@
 #include "ui/fonts/fonts.hpp"
 #include "ui/frame.hpp"
 #include "ui/toolkit/native.hpp"
+#include "ui/tour.hpp"
 #include "util/image.hpp"
 
 namespace ui {
@@ -25,15 +26,21 @@ namespace {
 // The window's callbacks: the core's frame step, then the interface drawn from the application.
 class Window : public toolkit::App {
 public:
-    explicit Window(std::unique_ptr<launcher::LauncherApp> app) : app_(std::move(app)) {}
+    explicit Window(std::unique_ptr<launcher::LauncherApp> app) : app_(std::move(app)), tour_(Tour::from_environment())
+    {}
     void update(const toolkit::Context& ctx) override
     {
         app_->frame_step(ctx.now());
-        ui_frame(*app_, frame_, ctx);
+        Actions first;
+        if (tour_) tour_->step(*app_, ctx, first);
+        ui_frame(*app_, frame_, ctx, std::move(first));
     }
     void raw_input_hook(const toolkit::Context& ctx) override
     {
-        toolkit::with_raw_input(ctx, [&](toolkit::RawInput& raw) { controller::pump_pad_events(*app_, frame_.pad, ctx, raw); });
+        toolkit::with_raw_input(ctx, [&](toolkit::RawInput& raw) {
+            if (tour_) tour_->raw_input(raw);
+            controller::pump_pad_events(*app_, frame_.pad, ctx, raw);
+        });
     }
     void on_exit() override { app_->on_exit(); }
     std::array<float, 4> background_color() const override { return app_->background_color(); }
@@ -41,6 +48,7 @@ public:
 private:
     std::unique_ptr<launcher::LauncherApp> app_;
     FrameUi frame_;
+    std::unique_ptr<Tour> tour_;
 };
 
 } // namespace

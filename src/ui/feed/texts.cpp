@@ -27,10 +27,10 @@ std::string fill_app(std::string text, const std::optional<std::string>& app,
     return text;
 }
 
-void add_words(std::vector<Piece>& out, const std::string& text, bool strong)
+void add_words(std::vector<SentencePiece>& out, const std::string& text, bool strong)
 {
     std::istringstream words(text);
-    for (std::string word; words >> word;) out.push_back(Piece{word, strong});
+    for (std::string word; words >> word;) out.push_back(SentencePiece{word, strong});
 }
 
 } // namespace
@@ -91,9 +91,9 @@ std::optional<RowTexts> row_texts(const social::FeedEvent& event, const std::vec
     return out;
 }
 
-std::vector<Piece> sentence_pieces(const RowTexts& texts)
+std::vector<SentencePiece> sentence_pieces(const RowTexts& texts)
 {
-    std::vector<Piece> out{Piece{texts.actor, true}};
+    std::vector<SentencePiece> out{SentencePiece{texts.actor, true}};
     add_words(out, texts.verb, false);
     add_words(out, texts.object, true);
     return out;

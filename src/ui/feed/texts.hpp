@@ -31,11 +31,11 @@ std::optional<RowTexts> row_texts(const social::FeedEvent& event, const std::vec
                                   std::optional<std::int64_t> me, std::int64_t now);
 
 // A piece of the sentence: the actor whole, then each word of the verb and of the object.
-struct Piece {
+struct SentencePiece {
     std::string text;
     bool strong = false; // semibold light text (the actor and the object), else regular dim
 };
-std::vector<Piece> sentence_pieces(const RowTexts& texts);
+std::vector<SentencePiece> sentence_pieces(const RowTexts& texts);
 
 // Places pieces of the given widths on at most two lines no wider than `width` (4.5 px apart):
 // each line's pieces, by index. A piece joins a line that is still empty, or the second line

@@ -1,0 +1,158 @@
+// The whole program against both fakes: the test build's walk through every page and dialog the
+// window can open (OVRA_LAUNCHER_TOUR), with the sample group and the sample social world. Units
+// pass while the whole fails when two libraries disagree about a type; this is where that shows.
+// scripts/test points OVRA_TOUR_LAUNCHER at the program built with the address and undefined
+// behaviour sanitizers, so an overrun ends the walk instead of passing by luck.
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fakes/fake_gitlab.hpp"
+#include "fakes/fake_social.hpp"
+#include "platform/process.hpp"
+#include "support/screenshot.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The stops in the order the walk takes them.
+const std::vector<std::string> every_stop = {
+    "Home", "Store", "game page", "Stats", "Storage", "HQ", "friends dock", "friends list and party panel",
+    "people search", "a friend's profile", "own profile", "profile editor", "settings menu", "help",
+    "controllers window", "big picture", "done"};
+
+// Reads a child's output pipe as it comes.
+class PipeText {
+public:
+    explicit PipeText(int fd) : fd_(fd) {}
+    ~PipeText()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    PipeText(const PipeText&) = delete;
+    PipeText& operator=(const PipeText&) = delete;
+
+    // Whatever arrived within `wait`; false once the pipe is closed.
+    bool read_for(std::chrono::milliseconds wait)
+    {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return true;
+        char buffer[4096];
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        text_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+    const std::string& text() const { return text_; }
+
+private:
+    int fd_;
+    std::string text_;
+};
+
+std::vector<std::string> visited(const std::string& out)
+{
+    std::vector<std::string> stops;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("tour: ", 0) == 0) stops.push_back(line.substr(6));
+    return stops;
+}
+
+class Tour : public test::DisplayTest {};
+
+TEST_F(Tour, TheProgramWalksEveryPageAgainstBothFakesAndStillAnswers)
+{
+    if (IsSkipped()) return;
+    const char* sanitized = std::getenv("OVRA_TOUR_LAUNCHER");
+    const std::string exe = sanitized && *sanitized ? sanitized : test::launcher_exe().string();
+    std::cout << "the tour runs " << exe << "\n";
+
+    fakes::FakeGitlab gitlab;
+    gitlab.load_sample(OVRA_FAKE_SAMPLE_DIR);
+    gitlab.require_token("demo-token");
+    fakes::FakeSocial social(0, true);
+    social.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
+    social.require_token("demo-token");
+    social.set_gitlab(gitlab.url(), "demo-token");
+
+    test::TempDir dir;
+    test::write_text(dir / "config.toml", "gitlab_url = \"" + gitlab.url() + "\"\ngroup = \"ovra\"\n"
+                                          "token = \"demo-token\"\ninstall_dir = \"" + (dir / "games").string() +
+                                          "\"\nsocial_url = \"" + social.url() + "\"\n");
+    platform::Command cmd(exe);
+    cmd.env("DISPLAY", test::virtual_display())
+        .env("HOME", dir.path().string())
+        .env("OVRA_LAUNCHER_CONFIG", (dir / "config.toml").string())
+        .env("OVRA_LAUNCHER_DATA", (dir / "data").string())
+        .env("OVRA_SOCIAL_URL", social.url())
+        .env("OVRA_LAUNCHER_TOUR", "1500")
+        .env("ASAN_OPTIONS", "detect_leaks=0")
+        .env("UBSAN_OPTIONS", "print_stacktrace=1")
+        .stdout_pipe()
+        .stderr_pipe();
+    auto child = cmd.spawn();
+    ASSERT_TRUE(child) << child.error().to_string();
+    PipeText out(child->take_stdout_fd());
+    PipeText err(child->take_stderr_fd());
+
+    // Each stop shows for 1.5 s; a stop that waits for the servers waits 20 s at most.
+    const auto deadline = std::chrono::steady_clock::now() + 150s;
+    bool open = true;
+    while (std::chrono::steady_clock::now() < deadline && open &&
+           out.text().find("tour: done\n") == std::string::npos) {
+        open = out.read_for(100ms);
+        (void)err.read_for(0ms);
+    }
+    // Still there and still answering: a few more frames, then it ends cleanly when asked.
+    for (int i = 0; i < 10; ++i) {
+        (void)out.read_for(100ms);
+        (void)err.read_for(0ms);
+    }
+    const bool alive = !child->try_wait().has_value();
+    if (alive) ::kill(child->pid(), SIGTERM);
+    int status = -1;
+    if (alive) {
+        for (int i = 0; i < 300; ++i) {
+            if (auto done = child->try_wait()) {
+                status = *done;
+                break;
+            }
+            (void)err.read_for(100ms);
+        }
+        if (status == -1) {
+            ::kill(child->pid(), SIGKILL);
+            (void)child->wait();
+        }
+    } else {
+        auto done = child->wait();
+        status = done ? *done : -1;
+    }
+    // What the sanitizers said on the way out, up to the pipe's end.
+    for (int reads = 0; reads < 50; ++reads)
+        if (!err.read_for(100ms)) break;
+
+    const auto stops = visited(out.text());
+    std::string list;
+    for (const auto& stop : stops) list += (list.empty() ? "" : ", ") + stop;
+    std::cout << "the tour visited: " << list << "\n";
+    RecordProperty("visited", list);
+    EXPECT_EQ(stops, every_stop) << "standard error:\n" << err.text();
+    EXPECT_TRUE(alive) << "the program ended during the tour (status " << status << "); standard error:\n"
+                       << err.text();
+    EXPECT_EQ(status, 0) << "standard error:\n" << err.text();
+}
+
+} // namespace
