@@ -4,13 +4,15 @@
 // hub's design: nothing waits, the next frame sees the answer); those calls change only the
 // hub's shared state behind its lock, never what the page reads of the application.
 
-#include "main/app.hpp"
+#include "ui/forward.hpp"
+
+namespace hub {
+class Hub;
+}
 
 namespace ui {
 
-inline hub::Hub* social_hub(const launcher::LauncherApp& app)
-{
-    return app.hub ? const_cast<hub::Hub*>(&*app.hub) : nullptr;
-}
+// The application's social hub for the drawing code; null without a hub.
+hub::Hub* social_hub(const launcher::LauncherApp& app);
 
 } // namespace ui

@@ -8,15 +8,6 @@
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
 
-namespace ui {
-
-hub::Hub* social_hub(const launcher::LauncherApp& app)
-{
-    if (!app.hub) return nullptr;
-    return const_cast<hub::Hub*>(&*app.hub);
-}
-
-} // namespace ui
 
 namespace ratings {
 

@@ -10,6 +10,7 @@
 
 #include "discover/ordering.hpp"
 #include "discover/ratings.hpp"
+#include "ui/social_hub.hpp"
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
@@ -21,12 +22,6 @@ struct ReviewSummary;
 namespace hub {
 class Hub;
 }
-
-namespace ui {
-// The application's social hub for the drawing code: its views copy out under the hub's lock and
-// at most start a fetch, which changes nothing the frame reads. Null without a hub.
-hub::Hub* social_hub(const launcher::LauncherApp& app);
-} // namespace ui
 
 namespace ratings {
 
