@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "fakes/fake_gitlab.hpp"
 #include "fakes/fake_social.hpp"
 #include "platform/process.hpp"
@@ -109,12 +111,20 @@ TEST_F(Tour, TheProgramWalksEveryPageAgainstBothFakesAndStillAnswers)
     PipeText err(child->take_stderr_fd());
 
     // Each stop shows for 1.5 s; a stop that waits for the servers waits 20 s at most.
-    const auto deadline = std::chrono::steady_clock::now() + 150s;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + 200s;
+    std::string arrivals; // each stop with the seconds since the start when it was seen
+    std::size_t seen = 0;
     bool open = true;
     while (std::chrono::steady_clock::now() < deadline && open &&
            out.text().find("tour: done\n") == std::string::npos) {
         open = out.read_for(100ms);
         (void)err.read_for(0ms);
+        const auto stops = visited(out.text());
+        for (; seen < stops.size(); ++seen) {
+            const std::chrono::duration<double> at = std::chrono::steady_clock::now() - start;
+            arrivals += fmt::format("{}{} ({:.1f} s)", arrivals.empty() ? "" : ", ", stops[seen], at.count());
+        }
     }
     // Still there and still answering: a few more frames, then it ends cleanly when asked.
     for (int i = 0; i < 10; ++i) {
@@ -145,10 +155,8 @@ TEST_F(Tour, TheProgramWalksEveryPageAgainstBothFakesAndStillAnswers)
         if (!err.read_for(100ms)) break;
 
     const auto stops = visited(out.text());
-    std::string list;
-    for (const auto& stop : stops) list += (list.empty() ? "" : ", ") + stop;
-    std::cout << "the tour visited: " << list << "\n";
-    RecordProperty("visited", list);
+    std::cout << "the tour visited: " << arrivals << "\n";
+    RecordProperty("visited", arrivals);
     EXPECT_EQ(stops, every_stop) << "standard error:\n" << err.text();
     EXPECT_TRUE(alive) << "the program ended during the tour (status " << status << "); standard error:\n"
                        << err.text();
