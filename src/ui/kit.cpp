@@ -117,6 +117,15 @@ Response secondary_button(const toolkit::Context& ctx, std::string_view text)
     return r;
 }
 
+Response load_more_button(const toolkit::Context& ctx, bool enabled)
+{
+    ImGui::BeginDisabled(!enabled);
+    Response r = secondary_button(ctx, "Load more");
+    ImGui::EndDisabled();
+    r.clicked = r.clicked && enabled;
+    return r;
+}
+
 ImU32 colored_button_fill(ImU32 fill, float h, bool pressed)
 {
     // Toward white, rounded to bytes, then darkened while pressed.

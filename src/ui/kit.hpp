@@ -88,6 +88,9 @@ struct Response {
 };
 
 Response secondary_button(const toolkit::Context& ctx, std::string_view text);
+// "Load more" of the paged lists (a comment wall, the friends' activity), greyed out and
+// answering no click while not enabled.
+Response load_more_button(const toolkit::Context& ctx, bool enabled);
 Response colored_button(const toolkit::Context& ctx, std::string_view text, ImU32 fill, float min_width,
                         float height, float font_size);
 Response icon_button(const toolkit::Context& ctx, std::string_view icon, std::string_view tooltip);

@@ -68,6 +68,7 @@ TEST(Entry, DispatchTable)
         EXPECT_EQ(r.status, c.status) << label << "\n" << r.err;
         EXPECT_TRUE(r.out.starts_with(c.out_prefix)) << label << ": " << r.out;
         EXPECT_TRUE(r.err.starts_with(c.err_prefix)) << label << ": " << r.err;
+        EXPECT_EQ(r.err.find("not available"), std::string::npos) << label << ": every command does its work";
     }
     auto probe = test::run_program(test::launcher_exe(), {"pad-probe"}, env);
     EXPECT_TRUE(probe.out.starts_with("pad-probe: pads are read from /dev/input/js0 to /dev/input/js3, with names "

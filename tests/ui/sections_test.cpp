@@ -8,6 +8,9 @@
 #include <imgui.h>
 
 #include "main/app.hpp"
+#include "social/hub/hub.hpp"
+#include "social/hub/shared.hpp"
+#include "social/hub/state.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/library/cover_card_draw.hpp"
@@ -239,6 +242,65 @@ TEST(Sections, CardMenuOpensAndStars)
     const auto* fav = p.actions[0].get<ui::UiAction::SetFavorite>();
     ASSERT_TRUE(fav);
     EXPECT_TRUE(fav->starred);
+}
+
+// A hub whose feed holds one event, as a reachable server left it.
+void give_feed(launcher::LauncherApp& app)
+{
+    app.hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>("tok"); }, "http://127.0.0.1:9",
+                    util::Repaint{});
+    app.hub->shared()->with([](hub::HubState& s) {
+        s.status = hub::ServerStatus::Reachable;
+        social::FeedEvent e;
+        e.id = 1;
+        e.at = 1000;
+        e.user.id = 101;
+        e.user.display_name = "Ada";
+        e.kind = social::FeedHosting{"moon-base"};
+        s.feed.push_back(e);
+        s.feed_loaded = true;
+    });
+}
+
+TEST(Sections, TheFriendsActivityFollowsTheFirstSectionWhenAsked)
+{
+    struct Case {
+        const char* what;
+        std::vector<AppSection> sections;
+        bool with_activity;
+        const char* before; // the heading the panel stands above, if any
+    } cases[] = {
+        {"one section", {{"Games", {0}}}, true, nullptr},
+        {"two sections", {{"Games", {0}}, {"Software", {1}}}, true, "Software"},
+        {"three sections", {{"Games", {0}}, {"Software", {1}}, {"Other", {2}}}, true, "Software"},
+        {"not asked", {{"Games", {0}}, {"Software", {1}}}, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        toolkit::Headless ui{toolkit::Headless::Options{.display = {916, 1600}, .setup = ui::install_fonts}};
+        test::AppFixture fx{ui.ctx()};
+        fx.set_apps({test::sample_app("a", "Alpha"), test::sample_app("b", "Beta"), test::sample_app("c", "Gamma")});
+        give_feed(fx.app());
+        ui::Actions actions;
+        ui.frames(2, [&](const toolkit::Context& ctx) {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+            ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+            library::draw_sections(fx.app(), ctx, c.sections, c.with_activity, actions);
+            ImGui::End();
+        });
+        const auto panel = ui.text_rect("Friends activity");
+        if (!c.with_activity) {
+            EXPECT_FALSE(panel);
+            continue;
+        }
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(ui.find_text("Ada")) << "the feed's row";
+        EXPECT_GT(panel->min.y, ui.text_rect("Alpha")->max.y) << "after the first section's cards";
+        if (c.before) {
+            EXPECT_LT(ui.text_rect("Ada")->max.y, ui.text_rect(c.before)->min.y) << "before the second section";
+        }
+    }
 }
 
 } // namespace

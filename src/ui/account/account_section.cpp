@@ -5,8 +5,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "social/hub/hub.hpp"
+#include "social/people.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "ui/friends/face/avatar.hpp"
 #include "ui/kit.hpp"
+#include "ui/social_hub.hpp"
 #include "ui/style/style.hpp"
 #include "util/text.hpp"
 
@@ -40,13 +44,14 @@ ImU32 at_80_percent(ImU32 c) { return ui::style::with_alpha(c, 204); }
 
 std::optional<AccountLines> account_lines(const launcher::LauncherApp& app)
 {
-    // The social hub, which would name the user from their profile, is not part of this build.
-    if (app.server_user) {
-        const std::string& name = app.server_user->display_name;
-        return AccountLines{"Signed in with Discord", name.empty() ? std::nullopt : std::optional(name)};
-    }
-    if (app.signed_in_with_gitlab) return AccountLines{"Signed in with GitLab", std::nullopt};
-    return std::nullopt;
+    if (!app.server_user && !app.signed_in_with_gitlab) return std::nullopt;
+    // The user's own profile names them once the hub has it; until then only the server's
+    // sign-in knows a name.
+    std::optional<std::string> name;
+    if (app.hub)
+        if (auto me = app.hub->me(); me && !me->user.display_name.empty()) name = me->user.display_name;
+    if (!name && app.server_user && !app.server_user->display_name.empty()) name = app.server_user->display_name;
+    return AccountLines{app.server_user ? "Signed in with Discord" : "Signed in with GitLab", std::move(name)};
 }
 
 std::string avatar_initial(const std::optional<std::string>& name)
@@ -70,12 +75,19 @@ void draw_account_section(const launcher::LauncherApp& app, const toolkit::Conte
     float x0 = pos.x, cy = pos.y + 22, right = pos.x + width;
     ImDrawList* list = ImGui::GetWindowDrawList();
 
-    ImU32 circle = at_80_percent(app.server_user ? ui::style::discord : ui::style::gitlab);
-    list->AddCircleFilled(ImVec2(x0 + 20, cy), 16, circle);
-    std::string initial = avatar_initial(lines->name);
-    toolkit::FontId initial_font = ui::bold_font(14);
-    ImVec2 is = ui::text_size(ctx, initial, initial_font);
-    ui::paint_text(ctx, list, ImVec2(x0 + 20 - is.x / 2, cy - is.y / 2), initial, initial_font, ui::style::white);
+    hub::Hub* hub = ui::social_hub(app);
+    const std::optional<social::Profile> me = hub ? hub->me() : std::nullopt;
+    if (me) {
+        friends::draw_avatar(ctx, list, toolkit::Rect{ImVec2(x0 + 4, cy - 16), ImVec2(x0 + 36, cy + 16)}, *hub,
+                             me->user, me->user.avatar_frame, false);
+    } else {
+        ImU32 circle = at_80_percent(app.server_user ? ui::style::discord : ui::style::gitlab);
+        list->AddCircleFilled(ImVec2(x0 + 20, cy), 16, circle);
+        std::string initial = avatar_initial(lines->name);
+        toolkit::FontId initial_font = ui::bold_font(14);
+        ImVec2 is = ui::text_size(ctx, initial, initial_font);
+        ui::paint_text(ctx, list, ImVec2(x0 + 20 - is.x / 2, cy - is.y / 2), initial, initial_font, ui::style::white);
+    }
 
     float x = x0 + 46;
     float limit = right - x - 4;

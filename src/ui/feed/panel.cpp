@@ -1,6 +1,6 @@
 // The friends-activity panel.
 //
-// Sections: availability; a person's face and the medallions; one row; the panel.
+// Sections: one row (its sentence, faces and medallion); availability; the panel.
 
 #include "ui/feed/panel.hpp"
 
@@ -12,13 +12,13 @@
 #include "main/app.hpp"
 #include "social/hub/state.hpp"
 #include "ui/app_icon.hpp"
+#include "ui/cosmetics/badges.hpp"
 #include "ui/feed/texts.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "ui/friends/face/avatar.hpp"
 #include "ui/kit.hpp"
 #include "ui/social_hub.hpp"
-#include "ui/social_pictures.hpp"
 #include "ui/style/style.hpp"
-#include "util/text.hpp"
 
 namespace feed {
 
@@ -33,52 +33,6 @@ std::int64_t now_seconds()
 {
     const std::time_t t = std::time(nullptr);
     return t < 0 ? 0 : static_cast<std::int64_t>(t);
-}
-
-// ---- faces and medallions ----
-
-// The person's picture in a circle, or their initial on their accent colour until it loads.
-void paint_face(const toolkit::Context& ctx, hub::Hub& hub, ImDrawList* list, ui::Rect rect,
-                const social::UserSummary& user)
-{
-    const ImVec2 c = rect.center();
-    const float r = rect.width() / 2;
-    const toolkit::Texture* picture = user.avatar_url ? ui::avatar_texture(ctx, hub, *user.avatar_url) : nullptr;
-    if (picture) {
-        list->AddImageRounded(picture->id(), rect.min, rect.max, ImVec2(0, 0), ImVec2(1, 1), IM_COL32_WHITE, r);
-        return;
-    }
-    ImU32 fill = style::accent;
-    if (user.accent_color && user.accent_color->size() == 7) {
-        const unsigned v = static_cast<unsigned>(std::strtoul(user.accent_color->c_str() + 1, nullptr, 16));
-        fill = IM_COL32((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF, 255);
-    }
-    list->AddCircleFilled(c, r, fill);
-    const std::string& name = user.display_name.empty() ? user.username : user.display_name;
-    std::string initial = name.empty() ? "?" : util::to_upper(name.substr(0, name[0] & 0x80 ? 2 : 1));
-    const toolkit::FontId font = ui::semibold_font(r * 0.9f);
-    const ImVec2 ts = ui::text_size(ctx, initial, font);
-    ui::paint_text(ctx, list, ImVec2(c.x - ts.x / 2, c.y - ts.y / 2), initial, font, style::white);
-}
-
-ImU32 tier_colour(const std::optional<social::BadgeTier>& tier)
-{
-    if (!tier) return style::accent;
-    switch (*tier) {
-    case social::BadgeTier::Bronze: return style::badge_bronze;
-    case social::BadgeTier::Silver: return style::badge_silver;
-    case social::BadgeTier::Gold: return style::badge_gold;
-    }
-    return style::accent;
-}
-
-// A plain badge medallion: a disc in the tier's colour with a darker core.
-void paint_badge(ImDrawList* list, ImVec2 centre, float size, const social::EarnedBadge& badge)
-{
-    const ImU32 colour = tier_colour(badge.tier);
-    list->AddCircleFilled(centre, size, colour);
-    list->AddCircleFilled(centre, size * 0.72f, style::blend(style::panel, colour, 0.25));
-    list->AddCircle(centre, size * 0.72f, colour, 0, 1.5f);
 }
 
 // The app an event names, when it names one.
@@ -130,7 +84,7 @@ void draw_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, hub
     ImDrawList* list = ImGui::GetWindowDrawList();
     const float hover = ctx.animate_bool(ImGui::GetID("row"), row_hovered, 0.1f);
     list->AddRectFilled(rect.min, rect.max, style::blend(style::transparent, style::panel, hover), 8);
-    paint_face(ctx, hub, list, face, event.user);
+    friends::draw_avatar(ctx, list, face, hub, event.user, event.user.avatar_frame, false);
 
     const ui::Rect medal{ImVec2(rect.max.x - 28 - 18, cy - 18), ImVec2(rect.max.x - 28 + 18, cy + 18)};
     std::optional<std::size_t> app_index;
@@ -139,10 +93,10 @@ void draw_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, hub
         if (app_index) ui::app_icon(ctx, list, medal, app.apps[*app_index]);
         else list->AddRectFilled(medal.min, medal.max, style::panel, 6);
     } else if (auto* b = std::get_if<social::FeedBadge>(&event.kind)) {
-        paint_badge(list, medal.center(), 17, b->badge);
+        cosmetics::paint_badge(list, b->badge.icon, b->badge.tier, medal.center(), 17);
     } else if (auto* f = std::get_if<social::FeedFriendship>(&event.kind)) {
-        paint_face(ctx, hub, list, ui::Rect{ImVec2(medal.min.x + 3, medal.min.y + 3), ImVec2(medal.max.x - 3, medal.max.y - 3)},
-                   f->friend_user);
+        const ui::Rect inset{ImVec2(medal.min.x + 3, medal.min.y + 3), ImVec2(medal.max.x - 3, medal.max.y - 3)};
+        friends::draw_avatar(ctx, list, inset, hub, f->friend_user, f->friend_user.avatar_frame, false);
     }
 
     const float left = face.max.x + 12;
@@ -230,14 +184,11 @@ void draw_friends_activity(const launcher::LauncherApp& app, bool fill, const to
         }
         if (limit < shown.size() || view.more) {
             ImGui::Dummy(ImVec2(0, 8));
-            const bool loading = hub->feed_loading();
-            const char* text = loading ? "Loading…" : "Load more";
-            const float bw = std::max(120.0f, ui::text_size(ctx, text, ui::semibold_font(14)).x + 32);
+            // Centred by its laid-out width: the kit's button is as wide as its text and padding.
+            const float bw = ui::text_size(ctx, "Load more", ui::semibold_font(14)).x +
+                             ImGui::GetStyle().FramePadding.x * 2;
             ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (width - bw) / 2));
-            ImGui::BeginDisabled(loading);
-            const ui::Response r = ui::colored_button(ctx, text, style::panel, bw, 34, 14);
-            ImGui::EndDisabled();
-            if (r.clicked && !loading)
+            if (ui::load_more_button(ctx, !hub->feed_loading()).clicked)
                 actions.push_back(ui::UiAction::Social{SocialAction{SocialAction::OlderFeed{}}});
         }
     }

@@ -8,6 +8,7 @@
 #include "main/app.hpp"
 #include "playtime/texts.hpp"
 #include "social/feed.hpp"
+#include "ui/cosmetics/badges.hpp"
 #include "ui/kit.hpp"
 #include "util/overload.hpp"
 
@@ -66,9 +67,13 @@ std::optional<RowTexts> row_texts(const social::FeedEvent& event, const std::vec
                 return true;
             },
             [&](const social::FeedBadge& k) {
+                // Servers write a badge's app by its id ("Hosted 10 games in pixel-forge"); the
+                // row names it as the library does.
+                const social::EarnedBadge badge =
+                    cosmetics::fill_app_name(k.badge, [&](std::string_view id) { return ui::app_name(apps, id); });
                 out.verb = "earned";
-                out.object = fill_app(k.badge.label, k.badge.app, apps);
-                const std::string description = fill_app(k.badge.description, k.badge.app, apps);
+                out.object = fill_app(badge.label, badge.app, apps);
+                const std::string description = fill_app(badge.description, badge.app, apps);
                 out.detail = description.empty() ? time : fmt::format("{} · {}", description, time);
                 return true;
             },

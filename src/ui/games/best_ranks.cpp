@@ -7,10 +7,11 @@
 #include "main/app.hpp"
 #include "social/hub/hub.hpp"
 #include "social/leaderboards.hpp"
+#include "ui/cosmetics/badges.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/kit.hpp"
 #include "ui/games/board_logic.hpp"
 #include "ui/games/leaderboards.hpp"
+#include "ui/kit.hpp"
 #include "ui/style/style.hpp"
 
 namespace games {
@@ -19,12 +20,18 @@ namespace {
 
 namespace style = ui::style;
 
+// The podium's medal colour and the badge medallion that stands for it.
+struct Medal {
+    ImU32 colour;
+    const char* icon;
+    social::BadgeTier tier;
+};
 
-std::optional<ImU32> medal_colour(std::int64_t rank)
+std::optional<Medal> medal_of(std::int64_t rank)
 {
-    if (rank == 1) return style::medal_gold;
-    if (rank == 2) return style::medal_silver;
-    if (rank == 3) return style::medal_bronze;
+    if (rank == 1) return Medal{style::medal_gold, "crown", social::BadgeTier::Gold};
+    if (rank == 2) return Medal{style::medal_silver, "trophy", social::BadgeTier::Silver};
+    if (rank == 3) return Medal{style::medal_bronze, "trophy", social::BadgeTier::Bronze};
     return std::nullopt;
 }
 
@@ -38,15 +45,11 @@ void rank_card(const toolkit::Context& ctx, const launcher::LauncherApp& app, co
     ImDrawList* list = ImGui::GetWindowDrawList();
     const float m = min.y + 26, x = min.x;
     list->AddRectFilled(min, max, style::panel, 8);
-    const auto medal = medal_colour(rank.rank);
+    const auto medal = medal_of(rank.rank);
     const ImVec2 disc(x + 28, m);
     if (medal) {
-        list->AddRect(min, max, style::with_alpha(*medal, 64), 8, 0, 1);
-        // The medallion: the medal colour's disc with its glyph.
-        list->AddCircleFilled(disc, 15, style::blend(style::panel, *medal, 0.35), 24);
-        list->AddCircle(disc, 14.5f, *medal, 24, 1.2f);
-        ui::paint_text(ctx, list, ui::ALIGN_CENTER, rank.rank == 1 ? "👑" : "🏆",
-                            toolkit::FontId{toolkit::proportional, 14}, disc.x, disc.y, 30, *medal);
+        list->AddRect(min, max, style::with_alpha(medal->colour, 64), 8, 0, 1);
+        cosmetics::paint_badge(list, medal->icon, medal->tier, disc, 15);
     } else {
         list->AddCircleFilled(disc, 15, style::card, 24);
         ui::paint_text(ctx, list, ui::ALIGN_CENTER, fmt::format("#{}", rank.rank), ui::bold_font(12), disc.x,
@@ -60,7 +63,7 @@ void rank_card(const toolkit::Context& ctx, const launcher::LauncherApp& app, co
     ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, rank.name, ui::semibold_font(14), x + 54,
                         m - 9, text_width, style::text);
     const std::string app_name = ui::app_name(app.apps, rank.app);
-    const ImU32 second = medal ? *medal : rank.rank >= 4 ? style::text_dim : style::text_secondary;
+    const ImU32 second = medal ? medal->colour : rank.rank >= 4 ? style::text_dim : style::text_secondary;
     ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y,
                         fmt::format("#{} · {}", rank.rank, app_name), toolkit::FontId{toolkit::proportional, 12}, x + 54,
                         m + 10, text_width, second);

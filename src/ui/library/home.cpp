@@ -101,35 +101,46 @@ void recently_played_list(const launcher::LauncherApp& app, const toolkit::Conte
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
     ui::label(ctx, ui::styled_text("Home", ui::bold_font(30), ui::style::text));
     ImGui::Dummy(ImVec2(0, 24));
-    auto draw_list = [&] {
+    // `inline_panel`: the friends' activity goes inside the list, after its first section (or
+    // after what stands in for the sections).
+    auto draw_list = [&](bool inline_panel) {
         if (!list.empty()) {
-            draw_sections(app, ctx, std::move(list), false, actions);
-        } else if (played_before) {
+            draw_sections(app, ctx, std::move(list), inline_panel, actions);
+            return;
+        }
+        if (played_before) {
             ui::label(ctx, ui::styled_text("Nothing you've played matches.", {toolkit::proportional, 15},
                                            ui::style::text_secondary));
-            ImGui::Dummy(ImVec2(0, 30));
         } else {
             invitation_card(ctx, actions);
-            ImGui::Dummy(ImVec2(0, 30));
         }
+        ImGui::Dummy(ImVec2(0, 30));
+        if (inline_panel) feed::draw_friends_activity(app, false, ctx, actions);
     };
     const bool activity = app.search.empty() && feed::activity_available(app);
-    // A wide page has the friends' activity in a column of its own; a narrow one below the list.
-    if (activity && ImGui::GetContentRegionAvail().x >= 932 &&
-        ImGui::BeginTable("home-columns", 2, ImGuiTableFlags_NoPadOuterX | ImGuiTableFlags_NoSavedSettings)) {
-        ImGui::TableSetupColumn("list", ImGuiTableColumnFlags_WidthStretch);
-        ImGui::TableSetupColumn("activity", ImGuiTableColumnFlags_WidthFixed, 300);
-        ImGui::TableNextColumn();
-        draw_list();
-        ImGui::TableNextColumn();
-        feed::draw_friends_activity(app, true, ctx, actions);
-        ImGui::EndTable();
+    const float width = ImGui::GetContentRegionAvail().x;
+    if (!activity) {
+        draw_list(false);
+    } else if (width < 932) {
+        draw_list(true);
     } else {
-        draw_list();
-        if (activity) {
-            ImGui::Dummy(ImVec2(0, 30));
-            feed::draw_friends_activity(app, false, ctx, actions);
+        // The list, a 36 px gap and the 300 px activity column, with no table padding so the
+        // columns are exactly these widths; cards may overhang their column (hover shadows).
+        ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(0, 0));
+        if (ImGui::BeginTable("home-columns", 3,
+                              ImGuiTableFlags_NoPadOuterX | ImGuiTableFlags_NoPadInnerX | ImGuiTableFlags_NoClip |
+                                  ImGuiTableFlags_NoSavedSettings)) {
+            ImGui::TableSetupColumn("list", ImGuiTableColumnFlags_WidthFixed, width - 36 - 300);
+            ImGui::TableSetupColumn("gap", ImGuiTableColumnFlags_WidthFixed, 36);
+            ImGui::TableSetupColumn("activity", ImGuiTableColumnFlags_WidthFixed, 300);
+            ImGui::TableNextColumn();
+            draw_list(false);
+            ImGui::TableNextColumn();
+            ImGui::TableNextColumn();
+            feed::draw_friends_activity(app, true, ctx, actions);
+            ImGui::EndTable();
         }
+        ImGui::PopStyleVar();
     }
     ImGui::PopStyleVar();
     ImGui::EndChild();

@@ -1,7 +1,8 @@
 #pragma once
 // The home page: the apps the user has played, "Recently Played" then "Previously Played", or an
-// invitation to the store when nothing has been played yet. The friends-activity column needs
-// the social hub, which this build does not have, so the page is always the list alone.
+// invitation to the store when nothing has been played yet. While there is no search text and the
+// friends' activity has something to show, its panel stands in a 300 px column beside the list on
+// a page at least 932 px wide, else inside the list after its first section.
 
 #include <cstddef>
 #include <string>

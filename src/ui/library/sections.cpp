@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "main/app.hpp"
+#include "ui/feed/panel.hpp"
 #include "ui/kit.hpp"
 #include "ui/library/cover_card_draw.hpp"
 #include "ui/style/style.hpp"
@@ -93,6 +94,7 @@ void draw_sections(const launcher::LauncherApp& app, const toolkit::Context& ctx
     bool headings = shows_headings(sections);
     // Spacing below is exactly what the layout names, so ImGui's own item spacing is off here.
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
+    bool first = true;
     for (const AppSection& section : sections) {
         if (headings) {
             ui::label(ctx, ui::styled_text(section.title, toolkit::FontId{ui::bold, 20}, ui::style::text));
@@ -119,8 +121,11 @@ void draw_sections(const launcher::LauncherApp& app, const toolkit::Context& ctx
         }
         ImGui::SetCursorScreenPos(ImVec2(start.x, row_y + row_height));
         ImGui::Dummy(ImVec2(0, 30));
-        // The home page places the friends-activity panel beside or below the sections itself.
-        (void)with_friends_activity;
+        if (first && with_friends_activity) {
+            feed::draw_friends_activity(app, false, ctx, actions);
+            ImGui::Dummy(ImVec2(0, 36));
+        }
+        first = false;
     }
     ImGui::PopStyleVar();
 }

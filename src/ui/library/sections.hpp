@@ -61,8 +61,8 @@ std::vector<AppSection> sections(const launcher::LauncherApp& app, const StoreFi
 bool shows_headings(const std::vector<AppSection>& sections);
 
 // Headings, wrapping grids of cover cards (22 px across, 28 px down) and 30 px after each
-// section, at the cursor of the current window. The friends-activity panel needs the social
-// hub, which this build does not have; the flag is accepted and draws nothing.
+// section, at the cursor of the current window. With `with_friends_activity` the friends-activity
+// panel (at most 640 px wide) and 36 px follow the first section.
 void draw_sections(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::vector<AppSection> sections,
                    bool with_friends_activity, ui::Actions& actions);
 

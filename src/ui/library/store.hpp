@@ -5,8 +5,9 @@
 //
 // The page only reads the application: every click is a UiAction (SetFilters, ClearFilters,
 // SetStoreSort, CheckForUpdates, UpdateAll, and the carousel's and cards' own). Review summaries
-// and play totals would come from the social hub's own refresh, which this build does not have;
-// drawing asks for nothing.
+// and the server's play totals, which the cards and the rated and most-played orders read, come
+// from the social hub: the page hands it every app's id each frame (request_summaries) and the
+// hub fetches them when its copy is due.
 
 #include <cstddef>
 #include <string>

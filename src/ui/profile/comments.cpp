@@ -60,14 +60,6 @@ PostRow post_row(std::string_view draft, bool posting)
     return row;
 }
 
-bool load_more_button(const toolkit::Context& ctx, bool disabled)
-{
-    ImGui::BeginDisabled(disabled);
-    const bool clicked = ui::secondary_button(ctx, "Load more").clicked;
-    ImGui::EndDisabled();
-    return clicked && !disabled;
-}
-
 void comment_editor(const toolkit::Context& ctx, std::string& text, bool disabled)
 {
     ImGui::BeginDisabled(disabled);
@@ -250,7 +242,7 @@ void draw_comments(const toolkit::Context& ctx, hub::Hub& hub, const social::Pro
     }
     if (wall.more) {
         space(4);
-        if (load_more_button(ctx, wall.loading)) push_social(actions, launcher::SocialAction::OlderComments{owner});
+        if (ui::load_more_button(ctx, !wall.loading).clicked) push_social(actions, launcher::SocialAction::OlderComments{owner});
     }
     if (is_self || fetched.comments_enabled) {
         space(14);

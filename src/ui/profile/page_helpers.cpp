@@ -89,7 +89,7 @@ std::vector<social::Achievement> in_display_order(const std::vector<social::Achi
 
 } // namespace achievements
 
-namespace feed {
+namespace profile {
 
 void layout_segments(std::vector<Piece>& pieces, std::string_view text, const TextFormat& format)
 {
@@ -138,4 +138,4 @@ std::vector<LaidLine> layout_lines(const toolkit::Context& ctx, const std::vecto
     return out;
 }
 
-} // namespace feed
+} // namespace profile

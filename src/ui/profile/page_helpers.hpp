@@ -1,7 +1,7 @@
 #pragma once
 // Small operations other social pages share: the names behind the party panel's "more people"
 // face, the padlock arc of locked achievement tiles, the order achievements are listed in, and
-// the feed's word-by-word layout of its row texts.
+// a word-by-word layout of row texts.
 
 #include <cstddef>
 #include <string>
@@ -47,7 +47,10 @@ std::vector<social::Achievement> in_display_order(const std::vector<social::Achi
 
 } // namespace achievements
 
-namespace feed {
+// The words of a row text laid out one by one. In the profile module's own namespace: the feed
+// module's `feed::Piece` is another type, and two types of one name in one namespace break
+// whichever program links both.
+namespace profile {
 
 // How a run of a row text looks.
 struct TextFormat {
@@ -85,4 +88,4 @@ std::vector<LaidLine> layout_lines(const toolkit::Context& ctx, const std::vecto
 
 inline constexpr float word_gap = 4.5f;
 
-} // namespace feed
+} // namespace profile

@@ -154,7 +154,6 @@ void comment_text_column(const toolkit::Context& ctx, hub::Hub& hub, const socia
                          ui::Actions& actions, std::int64_t now, const hub::ProfileView& view, std::int64_t owner);
 void comment_delete_controls(const toolkit::Context& ctx, hub::Hub& hub, const social::Comment& comment,
                              ui::Actions& actions, const hub::ProfileView& view, std::int64_t owner);
-bool load_more_button(const toolkit::Context& ctx, bool disabled);
 void comment_editor(const toolkit::Context& ctx, std::string& text, bool disabled);
 bool post_button(const toolkit::Context& ctx, bool posting, bool disabled);
 

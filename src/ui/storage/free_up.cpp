@@ -1,10 +1,12 @@
-// The "Free up space" card: apps not played lately and the launcher's leftover downloads.
+// The "Free up space" card: apps not played lately, the launcher's leftover downloads and, while
+// they are installed, the 3D depth tools.
 
 #include <array>
 #include <optional>
 
 #include <fmt/format.h>
 
+#include "depthgen/tools.hpp"
 #include "disk/sizes.hpp"
 #include "main/app.hpp"
 #include "ui/storage/draw.hpp"
@@ -160,6 +162,26 @@ void cache_section(const LauncherApp& app, const toolkit::Context& ctx, ui::Acti
         });
 }
 
+void depth_tools_section(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+{
+    // Measured on a thread of the tools' own; until it ends the title goes without a size.
+    const auto usage = app.depth_tools.disk_usage();
+    const std::string title =
+        fmt::format("3D depth tools{}", usage ? fmt::format(" · {}", disk::format_size(*usage)) : std::string());
+    section(
+        "depth-tools", secondary_width(ctx, "Remove"),
+        [&] {
+            d::text(ctx, title, d::semibold(15), ui::style::text);
+            d::wrapped(ctx, "For making cover depth maps. You can set them up again from an app's settings.",
+                       d::regular(13), ui::style::text_secondary);
+        },
+        [&] {
+            if (ui::secondary_button(ctx, "Remove").clicked) {
+                actions.push_back(UiAction::DepthTools{depthgen::DepthToolsOp::Remove});
+            }
+        });
+}
+
 } // namespace
 
 void draw_free_up(const std::vector<std::size_t>& unused, const LauncherApp& app, const toolkit::Context& ctx,
@@ -171,6 +193,10 @@ void draw_free_up(const std::vector<std::size_t>& unused, const LauncherApp& app
     unused_section(unused, app, ctx, days, actions);
     separator();
     cache_section(app, ctx, actions, scan);
+    if (app.depth_tools.status().is<depthgen::DepthStatus::Installed>()) {
+        separator();
+        depth_tools_section(app, ctx, actions);
+    }
     d::end_card();
 }
 

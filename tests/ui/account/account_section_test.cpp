@@ -4,8 +4,12 @@
 
 #include <imgui.h>
 
+#include "social/hub/hub.hpp"
+#include "social/hub/shared.hpp"
+#include "social/hub/state.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/account/account_section.hpp"
+#include "ui/friends/face/avatar.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"
@@ -97,6 +101,46 @@ TEST_F(AccountSection, BrowserGitlabSignInWithoutProfile)
     EXPECT_NE(ui.find_text("Sign out"), nullptr);
     EXPECT_EQ(ui.find_text("Developer? Sign in with GitLab…"), nullptr);
     EXPECT_EQ(ui.find_text("Publishing and maintaining apps need GitLab."), nullptr);
+}
+
+TEST_F(AccountSection, TheLoadedProfileNamesTheUserAndGivesTheFace)
+{
+    social::Profile me;
+    me.user.id = 42;
+    me.user.username = "mae";
+    me.user.display_name = "Mae Jemison";
+    fx.app().hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>("tok"); }, "http://127.0.0.1:9",
+                         util::Repaint{});
+    struct Case {
+        const char* what;
+        bool through_server;
+        const char* kind;
+    };
+    const Case cases[] = {{"through the social server", true, "Signed in with Discord"},
+                          {"with GitLab in the browser", false, "Signed in with GitLab"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fx.app().server_user.reset();
+        fx.app().signed_in_with_gitlab = !c.through_server;
+        if (c.through_server) sign_in_through_server("Mae");
+        fx.app().hub->shared()->with([](hub::HubState& s) { s.me.reset(); });
+        frames(2);
+        EXPECT_FALSE(ui.find_text("Mae Jemison")) << "not loaded yet";
+
+        fx.app().hub->shared()->with([&](hub::HubState& s) { s.me = me; });
+        frames(2);
+        const auto* name = ui.find_text("Mae Jemison");
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->family, "semibold");
+        const auto* kind = ui.find_text(c.kind);
+        ASSERT_NE(kind, nullptr);
+        EXPECT_GT(kind->pos.y, name->pos.y) << "the kind under the name";
+        // The profile's face: two initials on the user's own colour, not the sign-in's circle.
+        EXPECT_NE(ui.find_text("MJ"), nullptr);
+        EXPECT_TRUE(ui.color_bounds(friends::avatar_background(me.user, false)));
+        EXPECT_FALSE(ui.color_bounds(discord_80));
+        EXPECT_FALSE(ui.color_bounds(gitlab_80));
+    }
 }
 
 TEST_F(AccountSection, Initials)

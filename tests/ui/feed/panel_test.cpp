@@ -11,8 +11,10 @@
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
 #include "support/app_fixture.hpp"
+#include "ui/cosmetics/badges.hpp"
 #include "ui/feed/panel.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "ui/friends/face/avatar.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace {
@@ -86,6 +88,87 @@ TEST_F(FeedPanel, SixRowsThenTenMorePerPress)
     draw();
     EXPECT_EQ(rows(), 7u);
     EXPECT_FALSE(ui.find_text("Load more"));
+}
+
+TEST_F(FeedPanel, WhileAnOlderPageLoadsLoadMoreIsShownDisabled)
+{
+    with_state([](hub::HubState& s) {
+        s.status = hub::ServerStatus::Reachable;
+        s.feed.push_back(hosting(1, "Ada"));
+        s.feed_loaded = true;
+        s.feed_more = true;
+        s.feed_loading = true;
+    });
+    launcher::Actions actions;
+    const toolkit::Headless::Draw recorded = [&](const toolkit::Context& c) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("feed", nullptr, ImGuiWindowFlags_NoDecoration);
+        feed::draw_friends_activity(app(), false, c, actions);
+        ImGui::End();
+    };
+    ui.frame(recorded);
+    auto button = ui.text_rect("Load more");
+    ASSERT_TRUE(button) << "the same words while loading";
+    EXPECT_FALSE(ui.find_text("Loading…"));
+    ui.click(button->center(), recorded);
+    EXPECT_TRUE(actions.empty()) << "disabled";
+
+    with_state([](hub::HubState& s) { s.feed_loading = false; });
+    ui.frame(recorded);
+    button = ui.text_rect("Load more");
+    ASSERT_TRUE(button);
+    ui.click(button->center(), recorded);
+    ASSERT_EQ(actions.size(), 1u);
+    const auto* social = actions[0].get<UiAction::Social>();
+    ASSERT_TRUE(social);
+    EXPECT_TRUE(std::holds_alternative<SocialAction::OlderFeed>(social->social.action));
+}
+
+TEST_F(FeedPanel, FacesAndMedallionsComeFromTheSharedPainters)
+{
+    social::UserSummary ada;
+    ada.id = 101;
+    ada.username = "ada";
+    ada.display_name = "Ada Lovelace King";
+    social::UserSummary grace;
+    grace.id = 777;
+    grace.username = "grace";
+    grace.display_name = "grace hopper";
+    social::EarnedBadge gold;
+    gold.label = "Party Host";
+    gold.icon = "crown";
+    gold.tier = social::BadgeTier::Gold;
+    with_state([&](hub::HubState& s) {
+        s.status = hub::ServerStatus::Reachable;
+        social::FeedEvent friends = hosting(2, "");
+        friends.user = ada;
+        friends.kind = social::FeedFriendship{grace};
+        social::FeedEvent badge = hosting(1, "");
+        badge.user = ada;
+        badge.kind = social::FeedBadge{gold};
+        s.feed = {friends, badge};
+        s.feed_loaded = true;
+    });
+    draw();
+    // Initials of the first two words on the hue of the user name, for the actor and the friend.
+    const auto* actor = ui.find_text("AL");
+    ASSERT_TRUE(actor);
+    EXPECT_EQ(actor->family, ui::bold);
+    EXPECT_TRUE(ui.find_text("GH"));
+    EXPECT_TRUE(ui.color_bounds(friends::avatar_background(ada, false)));
+    EXPECT_TRUE(ui.color_bounds(friends::avatar_background(grace, false)));
+    // The gold medallion's face: the tier's colour over the medallions' dark base.
+    const cosmetics::Rgba tier = cosmetics::tier_colour(social::BadgeTier::Gold, "crown");
+    EXPECT_TRUE(ui.color_bounds(cosmetics::to_imgui(cosmetics::lerp(cosmetics::rgb(0x202025), tier, 0.22))));
+
+    // The actor's avatar frame is worn in the row.
+    const std::size_t plain = ui.vertex_count();
+    with_state([](hub::HubState& s) {
+        for (auto& e : s.feed) e.user.avatar_frame = "sprout";
+    });
+    draw();
+    EXPECT_GT(ui.vertex_count(), plain);
 }
 
 TEST_F(FeedPanel, EmptyFeedAndAvailability)

@@ -49,6 +49,9 @@ TEST(FeedTexts, EachKindHasItsSentence)
     badge.app = "starfall";
     social::EarnedBadge plain = badge;
     plain.description = "Played after midnight";
+    social::EarnedBadge by_id = badge;
+    by_id.label = "Party Host";
+    by_id.description = "Hosted 10 games in starfall";
     social::UserSummary friend_user;
     friend_user.display_name = "Grace";
 
@@ -64,6 +67,8 @@ TEST(FeedTexts, EachKindHasItsSentence)
         {"unknown app", social::FeedHosting{"moon-base"}, "started hosting", "moon-base", "2 h ago"},
         {"badge without description", social::FeedBadge{badge}, "earned", "Night Owl in Starfall", "2 h ago"},
         {"badge", social::FeedBadge{plain}, "earned", "Night Owl in Starfall", "Played after midnight · 2 h ago"},
+        {"badge naming its app by id", social::FeedBadge{by_id}, "earned", "Party Host",
+         "Hosted 10 games in Starfall · 2 h ago"},
         {"friendship", social::FeedFriendship{friend_user}, "is now friends with", "Grace", "2 h ago"},
         {"published", social::FeedPublished{"starfall", "1.4.0"}, "published", "Starfall", "Version 1.4.0 · 2 h ago"},
     };

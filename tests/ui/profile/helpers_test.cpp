@@ -80,12 +80,12 @@ TEST(AchievementOrder, UnlockedNewestThenProgressThenUntouchedThenHidden)
 
 TEST(FeedSegments, OnePiecePerWordWhiteSpaceDropped)
 {
-    const feed::TextFormat bold{{toolkit::proportional, 14}, IM_COL32(1, 2, 3, 255)};
-    std::vector<feed::Piece> pieces;
-    feed::layout_segments(pieces, "   \t\n ", bold);
+    const profile::TextFormat bold{{toolkit::proportional, 14}, IM_COL32(1, 2, 3, 255)};
+    std::vector<profile::Piece> pieces;
+    profile::layout_segments(pieces, "   \t\n ", bold);
     EXPECT_TRUE(pieces.empty());
-    feed::layout_segments(pieces, "a  b", bold);
-    feed::layout_segments(pieces, "\u00a0played\u2003Star\u3000Rally\n", bold); // Unicode spaces too
+    profile::layout_segments(pieces, "a  b", bold);
+    profile::layout_segments(pieces, "\u00a0played\u2003Star\u3000Rally\n", bold); // Unicode spaces too
     std::vector<std::string> words;
     for (const auto& p : pieces) {
         words.push_back(p.text);
@@ -97,16 +97,16 @@ TEST(FeedSegments, OnePiecePerWordWhiteSpaceDropped)
 TEST(FeedLines, WordsSpacedAndALongLineCutWithAnEllipsis)
 {
     toolkit::Headless ui(ui::install_fonts);
-    const feed::TextFormat f{{toolkit::proportional, 14}, IM_COL32_WHITE};
-    std::vector<std::vector<feed::Piece>> lines(2);
-    feed::layout_segments(lines[0], "Juno played", f);
-    feed::layout_segments(lines[1], "an extraordinarily long line of words that cannot fit", f);
-    std::vector<feed::LaidLine> laid;
-    ui.frame([&](const toolkit::Context& ctx) { laid = feed::layout_lines(ctx, lines, 120); });
+    const profile::TextFormat f{{toolkit::proportional, 14}, IM_COL32_WHITE};
+    std::vector<std::vector<profile::Piece>> lines(2);
+    profile::layout_segments(lines[0], "Juno played", f);
+    profile::layout_segments(lines[1], "an extraordinarily long line of words that cannot fit", f);
+    std::vector<profile::LaidLine> laid;
+    ui.frame([&](const toolkit::Context& ctx) { laid = profile::layout_lines(ctx, lines, 120); });
     ASSERT_EQ(laid.size(), 2u);
     ASSERT_EQ(laid[0].runs.size(), 2u);
     EXPECT_EQ(laid[0].runs[0].x, 0);
-    EXPECT_GT(laid[0].runs[1].x, feed::word_gap);
+    EXPECT_GT(laid[0].runs[1].x, profile::word_gap);
     const auto& cut = laid[1];
     ASSERT_FALSE(cut.runs.empty());
     EXPECT_LE(cut.size.x, 120);

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "depthgen/tools.hpp"
 #include "disk/sizes.hpp"
 #include "main/app.hpp"
 #include "support/app_fixture.hpp"
@@ -356,6 +357,50 @@ TEST_F(StoragePage, FreeUpTextsForNoneAndManyUnusedAndAScanInProgress)
     draw_page();
     EXPECT_TRUE(ui.find_text("App b, App c, +2 more"));
     EXPECT_EQ(ui.find_text("30 days")->color, ui::style::dark_text);
+}
+
+TEST_F(StoragePage, DepthToolsSectionShowsWhileInstalledAndRemoveDeletesThem)
+{
+    // The tools' environment in a folder of the test's own, made by the launcher (so Remove may
+    // delete it); the model cache elsewhere, named by HF_HOME.
+    const fs::path venv = scratch / "depth-venv";
+    const test::ScopedEnv venv_env{"OVRA_DEPTH_VENV", venv.string()};
+    const test::ScopedEnv hf_env{"HF_HOME", (scratch / "models").string()};
+    set_figures(roomy);
+    set_scan_ready();
+
+    app().depth_tools = depthgen::DepthTools::create();
+    draw_page();
+    EXPECT_TRUE(ui.find_text("Launcher cache"));
+    EXPECT_FALSE(ui.find_text_containing("3D depth tools")) << "not installed: no section";
+
+    fs::create_directories(venv / "lib");
+    test::write_text(venv / ".ready", "2");
+    test::write_text(venv / ".ovra-launcher-made", "");
+    test::write_text(venv / "lib" / "torch.so", std::string(4999, 'x'));
+    app().depth_tools = depthgen::DepthTools::create();
+    ASSERT_TRUE(fx->pump_until([&] { return app().depth_tools.disk_usage().has_value(); }));
+    draw_page();
+    ASSERT_TRUE(ui.find_text("3D depth tools · 5.0 KB"));
+    EXPECT_EQ(ui.find_text("3D depth tools · 5.0 KB")->size, 15);
+    const auto* description =
+        ui.find_text("For making cover depth maps. You can set them up again from an app's settings.");
+    ASSERT_TRUE(description);
+    EXPECT_EQ(description->color, ui::style::text_secondary);
+    // Below the cache section, the last of the card.
+    EXPECT_GT(ui.text_rect("3D depth tools · 5.0 KB")->min.y, ui.text_rect("Launcher cache")->max.y);
+
+    click_text("Remove", page);
+    const auto removes = pushed<UiAction::DepthTools>();
+    ASSERT_EQ(removes.size(), 1u);
+    EXPECT_EQ(removes[0].op, depthgen::DepthToolsOp::Remove);
+    EXPECT_TRUE(fs::exists(venv)) << "removed while drawing";
+    launcher::apply_actions(app(), std::move(actions));
+    actions.clear();
+    EXPECT_FALSE(fs::exists(venv));
+    EXPECT_TRUE(app().depth_tools.status().is<depthgen::DepthStatus::NotInstalled>());
+    draw_page();
+    EXPECT_FALSE(ui.find_text_containing("3D depth tools"));
 }
 
 TEST_F(StoragePage, AScanThatCannotListTheInstallFolderShowsItsSentence)
