@@ -63,7 +63,9 @@ RawInput take_raw_input(const Context& ctx)
     ImGuiContext& g = *GImGui;
     RawInput input;
     input.focused = ctx.has_focus();
-    taken() = g.InputEventsQueue;
+    // ImVector's copy hands memcpy a null destination for an empty queue: copy only what is there.
+    taken().resize(0);
+    if (!g.InputEventsQueue.empty()) taken() = g.InputEventsQueue;
     for (int i = 0; i < g.InputEventsQueue.Size; ++i) {
         const ImGuiInputEvent& e = g.InputEventsQueue[i];
         InputEvent out;
