@@ -81,7 +81,7 @@ TEST(AchievementOrder, UnlockedNewestThenProgressThenUntouchedThenHidden)
 TEST(FeedSegments, OnePiecePerWordWhiteSpaceDropped)
 {
     const feed::TextFormat bold{{toolkit::proportional, 14}, IM_COL32(1, 2, 3, 255)};
-    std::vector<feed::Piece> pieces;
+    std::vector<feed::Segment> pieces;
     feed::layout_segments(pieces, "   \t\n ", bold);
     EXPECT_TRUE(pieces.empty());
     feed::layout_segments(pieces, "a  b", bold);
@@ -98,7 +98,7 @@ TEST(FeedLines, WordsSpacedAndALongLineCutWithAnEllipsis)
 {
     toolkit::Headless ui(ui::install_fonts);
     const feed::TextFormat f{{toolkit::proportional, 14}, IM_COL32_WHITE};
-    std::vector<std::vector<feed::Piece>> lines(2);
+    std::vector<std::vector<feed::Segment>> lines(2);
     feed::layout_segments(lines[0], "Juno played", f);
     feed::layout_segments(lines[1], "an extraordinarily long line of words that cannot fit", f);
     std::vector<feed::LaidLine> laid;
