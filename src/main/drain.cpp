@@ -20,6 +20,7 @@
 #include "main/storage_actions.hpp"
 #include "ovra_session/session.hpp"
 #include "platform/process.hpp"
+#include "social/hub/hub.hpp"
 #include "whatsnew/whats_new.hpp"
 #include "util/overload.hpp"
 
@@ -68,6 +69,8 @@ private:
                        [&](UiAction::OpenApp& a) {
                            std::optional<AppIndex> index;
                            if (a.app && !(index = row(*a.app))) return;
+                           // An app page, or the pages, take the central area from an open profile.
+                           if (app_.hub) app_.hub->profile_view().reset();
                            app_.selected = index;
                            app_.app_settings.reset();
                            app_.uninstall_prompt.reset();

@@ -200,6 +200,15 @@ std::optional<RunningGame> PresenceState::latest_running() const
     });
 }
 
+std::optional<RunningGame> PresenceState::running_processes() const
+{
+    return with_record([](const PresenceRecord& r) -> std::optional<RunningGame> {
+        for (const auto& [session, process] : r.processes)
+            if (!process.stopping) return RunningGame{process.app, process.bundle_path, process.pid};
+        return std::nullopt;
+    });
+}
+
 std::optional<std::string> PresenceState::local_join(const std::string& app) const
 {
     const auto now = Clock::now();

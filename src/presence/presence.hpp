@@ -168,6 +168,9 @@ public:
     bool is_running(const std::string& app) const;
     bool is_stopping(const std::string& app) const;
     std::optional<RunningGame> latest_running() const;
+    // The first live game process started from the launcher (the lowest session number) that is
+    // not being stopped: the game the guide button goes back to.
+    std::optional<RunningGame> running_processes() const;
     std::optional<std::string> local_join(const std::string& app) const;
     std::optional<LocalActivity> local_activity() const;
     std::size_t players_on(const std::string& app) const;

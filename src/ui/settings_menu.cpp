@@ -17,6 +17,7 @@
 #include "main/safety_actions.hpp"
 #include "social/hub/hub.hpp"
 #include "ui/account/account_section.hpp"
+#include "ui/dnd/menu.hpp"
 #include "ui/safety/menus.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/memory.hpp"
@@ -62,17 +63,6 @@ void settings_popup(const launcher::LauncherApp& app, const toolkit::Context& ct
     }
     ImGui::EndChild();
     ImGui::EndPopup();
-}
-
-// A check box with its label at 14 points; true when the user toggled it (`on` then holds the new value).
-bool check_box(const toolkit::Context& ctx, const char* text, bool& on, const char* hover)
-{
-    toolkit::FontScope scope(ctx, toolkit::FontId{toolkit::proportional, 14});
-    ImGui::PushStyleColor(ImGuiCol_Text, style::text);
-    const bool changed = ImGui::Checkbox(text, &on);
-    ImGui::PopStyleColor();
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", hover);
-    return changed;
 }
 
 void small_line(const toolkit::Context& ctx, const std::string& text)
@@ -142,28 +132,30 @@ void settings_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx
     if (menu_item(ctx, "Storage…")) actions.push_back(UiAction::Storage{storage::StorageAction{storage::StorageAction::ShowStorage{}}});
     if (menu_item(ctx, "What's new")) actions.push_back(UiAction::ShowWhatsNew{});
     if (menu_item(ctx, "Help & support…")) actions.push_back(UiAction::ShowHelp{true});
+    if (menu_item(ctx, "Controllers…"))
+        actions.push_back(UiAction::Controllers{controllers::ControllerAction{controllers::ControllerAction::Open{}}});
     if (menu_item(ctx, "Big Picture mode")) actions.push_back(UiAction::BigPictureMode{true});
     if (menu_item(ctx, "Edit config")) actions.push_back(UiAction::EditConfig{});
     if (menu_item(ctx, "Reload config")) actions.push_back(UiAction::ReloadConfig{});
+    ImGui::Separator();
+    if (auto fullscreen = toggle_row(ctx, "Open games in fullscreen", app.state.input.fullscreen,
+                                     "Each game can differ: its Controller settings. A game's own choice wins."))
+        actions.push_back(UiAction::Controllers{controllers::ControllerAction{
+            controllers::ControllerAction::Set{std::nullopt, controllers::change::Fullscreen{*fullscreen}, true}}});
+    if (auto share = toggle_row(ctx, "Share what I'm playing on the network", app.presence.is_sharing()))
+        actions.push_back(UiAction::SetSharePlaying{*share});
+    // The social entries only while a social server is in play: not while it is stopped or was
+    // never contacted.
     if (app.hub && app.hub->is_active()) {
+        if (auto popups = toggle_row(ctx, "Pop up when friends come online or play", !app.state.hide_friend_popups))
+            actions.push_back(UiAction::SetFriendPopups{*popups});
+        ImGui::Separator();
+        dnd::settings_section(dnd::menu_view(app), ctx, actions);
         ImGui::Separator();
         label(ctx, styled_text("PRIVACY", semibold_font(11), style::text_dim));
         if (menu_item(ctx, "Blocked users…"))
             safety::push_action(actions, safety::SafetyAction{safety::SafetyAction::ShowBlockedList{true}});
     }
-    ImGui::Separator();
-    if (auto share = toggle_row(ctx, "Share what I'm playing on the network", app.presence.is_sharing()))
-        actions.push_back(UiAction::SetSharePlaying{*share});
-    // The controller settings games get, after the launcher's own.
-    ImGui::Separator();
-    if (menu_item(ctx, "Controllers…"))
-        actions.push_back(UiAction::Controllers{controllers::ControllerAction{controllers::ControllerAction::Open{}}});
-    if (bool fullscreen = app.state.input.fullscreen; check_box(ctx, "Open games in fullscreen", fullscreen,
-                                                               "Each game can differ: its Controller settings. A game's own choice wins."))
-        actions.push_back(UiAction::Controllers{controllers::ControllerAction{
-            controllers::ControllerAction::Set{std::nullopt, controllers::change::Fullscreen{fullscreen}, true}}});
-    // The friend pop-ups, do-not-disturb and privacy blocks need the social hub, which this build
-    // does not run: they stay hidden, as they are while its server never answered.
     account::draw_account_section(app, ctx, actions);
 }
 

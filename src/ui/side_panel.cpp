@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "main/app.hpp"
+#include "social/hub/hub.hpp"
 #include "ui/app_icon.hpp"
 #include "ui/hq/page.hpp"
 #include "ui/controller/mod/scan.hpp"
@@ -31,8 +32,9 @@ bool is_starred_match(const launcher::LauncherApp& app, std::size_t index)
 
 std::optional<Page> highlighted_page(const launcher::LauncherApp& app)
 {
-    // A profile in the central panel needs the social hub, which this build leaves out.
+    // No row while an app page or a profile fills the central panel.
     if (app.selected) return std::nullopt;
+    if (app.hub && app.hub->profile_view() && app.hub->is_active()) return std::nullopt;
     return app.page;
 }
 

@@ -29,7 +29,7 @@ void starred_apps_list(const launcher::LauncherApp& app, const toolkit::Context&
 // Starred (its id in favorites) and matching the search text.
 bool is_starred_match(const launcher::LauncherApp& app, std::size_t index);
 
-// The navigation row that is highlighted: none while an app page is open.
+// The navigation row that is highlighted: none while an app page or a profile is shown.
 std::optional<Page> highlighted_page(const launcher::LauncherApp& app);
 
 // centre + 4 · (cos a, sin a), a = i · π/12 + π, for i from first to last.

@@ -129,7 +129,7 @@ TEST_F(WindowSmoke, ClicksLandWhereThePointerMoved)
         std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     };
     click(75, 35);   // the side panel's "Settings" row opens the menu
-    click(296, 376); // its "Share what I'm playing on the network" switch
+    click(296, 456); // its "Share what I'm playing on the network" switch
     bool saved = false;
     for (int i = 0; i < 100 && !saved; ++i) {
         std::error_code ec;

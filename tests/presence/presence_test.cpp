@@ -146,6 +146,7 @@ TEST(Presence, Queries)
     const auto t = Clock::now();
     EXPECT_FALSE(state.any_running());
     EXPECT_EQ(state.latest_running(), std::nullopt);
+    EXPECT_EQ(state.running_processes(), std::nullopt);
     EXPECT_EQ(state.local_activity(), std::nullopt);
 
     state.with_record([&](PresenceRecord& r) {
@@ -167,6 +168,7 @@ TEST(Presence, Queries)
     EXPECT_FALSE(state.is_stopping("sea"));
     // The newest process marked stopping is skipped.
     EXPECT_EQ(state.latest_running(), (presence::RunningGame{"sea", "/Apps/Sea.app", 101}));
+    EXPECT_EQ(state.running_processes(), (presence::RunningGame{"sky", std::nullopt, 100})) << "the first live one";
     EXPECT_EQ(state.local_join("sea"), "10.0.0.1:7");
     EXPECT_EQ(state.local_join("gone"), std::nullopt);
     EXPECT_EQ(state.local_activity(), (presence::LocalActivity{"sea", "10.0.0.1:7", PlayState::Hosting}));

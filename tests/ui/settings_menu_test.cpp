@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "main/drain.hpp"
+#include "social/hub/hub.hpp"
+#include "social/hub/shared.hpp"
+#include "social/hub/state.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/settings_menu.hpp"
@@ -40,6 +45,17 @@ protected:
         ui.frame_in_window(draw);
         ui.mouse_button(0, false);
         ui.frame_in_window(draw);
+    }
+    launcher::State saved() const { return launcher::State::load_from(fx.data_dir() / "state.json"); }
+    // The menu's texts from top to bottom.
+    std::vector<std::string> texts_down() const
+    {
+        std::vector<std::pair<float, std::string>> found;
+        for (const toolkit::DrawnText& t : ui.texts()) found.emplace_back(t.pos.y, t.text);
+        std::ranges::stable_sort(found, {}, &std::pair<float, std::string>::first);
+        std::vector<std::string> out;
+        for (auto& [y, text] : found) out.push_back(text);
+        return out;
     }
     void click_text(const std::string& text, const toolkit::Headless::Draw& draw)
     {
@@ -122,7 +138,7 @@ TEST_F(SettingsMenu, ShareSwitchPushesOnlyWhenFlipped)
     EXPECT_TRUE(actions[0].get<ui::UiAction::SetSharePlaying>()->on);
 }
 
-TEST_F(SettingsMenu, ControllersEntryAndFullscreenBox)
+TEST_F(SettingsMenu, ControllersEntryAndFullscreenSwitch)
 {
     frames(2, entries());
     click_text("Controllers…", entries());
@@ -133,23 +149,126 @@ TEST_F(SettingsMenu, ControllersEntryAndFullscreenBox)
     ASSERT_TRUE(target);
     EXPECT_EQ(target->app, std::nullopt) << "the global settings";
 
-    // The box shows the global setting; a click sends its new value, to be saved.
+    // A switch like its neighbour's: its track, lit while on, on the label's row at the right.
+    fx.app().presence.set_sharing(false);
+    fx.app().state.input.fullscreen = true;
+    frames(2, entries());
+    ui.advance(std::chrono::milliseconds(200)); // past the switches' slide
+    frames(2, entries());
+    const auto label = ui.text_rect("Open games in fullscreen");
+    const auto track = ui.color_bounds(ui::style::accent);
+    ASSERT_TRUE(label && track);
+    EXPECT_NEAR(track->center().y, label->center().y, 2);
+    EXPECT_NEAR(track->height(), 20, 2);
+    EXPECT_NEAR(track->width(), 36, 2);
+    EXPECT_GT(track->min.x, label->max.x);
+
+    // The switch shows the global setting; flipping it changes and saves it.
     for (const bool on : {true, false}) {
         actions.clear();
         fx.app().state.input.fullscreen = on;
         frames(2, entries());
-        auto r = ui.text_rect("Open games in fullscreen");
-        ASSERT_TRUE(r);
-        click_at(ImVec2(r->min.x - 12, r->center().y), entries());
+        click_text("Open games in fullscreen", entries());
         ASSERT_EQ(actions.size(), 1u) << on;
         const auto* set = std::get_if<controllers::ControllerAction::Set>(&actions[0].get<ui::UiAction::Controllers>()->controller.action);
         ASSERT_TRUE(set);
         EXPECT_EQ(set->app, std::nullopt);
-        EXPECT_TRUE(set->save);
-        const auto* change = std::get_if<controllers::change::Fullscreen>(&set->change);
-        ASSERT_TRUE(change);
-        EXPECT_EQ(change->on, !on);
+        launcher::apply_actions(fx.app(), std::move(actions));
+        EXPECT_EQ(fx.app().state.input.fullscreen, !on);
+        EXPECT_EQ(saved().input.fullscreen, !on);
     }
+}
+
+// The same menu with a social hub, whose server status decides the social entries.
+class SocialSettingsMenu : public SettingsMenu {
+protected:
+    SocialSettingsMenu()
+    {
+        // Nothing here reaches the server: the menu only reads the hub's state.
+        fx.app().hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>("tok"); }, "",
+                             util::Repaint{});
+        set_status(hub::ServerStatus::Reachable);
+    }
+    void set_status(hub::ServerStatus status)
+    {
+        fx.app().hub->shared()->with([&](hub::HubState& s) { s.status = status; });
+    }
+};
+
+TEST_F(SocialSettingsMenu, SocialEntriesInOrderWhileTheServerIsInPlay)
+{
+    frames(2, entries());
+    std::vector<std::string> menu;
+    for (const std::string& t : texts_down())
+        if (!t.starts_with("Ovra Launcher ") && t != "⚙")
+            menu.push_back(t);
+    const std::vector<std::string> head = {"Storage…", "What's new", "Help & support…", "Controllers…",
+                                           "Big Picture mode", "Edit config", "Reload config",
+                                           "Open games in fullscreen", "Share what I'm playing on the network",
+                                           "Pop up when friends come online or play", "Do not disturb"};
+    ASSERT_GE(menu.size(), head.size());
+    EXPECT_EQ(std::vector(menu.begin(), menu.begin() + static_cast<long>(head.size())), head);
+    auto at = [&](std::string_view t) { return std::ranges::find(menu, t) - menu.begin(); };
+    const long dnd = at("Do not disturb");
+    EXPECT_LT(dnd, at("Off"));
+    EXPECT_LT(at("Let game invites through"), at("PRIVACY"));
+    EXPECT_EQ(at("PRIVACY") + 1, at("Blocked users…"));
+
+    struct Case {
+        hub::ServerStatus status;
+        bool shown;
+    };
+    for (Case c : {Case{hub::ServerStatus::Unreachable, true}, Case{hub::ServerStatus::Stopped, false},
+                   Case{hub::ServerStatus::Unknown, false}}) {
+        set_status(c.status);
+        frames(2, entries());
+        for (const char* t : {"Pop up when friends come online or play", "Do not disturb", "PRIVACY", "Blocked users…"})
+            EXPECT_EQ(ui.find_text(t) != nullptr, c.shown) << t << " " << static_cast<int>(c.status);
+        EXPECT_TRUE(ui.find_text("Share what I'm playing on the network"));
+    }
+}
+
+TEST_F(SocialSettingsMenu, FriendPopupsSwitchIsSavedByTheDrain)
+{
+    for (const bool hidden : {false, true}) {
+        fx.app().state.hide_friend_popups = hidden;
+        actions.clear();
+        frames(3, entries());
+        EXPECT_TRUE(actions.empty()) << "untouched, it pushes nothing";
+        click_text("Pop up when friends come online or play", entries());
+        ASSERT_EQ(actions.size(), 1u);
+        const auto* popups = actions[0].get<ui::UiAction::SetFriendPopups>();
+        ASSERT_TRUE(popups);
+        EXPECT_EQ(popups->on, hidden) << "the switch was on while pop-ups were not hidden";
+        launcher::apply_actions(fx.app(), std::move(actions));
+        EXPECT_EQ(fx.app().state.hide_friend_popups, !hidden);
+        EXPECT_EQ(saved().hide_friend_popups, !hidden);
+    }
+}
+
+TEST_F(SocialSettingsMenu, DoNotDisturbChoicesAreSavedAndKeepTheMenuOpen)
+{
+    frames(2, entries());
+    const auto* status = ui.find_text("Off");
+    ASSERT_TRUE(status);
+    click_text("Always", entries());
+    ASSERT_EQ(actions.size(), 1u);
+    ASSERT_TRUE(actions[0].is<ui::UiAction::SetDoNotDisturb>());
+    launcher::apply_actions(fx.app(), std::move(actions));
+    actions.clear();
+    EXPECT_EQ(fx.app().state.dnd.manual, dnd::Manual::on(std::nullopt));
+    EXPECT_EQ(saved().dnd.manual, dnd::Manual::on(std::nullopt));
+    frames(2, entries());
+    EXPECT_TRUE(ui.find_text("On until you turn it off"));
+
+    click_text("Let game invites through", entries());
+    launcher::apply_actions(fx.app(), std::move(actions));
+    actions.clear();
+    EXPECT_FALSE(saved().dnd.invites_through);
+
+    click_text("Off", entries());
+    launcher::apply_actions(fx.app(), std::move(actions));
+    EXPECT_EQ(saved().dnd.manual, dnd::Manual::unset());
 }
 
 TEST_F(SettingsMenu, AccountSectionComesLast)

@@ -91,7 +91,7 @@ std::vector<social::Achievement> in_display_order(const std::vector<social::Achi
 
 namespace profile {
 
-void layout_segments(std::vector<Piece>& pieces, std::string_view text, const TextFormat& format)
+void layout_segments(std::vector<Segment>& pieces, std::string_view text, const TextFormat& format)
 {
     std::size_t word = std::string_view::npos;
     for (std::size_t pos = 0; pos < text.size();) {
@@ -107,16 +107,16 @@ void layout_segments(std::vector<Piece>& pieces, std::string_view text, const Te
     if (word != std::string_view::npos) pieces.push_back({std::string(text.substr(word)), format});
 }
 
-std::vector<LaidLine> layout_lines(const toolkit::Context& ctx, const std::vector<std::vector<Piece>>& lines,
+std::vector<LaidLine> layout_lines(const toolkit::Context& ctx, const std::vector<std::vector<Segment>>& lines,
                                    float width)
 {
     std::vector<LaidLine> out;
     out.reserve(lines.size());
-    for (const std::vector<Piece>& line : lines) {
+    for (const std::vector<Segment>& line : lines) {
         LaidLine laid;
         float x = 0;
         for (std::size_t i = 0; i < line.size(); ++i) {
-            const Piece& piece = line[i];
+            const Segment& piece = line[i];
             if (i > 0) x += word_gap;
             const ImVec2 size = ui::text_size(ctx, piece.text, piece.format.font);
             if (x + size.x > width) {

@@ -47,9 +47,9 @@ std::vector<social::Achievement> in_display_order(const std::vector<social::Achi
 
 } // namespace achievements
 
-// The words of a row text laid out one by one. In the profile module's own namespace: the feed
-// module's `feed::Piece` is another type, and two types of one name in one namespace break
-// whichever program links both.
+// The words of a row text laid out one by one, in the profile module's own namespace and named
+// apart from the feed's sentence pieces: two types of one name in one namespace break whichever
+// program links both.
 namespace profile {
 
 // How a run of a row text looks.
@@ -60,15 +60,15 @@ struct TextFormat {
 };
 
 // One word of a row text with its look.
-struct Piece {
+struct Segment {
     std::string text;
     TextFormat format;
-    bool operator==(const Piece&) const = default;
+    bool operator==(const Segment&) const = default;
 };
 
 // Appends one piece per run of non-white-space characters of `text` (Unicode white space is
 // dropped), each with its own copy of the format.
-void layout_segments(std::vector<Piece>& pieces, std::string_view text, const TextFormat& format);
+void layout_segments(std::vector<Segment>& pieces, std::string_view text, const TextFormat& format);
 
 // One laid-out line: its runs at their x offsets, cut to the width with "…".
 struct LaidRun {
@@ -83,7 +83,7 @@ struct LaidLine {
 
 // The words of a line one after the other, 4.5 points apart, on one row no wider than `width`;
 // a row that does not fit is cut inside a word and ends with "…".
-std::vector<LaidLine> layout_lines(const toolkit::Context& ctx, const std::vector<std::vector<Piece>>& lines,
+std::vector<LaidLine> layout_lines(const toolkit::Context& ctx, const std::vector<std::vector<Segment>>& lines,
                                    float width);
 
 inline constexpr float word_gap = 4.5f;

@@ -7,19 +7,25 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 #include <imgui_internal.h>
 
 #include "main/app.hpp"
+#include "main/party_actions.hpp"
 #include "social/notices/holding.hpp"
 #include "social/achievements.hpp"
+#include "social/hub/hub.hpp"
+#include "social/party.hpp"
 #include "ui/achievements/icons.hpp"
 #include "ui/app_icon.hpp"
 #include "ui/dnd/menu.hpp"
 #include "ui/kit.hpp"
+#include "ui/library/cover_card_draw.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toasts/card_text.hpp"
 #include "ui/toolkit/memory.hpp"
@@ -222,21 +228,72 @@ bool shows_game_icon(Notice::Kind kind)
 
 bool has_buttons(Notice::Kind kind) { return card_height(kind) > 100; }
 
-// What a click on the card body asks for, besides dismissing the card. Profiles need the social
-// layer, which is not part of this build: those clicks only dismiss.
-void body_click(const NoticeCard& card, const std::optional<NamedApp>& named,
+void push_social(ui::Actions& actions, launcher::SocialAction social)
+{
+    actions.push_back(ui::UiAction::Social{std::move(social)});
+}
+
+void push_party(ui::Actions& actions, party::PartyAction action)
+{
+    push_social(actions, launcher::SocialAction::Party{std::make_shared<const party::PartyAction>(std::move(action))});
+}
+
+// The friend, the sender or the party leader the card names.
+std::int64_t person_of(const Notice& notice) { return static_cast<std::int64_t>(notice.user_id); }
+
+void show_profile(ui::Actions& actions, std::int64_t user) { push_social(actions, launcher::SocialAction::OpenProfile{user}); }
+
+// The lobby invite a card was made from: the notice carries every field the answer reads.
+std::shared_ptr<const social::Invite> invite_of(const Notice& notice)
+{
+    auto invite = std::make_shared<social::Invite>();
+    invite->id = notice.id;
+    invite->from.id = person_of(notice);
+    invite->from.display_name = notice.name;
+    invite->app = notice.app;
+    invite->join = notice.join;
+    invite->sent_at = notice.sent_at;
+    return invite;
+}
+
+constexpr float button_height = 30, button_text = 13, button_gap = 8;
+
+bool row_button(const toolkit::Context& ctx, std::string_view text, ImU32 fill, bool& acted)
+{
+    const bool clicked = ui::colored_button(ctx, text, fill, 0, button_height, button_text).clicked;
+    acted |= clicked;
+    return clicked;
+}
+
+// What a click on the card body asks for, besides dismissing the card.
+void body_click(const launcher::LauncherApp& app, const NoticeCard& card, const std::optional<NamedApp>& named,
                 std::vector<std::vector<Notice>>& new_notices, ui::Actions& actions)
 {
+    const Notice& notice = card.notice;
     const bool opens_app = named && named->index;
-    switch (card.notice.kind) {
+    switch (notice.kind) {
     case Notice::Kind::FriendPlaying:
     case Notice::Kind::Invite:
-    case Notice::Kind::Achievement:
     case Notice::Kind::PartyJoining:
-        if (opens_app) actions.push_back(ui::UiAction::OpenApp{card.notice.app});
+        if (opens_app)
+            actions.push_back(ui::UiAction::OpenApp{notice.app});
+        else
+            show_profile(actions, person_of(notice));
         break;
-    case Notice::Kind::Busy: new_notices.push_back(card.notice.held); break;
-    default: break;
+    case Notice::Kind::FriendOnline:
+    case Notice::Kind::FriendRequest:
+    case Notice::Kind::FriendAccepted:
+    case Notice::Kind::PartyInvite: show_profile(actions, person_of(notice)); break;
+    case Notice::Kind::Badge:
+        // The badge shows on the user's own profile, once that has loaded.
+        if (app.hub)
+            if (const auto me = app.hub->me()) show_profile(actions, me->user.id);
+        break;
+    case Notice::Kind::Achievement:
+        if (opens_app) actions.push_back(ui::UiAction::OpenApp{notice.app});
+        break;
+    case Notice::Kind::Busy: new_notices.push_back(notice.held); break;
+    case Notice::Kind::Problem: break;
     }
 }
 
@@ -310,15 +367,62 @@ void paint_line(const toolkit::Context& ctx, ImDrawList* list, ImVec2 pos, const
 
 // ---- The card -----------------------------------------------------------------------------
 
+void invite_buttons(const launcher::LauncherApp& app, const toolkit::Context& ctx, const Notice& notice,
+                    ui::Actions& actions, bool& acted)
+{
+    // The first item answers the invite the way the app allows here; none for an app outside the
+    // library or one that cannot be installed on this machine.
+    if (const auto index = app.index_of(notice.app)) {
+        const launcher::LibraryEntry& entry = app.apps[*index];
+        const bool joins = notice.join.has_value();
+        std::optional<std::pair<const char*, ImU32>> answer;
+        if (entry.job.busy()) {
+            const ui::StatusLine status = ui::app_status_line(app, *index);
+            const toolkit::FontId font{toolkit::proportional, 12};
+            const ImVec2 size = ui::text_size(ctx, status.text, font);
+            const ImVec2 at = ImGui::GetCursorScreenPos();
+            ui::paint_text(ctx, ImGui::GetWindowDrawList(), ImVec2(at.x, at.y + (button_height - size.y) / 2),
+                           status.text, font, ui::style::text_secondary);
+            ImGui::Dummy(ImVec2(size.x, button_height));
+            ImGui::SameLine(0, button_gap);
+        } else if (ui::installed_version(app, *index)) {
+            answer = {joins ? "Join" : "Launch", ui::style::success};
+        } else if (launcher::needs_install(app, entry)) {
+            answer = {joins ? "Install & join" : "Install", ui::style::accent};
+        }
+        if (answer) {
+            if (row_button(ctx, answer->first, answer->second, acted))
+                push_social(actions, launcher::SocialAction::AcceptInvite{invite_of(notice)});
+            ImGui::SameLine(0, button_gap);
+        }
+    }
+    if (row_button(ctx, "Dismiss", ui::style::hover, acted))
+        push_social(actions, launcher::SocialAction::DeclineInvite{notice.id});
+}
+
+void request_buttons(const toolkit::Context& ctx, const Notice& notice, ui::Actions& actions, bool& acted)
+{
+    if (row_button(ctx, "Accept", ui::style::accent, acted))
+        push_social(actions, launcher::SocialAction::AddFriend{person_of(notice)});
+    ImGui::SameLine(0, button_gap);
+    if (row_button(ctx, "View", ui::style::hover, acted)) show_profile(actions, person_of(notice));
+}
+
 void busy_buttons(const toolkit::Context& ctx, const NoticeCard& card, std::vector<std::vector<Notice>>& new_notices,
                   bool& acted)
 {
-    if (ui::colored_button(ctx, "Show all", ui::style::accent, 0, 30, 13).clicked) {
-        new_notices.push_back(card.notice.held);
-        acted = true;
-    }
-    ImGui::SameLine(0, 8);
-    if (ui::colored_button(ctx, "Dismiss", ui::style::hover, 0, 30, 13).clicked) acted = true;
+    if (row_button(ctx, "Show all", ui::style::accent, acted)) new_notices.push_back(card.notice.held);
+    ImGui::SameLine(0, button_gap);
+    row_button(ctx, "Dismiss", ui::style::hover, acted);
+}
+
+void party_invite_buttons(const toolkit::Context& ctx, const Notice& notice, ui::Actions& actions, bool& acted)
+{
+    if (row_button(ctx, "Accept", ui::style::accent, acted))
+        push_party(actions, party::PartyAction{party::PartyAction::Accept{notice.id}});
+    ImGui::SameLine(0, button_gap);
+    if (row_button(ctx, "Decline", ui::style::hover, acted))
+        push_party(actions, party::PartyAction{party::PartyAction::Decline{notice.id}});
 }
 
 bool notice_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect rect,
@@ -385,13 +489,18 @@ bool notice_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
         y += l.size.y + 2;
     }
 
-    // 7. The button row. Answering invites, requests and party invites needs the social layer,
-    // which this build does not have: only the busy summary has buttons here.
+    // 7. The button row.
     bool acted = false;
-    if (has_buttons(notice.kind) && notice.kind == Notice::Kind::Busy) {
+    if (has_buttons(notice.kind)) {
         ImGui::PushClipRect(ImVec2(left + 74, bottom - 42), ImVec2(right - 12, bottom - 12), true);
         ImGui::SetCursorScreenPos(ImVec2(left + 74, bottom - 42));
-        busy_buttons(ctx, card, new_notices, acted);
+        switch (notice.kind) {
+        case Notice::Kind::Invite: invite_buttons(app, ctx, notice, actions, acted); break;
+        case Notice::Kind::FriendRequest: request_buttons(ctx, notice, actions, acted); break;
+        case Notice::Kind::Busy: busy_buttons(ctx, card, new_notices, acted); break;
+        case Notice::Kind::PartyInvite: party_invite_buttons(ctx, notice, actions, acted); break;
+        default: break;
+        }
         ImGui::PopClipRect();
     }
 
@@ -421,7 +530,7 @@ bool notice_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
     if (x_clicked) {
         dismissed.push_back(card.seq);
     } else if (body_clicked && !acted) {
-        body_click(card, named, new_notices, actions);
+        body_click(app, card, named, new_notices, actions);
         dismissed.push_back(card.seq);
     }
 

@@ -26,7 +26,7 @@ namespace toasts {
 // Draws the application's notice stack as the core aged it: places the cards, paints them and
 // pushes what they saw and were asked (first draws, the cards under the pointer, dismissals,
 // notices to show) as one UiAction::Notices when that changes the stack; asks for the next frame
-// while a card moves. Clicks that open an app push their own actions.
+// while a card moves. Clicks that open an app or a profile, or answer a card, push their own actions.
 void notice_stack(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
 
 // Draws one card into `rect` (inside the card's own floating window). Dismissing the card pushes
@@ -36,10 +36,21 @@ bool notice_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
                  const NoticeCard& card, std::vector<std::uint64_t>& dismissed,
                  std::vector<std::vector<Notice>>& new_notices, ui::Actions& actions);
 
-// The busy summary's row: "Show all" puts the held notices on `new_notices`; "Dismiss" only
-// dismisses. Sets `acted` on either.
+// The button rows at the cursor, left to right. Each sets `acted` when one of its buttons was
+// clicked (the card then leaves); answers go to the drain as social actions.
+//
+// A lobby invite's: the answer the app allows here ("Launch" / "Join" when installed, "Install" /
+// "Install & join" when it can be installed, the app's status line while a job runs, nothing for
+// an app outside the library), then "Dismiss", which declines the invite.
+void invite_buttons(const launcher::LauncherApp& app, const toolkit::Context& ctx, const Notice& notice,
+                    ui::Actions& actions, bool& acted);
+// A friend request's: "Accept" and "View" (the sender's profile).
+void request_buttons(const toolkit::Context& ctx, const Notice& notice, ui::Actions& actions, bool& acted);
+// The busy summary's: "Show all" puts the held notices on `new_notices`; "Dismiss" only dismisses.
 void busy_buttons(const toolkit::Context& ctx, const NoticeCard& card, std::vector<std::vector<Notice>>& new_notices,
                   bool& acted);
+// A party invite's: "Accept" and "Decline".
+void party_invite_buttons(const toolkit::Context& ctx, const Notice& notice, ui::Actions& actions, bool& acted);
 
 // "+{} more" for the cards beyond the newest three, its bottom-right corner at `bottom_right`.
 // Returns whether it was clicked.

@@ -116,6 +116,9 @@ void record_item(bool shown, const ImRect& bb, ImGuiID id, ImGuiItemFlags extra_
     clipped.ClipWithFull(window->ClipRect);
     if (!shown || clipped.Min.x >= clipped.Max.x || clipped.Min.y >= clipped.Max.y) clipped = ImRect(bb.Min, bb.Min);
     rec.widget.visible = to_rect(clipped);
+    // A child window adds itself to its parent as one item covering its whole area, so keyboard
+    // navigation can enter it; nothing there answers a click, so it is no place for pad focus.
+    rec.widget.clickable = !g.WithinEndChild;
     rec.widget.focusable = !(flags & ImGuiItemFlags_NoNav);
     rec.widget.enabled = !(flags & ImGuiItemFlags_Disabled);
     rec.widget.role = (flags & ImGuiItemFlags_Inputable) ? Role::TextField : Role::Other;

@@ -81,7 +81,7 @@ TEST(AchievementOrder, UnlockedNewestThenProgressThenUntouchedThenHidden)
 TEST(FeedSegments, OnePiecePerWordWhiteSpaceDropped)
 {
     const profile::TextFormat bold{{toolkit::proportional, 14}, IM_COL32(1, 2, 3, 255)};
-    std::vector<profile::Piece> pieces;
+    std::vector<profile::Segment> pieces;
     profile::layout_segments(pieces, "   \t\n ", bold);
     EXPECT_TRUE(pieces.empty());
     profile::layout_segments(pieces, "a  b", bold);
@@ -98,7 +98,7 @@ TEST(FeedLines, WordsSpacedAndALongLineCutWithAnEllipsis)
 {
     toolkit::Headless ui(ui::install_fonts);
     const profile::TextFormat f{{toolkit::proportional, 14}, IM_COL32_WHITE};
-    std::vector<std::vector<profile::Piece>> lines(2);
+    std::vector<std::vector<profile::Segment>> lines(2);
     profile::layout_segments(lines[0], "Juno played", f);
     profile::layout_segments(lines[1], "an extraordinarily long line of words that cannot fit", f);
     std::vector<profile::LaidLine> laid;

@@ -52,6 +52,10 @@ TEST_F(ProfilePage, LoadingShowsTheUsersErrorElseASpinner)
     const auto* open_app = actions[0].get<ui::UiAction::OpenApp>();
     ASSERT_TRUE(open_app);
     EXPECT_FALSE(open_app->app);
+    apply();
+    EXPECT_FALSE(hub().profile_view());
+    draw();
+    EXPECT_TRUE(ui.texts().empty());
 }
 
 TEST_F(ProfilePage, TheBannerPaintsTheChosenArtAroundTheProfilesFocus)

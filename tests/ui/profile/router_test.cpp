@@ -2,7 +2,9 @@
 
 #include "page_fixture.hpp"
 #include "ui/frame.hpp"
+#include "ui/profile/parts.hpp"
 #include "ui/router.hpp"
+#include "ui/side_panel.hpp"
 
 namespace {
 
@@ -42,6 +44,88 @@ TEST_F(ProfileRoute, TheOpenProfileTakesTheCentralAreaWhileTheServerAnswersOrBri
         EXPECT_EQ(ui.find_text("@juno") != nullptr, c.shown) << static_cast<int>(c.status);
         EXPECT_TRUE(hub().profile_view()); // the view stays either way
     }
+}
+
+// The whole window, frame and drain: every way out of an open profile leaves it for good.
+struct ProfileExits : ::testing::Test, profiletest::PageFixture {
+    ui::FrameUi own;
+    toolkit::Headless::Draw window()
+    {
+        return [this](const toolkit::Context& ctx) { ui::ui_frame(app(), own, ctx); };
+    }
+    void open_juno()
+    {
+        hub().profile_view().reset();
+        app().selected.reset();
+        app().page = ui::Page::Home;
+        open(profiletest::juno);
+        ui.frames(3, window());
+        ASSERT_TRUE(ui.find_text("@juno"));
+    }
+};
+
+TEST_F(ProfileExits, BackSidePanelAndShowcaseCloseTheProfile)
+{
+    struct Case {
+        const char* name;
+        std::function<std::optional<ImVec2>()> where;
+        ui::Page page;
+        std::optional<std::size_t> app_open;
+    };
+    auto text_at = [this](std::string_view text) -> std::function<std::optional<ImVec2>()> {
+        return [this, text]() -> std::optional<ImVec2> {
+            auto r = ui.text_rect(text);
+            if (!r) return std::nullopt;
+            return r->center();
+        };
+    };
+    // A navigation row's label in the side panel (the panel is 264 wide).
+    auto row_at = [this](std::string_view text) -> std::function<std::optional<ImVec2>()> {
+        return [this, text]() -> std::optional<ImVec2> {
+            for (const toolkit::DrawnText& t : ui.texts())
+                if (t.text == text && t.pos.x < 264) return ImVec2(t.pos.x + 4, t.pos.y + 4);
+            return std::nullopt;
+        };
+    };
+    // Juno's showcase is one cover, Starfall's, under its title.
+    auto showcase_card = [this]() -> std::optional<ImVec2> {
+        const auto profile = hub().profile(profiletest::juno);
+        if (!profile) return std::nullopt;
+        auto title = ui.text_rect(profile::showcase_title(*profile));
+        if (!title) return std::nullopt;
+        return ImVec2(title->min.x + 92, title->max.y + 12 + 100);
+    };
+    const Case cases[] = {
+        {"the banner's back button", text_at("←"), ui::Page::Home, std::nullopt},
+        {"Home", row_at("Home"), ui::Page::Home, std::nullopt},
+        {"Store", row_at("Store"), ui::Page::Store, std::nullopt},
+        {"Stats", row_at("Stats"), ui::Page::Stats, std::nullopt},
+        {"a showcase card", showcase_card, ui::Page::Home, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open_juno();
+        EXPECT_EQ(ui::highlighted_page(app()), std::nullopt) << "no row is lit under a profile";
+        const auto at = c.where();
+        ASSERT_TRUE(at);
+        ui.click(*at, window());
+        ui.frames(3, window());
+        EXPECT_FALSE(hub().profile_view());
+        EXPECT_FALSE(ui.find_text("@juno"));
+        EXPECT_EQ(app().page, c.page);
+        EXPECT_EQ(app().selected, c.app_open);
+        EXPECT_EQ(ui::highlighted_page(app()), c.app_open ? std::nullopt : std::optional(c.page));
+    }
+}
+
+TEST_F(ProfileExits, TheSidePanelLightsNoRowOnlyWhileTheProfileShows)
+{
+    app().page = ui::Page::Stats;
+    open(profiletest::juno);
+    EXPECT_EQ(ui::highlighted_page(app()), std::nullopt);
+    // A profile the central area does not show (the server stopped) leaves the chosen page lit.
+    with_state([](hub::HubState& s) { s.status = hub::ServerStatus::Stopped; });
+    EXPECT_EQ(ui::highlighted_page(app()), ui::Page::Stats);
 }
 
 } // namespace

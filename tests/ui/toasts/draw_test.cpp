@@ -11,9 +11,15 @@
 #include <nlohmann/json.hpp>
 
 #include "fakes/fake_gitlab.hpp"
+#include "fakes/fake_social.hpp"
+#include "main/app_test_helpers.hpp"
 #include "main/drain.hpp"
 #include "main/achievement_icons.hpp"
 #include "ui/achievements/icons.hpp"
+#include "ui/library/cover_card_draw.hpp"
+#include "social/hub/hub.hpp"
+#include "social/hub/shared.hpp"
+#include "social/hub/state.hpp"
 #include "social/notices/holding.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/style/style.hpp"
@@ -266,44 +272,6 @@ TEST_F(StackTest, CloseButtonShowsOnHoverAndOnlyDismisses)
     EXPECT_TRUE(actions.empty()) << "the body click is not considered";
 }
 
-TEST_F(StackTest, BodyClicksOpenTheAppOrOnlyDismiss)
-{
-    fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
-    struct Case {
-        const char* name;
-        Notice notice;
-        std::optional<std::string> opens;
-    };
-    Notice achievement{.kind = Kind::Achievement, .id = "a1", .app = "beta"};
-    achievement.label = "First lap";
-    Notice joining{.kind = Kind::PartyJoining, .user_id = 5, .app = "elsewhere"};
-    joining.name = "Lee";
-    const Case cases[] = {
-        {"friend playing a library app", playing(1, "Ada", "beta"), "beta"},
-        {"friend playing an unknown app", playing(2, "Bo", "gamma"), std::nullopt},
-        {"friend online", online(3, "Cy"), std::nullopt},
-        {"achievement", achievement, "beta"},
-        {"party joining outside the library", joining, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        app().notices = {};
-        actions.clear();
-        toasts::show(app().notices, c.notice);
-        settle();
-        click(ImVec2(corner_x - 200, corner_y - 20));
-        EXPECT_TRUE(app().notices.cards[0].leaving());
-        if (c.opens) {
-            ASSERT_EQ(actions.size(), 1u);
-            const auto* open = actions[0].get<ui::UiAction::OpenApp>();
-            ASSERT_TRUE(open);
-            EXPECT_EQ(open->app, c.opens);
-        } else {
-            EXPECT_TRUE(actions.empty());
-        }
-    }
-}
-
 TEST_F(StackTest, BusySummaryShowsItsHeldNotices)
 {
     const std::vector<Notice> held = {online(1, "Ada"), online(2, "Bo"), playing(3, "Cy", "alpha")};
@@ -414,6 +382,245 @@ TEST_F(StackTest, EntersFromTheRightAndFadesIn)
     auto rested = ui.text_rect("Ada");
     ASSERT_TRUE(rested);
     EXPECT_FLOAT_EQ(rested->min.x, corner_x - 320 + 74);
+}
+
+// ---- answering through the hub ----
+
+// The cards on a launcher whose hub talks to the fake social server: what the buttons and body
+// clicks push goes through the drain, and the test looks at what that did (the request the server
+// saw, the page that opened, the game that started). Alpha is installed (its program records its
+// starts), Beta can be installed, Gamma is not in the library; the signed-in user is Mae, id 42.
+struct NoticeAnswers : ::testing::Test {
+    fakes::FakeSocial social;
+    toolkit::Headless ui;
+    test::AppFixture fx{ui.ctx()};
+    test::TempDir dir;
+    app_test::FakePrograms games{dir / "log"};
+
+    NoticeAnswers()
+    {
+        social.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
+        fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
+        fx.install("alpha", "1.0");
+        test::write_text(fx.install_dir() / "alpha" / "game",
+                         "#!/bin/sh\nexec " + (test::fake_bin_dir() / "fake-program").string() + " \"$@\"\n");
+        app().apps[1].newest = test::sample_build("beta", "1.0");
+        app().hub.emplace(social.url(), [] { return std::optional<std::string>("tok"); }, "", ui.ctx().repaint());
+        set_me(true);
+    }
+    launcher::LauncherApp& app() { return fx.app(); }
+    hub::Hub& hub() { return *app().hub; }
+    void set_me(bool known)
+    {
+        hub().shared()->with([&](hub::HubState& s) {
+            s.status = hub::ServerStatus::Reachable;
+            s.me.reset();
+            if (!known) return;
+            s.me = social::Profile{};
+            s.me->user.id = 42;
+            s.me->user.display_name = "Mae";
+        });
+    }
+    // The stack drawn, then everything it pushed drained, as the window's frame does.
+    void frame()
+    {
+        ui.frame([&](const toolkit::Context& ctx) {
+            ui::Actions pushed;
+            toasts::notice_stack(app(), ctx, pushed);
+            launcher::apply_actions(app(), std::move(pushed));
+        });
+    }
+    void show(Notice notice)
+    {
+        app().notices = {};
+        app().selected.reset();
+        hub().profile_view().reset();
+        social.clear_log();
+        toasts::show(app().notices, std::move(notice));
+        frame();
+        ui.advance(300ms);
+        frame();
+    }
+    void click(ImVec2 at) { ui.click(at, [&](const toolkit::Context& ctx) {
+        ui::Actions pushed;
+        toasts::notice_stack(app(), ctx, pushed);
+        launcher::apply_actions(app(), std::move(pushed));
+    }); }
+    bool click_text(std::string_view text)
+    {
+        auto r = ui.text_rect(text);
+        if (!r) return false;
+        click(r->center());
+        return true;
+    }
+    bool leaving() { return app().notices.cards.size() == 1 && app().notices.cards[0].leaving(); }
+    std::optional<std::int64_t> profile_shown() { return hub().profile_view() ? std::optional(hub().profile_view()->user) : std::nullopt; }
+    std::optional<std::string> app_shown()
+    {
+        if (!app().selected) return std::nullopt;
+        return app().apps[*app().selected].app.id;
+    }
+
+    static Notice person(Kind kind, std::uint64_t user, std::string name, std::string app = "")
+    {
+        Notice n{.kind = kind, .user_id = user, .app = std::move(app)};
+        n.name = std::move(name);
+        return n;
+    }
+    static Notice invite(std::string app, std::optional<std::string> join)
+    {
+        Notice n = person(Kind::Invite, 7, "Bo", std::move(app));
+        n.id = "i1";
+        n.join = std::move(join);
+        return n;
+    }
+};
+
+TEST_F(NoticeAnswers, BodyClicksOpenTheAppOrAProfile)
+{
+    Notice achievement{.kind = Kind::Achievement, .id = "a1", .app = "beta"};
+    achievement.label = "First lap";
+    Notice stray_achievement{.kind = Kind::Achievement, .id = "a2", .app = "gamma"};
+    stray_achievement.label = "Elsewhere";
+    Notice badge{.kind = Kind::Badge, .id = "b1"};
+    badge.label = "Pioneer";
+    Notice party = person(Kind::PartyInvite, 9, "Kit");
+    party.id = "p1";
+    struct Case {
+        const char* name;
+        Notice notice;
+        std::optional<std::string> app;       // the app page that opened
+        std::optional<std::int64_t> profile;  // the profile page that opened
+        bool me_known = true;
+    };
+    const Case cases[] = {
+        {"friend playing a library app", playing(1, "Ada", "beta"), "beta", {}},
+        {"friend playing an unknown app", playing(2, "Bo", "gamma"), {}, 2},
+        {"friend online", online(3, "Cy"), {}, 3},
+        {"friend request", person(Kind::FriendRequest, 4, "Dee"), {}, 4},
+        {"friend accepted", person(Kind::FriendAccepted, 5, "Eve"), {}, 5},
+        {"lobby invite for a library app", invite("alpha", "ovra://lobby/x"), "alpha", {}},
+        {"lobby invite outside the library", invite("gamma", std::nullopt), {}, 7},
+        {"party invite", party, {}, 9},
+        {"party joining a library app", person(Kind::PartyJoining, 6, "Lee", "beta"), "beta", {}},
+        {"party joining outside the library", person(Kind::PartyJoining, 6, "Lee", "gamma"), {}, 6},
+        {"achievement of a library app", achievement, "beta", {}},
+        {"achievement of an unknown app", stray_achievement, {}, {}},
+        {"badge: the own profile", badge, {}, 42},
+        {"badge before the own profile loaded", badge, {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_me(c.me_known);
+        show(c.notice);
+        click(ImVec2(corner_x - 200, corner_y - 20 - (toasts::card_height(c.notice.kind) - 70)));
+        EXPECT_TRUE(leaving());
+        EXPECT_EQ(app_shown(), c.app);
+        EXPECT_EQ(profile_shown(), c.profile);
+    }
+}
+
+TEST_F(NoticeAnswers, ButtonsAnswerRequestsAndPartyInvitesOnTheServer)
+{
+    Notice request = person(Kind::FriendRequest, 7, "Bo");
+    Notice party = person(Kind::PartyInvite, 9, "Kit");
+    party.id = "p1";
+    struct Case {
+        const char* name;
+        Notice notice;
+        const char* button;
+        const char* method;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"accept a friend", request, "Accept", "POST", "/v1/friends/7"},
+        {"accept a party", party, "Accept", "POST", "/v1/party/invites/p1/accept"},
+        {"decline a party", party, "Decline", "DELETE", "/v1/party/invites/p1"},
+        {"dismiss an invite", invite("alpha", "ovra://lobby/x"), "Dismiss", "DELETE", "/v1/invites/i1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(c.notice);
+        ASSERT_TRUE(click_text(c.button));
+        EXPECT_TRUE(leaving());
+        EXPECT_TRUE(social.wait_for_request(c.method, c.path));
+        EXPECT_FALSE(profile_shown());
+    }
+
+    // "View" opens the sender's profile and asks nothing of the server but the profile itself.
+    show(request);
+    ASSERT_TRUE(click_text("View"));
+    EXPECT_TRUE(leaving());
+    EXPECT_EQ(profile_shown(), 7);
+    for (const auto& r : social.requests()) EXPECT_NE(r.method, "POST") << r.path;
+}
+
+TEST_F(NoticeAnswers, TheInviteRowOffersWhatTheAppAllowsHere)
+{
+    struct Case {
+        const char* name;
+        Notice notice;
+        std::vector<std::string> row; // the row's texts, left to right
+    };
+    app().apps[1].job.state = launcher::InstallJob::None{};
+    const Case cases[] = {
+        {"installed, to join", invite("alpha", "10.0.0.2:7777"), {"Join", "Dismiss"}},
+        {"installed, nothing to join", invite("alpha", std::nullopt), {"Launch", "Dismiss"}},
+        {"installable, to join", invite("beta", "ovra://lobby/x"), {"Install & join", "Dismiss"}},
+        {"installable", invite("beta", std::nullopt), {"Install", "Dismiss"}},
+        {"not in the library", invite("gamma", "ovra://lobby/x"), {"Dismiss"}},
+    };
+    const float row_top = corner_y - 42, row_bottom = corner_y - 12;
+    auto row_texts = [&] {
+        std::vector<std::pair<float, std::string>> found;
+        for (const toolkit::DrawnText& t : ui.texts())
+            if (t.pos.y >= row_top - 1 && t.pos.y <= row_bottom) found.emplace_back(t.pos.x, t.text);
+        std::ranges::sort(found);
+        std::vector<std::string> texts;
+        for (auto& [x, text] : found) texts.push_back(text);
+        return texts;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(c.notice);
+        EXPECT_EQ(row_texts(), c.row);
+    }
+    const toolkit::DrawnText* join = (show(invite("alpha", "10.0.0.2:7777")), ui.find_text("Join"));
+    ASSERT_TRUE(join);
+    EXPECT_TRUE(ui.color_bounds(ui::style::success)) << "a green Join";
+
+    // While Beta downloads, its status line stands where the answer would be.
+    app().apps[1].job.state = launcher::InstallJob::Downloading{0.42f};
+    show(invite("beta", "ovra://lobby/x"));
+    const auto texts = row_texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], ui::app_status_line(app(), 1).text);
+    EXPECT_EQ(texts[1], "Dismiss");
+    const toolkit::DrawnText* status = ui.find_text(texts[0]);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->color, IM_COL32(160, 160, 170, 255));
+    EXPECT_EQ(status->size, 12);
+}
+
+TEST_F(NoticeAnswers, JoinStartsTheGameAndInstallAndJoinOpensItsPage)
+{
+    // Join: the invite is answered (it leaves the server's list) and the game starts with it.
+    show(invite("alpha", "10.0.0.2:7777"));
+    ASSERT_TRUE(click_text("Join"));
+    EXPECT_TRUE(leaving());
+    EXPECT_TRUE(social.wait_for_request("DELETE", "/v1/invites/i1"));
+    auto starts = games.wait_for(1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].args, (std::vector<std::string>{"--join", "10.0.0.2:7777"}));
+
+    // Install & join: Beta's page opens and the join waits for the install; the invite stays.
+    show(invite("beta", "ovra://lobby/x"));
+    ASSERT_TRUE(click_text("Install & join"));
+    EXPECT_TRUE(leaving());
+    EXPECT_EQ(app_shown(), "beta");
+    ASSERT_TRUE(app().pending_joins.contains("beta"));
+    EXPECT_EQ(app().pending_joins.at("beta"), "ovra://lobby/x");
+    for (const auto& r : social.requests()) EXPECT_NE(r.method, "DELETE") << r.path;
 }
 
 // ---- texts ----

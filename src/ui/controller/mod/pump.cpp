@@ -509,16 +509,16 @@ UiStateKey pad_ui_hash(const launcher::LauncherApp& app)
 bool return_to_game(launcher::LauncherApp& app, const toolkit::Context& ctx)
 {
     bigpicture::close_app_page(app, ctx);
-    const auto game = app.presence.latest_running();
-    if (!game || app.presence.is_stopping(game->app)) return true;
+    const auto game = app.presence.running_processes();
+    if (!game) return true;
     if (!launcher::focus_game_window(game->pid)) ctx.set_minimised(true);
     return true;
 }
 
 bool summon_launcher(launcher::LauncherApp& app, const toolkit::Context& ctx)
 {
-    const auto game = app.presence.latest_running();
-    if (!game || app.presence.is_stopping(game->app)) return false;
+    const auto game = app.presence.running_processes();
+    if (!game) return false;
     ctx.set_visible(true);
     ctx.set_minimised(false);
     ctx.focus_window();

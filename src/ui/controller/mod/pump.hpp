@@ -59,9 +59,10 @@ std::uint64_t siphash13(std::string_view bytes);
 void push_pointer_scroll(PadUi& pad, toolkit::RawInput& raw, Clock::time_point now, toolkit::Point at,
                          toolkit::Point delta);
 
-// Raises the running game's window (or minimises the launcher when that fails).
+// Raises the window of the first running game that is not being stopped (or minimises the
+// launcher when that fails).
 bool return_to_game(launcher::LauncherApp& app, const toolkit::Context& ctx);
-// Brings the launcher to the front over a running game, on the game's page.
+// Brings the launcher to the front over the first running game, on that game's page.
 bool summon_launcher(launcher::LauncherApp& app, const toolkit::Context& ctx);
 
 } // namespace controller

@@ -7,6 +7,8 @@
 #include "ui/controller/mod/focus_ring.hpp"
 #include "ui/controller/mod/pump.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "ui/frame.hpp"
+#include "ui/toolkit/raw_input.hpp"
 #include "ui/toolkit/focus.hpp"
 #include "ui/toolkit/headless.hpp"
 
@@ -238,6 +240,73 @@ TEST_F(PadFrame, TheGlyphSettingForcesAFamily)
     EXPECT_EQ(controller::hint_family(fx.app()), PadFamily::Nintendo);
     fx.app().state.input.glyphs = controllers::GlyphStyle::PlayStation;
     EXPECT_EQ(controller::hint_family(fx.app()), PadFamily::PlayStation);
+}
+
+// The main window as it runs, its pad events handed to the pump before each frame.
+class PadWindow : public ::testing::Test {
+protected:
+    toolkit::Headless ui{ui::install_fonts};
+    test::AppFixture fx{ui.ctx()};
+    ui::FrameUi own;
+    std::vector<pad::NavEvent> pending;
+
+    PadWindow()
+    {
+        fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta"),
+                     test::sample_app("gamma", "Gamma"), test::sample_app("delta", "Delta")});
+        ui.set_raw_input_hook([this](const toolkit::Context& ctx) {
+            toolkit::with_raw_input(ctx, [&](toolkit::RawInput& raw) {
+                controller::PumpWorld world;
+                world.events = std::exchange(pending, {});
+                world.key = controller::pad_ui_hash(fx.app());
+                controller::pump(own.pad, ctx, raw, world, ctx.now());
+            });
+        });
+    }
+    toolkit::Headless::Draw window()
+    {
+        return [this](const toolkit::Context& ctx) { ui::ui_frame(fx.app(), own, ctx); };
+    }
+    // One press, then the frames that see it through.
+    std::optional<toolkit::WidgetRecord> press(controller::Direction d)
+    {
+        pending = {pad::NavEvent{pad::NavCode::Move, static_cast<std::int8_t>(d), 0}};
+        ui.frames(4, window());
+        const auto id = toolkit::focused_widget();
+        if (!id) return std::nullopt;
+        return toolkit::widget_now(*id);
+    }
+};
+
+TEST_F(PadWindow, TheFirstPressRingsTheFirstVisibleItemAndTheNextMovesOn)
+{
+    const ImU32 glow = IM_COL32(0, 116, 228, 71);
+    for (const launcher::Page page : {launcher::Page::Home, launcher::Page::Store}) {
+        SCOPED_TRACE(static_cast<int>(page));
+        fx.app().page = page;
+        own.pad = {};
+        ImGui::GetCurrentContext()->NavId = 0;
+        ui.frames(3, window());
+        const auto first = press(controller::Direction::Down);
+        ASSERT_TRUE(first);
+        // The first item of the central area in reading order: the update strip's button at its
+        // top (24 to 64 points down), not the scroll area that holds the page.
+        EXPECT_GE(first->rect.min.x, 264);
+        EXPECT_GE(first->rect.min.y, 24);
+        EXPECT_LE(first->rect.max.y, 64);
+        const auto ring = ui.color_bounds(glow);
+        ASSERT_TRUE(ring);
+        EXPECT_LE(ring->min.x, first->rect.min.x - 5);
+        EXPECT_GE(ring->max.y, first->rect.max.y + 5);
+        EXPECT_GE(ring->min.x, first->rect.min.x - 12);
+        EXPECT_LE(ring->max.y, first->rect.max.y + 12);
+    }
+    // On the store the next press goes down to the sort menu under the button.
+    const auto first = toolkit::widget_now(*toolkit::focused_widget());
+    const auto next = press(controller::Direction::Down);
+    ASSERT_TRUE(first && next);
+    EXPECT_NE(next->id, first->id);
+    EXPECT_GT(next->rect.min.y, first->rect.max.y);
 }
 
 } // namespace

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include "main/app.hpp"
+#include "main/app_test_helpers.hpp"
+#include "presence/presence.hpp"
+#include "support/app_fixture.hpp"
+#include "ui/bigpicture/mod.hpp"
 #include "ui/controller/mod/pump.hpp"
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/focus.hpp"
@@ -373,6 +378,35 @@ TEST_F(PumpOnly, NothingReachesTheWindowWhileTheWizardReadsThePad)
     EXPECT_TRUE(raw.events.empty());
     EXPECT_TRUE(page.pad.pad_actions.empty());
     EXPECT_FALSE(page.pad.pad_mode);
+}
+
+// Over several running games the guide button goes to the first of them (the earliest started
+// that is not being stopped): the launcher comes up on its page, and going back raises its window.
+TEST(PadGuide, GoesToTheFirstRunningGame)
+{
+    toolkit::Headless ui;
+    test::AppFixture fx(ui.ctx());
+    fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta"),
+                 test::sample_app("gamma", "Gamma")});
+    test::TempDir dir;
+    app_test::FakePrograms programs(dir / "log");
+    fx.app().presence.with_record([](presence::PresenceRecord& r) {
+        r.running = {{"alpha", 1}, {"beta", 1}};
+        r.processes[3] = {"gamma", std::nullopt, 4001, true}; // being stopped
+        r.processes[4] = {"alpha", std::nullopt, 4002, false};
+        r.processes[5] = {"beta", std::nullopt, 4003, false};
+        r.processes[6] = {"alpha", std::nullopt, 4004, true}; // another copy, being stopped
+    });
+    ui.frame([&](const toolkit::Context& ctx) { EXPECT_TRUE(controller::summon_launcher(fx.app(), ctx)); });
+    ASSERT_TRUE(fx.app().big_picture);
+    ASSERT_TRUE(fx.app().big_picture->outside);
+    EXPECT_EQ(fx.app().big_picture->outside->app_id, "alpha");
+
+    ui.frame([&](const toolkit::Context& ctx) { controller::return_to_game(fx.app(), ctx); });
+    const auto starts = programs.wait_for(1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].program, "xdotool");
+    EXPECT_EQ(starts[0].args, (std::vector<std::string>{"search", "--onlyvisible", "--pid", "4002", "windowactivate"}));
 }
 
 TEST(PadSpatial, TheNeighbourLiesWithin45Degrees)
