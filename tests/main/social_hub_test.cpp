@@ -1,16 +1,23 @@
 // The launcher and its social hub: built when the social URL is set and allowed, with the
 // development identity only for a server on this machine, taken apart by a reload; and a
 // launcher pointed at the fake social server whose headless frames read what the hub fetched,
-// with pictures turned into textures on the UI thread only.
+// with pictures turned into textures on the UI thread only; the server and the game's token in a
+// launched game's environment.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "fakes/fake_gitlab.hpp"
 #include "fakes/fake_social.hpp"
 #include "main/app.hpp"
+#include "main/app_test_helpers.hpp"
 #include "social/achievements.hpp"
 #include "social/hub/impl.hpp"
 #include "social/hub/state.hpp"
@@ -147,6 +154,106 @@ TEST(LauncherHub, PictureTexturesAreMadeOnTheUiThreadWhenPainted)
     // Painting again reuses it.
     launcher.ui.frame([&](const toolkit::Context& c) { texture = ui::avatar_texture(c, h, "/pics/a.png"); });
     EXPECT_EQ(ctx.textures().live(), before + 1);
+}
+
+// ---- a launched game's social environment ----------------------------------------------
+
+// Starfall installed as the recording program of tests/bin, once the catalogue's own load has
+// settled (its event would replace the list).
+void install_recording_starfall(SocialLauncher& launcher)
+{
+    ASSERT_TRUE(launcher.fx->pump_until([&] { return !launcher.app().library.is<ui::LibraryState::Loading>(); }));
+    launcher.fx->set_apps({test::sample_app("starfall", "Starfall")});
+    launcher.fx->install("starfall", "1.0.0");
+    std::filesystem::copy_file(test::fake_bin_dir() / "fake-program", launcher.app().state.installed.at("starfall").path,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+// The environment entries of the one recorded start, once the launch has let go of the app.
+std::map<std::string, std::string> launched_environment(SocialLauncher& launcher, const app_test::FakePrograms& games)
+{
+    launcher.app().launch(0, std::nullopt);
+    const auto starts = games.wait_for(1);
+    EXPECT_TRUE(launcher.fx->pump_until([&] { return !launcher.app().is_busy("starfall"); }));
+    std::map<std::string, std::string> env;
+    if (starts.size() != 1) {
+        ADD_FAILURE() << starts.size() << " starts recorded";
+        return env;
+    }
+    for (const std::string& entry : starts[0].env)
+        if (auto eq = entry.find('='); eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    return env;
+}
+
+std::size_t requests_for(const fakes::FakeSocial& social, const std::string& method, const std::string& path)
+{
+    std::size_t n = 0;
+    for (const auto& r : social.requests()) n += r.method == method && r.path == path;
+    return n;
+}
+
+TEST(LaunchedGame, GetsTheServerAndItsTokenWhileTheHubRunsAndNotOnceItStopped)
+{
+    SocialLauncher launcher;
+    install_recording_starfall(launcher);
+    test::TempDir dir;
+    app_test::FakePrograms games(dir / "log");
+    fakes::Reply token;
+    token.status = 200;
+    token.content_type = "application/json";
+    token.body = R"({"token":"ovra1.starfall.fresh","expires_at":1767265300,"app":"starfall","udp":"203.0.113.5:7777"})";
+    launcher.social.script("POST", "/v1/apps/starfall/token", token);
+    launcher.app().hub->shared()->with([](hub::HubState& s) { s.status = hub::ServerStatus::Reachable; });
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    auto env = launched_environment(launcher, games);
+    EXPECT_EQ(env["OVRA_API"], launcher.social.url());
+    EXPECT_EQ(env["OVRA_TOKEN"], "ovra1.starfall.fresh");
+    EXPECT_EQ(env["OVRA_UDP"], "203.0.113.5:7777");
+    EXPECT_EQ(env["OVRA_VERSION"], "1.0.0");
+    EXPECT_EQ(requests_for(launcher.social, "POST", "/v1/apps/starfall/token"), 1u);
+
+    // A server that stopped us is not asked, and the game hears nothing of it.
+    launcher.app().hub->shared()->with([](hub::HubState& s) { s.status = hub::ServerStatus::Stopped; });
+    std::filesystem::remove_all(dir / "log");
+    env = launched_environment(launcher, games);
+    EXPECT_FALSE(env.contains("OVRA_API"));
+    EXPECT_FALSE(env.contains("OVRA_TOKEN"));
+    EXPECT_FALSE(env.contains("OVRA_UDP"));
+    EXPECT_EQ(env["OVRA_APP"], "starfall");
+    EXPECT_EQ(requests_for(launcher.social, "POST", "/v1/apps/starfall/token"), 1u);
+
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out.find("ovra1."), std::string::npos) << out;
+    EXPECT_EQ(err.find("ovra1."), std::string::npos) << err;
+}
+
+TEST(LaunchedGame, UnderADevelopmentIdentityGetsVersionDevAndTheDevelopmentToken)
+{
+    SocialLauncher launcher(std::nullopt, "mae");
+    install_recording_starfall(launcher);
+    test::TempDir dir;
+    app_test::FakePrograms games(dir / "log");
+
+    testing::internal::CaptureStderr();
+    auto env = launched_environment(launcher, games); // the hub's status is not known yet: it runs
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(env["OVRA_VERSION"], "dev");
+    EXPECT_EQ(env["OVRA_TOKEN"], "ovra1.starfall.dev.sample");
+    EXPECT_EQ(env["OVRA_API"], launcher.social.url());
+    EXPECT_FALSE(env.contains("OVRA_UDP")) << "the server gave no address";
+    EXPECT_FALSE(env.contains("OVRA_DEV_USER"));
+    EXPECT_EQ(err.find("ovra1."), std::string::npos) << err;
+
+    std::optional<fakes::LoggedRequest> asked;
+    for (const auto& r : launcher.social.requests())
+        if (r.method == "POST" && r.path == "/v1/dev/token") asked = r;
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(nlohmann::json::parse(asked->body), (nlohmann::json{{"app", "starfall"}, {"user", "mae"}}));
+    EXPECT_EQ(asked->header("Authorization"), "Bearer dev:mae");
+    EXPECT_EQ(requests_for(launcher.social, "POST", "/v1/apps/starfall/token"), 0u);
 }
 
 } // namespace
