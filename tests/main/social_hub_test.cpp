@@ -2,7 +2,7 @@
 // development identity only for a server on this machine, taken apart by a reload; and a
 // launcher pointed at the fake social server whose headless frames read what the hub fetched,
 // with pictures turned into textures on the UI thread only; the server and the game's token in a
-// launched game's environment.
+// launched game's environment; a finished game's session posted once.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,8 @@
 #include "fakes/fake_social.hpp"
 #include "main/app.hpp"
 #include "main/app_test_helpers.hpp"
+#include "playtime/playtime.hpp"
+#include "presence/presence.hpp"
 #include "social/achievements.hpp"
 #include "social/hub/impl.hpp"
 #include "social/hub/state.hpp"
@@ -254,6 +256,65 @@ TEST(LaunchedGame, UnderADevelopmentIdentityGetsVersionDevAndTheDevelopmentToken
     EXPECT_EQ(nlohmann::json::parse(asked->body), (nlohmann::json{{"app", "starfall"}, {"user", "mae"}}));
     EXPECT_EQ(asked->header("Authorization"), "Bearer dev:mae");
     EXPECT_EQ(requests_for(launcher.social, "POST", "/v1/apps/starfall/token"), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// ---- a finished game's play session ----------------------------------------------------------
+
+// The core's frame steps at the real time, as the window runs them, until `done` holds (the hub's
+// workers are real threads); false after 10 s.
+bool step_until(SocialLauncher& launcher, const std::function<bool()>& done)
+{
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        launcher.app().frame_step(std::chrono::steady_clock::now());
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// The heartbeats the fake got, by whether they carried an activity.
+std::size_t heartbeats(const fakes::FakeSocial& social, bool with_activity)
+{
+    std::size_t n = 0;
+    for (const auto& r : social.requests())
+        if (r.method == "POST" && r.path == "/v1/heartbeat")
+            n += nlohmann::json::parse(r.body).at("activity").is_null() != with_activity;
+    return n;
+}
+
+// The game's end changes what the user plays, which sends a heartbeat at once: the session the end
+// reports goes to the server once, not again with that refresh.
+TEST(PlaySession, IsPostedOnceWhenTheGameEnds)
+{
+    SocialLauncher launcher;
+    hub::Hub& h = *launcher.app().hub;
+    h.impl().push_url.reset(); // this fake has no push channel
+    ASSERT_TRUE(step_until(launcher, [&] { return h.status() == hub::ServerStatus::Reachable; }));
+
+    // Playing, as the game's watcher records it, until the game ends after ten minutes.
+    launcher.app().presence.with_record([](presence::PresenceRecord& r) { r.running["starfall"] = 1; });
+    ASSERT_TRUE(step_until(launcher, [&] { return heartbeats(launcher.social, true) > 0; }));
+    const std::size_t quiet_before = heartbeats(launcher.social, false);
+    const std::int64_t ended = playtime::now_secs();
+    launcher.app().presence.with_record([&](presence::PresenceRecord& r) {
+        r.running.erase("starfall");
+        r.finished.push_back({"starfall", ended - 600, ended});
+    });
+    ASSERT_TRUE(step_until(launcher, [&] {
+        return launcher.app().state.playtime.contains("starfall") && launcher.app().state.pending_sessions.empty() &&
+               heartbeats(launcher.social, false) > quiet_before &&
+               !h.shared()->with([](const hub::HubState& s) { return s.refreshing; });
+    }));
+
+    std::vector<std::string> posted;
+    for (const auto& r : launcher.social.requests())
+        if (r.method == "POST" && r.path == "/v1/sessions") posted.push_back(nlohmann::json::parse(r.body).at("id"));
+    EXPECT_EQ(posted.size(), 1u);
 }
 
 } // namespace
