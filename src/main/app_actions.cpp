@@ -26,6 +26,7 @@
 #include "main/sign_in_job_events.hpp"
 #include "platform/platform.hpp"
 #include "playtime/playtime.hpp"
+#include "social/hub/api_client.hpp"
 #include "social/url.hpp"
 #include "util/job.hpp"
 
@@ -142,6 +143,14 @@ void LauncherApp::launch(std::size_t app, const std::optional<std::string>& join
     if (big_picture) {
         request.controller = true;
         request.fullscreen = true;
+    }
+    if (hub) {
+        request.dev = hub->has_dev_user();
+        // A server that stopped us would refuse the token request anyway.
+        if (hub->status() != hub::ServerStatus::Stopped) {
+            hub::ApiClient api = hub->api_client();
+            request.social = launch_social(api.client, std::move(api.dev_user));
+        }
     }
     // Parses the join text and takes the app into `busy`; both refusals leave everything as it was.
     (void)start_launch(std::move(request), join, presence, busy, window.repaint);

@@ -287,6 +287,8 @@ void apply(LauncherApp& app, JobEvent::Published event)
     const std::size_t count = event.result->count;
     entry.publish.state =
         PublishStatus::Done{count == 1 ? std::string("Build published.") : fmt::format("{} builds published.", count)};
+    // Friends see the release in their activity feed.
+    if (app.hub) app.hub->post_event(event.app, event.result->version);
     // The new build shows at once instead of at the next periodic check.
     app.check_app_update(*index, false);
 }

@@ -10,6 +10,7 @@
 #include "json/write.hpp"
 #include "main/state.hpp"
 #include "controllers/prefs.hpp"
+#include "social/client.hpp"
 #include "util/fs.hpp"
 #include "util/job.hpp"
 #include "util/text.hpp"
@@ -27,6 +28,25 @@ const json::Record<AppToken>& app_token_reader()
         json::optional("udp", &AppToken::udp),
     }};
     return reader;
+}
+
+LaunchSocial launch_social(const social::SocialClient& client, std::optional<std::string> dev_user)
+{
+    LaunchSocial out;
+    out.base_url = client.base_url();
+    out.send_token = client.sends_token();
+    out.dev_user = std::move(dev_user);
+    out.app_token = [client](const std::string& app) -> std::expected<AppToken, std::string> {
+        auto token = client.app_token(app, app_token_reader());
+        if (!token) return std::unexpected(token.error().debug_text());
+        return std::move(*token);
+    };
+    out.dev_token = [client](const std::string& user, const std::string& app) -> std::expected<AppToken, std::string> {
+        auto token = client.dev_token(user, app, app_token_reader());
+        if (!token) return std::unexpected(token.error().debug_text());
+        return std::move(*token);
+    };
+    return out;
 }
 
 bool Launching::try_insert(const std::string& app)

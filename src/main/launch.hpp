@@ -22,6 +22,10 @@
 #include "presence/presence.hpp"
 #include "util/repaint.hpp"
 
+namespace social {
+class SocialClient;
+}
+
 namespace launcher {
 
 // The social server's answer to a token request.
@@ -47,6 +51,10 @@ struct LaunchSocial {
     std::function<std::expected<AppToken, std::string>(const std::string& app)> app_token;
     std::function<std::expected<AppToken, std::string>(const std::string& user, const std::string& app)> dev_token;
 };
+
+// The launch's view of a copy of the hub's client (with the hub's development identity, if any):
+// the two token requests go through that copy on its quick client.
+LaunchSocial launch_social(const social::SocialClient& client, std::optional<std::string> dev_user);
 
 // Filled by LauncherApp::launch on the UI thread.
 struct LaunchRequest {

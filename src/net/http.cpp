@@ -529,11 +529,14 @@ util::Result<Response> HttpClient::send(Request request) const
     bool token_ok = request.bearer.has_value();
     bool credentials_ok = true;
     for (int hop = 0;; ++hop) {
-        if (!is_allowed_url(url))
-            return failf("refusing {}: only https, or http to this computer, is allowed", url);
         auto here = parse_url(url);
-        credentials_ok = credentials_ok && here && same_origin(*here, *first);
-        token_ok = token_ok && url_within(url, scope);
+        const bool allowed = is_allowed_url(url);
+        const bool plain_http = here && here->host && here->scheme == "http";
+        if (!allowed && !(request.plain_http_without_credentials && plain_http))
+            return failf("refusing {}: only https, or http to this computer, is allowed", url);
+        // What goes over plain http to another host can be read on the way: no credentials.
+        credentials_ok = credentials_ok && allowed && here && same_origin(*here, *first);
+        token_ok = token_ok && allowed && url_within(url, scope);
 
         auto t = std::make_unique<Response::Transfer>();
         t->shared = shared_;

@@ -58,6 +58,9 @@ struct Request {
     // URL prefix (scheme, host, port and leading path segments) the token may go to; empty means
     // the origin of `url`. A redirect outside it drops the token.
     std::string token_scope;
+    // Plain http to another host is allowed too, for requests that may go without credentials:
+    // such a hop, and every one after it, goes without the bearer token and the credential headers.
+    bool plain_http_without_credentials = false;
     std::string content_type;
     std::variant<std::monostate, std::string, BodyStream> body;
     // Ends a wait for the reply or for body data with a failure when set.

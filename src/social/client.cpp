@@ -81,6 +81,9 @@ SocialResult<net::Response> SocialClient::send(Line line, net::Method method, st
             request.bearer = std::move(*token);
             request.token_scope = base_url_;
         }
+    } else {
+        // A server that may not see the token still gets the request, without credentials.
+        request.plain_http_without_credentials = true;
     }
     if (body) {
         auto text = json::write(*body);
@@ -88,7 +91,7 @@ SocialResult<net::Response> SocialClient::send(Line line, net::Method method, st
         request.with_json(std::move(*text));
     }
 
-    // net refuses a URL that does not parse or is plain http off this machine: no answer either way.
+    // net refuses a URL that does not parse or that is neither http nor https: no answer either way.
     auto reply = client->send(std::move(request));
     if (!reply) return std::unexpected(SocialError::Offline{});
     const int status = reply->status();

@@ -82,8 +82,8 @@ public:
     // serves every endpoint but the two token requests made while a game starts (quick, 2 s).
     enum class Line { Main, Quick };
 
-    // `base_url` is the configured server address; every trailing "/" is removed. The token is
-    // sent only when that base is https with a host, or http to this machine.
+    // `base_url` is the configured server address; every trailing "/" is removed. The token goes
+    // only to an https base with a host or http to this machine; other http bases get no token.
     SocialClient(std::string base_url, TokenSource tokens);
     // The same with clients built by the caller. A client that failed to build gives one warning
     // on stderr here, and every request on it is then Offline.

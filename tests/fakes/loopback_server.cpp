@@ -22,13 +22,14 @@ LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>())
 
 LoopbackServer::~LoopbackServer() { stop(); }
 
-void LoopbackServer::start(int port)
+void LoopbackServer::start(int port, std::string address)
 {
+    address_ = std::move(address);
     if (port == 0) {
-        port_ = server_->bind_to_any_port("127.0.0.1");
-        if (port_ <= 0) throw std::runtime_error("cannot bind 127.0.0.1");
+        port_ = server_->bind_to_any_port(address_);
+        if (port_ <= 0) throw std::runtime_error("cannot bind " + address_);
     } else {
-        if (!server_->bind_to_port("127.0.0.1", port)) throw std::runtime_error("cannot bind 127.0.0.1:" + std::to_string(port));
+        if (!server_->bind_to_port(address_, port)) throw std::runtime_error("cannot bind " + address_ + ":" + std::to_string(port));
         port_ = port;
     }
     thread_ = std::thread([this] { server_->listen_after_bind(); });
@@ -49,7 +50,7 @@ void LoopbackServer::stop()
     }
 }
 
-std::string LoopbackServer::url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string LoopbackServer::url() const { return "http://" + address_ + ":" + std::to_string(port_); }
 
 bool LoopbackServer::pause_for(std::chrono::milliseconds delay)
 {

@@ -23,12 +23,13 @@ public:
 
     // Register handlers on it before start() (include <httplib.h> to use it).
     httplib::Server& http() { return *server_; }
-    // Binds 127.0.0.1 (port 0: a free one) and serves until stop(); throws when it cannot bind.
-    void start(int port = 0);
+    // Binds 127.0.0.1, or another address of this machine's (port 0: a free one), and serves
+    // until stop(); throws when it cannot bind.
+    void start(int port = 0, std::string address = "127.0.0.1");
     void stop();
 
     int port() const { return port_; }
-    // "http://127.0.0.1:{port}"
+    // "http://{address}:{port}"
     std::string url() const;
 
     // Waits like a slow server, but returns early (false) once the server is stopping, so a
@@ -38,6 +39,7 @@ public:
 private:
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
+    std::string address_ = "127.0.0.1";
     int port_ = 0;
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -8,12 +8,15 @@
 #include <nlohmann/json.hpp>
 
 #include "fakes/fake_gitlab.hpp"
+#include "fakes/fake_social.hpp"
 #include "install/archive_fixtures.hpp"
 #include "install/layout.hpp"
 #include "main/app.hpp"
 #include "main/app_test_helpers.hpp"
 #include "main/background_jobs.hpp"
 #include "main/publish_job.hpp"
+#include "social/hub/shared.hpp"
+#include "social/hub/state.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/bigpicture/mod.hpp"
 #include "ui/toolkit/headless.hpp"
@@ -212,6 +215,56 @@ TEST(PublishAction, DraftsGoUpAndTheNewBuildShows)
     std::size_t puts = 0;
     for (const auto& r : road.gitlab.requests()) puts += r.method == "PUT";
     EXPECT_EQ(puts, 1u);
+}
+
+// An x64 Linux AppImage: the launcher tells both its OS and CPU from the file.
+std::string x64_elf()
+{
+    std::string bytes(64, '\0');
+    bytes.replace(0, 4, "\x7f" "ELF");
+    bytes[4] = 2; // 64-bit
+    bytes[5] = 1; // little-endian
+    bytes[18] = 62; // x86-64
+    return bytes;
+}
+
+TEST(PublishAction, ABuildDroppedOnTheWindowIsAnnouncedInTheFeed)
+{
+    ActionRoad road;
+    fakes::FakeSocial social;
+    social.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
+    test::ScopedEnv social_url{"OVRA_SOCIAL_URL", social.url()};
+    auto& app = road.app();
+    app.reload_config();
+    ASSERT_TRUE(road.fx->pump_until([&] { return !app.apps.empty() && road.alpha().builds_loaded; }));
+    ASSERT_TRUE(app.hub);
+    app.hub->shared()->with([](hub::HubState& s) { s.status = hub::ServerStatus::Reachable; });
+    ASSERT_TRUE(road.alpha().maintainer);
+    test::write_text(road.dir / "Alpha.AppImage", x64_elf());
+
+    app.publish_dropped_files(0, {road.dir / "Alpha.AppImage"});
+    EXPECT_FALSE(app.publish_panel) << "nothing to ask: it goes up at once";
+    ASSERT_TRUE(road.fx->pump_until([&] { return road.alpha().publish.is<PublishStatus::Done>(); }));
+    ASSERT_TRUE(social.wait_for_request("POST", "/v1/events"));
+
+    std::string version;
+    for (const auto& r : road.gitlab.requests())
+        if (r.method == "PUT") {
+            const std::string prefix = "/api/v4/projects/ovra%2Falpha/packages/generic/alpha/";
+            ASSERT_TRUE(r.path.starts_with(prefix)) << r.path;
+            version = r.path.substr(prefix.size(), r.path.find('/', prefix.size()) - prefix.size());
+        }
+    ASSERT_FALSE(version.empty());
+    std::vector<nlohmann::json> posted;
+    for (const auto& r : social.requests())
+        if (r.method == "POST" && r.path == "/v1/events") posted.push_back(nlohmann::json::parse(r.body));
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0], (nlohmann::json{{"kind", "published"}, {"app", "alpha"}, {"version", version}}));
+    // The server's stored event joins the feed.
+    ASSERT_TRUE(road.fx->pump_until([&] {
+        const auto feed = app.hub->feed().events;
+        return std::any_of(feed.begin(), feed.end(), [](const social::FeedEvent& e) { return e.id == 5007; });
+    }));
 }
 
 // ---- guards ---------------------------------------------------------------------------------

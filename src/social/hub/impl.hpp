@@ -12,6 +12,7 @@
 #include "social/checks.hpp"
 #include "social/client.hpp"
 #include "social/friend_changes.hpp"
+#include "social/hub/api_client.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/safety.hpp"
 #include "social/hub/shared.hpp"
@@ -22,12 +23,6 @@ class PushWaker;
 }
 
 namespace hub {
-
-// A copy of the hub's client for code outside the hub, with the development user when set.
-struct ApiClient {
-    social::SocialClient client;
-    std::optional<std::string> dev_user;
-};
 
 struct Hub::Impl {
     Impl(std::string social_url, social::TokenSource token, std::string gitlab_url, util::Repaint repaint,

@@ -163,6 +163,8 @@ void HubState::set_friends(social::Friends reply)
             if (!announced_requests->count(u.id)) queue(SocialEvent::FriendRequest{u});
     announced_requests = std::move(incoming);
     heartbeat.incoming_requests = static_cast<std::int64_t>(reply.incoming.size());
+    // The list reads in one order whatever brought it, so rows stay put between a refresh and a push.
+    sort_users(reply.friends);
     friends = std::move(reply);
 }
 

@@ -123,17 +123,23 @@ util::Status check_picture_url(const std::string& url, const std::vector<std::st
     return {};
 }
 
-util::Result<util::RgbaImage> download_picture(const std::string& url, const std::optional<std::string>& token,
+util::Result<util::RgbaImage> download_picture(const std::string& url, const std::optional<PictureToken>& token,
                                                const std::vector<std::string>& trusted, const PictureLimits& limits)
 {
     auto client = social::http_client(std::chrono::seconds(8), 0);
     if (!client) return std::unexpected(client.error());
     std::string at = url;
-    const int max_hops = token ? 0 : 3;
+    const int max_hops = 3;
     for (int hop = 0;; ++hop) {
         if (auto allowed = check_picture_url(at, trusted); !allowed) return std::unexpected(allowed.error());
         net::Request request = net::Request::get(at);
-        if (token) request.bearer = *token;
+        if (token) {
+            // The token's server may move the picture within itself, never hand it elsewhere.
+            if (!net::url_within(at, token->scope))
+                return util::fail("a picture fetched with a token is not followed to another server");
+            request.bearer = token->token;
+            request.token_scope = token->scope;
+        }
         auto reply = client->send(std::move(request));
         if (!reply) return std::unexpected(reply.error());
         const int status = reply->status();
@@ -159,7 +165,7 @@ util::Result<util::RgbaImage> download_picture(const std::string& url, const std
 std::shared_ptr<const util::RgbaImage> cached_picture(const Hub::Impl& f,
                                                       std::map<std::string, ImageState> HubState::*cache,
                                                       const std::string& address,
-                                                      std::optional<std::function<std::optional<std::string>()>> token,
+                                                      std::optional<PictureCredentials> credentials,
                                                       const PictureLimits& limits)
 {
     auto url = absolute_url(f.client.base_url(), address);
@@ -179,16 +185,16 @@ std::shared_ptr<const util::RgbaImage> cached_picture(const Hub::Impl& f,
     const std::string key = *url;
     spawn_worker(f.client, f.shared, f.repaint, std::nullopt,
                  [key, cache](HubState& s) { (s.*cache)[key] = ImageFailed{}; },
-                 [key, cache, limits, token = std::move(token), trusted = std::move(trusted)](Worker& worker) {
-                     std::optional<std::string> bearer;
-                     if (token && *token) {
+                 [key, cache, limits, credentials = std::move(credentials), trusted = std::move(trusted)](Worker& worker) {
+                     std::optional<PictureToken> token;
+                     if (credentials && credentials->source) {
                          try {
-                             bearer = (*token)();
+                             if (auto bearer = credentials->source()) token = PictureToken{*bearer, credentials->scope};
                          } catch (...) {
                              // A failing source means no credentials, never a failed picture.
                          }
                      }
-                     auto picture = download_picture(key, bearer, trusted, limits);
+                     auto picture = download_picture(key, token, trusted, limits);
                      ImageState state = ImageFailed{};
                      if (picture)
                          state = ImageReady{std::make_shared<const util::RgbaImage>(std::move(*picture))};
@@ -202,12 +208,16 @@ std::shared_ptr<const util::RgbaImage> Hub::avatar_image(const std::string& addr
     const Impl& f = *impl_;
     auto url = absolute_url(f.client.base_url(), address);
     if (!url) return nullptr;
-    // Only pictures under GitLab get the image token; every other address goes without one.
-    const bool under_gitlab =
-        !f.gitlab_url.empty() && url->starts_with(f.gitlab_url + "/") && net::is_allowed_url(*url);
-    std::optional<social::TokenSource> token;
-    if (under_gitlab) token = f.image_token;
-    return cached_picture(f, &HubState::images, *url, std::move(token), PictureLimits{});
+    // A picture under the social server gets the server's token, one under GitLab the image
+    // token; every other address goes without one.
+    const std::string social_scope = f.client.base_url() + "/";
+    const std::string gitlab_scope = f.gitlab_url + "/";
+    std::optional<PictureCredentials> credentials;
+    if (f.client.sends_token() && url->starts_with(social_scope))
+        credentials = PictureCredentials{f.token, social_scope};
+    else if (!f.gitlab_url.empty() && url->starts_with(gitlab_scope) && net::is_allowed_url(*url))
+        credentials = PictureCredentials{f.image_token, gitlab_scope};
+    return cached_picture(f, &HubState::images, *url, std::move(credentials), PictureLimits{});
 }
 
 } // namespace hub

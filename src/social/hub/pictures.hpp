@@ -3,7 +3,8 @@
 // worker thread. Addresses come from other users' profiles, so a picture is fetched only from
 // the configured servers (the social server, GitLab) or over https from a public host: never
 // from this machine or a private network by way of someone's profile. A bearer token goes only
-// to pictures under GitLab, and such a download follows no redirect.
+// to pictures under the server that issued it (the social server, GitLab), and such a download
+// follows no redirect out from under that server.
 
 #include <cstdint>
 #include <optional>
@@ -38,11 +39,23 @@ bool is_private_address(std::string_view host);
 // one. The refusal's sentence otherwise.
 util::Status check_picture_url(const std::string& url, const std::vector<std::string>& trusted);
 
-// GET of the picture with an 8 s client: with `token` as bearer and no redirects, or without a
-// token following at most 3 redirects whose targets pass check_picture_url; a status outside
-// 2xx fails. The first max_bytes of the body are decoded (PNG, JPEG, WebP) and fitted into the
-// box as 8-bit RGBA.
-util::Result<util::RgbaImage> download_picture(const std::string& url, const std::optional<std::string>& token,
+// A bearer token for pictures and the URL prefix it belongs to (a server's base URL and "/").
+struct PictureToken {
+    std::string token;
+    std::string scope;
+};
+
+// Where a picture's token comes from (asked on the worker), and the prefix it belongs to.
+struct PictureCredentials {
+    std::function<std::optional<std::string>()> source;
+    std::string scope;
+};
+
+// GET of the picture with an 8 s client, following at most 3 redirects whose targets pass
+// check_picture_url; a status outside 2xx fails. With `token` the URL must lie inside its scope,
+// the token goes as bearer, and a redirect out of the scope fails the picture. The first
+// max_bytes of the body are decoded (PNG, JPEG, WebP) and fitted into the box as 8-bit RGBA.
+util::Result<util::RgbaImage> download_picture(const std::string& url, const std::optional<PictureToken>& token,
                                                const std::vector<std::string>& trusted,
                                                const PictureLimits& limits = {});
 
@@ -52,7 +65,7 @@ util::Result<util::RgbaImage> download_picture(const std::string& url, const std
 std::shared_ptr<const util::RgbaImage> cached_picture(const Hub::Impl& hub,
                                                       std::map<std::string, ImageState> HubState::*cache,
                                                       const std::string& address,
-                                                      std::optional<std::function<std::optional<std::string>()>> token,
+                                                      std::optional<PictureCredentials> credentials,
                                                       const PictureLimits& limits);
 
 } // namespace hub

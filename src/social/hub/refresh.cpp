@@ -102,7 +102,7 @@ void run_refresh(RefreshJob job)
             RefreshResults results;
             results.heartbeat = std::move(*heartbeat);
             results.unix_now = unix_seconds();
-            results.recorded = post_sessions(job.client, job.sessions);
+            results.recorded = post_unclaimed_sessions(job.client, job.shared, job.sessions);
             results.friends = value_or_none(job.client.friends());
             if (job.fetch_me || !results.recorded.empty()) results.me = value_or_none(job.client.me());
             if (job.fetch_feed) results.feed = value_or_none(job.client.feed(std::nullopt));

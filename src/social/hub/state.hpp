@@ -217,6 +217,11 @@ struct HubState {
 
     // ---- requests and what was announced ----
     std::set<std::string> busy; // busy keys of requests in flight
+    // Play sessions a worker is posting now, and those the server has answered for (a few per game
+    // played): neither is posted again, though the application offers them until it has drained
+    // their SessionsSent event.
+    std::set<std::string> sessions_posting;
+    std::set<std::string> sessions_answered;
     std::set<std::pair<std::int64_t, std::string>> invites_sent; // (friend id, app id)
     std::set<std::int64_t> comment_posted;
     std::set<std::int64_t> seen_comments;

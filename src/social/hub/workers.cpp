@@ -39,7 +39,7 @@ void start_session_report(const social::SocialClient& client, const SharedState&
                           const util::Repaint& repaint, std::vector<launcher::PlayedSession> sessions)
 {
     util::start_job("session report", [client, shared, repaint, sessions = std::move(sessions)] {
-        std::vector<std::string> answered = post_sessions(client, sessions);
+        std::vector<std::string> answered = post_unclaimed_sessions(client, shared, sessions);
         if (!answered.empty())
             shared->with([&](HubState& s) { s.queue(SocialEvent::SessionsSent{std::move(answered)}); });
         repaint.request_repaint();

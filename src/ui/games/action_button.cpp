@@ -173,7 +173,14 @@ void play_part(const launcher::LauncherApp& app, const toolkit::Context& ctx, Ro
         if (filled_button(ctx, row, "■  Stop", ui::style::danger, width, "Quit the game")) {
             actions.push_back(ui::UiAction::Stop{id});
         }
-        // "▶  Another" needs the social hub's development identity; there is no hub here.
+        // A developer tries multiplayer against themselves; one copy starts at a time.
+        if (app.hub && app.hub->has_dev_user() && !app.is_busy(id)) {
+            row.place(ImGui::GetFrameHeight());
+            ui::Response another = ui::secondary_button(ctx, "▶  Another");
+            if (another.hovered) ImGui::SetTooltip("Launch another copy");
+            if (another.clicked) actions.push_back(ui::UiAction::Launch{id});
+            row.advance(ImGui::GetStyle().ItemSpacing.x);
+        }
     } else if (app.is_busy(id)) {
         waiting_label(ctx, row, "Starting…", width);
     } else if (filled_button(ctx, row, "▶  Play", ui::style::success, width)) {

@@ -2,12 +2,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "fakes/fake_social.hpp"
 #include "fakes/loopback_server.hpp"
+#include "json/value.hpp"
 #include "json/read.hpp"
 #include "social/client.hpp"
 
@@ -141,16 +146,63 @@ TEST_F(SocialClientTest, NoTokenOrAFailingSourceSendsNoCredentials)
     }
 }
 
-// Plain http is only for this machine: an http base that is loopback in fact but not by the rule
-// (an IPv4-mapped address) is refused before anything is sent, and the token is never asked for.
-TEST_F(SocialClientTest, PlainHttpOffThisMachineIsRefused)
+// The token goes over plain http only to this machine: an http base that is loopback in fact but
+// not by the rule (an IPv4-mapped address) gets the request without credentials, and the token is
+// never asked for.
+TEST_F(SocialClientTest, PlainHttpOffThisMachineGoesWithoutTheToken)
 {
+    fake.script("GET", "/v1/me", json_reply(200, R"({"id":"me"})"));
     auto c = client(fake.url().replace(0, std::string("http://127.0.0.1").size(), "http://[::ffff:127.0.0.1]"));
     EXPECT_FALSE(c.sends_token());
-    auto reply = c.send(SocialClient::Line::Main, net::Method::Get, "/v1/me");
-    ASSERT_FALSE(reply);
-    EXPECT_EQ(reply.error(), SocialError::Offline{});
-    EXPECT_TRUE(fake.requests().empty());
+    auto me = c.request_json(net::Method::Get, "/v1/me", std::nullopt, echo_reader());
+    ASSERT_TRUE(me) << me.error().debug_text();
+    EXPECT_EQ(me->id, "me");
+    auto sent = requests_to("/v1/me");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].header("Authorization"), std::nullopt);
+    EXPECT_EQ(*tokens.asked, 0);
+}
+
+bool in_test_network() { return std::getenv("OVRA_TEST_NETNS") && std::string(std::getenv("OVRA_TEST_NETNS")) == "1"; }
+
+// The same against another host of the private test network: every kind of request goes, none
+// carries the token, and the refusals still map to their kinds.
+TEST(SocialClientPlainHttp, AServerOnAnotherHostGetsEveryRequestWithoutTheToken)
+{
+    if (!in_test_network()) GTEST_SKIP() << "needs the private test network (OVRA_TEST_NETNS=1)";
+    fakes::LoopbackServer lan;
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::optional<std::string>>> seen; // method and path, Authorization
+    lan.http().set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        std::optional<std::string> auth;
+        if (req.has_header("Authorization")) auth = req.get_header_value("Authorization");
+        seen.emplace_back(req.method + " " + req.path, auth);
+        if (req.path == "/v1/me") res.set_content(R"({"id":"lan"})", "application/json");
+        else if (req.path == "/v1/heartbeat") {
+            res.status = 401;
+            res.set_content(R"({"error":"unauthorized"})", "application/json");
+        } else res.status = 204;
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    lan.start(0, "10.213.0.2");
+    Tokens tokens;
+    const SocialClient c(lan.url(), tokens.source());
+    EXPECT_FALSE(c.sends_token());
+
+    auto me = c.request_json(net::Method::Get, "/v1/me", std::nullopt, echo_reader());
+    ASSERT_TRUE(me) << me.error().debug_text();
+    EXPECT_EQ(me->id, "lan");
+    EXPECT_TRUE(c.request_no_reply(net::Method::Post, "/v1/reports", json::Value(json::Value::Object{})));
+    auto beat = c.send(SocialClient::Line::Main, net::Method::Post, "/v1/heartbeat");
+    ASSERT_FALSE(beat);
+    EXPECT_EQ(beat.error(), SocialError::Unauthorized{});
+    auto quick = c.send(SocialClient::Line::Quick, net::Method::Post, "/v1/dev/token");
+    EXPECT_TRUE(quick);
+
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(seen.size(), 4u);
+    for (const auto& [request, auth] : seen) EXPECT_EQ(auth, std::nullopt) << request;
     EXPECT_EQ(*tokens.asked, 0);
 }
 

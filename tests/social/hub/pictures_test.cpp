@@ -1,4 +1,4 @@
-// People's pictures: fetched once per address, the token only for pictures under GitLab, never
+// People's pictures: fetched once per address, a token only for pictures under its own server, never
 // from this machine or a private network by way of a profile, decoded (PNG, JPEG, WebP) within a
 // pixel cap, fitted into 128 × 128 and handed over as RGBA (the interface makes the texture).
 
@@ -71,22 +71,37 @@ protected:
     }
 };
 
-TEST_F(HubPictures, TheTokenGoesOnlyToPicturesUnderGitlab)
+TEST_F(HubPictures, EachServerGetsOnlyItsOwnTokenForItsOwnPictures)
 {
     gitlab.script("GET", "/gl/uploads/a.png", picture(png(8, 8)));
+    gitlab.script("GET", "/elsewhere/c.png", picture(png(8, 8)));
     fake.script("GET", "/gl/uploads/a.png", picture(png(8, 8)));
     fake.script("GET", "/pics/b.png", picture(png(8, 8)));
 
     ASSERT_TRUE(settle(gitlab.url() + "/gl/uploads/a.png"));
     ASSERT_TRUE(settle(fake.url() + "/gl/uploads/a.png")) << "the same path on the social server";
     ASSERT_TRUE(settle("/pics/b.png")) << "an address relative to the social server";
+    EXPECT_FALSE(settle(gitlab.url() + "/elsewhere/c.png")) << "GitLab's host outside GitLab is any other host";
 
     auto at_gitlab = gitlab.requests();
     ASSERT_EQ(at_gitlab.size(), 1u);
     EXPECT_EQ(at_gitlab[0].header("Authorization"), "Bearer tok-1");
     auto at_social = fake.requests();
     ASSERT_EQ(at_social.size(), 2u);
-    for (const auto& r : at_social) EXPECT_FALSE(r.header("Authorization")) << r.path;
+    for (const auto& r : at_social) EXPECT_EQ(r.header("Authorization"), "Bearer tok-1") << r.path;
+}
+
+TEST_F(HubPictures, ThroughTheProxyOnlyTheSocialServersPicturesCarryItsToken)
+{
+    *hub_ = std::move(*hub_).without_token();
+    gitlab.script("GET", "/gl/uploads/a.png", picture(png(8, 8)));
+    fake.script("GET", "/pics/b.png", picture(png(8, 8)));
+    ASSERT_TRUE(settle(gitlab.url() + "/gl/uploads/a.png"));
+    ASSERT_TRUE(settle(fake.url() + "/pics/b.png"));
+    ASSERT_EQ(gitlab.requests().size(), 1u);
+    EXPECT_FALSE(gitlab.requests()[0].header("Authorization"));
+    ASSERT_EQ(requests_to("GET", "/pics/b.png").size(), 1u);
+    EXPECT_EQ(requests_to("GET", "/pics/b.png")[0].header("Authorization"), "Bearer tok-1");
 }
 
 TEST_F(HubPictures, WithoutTokenNoPictureCarriesOne)
@@ -146,7 +161,7 @@ TEST_F(HubPictures, AProfileCannotPointThePictureFetchAtThisMachine)
     EXPECT_TRUE(elsewhere.requests().empty());
 }
 
-TEST_F(HubPictures, RedirectsAreFollowedOnlyWithoutATokenAndOnlyToAllowedPlaces)
+TEST_F(HubPictures, RedirectsStayWithTheTokensServerAndGoOnlyToAllowedPlaces)
 {
     fakes::FakeSocial elsewhere;
     auto redirect = [](const std::string& to) {
@@ -157,16 +172,21 @@ TEST_F(HubPictures, RedirectsAreFollowedOnlyWithoutATokenAndOnlyToAllowedPlaces)
     fake.script("GET", "/moved.png", redirect("/pics/real.png"));
     fake.script("GET", "/pics/real.png", picture(png(16, 8)));
     fake.script("GET", "/away.png", redirect(elsewhere.url() + "/x.png"));
+    fake.script("GET", "/to-gitlab.png", redirect(gitlab.url() + "/gl/x.png"));
     gitlab.script("GET", "/gl/moved.png", redirect(fake.url() + "/pics/real.png"));
+    gitlab.script("GET", "/gl/x.png", picture(png(4, 4)));
     elsewhere.script("GET", "/x.png", picture(png(4, 4)));
 
     auto moved = settle("/moved.png");
-    ASSERT_TRUE(moved);
+    ASSERT_TRUE(moved) << "moved within the social server";
     EXPECT_EQ(moved->width, 128);
+    for (const auto& r : fake.requests()) EXPECT_EQ(r.header("Authorization"), "Bearer tok-1") << r.path;
     EXPECT_FALSE(settle("/away.png"));
     EXPECT_TRUE(elsewhere.requests().empty());
+    EXPECT_FALSE(settle("/to-gitlab.png")) << "the social server's token never follows to another server";
+    EXPECT_TRUE(gitlab.requests().empty());
     fake.clear_log();
-    EXPECT_FALSE(settle(gitlab.url() + "/gl/moved.png")) << "a download with the token follows no redirect";
+    EXPECT_FALSE(settle(gitlab.url() + "/gl/moved.png")) << "nor GitLab's to the social server";
     EXPECT_TRUE(requests_to("GET", "/pics/real.png").empty());
 }
 

@@ -6,6 +6,7 @@
 
 #include "refresh_fixture.hpp"
 #include "social/hub/refresh.hpp"
+#include "social/push.hpp"
 
 namespace hub::test {
 namespace {
@@ -246,6 +247,39 @@ TEST_F(RefreshCycle, AHelloDuringABackOffWaitsForIt)
     tick();
     EXPECT_FALSE(state().refresh_now);
     EXPECT_EQ(count_requests(server, "GET", "/v1/feed"), 1u); // a hello refresh fetches the feed
+}
+
+// The friends read online first, then by name, whatever brought the list: the server's reply (the
+// sample lists Juno first) or a push, so the rows never jump between the two.
+TEST_F(RefreshCycle, FriendsKeepOneOrderAcrossRefreshesAndPresencePushes)
+{
+    auto names = [&] {
+        std::vector<std::string> out;
+        if (auto lists = hub->friends())
+            for (const auto& f : lists->friends) out.push_back(f.display_name);
+        return out;
+    };
+    auto push = [&](const std::string& text) {
+        auto presence = social::Push::deserialize(text);
+        ASSERT_TRUE(presence) << text;
+        hub->shared()->with([&](HubState& s) { s.receive_push(*presence); });
+    };
+    const std::vector<std::string> by_name = {"Bram", "Ilse", "Juno", "Tom\u00e1s"};
+
+    tick();
+    EXPECT_EQ(names(), by_name);
+    // Juno stops playing but stays online: nothing moves.
+    push(R"({"type":"presence","user":{"id":101,"username":"juno","display_name":"Juno","avatar_frame":"none",
+             "featured_badges":[],"presence":{"online":true,"last_seen":1767261540,"activity":null}}})");
+    EXPECT_EQ(names(), by_name);
+    // Bram goes offline: he joins the offline ones by name.
+    push(R"({"type":"presence","user":{"id":102,"username":"bram","display_name":"Bram","avatar_frame":"none",
+             "featured_badges":[],"presence":{"online":false,"last_seen":1767261600,"activity":null}}})");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ilse", "Juno", "Bram", "Tom\u00e1s"}));
+    // The next refresh brings him back online, in his place.
+    clock.set(clock.now() + seconds(30));
+    tick();
+    EXPECT_EQ(names(), by_name);
 }
 
 TEST(FeedPage, TheMoreFlagFollowsTheFirstPageOnlyWhileTheFeedIsShort)

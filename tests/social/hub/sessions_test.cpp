@@ -103,6 +103,35 @@ TEST_F(Sessions, ReportedWhileReachableAndDroppedWhileNot)
     EXPECT_EQ(pending_on_disk(), std::vector<std::string>{"33333333-3333-4333-8333-333333333333"});
 }
 
+// The end of a game reports its session while the refresh that the end starts offers it too: it
+// is posted once, and a later refresh that is still offered it (the application has not drained
+// the answer yet) leaves it out.
+TEST_F(HubFixture, AReportAndARefreshOfferingOneSessionAtOncePostItOnce)
+{
+    tick(); // reachable
+    server.clear_log();
+    fakes::Reply slow = session_reply(201);
+    slow.delay = 200ms; // the report's post is still on its way when the refresh gets to it
+    server.script("POST", "/v1/sessions", slow);
+    const std::vector<launcher::PlayedSession> ended = {three_sessions()[0]};
+
+    hub->report_sessions(ended);
+    clock.set(clock.now() + std::chrono::seconds(30));
+    tick(std::nullopt, ended);
+    std::vector<std::string> sent;
+    ASSERT_TRUE(eventually([&] {
+        for (const SocialEvent& e : hub->drain_notices())
+            if (const auto* ids = e.get<SocialEvent::SessionsSent>()) sent.insert(sent.end(), ids->ids.begin(), ids->ids.end());
+        return !sent.empty() && count_requests(server, "POST", "/v1/sessions") > 0;
+    }));
+    EXPECT_EQ(sent, std::vector<std::string>{ended[0].id});
+    EXPECT_EQ(count_requests(server, "POST", "/v1/sessions"), 1u);
+
+    clock.set(clock.now() + std::chrono::seconds(30));
+    tick(std::nullopt, ended);
+    EXPECT_EQ(count_requests(server, "POST", "/v1/sessions"), 1u);
+}
+
 TEST(PostSessions, ANetworkFailureStopsTheRunAndA4xxCountsAsAnswered)
 {
     fakes::FakeSocial server;

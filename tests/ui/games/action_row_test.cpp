@@ -36,7 +36,17 @@ ImVec2 centre_of(const toolkit::Headless& ui, const std::string& text)
     return rect ? rect->center() : ImVec2(-100, -100);
 }
 
-enum class Game { Idle, Running, Stopping, Starting };
+// Starting while running: a further copy is being launched.
+enum class Game { Idle, Running, Stopping, Starting, RunningStarting };
+
+// The hub under a development identity (`dev`) or none; nothing listens at its address.
+void give_hub(launcher::LauncherApp& app, bool dev)
+{
+    if (!dev) return;
+    app.hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>(); }, "http://127.0.0.1:9",
+                    util::Repaint{});
+    *app.hub = std::move(*app.hub).with_dev_user("mae");
+}
 
 struct RowCase {
     const char* name;
@@ -47,6 +57,7 @@ struct RowCase {
     bool has_build;
     std::vector<std::string> shown;
     std::vector<std::string> hidden;
+    bool dev = false; // the hub runs under a development identity
 };
 
 class ActionRow : public ::testing::TestWithParam<RowCase> {};
@@ -66,11 +77,13 @@ TEST_P(ActionRow, ShowsTheControlsOfItsState)
     }
     app.apps[0].job = c.job;
     if (c.job.is<InstallJob::Downloading>()) app.apps[0].job_handle = launcher::new_install_handle();
+    give_hub(app, c.dev);
     app.presence.with_record([&](presence::PresenceRecord& r) {
-        if (c.game == Game::Running || c.game == Game::Stopping) r.running["alpha"] = 1;
+        if (c.game == Game::Running || c.game == Game::Stopping || c.game == Game::RunningStarting)
+            r.running["alpha"] = 1;
         if (c.game == Game::Stopping) r.processes[1] = presence::GameProcess{"alpha", std::nullopt, 4242, true};
     });
-    if (c.game == Game::Starting) {
+    if (c.game == Game::Starting || c.game == Game::RunningStarting) {
         ASSERT_TRUE(app.busy->try_insert("alpha"));
     }
 
@@ -106,6 +119,15 @@ RowCase row(const char* name, InstallJob job, bool installed, bool update, Game 
     return RowCase{name, std::move(job), installed, update, game, has_build, std::move(shown), std::move(hidden)};
 }
 
+// The same under a development identity.
+RowCase dev_row(const char* name, InstallJob job, bool installed, bool update, Game game, bool has_build,
+                std::vector<std::string> shown)
+{
+    RowCase c = row(name, std::move(job), installed, update, game, has_build, std::move(shown));
+    c.dev = true;
+    return c;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     States, ActionRow,
     ::testing::Values(
@@ -129,7 +151,18 @@ INSTANTIATE_TEST_SUITE_P(
         row("downloading", {InstallJob::Downloading{0.4f}}, true, true, Game::Running, true,
             {"Downloading", "40%", "Cancel"}),
         row("installing", {InstallJob::Installing{}}, true, false, Game::Idle, true, {"Installing…"}),
-        row("uninstalling", {InstallJob::Uninstalling{}}, true, false, Game::Running, true, {"Uninstalling…"})),
+        row("uninstalling", {InstallJob::Uninstalling{}}, true, false, Game::Running, true, {"Uninstalling…"}),
+        row("running_starting", {InstallJob::None{}}, true, false, Game::RunningStarting, true, {"■  Stop"}),
+        // A developer may start a second copy of a running game, one launch at a time.
+        dev_row("dev_installed", {InstallJob::None{}}, true, false, Game::Idle, true, {"▶  Play"}),
+        dev_row("dev_running", {InstallJob::None{}}, true, false, Game::Running, true, {"■  Stop", "▶  Another"}),
+        dev_row("dev_running_with_update", {InstallJob::None{}}, true, true, Game::Running, true,
+                {"Quit to update", "■  Stop", "▶  Another"}),
+        dev_row("dev_running_starting", {InstallJob::None{}}, true, false, Game::RunningStarting, true, {"■  Stop"}),
+        dev_row("dev_stopping", {InstallJob::None{}}, true, false, Game::Stopping, true, {"Stopping…"}),
+        dev_row("dev_starting", {InstallJob::None{}}, true, false, Game::Starting, true, {"Starting…"}),
+        dev_row("dev_downloading", {InstallJob::Downloading{0.4f}}, true, true, Game::Running, true,
+                {"Downloading", "40%", "Cancel"})),
     [](const ::testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
 
 struct ClickCase {
@@ -140,6 +173,7 @@ struct ClickCase {
     bool downloading;
     const char* button;
     std::size_t kind; // the UiAction variant index expected
+    bool dev = false;
 };
 
 class ActionRowClick : public ::testing::TestWithParam<ClickCase> {};
@@ -158,6 +192,7 @@ TEST_P(ActionRowClick, PushesItsActionWithTheAppId)
         fx.install("alpha", "1.0");
         installed = "1.0";
     }
+    give_hub(app, c.dev);
     if (c.running) app.presence.with_record([](presence::PresenceRecord& r) { r.running["alpha"] = 1; });
     if (c.downloading) {
         app.apps[1].job.state = InstallJob::Downloading{0.5f};
@@ -193,7 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ClickCase{"play", true, false, false, false, "▶  Play", kind_of<ui::UiAction::Launch>()},
                       ClickCase{"stop", true, false, true, false, "■  Stop", kind_of<ui::UiAction::Stop>()},
                       ClickCase{"cancel", true, false, false, true, "Cancel",
-                                kind_of<ui::UiAction::CancelInstall>()}),
+                                kind_of<ui::UiAction::CancelInstall>()},
+                      ClickCase{"another", true, false, true, false, "▶  Another", kind_of<ui::UiAction::Launch>(),
+                                true}),
     [](const ::testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
 
 TEST(ActionRowLook, UpdateAndNarrowPlayStandSideBySide)
@@ -221,6 +258,29 @@ TEST(ActionRowLook, UpdateAndNarrowPlayStandSideBySide)
     ASSERT_TRUE(play);
     EXPECT_NEAR(play->width(), 200, 1.5);
     EXPECT_FALSE(ui.color_bounds(ui::style::accent));
+}
+
+TEST(ActionRowLook, AnotherCopyTellsWhatItDoes)
+{
+    toolkit::Headless ui;
+    test::AppFixture fx(ui.ctx());
+    fx.set_apps({test::sample_app("alpha", "Alpha")});
+    auto& app = fx.app();
+    fx.install("alpha", "1.0");
+    give_hub(app, true);
+    app.presence.with_record([](presence::PresenceRecord& r) { r.running["alpha"] = 1; });
+    ui::Actions actions;
+    auto draw = row_frame(app, "1.0", false, actions);
+    ui.frame(draw);
+    EXPECT_FALSE(ui.find_text("Launch another copy"));
+    // A tooltip measures itself in its first frame.
+    ui.mouse_move(centre_of(ui, "▶  Another"));
+    ui.frames(2, draw);
+    EXPECT_TRUE(ui.find_text("Launch another copy"));
+    // It stands right of the Stop button.
+    auto stop = ui.color_bounds(ui::style::danger);
+    ASSERT_TRUE(stop);
+    EXPECT_GT(centre_of(ui, "▶  Another").x, stop->max.x);
 }
 
 TEST(ActionRowLook, StoppingShowsNoStopButtonAndDisablesNothingElse)
