@@ -955,6 +955,7 @@ FakeGitlab::FakeGitlab(int port) : world_(std::make_unique<World>())
         LoggedRequest entry = log_entry(req);
         std::optional<Reply> scripted = w.book.record(entry);
         if (scripted && scripted->delay.count() > 0 && !server_.pause_for(scripted->delay)) return;
+        if (scripted && scripted->hold && !server_.pause_until([&] { return scripted->hold->released(); })) return;
         if (scripted && !scripted->passthrough) return answer_scripted(*scripted, res);
         Answer a;
         try {

@@ -7,6 +7,7 @@
 // Package downloads are sent on to a second server standing in for object storage on another
 // origin, as large GitLab installations do.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -39,6 +40,18 @@ struct LoggedRequest {
     std::string target() const;
 };
 
+// Holds scripted replies back until the test lets them go, so that a test can look at a request
+// while it is surely still on its way, however slowly the machine runs (a delay only makes that
+// likely). Shared between the test and the replies that wait on it.
+class Hold {
+public:
+    void release() { released_ = true; }
+    bool released() const { return released_; }
+
+private:
+    std::atomic<bool> released_{false};
+};
+
 // A scripted answer for one method and path (the path as sent, without the query).
 struct Reply {
     int status = 200;
@@ -53,6 +66,7 @@ struct Reply {
     bool chunked = false;                         // the body in chunks (Transfer-Encoding: chunked)
     bool no_length = false;                       // no Content-Length: the body ends when the connection closes
     std::optional<std::size_t> cut_after;         // chunked or no_length: only this many body bytes, then drop
+    std::shared_ptr<const Hold> hold;             // after the delay, wait until it is released (or the fake stops)
 };
 
 class FakeGitlab {

@@ -58,6 +58,14 @@ bool LoopbackServer::pause_for(std::chrono::milliseconds delay)
     return !wake_.wait_for(lock, delay, [this] { return stopping_; });
 }
 
+bool LoopbackServer::pause_until(const std::function<bool()>& ready)
+{
+    std::unique_lock lock(mutex_);
+    while (!ready())
+        if (wake_.wait_for(lock, std::chrono::milliseconds(2), [this] { return stopping_; })) return false;
+    return true;
+}
+
 SilentServer::SilentServer()
 {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,6 +36,8 @@ public:
     // Waits like a slow server, but returns early (false) once the server is stopping, so a
     // handler that delays its answer never holds up the end of a test.
     bool pause_for(std::chrono::milliseconds delay);
+    // The same until `ready` holds (looked at every few milliseconds).
+    bool pause_until(const std::function<bool()>& ready);
 
 private:
     std::unique_ptr<httplib::Server> server_;

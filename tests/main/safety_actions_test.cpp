@@ -126,14 +126,16 @@ TEST_F(SafetyActions, TheReportDialogsLife)
     act(A::SetReason{ReportReason::Harassment});
     act(A::SetDetails{"mean"});
     act(A::SetAlsoBlock{true});
-    fakes::Reply slow_block;
-    slow_block.passthrough = true;
-    slow_block.delay = std::chrono::milliseconds(300);
-    social.script("PUT", "/v1/blocks/106", slow_block);
+    const auto block_held = std::make_shared<fakes::Hold>();
+    fakes::Reply held_block;
+    held_block.passthrough = true;
+    held_block.hold = block_held;
+    social.script("PUT", "/v1/blocks/106", held_block);
     act(A::SendReport{});
     EXPECT_TRUE(app().hub->is_block_pending(106)); // blocked first
     ASSERT_TRUE(social.wait_for_request("POST", "/v1/reports"));
     ASSERT_TRUE(social.wait_for_request("PUT", "/v1/blocks/106"));
+    block_held->release();
     EXPECT_TRUE(dialogs().report_form); // the dialog closes itself once it sees Sent
 
     act(A::OpenReport{form_of(ReportKind::Comment, std::nullopt)}); // replaces the open form
@@ -146,6 +148,13 @@ TEST_F(SafetyActions, TheReportDialogsLife)
 TEST_F(SafetyActions, TheBlockConfirmationAndTheBlockedList)
 {
     using A = safety::SafetyAction;
+    // The block's answer waits until its pending state has been looked at: on a busy machine
+    // the request could otherwise be answered before the next line runs.
+    const auto block_held = std::make_shared<fakes::Hold>();
+    fakes::Reply held_block;
+    held_block.passthrough = true;
+    held_block.hold = block_held;
+    social.script("PUT", "/v1/blocks/106", held_block);
     act(A::ConfirmBlock{reported(106, "Noor")});
     act(A::ConfirmBlock{reported(107, "Kai")}); // replaces
     EXPECT_EQ(dialogs().confirm_block->id, 107);
@@ -160,6 +169,7 @@ TEST_F(SafetyActions, TheBlockConfirmationAndTheBlockedList)
     act(A::ShowBlockedList{false});
     EXPECT_FALSE(dialogs().blocked_list_open);
     ASSERT_TRUE(social.wait_for_request("PUT", "/v1/blocks/106"));
+    block_held->release();
 
     app().hub.reset(); // without a hub: discarded
     act(A::Unblock{106});

@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include "support/drawn_vertices.hpp"
 #include "ui/app_icon.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
@@ -33,7 +34,7 @@ TEST(AppIcon, InitialsOfTheFirstTwoWords)
 
 TEST(AppIcon, IconThenCoverThenPlaceholderWithInitials)
 {
-    toolkit::Headless ui(ui::install_fonts);
+    toolkit::Headless ui(test::sharp_edges(ui::install_fonts));
     const toolkit::Context& ctx = ui.ctx();
     toolkit::Texture placeholder =
         ui::art_placeholder(ctx, "rally", IM_COL32(10, 20, 30, 255), IM_COL32(40, 50, 60, 255)).value();
@@ -47,7 +48,7 @@ TEST(AppIcon, IconThenCoverThenPlaceholderWithInitials)
     ui.frames(2, draw);
     auto shown = ui.texture_bounds(placeholder.id());
     ASSERT_TRUE(shown);
-    EXPECT_NEAR(shown->min.x, 20, 0.51);
+    EXPECT_NEAR(shown->min.x, 20, 0.01);
     const toolkit::DrawnText* text = ui.find_text("SR");
     ASSERT_TRUE(text);
     EXPECT_EQ(text->color, IM_COL32_WHITE);

@@ -9,6 +9,7 @@
 
 #include "main/app.hpp"
 #include "support/app_fixture.hpp"
+#include "support/drawn_vertices.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/library/cover_card_draw.hpp"
@@ -19,9 +20,9 @@ namespace {
 
 using launcher::InstallJob;
 
-// One card of the app at index 0 at (20, 20) of a page window.
+// One card of the app at index 0 at (20, 20) of a page window, its shapes drawn without fringes.
 struct Card {
-    toolkit::Headless ui{ui::install_fonts};
+    toolkit::Headless ui{test::sharp_edges(ui::install_fonts)};
     test::AppFixture fx{ui.ctx()};
     std::optional<bool> favorite;
     ui::CardResult result;
@@ -175,9 +176,9 @@ TEST(CoverCard, UpdateBadgesAndTheDownloadBar)
     EXPECT_FALSE(c.ui.find_text_containing("Downloading"));
     auto fill = c.ui.color_bounds(ui::style::accent);
     ASSERT_TRUE(fill);
-    EXPECT_NEAR(fill->width(), 92, 1.01);
-    EXPECT_NEAR(fill->height(), 4, 1.01);
-    EXPECT_NEAR(fill->min.y, 20 + 246 + 12 + 26, 0.51);
+    EXPECT_NEAR(fill->width(), 92, 0.01);
+    EXPECT_NEAR(fill->height(), 4, 0.01);
+    EXPECT_NEAR(fill->min.y, 20 + 246 + 12 + 26, 0.01);
 
     // A failed download shows the badge again.
     entry.job.state = InstallJob::Failed{"network"};

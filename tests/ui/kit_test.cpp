@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include "support/drawn_vertices.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
@@ -74,7 +75,7 @@ TEST(ColoredButton, FillFadesTowardWhiteAndDarkensWhilePressed)
         EXPECT_EQ(ui::colored_button_fill(ui::style::accent, c.h, c.pressed), c.want) << c.h << " " << c.pressed;
 
     // Drawn: hovered long enough for the fade to finish, then held down.
-    toolkit::Headless ui(ui::install_fonts);
+    toolkit::Headless ui(test::sharp_edges(ui::install_fonts));
     ui::Response r;
     bool clicked = false;
     auto draw = in_window([&](const toolkit::Context& ctx) {
@@ -89,7 +90,7 @@ TEST(ColoredButton, FillFadesTowardWhiteAndDarkensWhilePressed)
     ui.frames(2, draw);
     auto pressed = ui.color_bounds(ui::style::from_premultiplied(26, 113, 196, 217));
     ASSERT_TRUE(pressed);
-    EXPECT_NEAR(pressed->width(), r.rect.width(), 1.01); // anti-aliased edges sit 0.5 inside
+    EXPECT_NEAR(pressed->width(), r.rect.width(), 0.01);
     EXPECT_FALSE(clicked);
     ui.mouse_button(0, false);
     ui.frame(draw);
@@ -98,7 +99,7 @@ TEST(ColoredButton, FillFadesTowardWhiteAndDarkensWhilePressed)
 
 TEST(Chip, IconWidensByTwentyAndShiftsTheText)
 {
-    toolkit::Headless ui(ui::install_fonts);
+    toolkit::Headless ui(test::sharp_edges(ui::install_fonts));
     toolkit::Texture icon = ui.ctx().create_texture("icon", solid(8, 8)).value();
     ui::Response plain, with_icon;
     ImVec2 plain_text, icon_text;
@@ -121,7 +122,7 @@ TEST(Chip, IconWidensByTwentyAndShiftsTheText)
     EXPECT_TRUE(ui.color_bounds(ui::style::text));
     auto panel = ui.color_bounds(ui::style::panel);
     ASSERT_TRUE(panel);
-    EXPECT_NEAR(panel->width(), with_icon.rect.width(), 1.01);
+    EXPECT_NEAR(panel->width(), with_icon.rect.width(), 0.01);
     auto image = ui.texture_bounds(icon.id());
     ASSERT_TRUE(image);
     EXPECT_FLOAT_EQ(image->width(), 13);
@@ -147,7 +148,7 @@ TEST(ImageFill, CropsTheCentreToTheRectsAspect)
         EXPECT_NEAR(uv.max.y, c.uv_max.y, 1e-4) << c.image.x;
     }
 
-    toolkit::Headless ui(ui::install_fonts);
+    toolkit::Headless ui(test::sharp_edges(ui::install_fonts));
     toolkit::Texture art = ui.ctx().create_texture("art", solid(192, 108)).value();
     toolkit::Texture freed;
     ui.frame([&](const toolkit::Context&) {
@@ -157,8 +158,8 @@ TEST(ImageFill, CropsTheCentreToTheRectsAspect)
     });
     auto drawn = ui.texture_bounds(art.id());
     ASSERT_TRUE(drawn);
-    EXPECT_NEAR(drawn->min.x, 10, 0.51); // fringes of the rounded corners
-    EXPECT_NEAR(drawn->max.y, 256, 0.51);
+    EXPECT_NEAR(drawn->min.x, 10, 0.01);
+    EXPECT_NEAR(drawn->max.y, 256, 0.01);
 }
 
 TEST(Placeholder, SixtyFourRowsFromTopToBottomColour)
@@ -198,7 +199,7 @@ TEST(ProgressBar, LabelPercentTrackAndFill)
         float fill;
     } cases[] = {{0.425f, "43%", 127.5f}, {0, "0%", 0}, {1, "100%", 300}, {1.7f, "100%", 300}};
     for (const auto& c : cases) {
-        toolkit::Headless ui(ui::install_fonts);
+        toolkit::Headless ui(test::sharp_edges(ui::install_fonts));
         ImVec2 origin;
         auto draw = in_window([&](const toolkit::Context& ctx) {
             origin = ImGui::GetCursorScreenPos();
@@ -213,14 +214,14 @@ TEST(ProgressBar, LabelPercentTrackAndFill)
         EXPECT_NEAR(ui.text_rect(c.percent)->max.x, origin.x + 300, 0.5);
         auto track = ui.color_bounds(ui::style::hover);
         ASSERT_TRUE(track);
-        EXPECT_NEAR(track->width(), 300, 1.01);
-        EXPECT_NEAR(track->height(), 6, 1.01);
+        EXPECT_NEAR(track->width(), 300, 0.01);
+        EXPECT_NEAR(track->height(), 6, 0.01);
         auto fill = ui.color_bounds(ui::style::accent);
         if (c.fill == 0) {
             EXPECT_FALSE(fill);
         } else {
             ASSERT_TRUE(fill);
-            EXPECT_NEAR(fill->width(), c.fill, 1.01);
+            EXPECT_NEAR(fill->width(), c.fill, 0.01);
             EXPECT_NEAR(fill->min.x, track->min.x, 0.01);
         }
     }
@@ -228,7 +229,7 @@ TEST(ProgressBar, LabelPercentTrackAndFill)
 
 TEST(PlayersPill, LabelledPillAndBareCount)
 {
-    toolkit::Headless ui(ui::install_fonts);
+    toolkit::Headless ui(test::sharp_edges(ui::install_fonts));
     int count = 3;
     bool label = true;
     auto draw = [&](const toolkit::Context& ctx) {
@@ -240,7 +241,7 @@ TEST(PlayersPill, LabelledPillAndBareCount)
     EXPECT_NEAR(text->center().y, 100, 0.5);
     auto pill = ui.color_bounds(IM_COL32(0, 0, 0, 170));
     ASSERT_TRUE(pill);
-    EXPECT_NEAR(pill->max.x, 400, 0.51);
+    EXPECT_NEAR(pill->max.x, 400, 0.01);
     EXPECT_TRUE(pill->contains(text->min) && pill->contains(text->max));
     auto dot = ui.color_bounds(ui::style::players_dot);
     ASSERT_TRUE(dot);

@@ -13,6 +13,7 @@
 #include "main/app.hpp"
 #include "main/drain.hpp"
 #include "support/app_fixture.hpp"
+#include "support/drawn_vertices.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/side_panel.hpp"
@@ -30,10 +31,11 @@ CatalogApp panel_app(std::string id, std::string name, std::vector<std::string> 
     return a;
 }
 
-// The panel in a 264 px column at the display's left edge, as the frame places it; what it pushes
-// is kept in `actions` and applied by the drain after each frame, as the frame does.
+// The panel in a 264 px column at the display's left edge, as the frame places it, its shapes
+// drawn without fringes; what it pushes is kept in `actions` and applied by the drain after each
+// frame, as the frame does.
 struct Panel {
-    toolkit::Headless ui{ui::install_fonts};
+    toolkit::Headless ui{test::sharp_edges(ui::install_fonts)};
     test::AppFixture fx{ui.ctx()};
     ui::SidePanelState own;
     ui::Actions actions;
@@ -97,8 +99,8 @@ TEST(SidePanel, HighlightFollowsThePageUnlessAnAppIsOpen)
     ASSERT_TRUE(bar);
     auto store = p.ui.text_rect("Store");
     EXPECT_NEAR(bar->center().y, store->center().y, 1.5);
-    EXPECT_NEAR(bar->width(), 3, 1.01);
-    EXPECT_NEAR(bar->height(), 22, 1.01);
+    EXPECT_NEAR(bar->width(), 3, 0.01);
+    EXPECT_NEAR(bar->height(), 22, 0.01);
 
     // An open app page: its starred row carries the bar, no navigation row does.
     p.fx.app().selected = 0;

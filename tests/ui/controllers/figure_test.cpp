@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include "support/drawn_vertices.hpp"
 #include "ui/controllers/figure.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/toolkit/headless.hpp"
@@ -18,9 +19,10 @@ constexpr ImU32 accent = IM_COL32(0, 116, 228, 255);
 constexpr ImU32 ring = IM_COL32(0, 116, 228, 204);
 constexpr ImU32 outline = IM_COL32(105, 105, 115, 255);
 
+// The figure's shapes are drawn without fringes: measured boxes are the shapes' own.
 class Figure : public ::testing::Test {
 protected:
-    toolkit::Headless ui{ui::install_fonts};
+    toolkit::Headless ui{test::sharp_edges(ui::install_fonts)};
 
     // The figure alone in a rectangle at (left, top), `width` wide.
     void draw(const pad::ConnectedPad& p, PadFamily family, float deadzone, float width = 440, ImVec2 at = {20, 30})
@@ -105,10 +107,10 @@ TEST_F(Figure, TriggerBarsFillFromTheBottom)
             continue;
         }
         ASSERT_TRUE(fill) << c.value;
-        EXPECT_NEAR(fill->min.y, *c.top, 0.6f) << c.value;
-        EXPECT_NEAR(fill->max.y, 150, 0.6f) << c.value;
-        EXPECT_NEAR(fill->min.x, 14, 0.6f);
-        EXPECT_NEAR(fill->max.x, 28, 0.6f);
+        EXPECT_NEAR(fill->min.y, *c.top, 0.01f) << c.value;
+        EXPECT_NEAR(fill->max.y, 150, 0.01f) << c.value;
+        EXPECT_NEAR(fill->min.x, 14, 0.01f);
+        EXPECT_NEAR(fill->max.x, 28, 0.01f);
     }
 }
 
@@ -137,9 +139,8 @@ TEST_F(Figure, FamilyLabelsAndFaceButtons)
     EXPECT_EQ(ui.find_text("Menu")->color, idle_label);
     const auto disc = ui.color_bounds(IM_COL32(96, 186, 70, 255));
     ASSERT_TRUE(disc);
-    // Radius 12.5; the opaque part of an anti-aliased fill ends half a point inside its edge.
-    EXPECT_NEAR(disc->width(), 24, 0.6f) << "the filled south button";
-    EXPECT_NEAR(disc->center().y, 106, 0.6f);
+    EXPECT_NEAR(disc->width(), 2 * 12.5f, 0.01f) << "the filled south button";
+    EXPECT_NEAR(disc->center().y, 106, 0.01f);
 
     // PlayStation: shapes, no letters; the idle cross is stroked in its own colour.
     p.buttons = 0;
@@ -156,11 +157,12 @@ TEST_F(Figure, ScalesWithTheRectangle)
 {
     pad::ConnectedPad p;
     draw(p, PadFamily::Xbox, 0.15f, 220, {0, 0});
-    // s = 0.5: from the left trigger bar at 14 · s to the right one's edge at 426 · s.
+    // s = 0.5: from the left trigger bar at 14 · s to the right one's edge at 426 · s. Their
+    // 1-point outlines lie on their edges (ImGui strokes them on a path half a point inside).
     const auto b = ui.color_bounds(outline);
     ASSERT_TRUE(b);
-    EXPECT_NEAR(b->min.x, 7, 1.0f) << "the left trigger bar's outline at 14 · 0.5";
-    EXPECT_NEAR(b->max.x, 213, 1.0f);
+    EXPECT_NEAR(b->min.x, 7, 0.05f) << "the left trigger bar's outline at 14 · 0.5";
+    EXPECT_NEAR(b->max.x, 213, 0.05f);
     // The trigger labels at 10 · s = 5 points under the bars.
     const auto* lt = ui.find_text("LT");
     ASSERT_TRUE(lt);

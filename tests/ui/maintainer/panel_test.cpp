@@ -11,6 +11,7 @@
 
 #include "main/jobs.hpp"
 #include "support/app_fixture.hpp"
+#include "support/drawn_vertices.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/maintainer/drop_zone.hpp"
@@ -28,8 +29,9 @@ using launcher::PublishStatus;
 using ui::UiAction;
 namespace style = ui::style;
 
-// Filled shapes are anti-aliased: their solid part lies half a pixel inside the outline.
-constexpr double px = 1.01;
+// The panels draw their shapes without fringes (test::sharp_edges): measured boxes are the shapes'
+// own, up to float sums.
+constexpr double exact = 0.01;
 
 // The box of the vertices painted in exactly `color` above `y`.
 std::optional<toolkit::Rect> color_bounds_above(const toolkit::Headless& ui, ImU32 color, float y)
@@ -141,7 +143,7 @@ struct Rig {
         return all;
     }
 
-    toolkit::Headless ui_{ui::install_fonts};
+    toolkit::Headless ui_{test::sharp_edges(ui::install_fonts)};
     launcher::LibraryEntry entry_{test::sample_app("alpha", "Alpha")};
     maintainer::PanelView view_{entry_};
 };
@@ -182,10 +184,10 @@ TEST_F(Panel, SlotsPaintTheArtIntoTheirFramesAndCaptionIt)
     const auto cover_box = ui_.texture_bounds(cover->id());
     const auto hero_box = ui_.texture_bounds(hero->id());
     ASSERT_TRUE(cover_box && hero_box);
-    EXPECT_NEAR(cover_box->width(), 80, px);
-    EXPECT_NEAR(cover_box->height(), 120, px);
-    EXPECT_NEAR(hero_box->width(), 232, px);
-    EXPECT_NEAR(hero_box->height(), 232 * 31.0 / 96, px);
+    EXPECT_NEAR(cover_box->width(), 80, exact);
+    EXPECT_NEAR(cover_box->height(), 120, exact);
+    EXPECT_NEAR(hero_box->width(), 232, exact);
+    EXPECT_NEAR(hero_box->height(), 232 * 31.0 / 96, exact);
     EXPECT_NEAR(hero_box->min.x - (cover_box->min.x - 20), 120 + 16, 0.5) << "the cover sits centred in its 120 cell";
     EXPECT_NEAR(cover_box->center().y, hero_box->center().y, 0.5);
 
@@ -221,7 +223,9 @@ TEST_F(Panel, AStagedSlotIsRingedInTheAccent)
     const auto accent = color_bounds_above(ui_, style::accent, slots_end);
     const auto badge = ui_.text_rect("STAGED");
     ASSERT_TRUE(accent && badge);
-    EXPECT_NEAR(accent->max.x, 40 + 120 + 16 + 232 + 16 + 120, 1.5);
+    // ImGui strokes a rectangle's outline on a path about half a point inside it (0.49 at the
+    // lower right): the 2-point ring reaches half a point past the frame.
+    EXPECT_NEAR(accent->max.x, 40 + 120 + 16 + 232 + 16 + 120 + 0.5, 0.1);
     EXPECT_NEAR(accent->max.y - badge->max.y, 6 + 120 + 3, 4) << "the frame 6 below its title row";
     const auto outline = color_bounds_above(ui_, style::outline, slots_end);
     ASSERT_TRUE(outline) << "the slots not staged keep a thin border";
@@ -532,7 +536,7 @@ TEST(DropZone, LitOnlyWhileFilesHoverAnOpenZone)
         {true, false, "Busy…", style::panel, style::text_secondary},
     };
     for (const Case& c : cases) {
-        toolkit::Headless ui(ui::install_fonts);
+        toolkit::Headless ui(test::sharp_edges(ui::install_fonts));
         ui.frame_in_window([&](const toolkit::Context& ctx) {
             ImGui::SetCursorScreenPos(ImVec2(30, 40));
             ImGui::BeginChild("zone", ImVec2(520, 200));
@@ -541,9 +545,9 @@ TEST(DropZone, LitOnlyWhileFilesHoverAnOpenZone)
         });
         const auto fill = ui.color_bounds(c.fill);
         ASSERT_TRUE(fill) << c.first;
-        EXPECT_NEAR(fill->min.x, 30, px);
-        EXPECT_NEAR(fill->width(), 520, px);
-        EXPECT_NEAR(fill->height(), 120, px);
+        EXPECT_NEAR(fill->min.x, 30, exact);
+        EXPECT_NEAR(fill->width(), 520, exact);
+        EXPECT_NEAR(fill->height(), 120, exact);
         const auto border = ui.color_bounds(c.lit ? style::accent : style::outline);
         ASSERT_TRUE(border) << c.first;
         const auto* first = ui.find_text(c.first);
@@ -617,9 +621,9 @@ TEST_F(Panel, TheJobLineByPublishState)
         const auto label = p.ui_.text_rect("Uploading");
         const auto percent = p.ui_.text_rect(fraction < 1 ? "25%" : "100%");
         ASSERT_TRUE(fill && label && percent);
-        EXPECT_NEAR(fill->min.x, label->min.x, px);
-        EXPECT_NEAR(fill->width(), 300 * fraction, px);
-        EXPECT_NEAR(fill->height(), 6, px);
+        EXPECT_NEAR(fill->min.x, label->min.x, exact);
+        EXPECT_NEAR(fill->width(), 300 * fraction, exact);
+        EXPECT_NEAR(fill->height(), 6, exact);
         EXPECT_GE(fill->min.y, label->max.y - 1) << "the bar lies under its label";
         EXPECT_NEAR(percent->max.x, label->min.x + 300, 1.0) << "the percentage ends where the bar does";
     }

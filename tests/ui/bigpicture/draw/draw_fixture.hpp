@@ -1,7 +1,8 @@
 #pragma once
 // A big picture screen without a window: an application in a temporary folder, a record as
 // entering the mode makes it (entered long ago, so nothing fades), and frames that draw the
-// current view's layout into a panel covering the display, as the mode's frame does.
+// current view's layout into a panel covering the display, as the mode's frame does. Made with
+// Edges::Sharp it draws its shapes without anti-aliased fringes (see support/drawn_vertices.hpp).
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <imgui.h>
 
 #include "support/app_fixture.hpp"
+#include "support/drawn_vertices.hpp"
 #include "ui/bigpicture/draw.hpp"
 #include "ui/bigpicture/draw_internal.hpp"
 #include "ui/bigpicture/mod.hpp"
@@ -22,8 +24,13 @@ namespace test {
 
 class BigPictureScreen {
 public:
-    explicit BigPictureScreen(ImVec2 size)
-        : ui(toolkit::Headless::Options{.display = size, .setup = ui::install_fonts}), fx(ui.ctx()), size_(size)
+    enum class Edges { AntiAliased, Sharp };
+
+    explicit BigPictureScreen(ImVec2 size, Edges edges = Edges::AntiAliased)
+        : ui(toolkit::Headless::Options{.display = size,
+                                        .setup = edges == Edges::Sharp ? test::sharp_edges(ui::install_fonts)
+                                                                       : toolkit::Headless::Setup(ui::install_fonts)}),
+          fx(ui.ctx()), size_(size)
     {
         record.entered_at = ui.now() - std::chrono::seconds(10);
     }

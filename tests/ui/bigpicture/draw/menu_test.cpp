@@ -25,6 +25,9 @@ namespace draw = bigpicture::draw;
 
 constexpr ImU32 panel_fill = IM_COL32(0x1c, 0x1e, 0x25, 255);
 constexpr ImU32 blue = IM_COL32(0x00, 0x74, 0xe4, 255);
+const toolkit::Rect screen{ImVec2(0, 0), ImVec2(1920, 1080)};
+// Drawn with Edges::Sharp, a fill's vertices lie on its rectangle: up to float sums.
+constexpr double exact = 0.01;
 
 QuickMenu menu_of(std::size_t rows, SettingsScope scope)
 {
@@ -50,26 +53,31 @@ TEST(BigPictureMenu, ThePanelFollowsItsRowsAndScope)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rows);
-        BigPictureScreen s(ImVec2(1920, 1080));
+        BigPictureScreen s(ImVec2(1920, 1080), BigPictureScreen::Edges::Sharp);
         s.fx.set_apps({});
         s.record.menu = menu_of(c.rows, c.scope);
+        const toolkit::Rect panel = draw::menu_panel_rect(screen, *s.record.menu);
+        EXPECT_FLOAT_EQ(panel.width(), c.width);
+        EXPECT_FLOAT_EQ(panel.height(), c.height);
+        EXPECT_FLOAT_EQ(panel.center().x, 960);
+        EXPECT_FLOAT_EQ(panel.center().y, 540);
+        // The fill is painted on that rectangle.
         s.draw();
-        const auto panel = s.ui.color_bounds(panel_fill);
-        ASSERT_TRUE(panel);
-        // (The fill's rounded edge loses half a point to its anti-aliased fringe on each side.)
-        EXPECT_NEAR(panel->width(), c.width, 1.0);
-        EXPECT_NEAR(panel->height(), c.height, 1.0);
-        EXPECT_NEAR(panel->center().x, 960, 0.5);
-        EXPECT_NEAR(panel->center().y, 540, 0.5);
+        const auto fill = s.ui.color_bounds(panel_fill);
+        ASSERT_TRUE(fill);
+        EXPECT_NEAR(fill->min.x, panel.min.x, exact);
+        EXPECT_NEAR(fill->min.y, panel.min.y, exact);
+        EXPECT_NEAR(fill->max.x, panel.max.x, exact);
+        EXPECT_NEAR(fill->max.y, panel.max.y, exact);
         // The title 32 in and 30 down; the first row's label 16 + 18 in, centred 86 + 27 down.
         const auto title = s.ui.text_rect("Menu");
         ASSERT_TRUE(title);
-        EXPECT_NEAR(title->min.x, panel->min.x + 32, 0.5);
-        EXPECT_NEAR(title->min.y, panel->min.y + 30, 0.5);
+        EXPECT_NEAR(title->min.x, panel.min.x + 32, 0.5);
+        EXPECT_NEAR(title->min.y, panel.min.y + 30, 0.5);
         const auto row = s.ui.text_rect("Resume");
         ASSERT_TRUE(row);
-        EXPECT_NEAR(row->min.x, panel->min.x + 34, 0.5);
-        EXPECT_NEAR(row->center().y, panel->min.y + 86 + 27, 1.5);
+        EXPECT_NEAR(row->min.x, panel.min.x + 34, 0.5);
+        EXPECT_NEAR(row->center().y, panel.min.y + 86 + 27, 1.5);
         // The selected row is IM_COL32_WHITE, the others dimmer.
         int white_rows = 0;
         for (const auto& t : s.ui.texts())
@@ -80,7 +88,7 @@ TEST(BigPictureMenu, ThePanelFollowsItsRowsAndScope)
 
 TEST(BigPictureMenu, SlidersAndValues)
 {
-    BigPictureScreen s(ImVec2(1920, 1080));
+    BigPictureScreen s(ImVec2(1920, 1080), BigPictureScreen::Edges::Sharp);
     s.fx.set_apps({});
     auto& state = s.fx.app().state;
     auto volume_fill = [&]() -> float {
@@ -90,14 +98,14 @@ TEST(BigPictureMenu, SlidersAndValues)
         return fill ? fill->width() : 0.0f;
     };
     // An unset volume reads 60 %; muted reads 0 % with an empty slider even with a saved volume.
-    EXPECT_NEAR(volume_fill(), 90, 1.0);
+    EXPECT_NEAR(volume_fill(), 90, exact);
     EXPECT_TRUE(s.ui.find_text("60%"));
     state.ui_volume = 80;
     state.ui_muted = true;
     EXPECT_EQ(volume_fill(), 0);
     EXPECT_TRUE(s.ui.find_text("0%"));
     state.ui_muted = false;
-    EXPECT_NEAR(volume_fill(), 120, 1.0);
+    EXPECT_NEAR(volume_fill(), 120, exact);
     EXPECT_TRUE(s.ui.find_text("80%"));
 
     // The dead zone's knob: the track's left end at 0.05, its right end at 0.40.
@@ -125,9 +133,9 @@ TEST(BigPictureMenu, SlidersAndValues)
     s.draw();
     const auto fill = s.ui.color_bounds(blue);
     ASSERT_TRUE(fill);
-    EXPECT_NEAR(fill->width(), 150, 1.0);
-    const auto panel = draw::menu_panel_rect(toolkit::Rect{ImVec2(0, 0), ImVec2(1920, 1080)}, only);
-    EXPECT_NEAR(fill->min.x, panel.min.x + 16 + 608 - 250, 1.0);
+    EXPECT_NEAR(fill->width(), 150, exact);
+    const auto panel = draw::menu_panel_rect(screen, only);
+    EXPECT_NEAR(fill->min.x, panel.min.x + 16 + 608 - 250, exact);
 }
 
 TEST(BigPictureMenu, TheControllerColumnWithoutPads)
@@ -137,15 +145,14 @@ TEST(BigPictureMenu, TheControllerColumnWithoutPads)
     s.fx.app().pads.reset();
     s.record.menu = bigpicture::controller_menu(s.fx.app(), SettingsScope::app("alpha"));
     s.draw();
-    const auto panel = s.ui.color_bounds(panel_fill);
-    ASSERT_TRUE(panel);
+    const toolkit::Rect panel = draw::menu_panel_rect(screen, *s.record.menu);
     const auto connected = s.ui.text_rect("CONNECTED");
     ASSERT_TRUE(connected);
-    EXPECT_NEAR(connected->min.x, panel->min.x + 648, 0.5);
-    EXPECT_NEAR(connected->min.y, panel->min.y + 90, 0.5);
+    EXPECT_NEAR(connected->min.x, panel.min.x + 648, 0.5);
+    EXPECT_NEAR(connected->min.y, panel.min.y + 90, 0.5);
     const auto none = s.ui.text_rect("No controller connected");
     ASSERT_TRUE(none);
-    EXPECT_NEAR(none->min.y, panel->min.y + 118, 0.5);
+    EXPECT_NEAR(none->min.y, panel.min.y + 118, 0.5);
     EXPECT_FALSE(s.ui.find_text_containing("Move the sticks"));
     // The hints bar shows the menu's hints, and no highlight is painted over the overlay.
     EXPECT_TRUE(s.ui.find_text("Adjust"));
@@ -211,15 +218,14 @@ TEST(BigPictureMenu, TheControllerColumnShowsTheFirstPadLive)
 // rows are then neither painted nor clickable, and the hints are the wizard's.
 TEST(BigPictureMenu, TheWizardPanelReplacesTheMenu)
 {
-    BigPictureScreen s(ImVec2(1920, 1080));
+    BigPictureScreen s(ImVec2(1920, 1080), BigPictureScreen::Edges::Sharp);
     s.fx.set_apps({test::sample_app("alpha", "Alpha")});
     pad::ConnectedPad pad;
     pad.name = "Test Pad";
     auto& app = s.fx.app();
     app.wizard = controllers::new_wizard(pad, std::nullopt, s.ui.now());
     const ImVec2 volume_row =
-        draw::menu_row_rect(draw::menu_panel_rect({ImVec2(0, 0), ImVec2(1920, 1080)}, bigpicture::big_picture_menu()),
-                            bigpicture::big_picture_menu(), 2)
+        draw::menu_row_rect(draw::menu_panel_rect(screen, bigpicture::big_picture_menu()), bigpicture::big_picture_menu(), 2)
             .center();
     auto click_at = [&](ImVec2 at) {
         s.ui.mouse_move(at);
@@ -233,19 +239,24 @@ TEST(BigPictureMenu, TheWizardPanelReplacesTheMenu)
         SCOPED_TRACE(with_menu);
         if (with_menu) s.record.menu = bigpicture::big_picture_menu();
         s.draw();
-        const auto panel = s.ui.color_bounds(panel_fill);
-        ASSERT_TRUE(panel);
-        EXPECT_NEAR(panel->width(), 1000, 1.0);
-        EXPECT_NEAR(panel->height(), 2 * 271.90179, 1.0);
-        EXPECT_NEAR(panel->center().x, 960, 0.5);
-        EXPECT_NEAR(panel->center().y, 540, 0.5);
+        const toolkit::Rect panel = draw::wizard_panel_rect(screen, *app.wizard);
+        EXPECT_FLOAT_EQ(panel.width(), 1000);
+        EXPECT_FLOAT_EQ(panel.height(), 2 * 271.90179f);
+        EXPECT_FLOAT_EQ(panel.center().x, 960);
+        EXPECT_FLOAT_EQ(panel.center().y, 540);
+        const auto fill = s.ui.color_bounds(panel_fill);
+        ASSERT_TRUE(fill);
+        EXPECT_NEAR(fill->min.x, panel.min.x, exact);
+        EXPECT_NEAR(fill->min.y, panel.min.y, exact);
+        EXPECT_NEAR(fill->max.x, panel.max.x, exact);
+        EXPECT_NEAR(fill->max.y, panel.max.y, exact);
         // Drawn 1.45 times larger, 36 inside the panel.
         const auto title = s.ui.find_text("SET UP TEST PAD  ·  STEP 1 OF 20");
         ASSERT_TRUE(title);
         EXPECT_NEAR(title->size, 11.5f * 1.45f, 0.01);
         const auto title_rect = s.ui.text_rect("SET UP TEST PAD  ·  STEP 1 OF 20");
-        EXPECT_NEAR(title_rect->min.x, panel->min.x + 36, 1.0);
-        EXPECT_NEAR(title_rect->min.y, panel->min.y + 36, 1.0);
+        EXPECT_NEAR(title_rect->min.x, panel.min.x + 36, 1.0);
+        EXPECT_NEAR(title_rect->min.y, panel.min.y + 36, 1.0);
         EXPECT_TRUE(s.ui.find_text_containing("It's skipped in 10 s."));
         EXPECT_FALSE(s.ui.find_text("Big Picture"));
         EXPECT_FALSE(s.ui.find_text("Resume"));
@@ -268,9 +279,10 @@ TEST(BigPictureMenu, TheWizardPanelReplacesTheMenu)
     // The review is taller and has its own hints.
     for (int i = 0; i < controllers::kReviewStep; ++i) controllers::wizard_skip(*app.wizard, s.ui.now());
     s.draw();
-    const auto panel = s.ui.color_bounds(panel_fill);
-    ASSERT_TRUE(panel);
-    EXPECT_NEAR(panel->height(), 2 * 304.25, 1.0);
+    EXPECT_FLOAT_EQ(draw::wizard_panel_rect(screen, *app.wizard).height(), 2 * 304.25f);
+    const auto fill = s.ui.color_bounds(panel_fill);
+    ASSERT_TRUE(fill);
+    EXPECT_NEAR(fill->height(), 2 * 304.25, exact);
     EXPECT_TRUE(s.ui.find_text("SET UP TEST PAD  ·  REVIEW"));
     EXPECT_TRUE(s.ui.find_text("Enter saves · Backspace goes back · Esc cancels"));
     using Button = draw::Button;

@@ -76,7 +76,7 @@ launcher::ArtImage picture(int w, int h, std::uint8_t grey)
 // hero band shows the page's hero, else its cover under a shade.
 TEST(BigPicturePage, TilesAndTheHeroBandShowTheLoadedArt)
 {
-    BigPictureScreen s(ImVec2(1280, 720));
+    BigPictureScreen s(ImVec2(1280, 720), BigPictureScreen::Edges::Sharp);
     s.fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta"),
                    test::sample_app("gamma", "Gamma")});
     s.fx.install("alpha", "1.0");
@@ -90,7 +90,7 @@ TEST(BigPicturePage, TilesAndTheHeroBandShowTheLoadedArt)
         const toolkit::Texture* t = ui::art_texture(ctx, apps[i], kind);
         return t ? t->id() : ImTextureID{};
     };
-    // The colours of the vertices of a texture (its anti-aliased fringe at alpha 0 left out).
+    // The colours of the vertices of a texture (an anti-aliased fringe at alpha 0 left out).
     auto tints = [&](ImTextureID id) {
         std::vector<ImU32> out;
         const ImDrawData* data = s.ui.draw_data();
@@ -113,21 +113,21 @@ TEST(BigPicturePage, TilesAndTheHeroBandShowTheLoadedArt)
     ASSERT_NE(texture(0, art::ArtKind::Cover), ImTextureID{});
     const auto alpha = s.ui.texture_bounds(texture(0, art::ArtKind::Cover));
     ASSERT_TRUE(alpha);
-    EXPECT_NEAR(alpha->min.x, 64, 0.6);
-    EXPECT_NEAR(alpha->min.y, 212, 0.6);
-    EXPECT_NEAR(alpha->max.x, 64 + 168, 0.6);
-    EXPECT_NEAR(alpha->max.y, 212 + 224, 0.6);
+    EXPECT_NEAR(alpha->min.x, 64, 0.01);
+    EXPECT_NEAR(alpha->min.y, 212, 0.01);
+    EXPECT_NEAR(alpha->max.x, 64 + 168, 0.01);
+    EXPECT_NEAR(alpha->max.y, 212 + 224, 0.01);
     ASSERT_FALSE(tints(texture(0, art::ArtKind::Cover)).empty());
     for (ImU32 c : tints(texture(0, art::ArtKind::Cover))) EXPECT_EQ(c, IM_COL32_WHITE) << "installed";
     const auto beta = s.ui.texture_bounds(texture(1, art::ArtKind::Cover));
     ASSERT_TRUE(beta);
-    EXPECT_NEAR(beta->min.x, 64 + 196.8, 0.6);
+    EXPECT_NEAR(beta->min.x, 64 + 196.8, 0.01);
     ASSERT_FALSE(tints(texture(1, art::ArtKind::Cover)).empty());
     for (ImU32 c : tints(texture(1, art::ArtKind::Cover))) EXPECT_EQ(c, IM_COL32(175, 175, 175, 255)) << "not installed";
     // Gamma has no art: its placeholder fills the tile, its initial on it.
     const auto gamma = s.ui.texture_bounds(ui::placeholder_texture(ctx, apps[2]).id());
     ASSERT_TRUE(gamma);
-    EXPECT_NEAR(gamma->min.x, 64 + 2 * 196.8, 0.6);
+    EXPECT_NEAR(gamma->min.x, 64 + 2 * 196.8, 0.01);
     EXPECT_TRUE(s.ui.find_text("G"));
 
     // Alpha's page: its hero across the band, through the cover painter (flat: the texture's

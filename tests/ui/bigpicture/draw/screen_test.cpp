@@ -128,7 +128,7 @@ TEST(BigPictureScreen, TopBarAndHintsFollowTheScreenEdges)
 
 TEST(BigPictureScreen, TheDetailsPageDimsTheCurrentTabAndTheStripHoldsNoHighlight)
 {
-    BigPictureScreen s(ImVec2(1280, 720));
+    BigPictureScreen s(ImVec2(1280, 720), BigPictureScreen::Edges::Sharp);
     s.fx.set_apps({test::sample_app("alpha", "Alpha")});
     s.record.focus_in_page = false;
     s.draw();
@@ -140,7 +140,7 @@ TEST(BigPictureScreen, TheDetailsPageDimsTheCurrentTabAndTheStripHoldsNoHighligh
     EXPECT_FALSE(s.ui.color_bounds(ui::style::from_premultiplied(34, 34, 34, 34)));
     const auto pill = s.ui.color_bounds(ui::style::from_premultiplied(18, 18, 18, 18));
     ASSERT_TRUE(pill);
-    EXPECT_NEAR(pill->height(), 42, 1.0);
+    EXPECT_NEAR(pill->height(), 42, 0.01);
     EXPECT_FALSE(s.record.highlight);
 }
 
