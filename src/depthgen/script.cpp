@@ -84,20 +84,27 @@ def predict_depth(image):
 
 
 def normalise_depth(predicted, size):
-    """0 (far) to 1 (near) at the picture's size (width, height)."""
+    """0 (far) to 1 (near) at the picture's size (width, height). What the model could not tell
+    (NaN or infinite values) counts as far and takes no part in the range."""
     import cv2
     import numpy as np
 
-    depth = np.asarray(predicted.squeeze(), dtype=np.float32)
-    if depth.ndim != 2:
-        depth = depth.reshape(depth.shape[-2], depth.shape[-1])
-    low, high = float(depth.min()), float(depth.max())
+    depth = np.asarray(predicted, dtype=np.float64)
+    # Axes in front of the map go; a single value (a 1 x 1 picture's map, squeezed) is one pixel.
+    while depth.ndim > 2:
+        depth = depth[0]
+    depth = np.atleast_2d(depth)
+    known = np.isfinite(depth)
+    if known.any():
+        low, high = float(depth[known].min()), float(depth[known].max())
+    else:
+        low = high = 0.0
     if high > low:
-        depth = (depth - low) / (high - low)
+        depth = np.where(known, (np.where(known, depth, low) - low) / (high - low), 0.0)
     else:
         depth = np.zeros_like(depth)
     width, height = size
-    depth = cv2.resize(depth, (width, height), interpolation=cv2.INTER_CUBIC)
+    depth = cv2.resize(depth.astype(np.float32), (width, height), interpolation=cv2.INTER_CUBIC)
     return np.clip(depth, 0.0, 1.0).astype(np.float32)
 
 
@@ -192,7 +199,8 @@ def make_layers(image, depth, layers_png, manifest_path):
 
     width, height = image.size
     if width > LAYER_MAX_WIDTH:
-        size = (LAYER_MAX_WIDTH, int(round(height * LAYER_MAX_WIDTH / width)))
+        # At least one row: a very wide strip of a picture would round to none.
+        size = (LAYER_MAX_WIDTH, max(1, int(round(height * LAYER_MAX_WIDTH / width))))
         image = image.resize(size, Image.LANCZOS)
         depth = cv2.resize(depth, size, interpolation=cv2.INTER_AREA)
     width, height = image.size
