@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "depthgen/lines.hpp"
+#include "depthgen/model.hpp"
 #include "depthgen/paths.hpp"
 #include "depthgen/script.hpp"
 #include "depthgen/temp.hpp"
@@ -56,6 +57,13 @@ util::Result<std::string> read_output(const std::filesystem::path& path)
 util::Result<DepthOutput> depth_job(std::string_view image, bool layers)
 {
     if (!tools_ready()) return util::fail("the 3D depth tools aren't installed (or need updating)");
+    // The model is loaded only as it was pinned; files that changed since the setup make the tools
+    // need setting up again.
+    if (auto checked = check_model(model_dir(), model_source().files, ModelCheck::BeforeRun); !checked) {
+        std::error_code ignored;
+        std::filesystem::remove(ready_marker(), ignored);
+        return std::unexpected(std::move(checked.error()));
+    }
     auto folder = TempFolder::create();
     if (!folder) return std::unexpected(std::move(folder.error()));
     const TempFolder& dir = *folder;
@@ -66,7 +74,8 @@ util::Result<DepthOutput> depth_job(std::string_view image, bool layers)
     platform::Command command = platform::command(venv_python().string());
     command.arg((dir / kScriptName).string()).arg((dir / "image").string()).arg((dir / "depth.png").string());
     if (layers) command.arg("--layers").arg((dir / "layers.png").string()).arg((dir / "layers.json").string());
-    command.env("HF_HOME", hf_home().string()).stdin_null().stdout_pipe().stderr_pipe();
+    command.env("HF_HOME", hf_home().string()).env(std::string(kModelDirVariable), model_dir().string());
+    command.stdin_null().stdout_pipe().stderr_pipe();
 
     auto child = command.spawn();
     if (!child) return std::unexpected(std::move(child.error()).context("running the depth model"));

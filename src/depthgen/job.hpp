@@ -22,7 +22,8 @@ inline constexpr std::size_t kDepthErrorLines = 4;
 // Writes the script and the picture (PNG or JPEG bytes, unchanged) into a fresh temporary
 // folder, runs the script with the environment's interpreter and reads back what it wrote; the
 // folder is removed afterwards in every case. Fails at once, before making a folder, while the
-// tools are not ready.
+// tools are not ready or the model's files are not the pinned ones (those that differ are removed
+// with the ready marker).
 util::Result<DepthOutput> depth_job(std::string_view image, bool layers);
 
 } // namespace depthgen

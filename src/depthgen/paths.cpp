@@ -37,6 +37,7 @@ bool hf_home_is_default() { return !util::env_present("HF_HOME"); }
 
 fs::path ready_marker() { return venv_dir() / ".ready"; }
 fs::path owner_marker() { return venv_dir() / kOwnerMarkerName; }
+fs::path constraints_file() { return venv_dir() / "constraints.txt"; }
 fs::path venv_python() { return venv_dir() / "bin" / "python"; }
 fs::path venv_pip() { return venv_dir() / "bin" / "pip"; }
 

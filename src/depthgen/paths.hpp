@@ -29,6 +29,9 @@ inline constexpr std::string_view kReadyContent = "2";
 std::filesystem::path owner_marker();
 inline constexpr std::string_view kOwnerMarkerName = ".ovra-launcher-made";
 
+// The environment's "constraints.txt": the pins of the packages' own dependencies.
+std::filesystem::path constraints_file();
+
 // The environment's "bin/python" and "bin/pip".
 std::filesystem::path venv_python();
 std::filesystem::path venv_pip();

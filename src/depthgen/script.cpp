@@ -21,6 +21,9 @@ The depth map is an 8-bit grayscale picture of the input's size, white = near. W
 picture is also cut into at most four slices by depth, back to front, each filled in behind what
 covers it and stacked top to bottom into one RGBA picture; the manifest lists each slice's depth
 band. The paths written are printed, one a line.
+
+The model is loaded from the folder OVRA_DEPTH_MODEL names, where the launcher's setup put the
+pinned revision's files and checked them; nothing is looked up on the model hub.
 """
 
 import json
@@ -29,6 +32,7 @@ import sys
 
 MODEL = "@MODEL@"
 REVISION = "@REVISION@"
+MODEL_DIR_VARIABLE = "@MODEL_DIR_VARIABLE@"
 
 LAYER_MAX_WIDTH = 1600      # layers are for display at the banner's size
 LAYERS = 4                  # k-means centres, so at most 4 layers
@@ -57,27 +61,55 @@ def parse_args(argv):
     return image, depth, layers
 
 
-def estimate_depth(image):
-    import cv2
-    import numpy as np
+def model_folder():
+    folder = os.environ.get(MODEL_DIR_VARIABLE, "")
+    if not folder or not os.path.isdir(folder):
+        sys.exit(f"the depth model {MODEL} at {REVISION} isn't downloaded: install the 3D depth tools again")
+    return folder
+
+
+def predict_depth(image):
+    """The model's forward pass alone: its depth estimate of the picture (larger = nearer) as an
+    array of two or more dimensions, at whatever size the model gives."""
+    # Before transformers is imported, which reads these once: the pinned files are all there is.
+    os.environ["HF_HUB_OFFLINE"] = "1"
+    os.environ["TRANSFORMERS_OFFLINE"] = "1"
     import torch
     from transformers import pipeline
 
     mps = getattr(torch.backends, "mps", None)
     device = "mps" if mps is not None and mps.is_available() else "cpu"
-    estimator = pipeline("depth-estimation", model=MODEL, revision=REVISION, device=device)
-    predicted = estimator(image)["predicted_depth"]
-    depth = np.asarray(predicted.squeeze().detach().cpu().numpy(), dtype=np.float32)
-    if depth.ndim != 2:
-        depth = depth.reshape(depth.shape[-2], depth.shape[-1])
-    low, high = float(depth.min()), float(depth.max())
+    estimator = pipeline("depth-estimation", model=model_folder(), device=device)
+    return estimator(image)["predicted_depth"].detach().cpu().numpy()
+
+
+def normalise_depth(predicted, size):
+    """0 (far) to 1 (near) at the picture's size (width, height). What the model could not tell
+    (NaN or infinite values) counts as far and takes no part in the range."""
+    import cv2
+    import numpy as np
+
+    depth = np.asarray(predicted, dtype=np.float64)
+    # Axes in front of the map go; a single value (a 1 x 1 picture's map, squeezed) is one pixel.
+    while depth.ndim > 2:
+        depth = depth[0]
+    depth = np.atleast_2d(depth)
+    known = np.isfinite(depth)
+    if known.any():
+        low, high = float(depth[known].min()), float(depth[known].max())
+    else:
+        low = high = 0.0
     if high > low:
-        depth = (depth - low) / (high - low)
+        depth = np.where(known, (np.where(known, depth, low) - low) / (high - low), 0.0)
     else:
         depth = np.zeros_like(depth)
-    width, height = image.size
-    depth = cv2.resize(depth, (width, height), interpolation=cv2.INTER_CUBIC)
+    width, height = size
+    depth = cv2.resize(depth.astype(np.float32), (width, height), interpolation=cv2.INTER_CUBIC)
     return np.clip(depth, 0.0, 1.0).astype(np.float32)
+
+
+def estimate_depth(image):
+    return normalise_depth(predict_depth(image), image.size)
 
 
 def find_cuts(depth):
@@ -167,7 +199,8 @@ def make_layers(image, depth, layers_png, manifest_path):
 
     width, height = image.size
     if width > LAYER_MAX_WIDTH:
-        size = (LAYER_MAX_WIDTH, int(round(height * LAYER_MAX_WIDTH / width)))
+        # At least one row: a very wide strip of a picture would round to none.
+        size = (LAYER_MAX_WIDTH, max(1, int(round(height * LAYER_MAX_WIDTH / width))))
         image = image.resize(size, Image.LANCZOS)
         depth = cv2.resize(depth, size, interpolation=cv2.INTER_AREA)
     width, height = image.size
@@ -240,6 +273,7 @@ std::string depth_script()
     std::string text(kScript.substr(1)); // without the line break after the opening delimiter
     replace_all(text, "@MODEL@", kDepthModel);
     replace_all(text, "@REVISION@", kDepthModelRevision);
+    replace_all(text, "@MODEL_DIR_VARIABLE@", kModelDirVariable);
     return text;
 }
 

@@ -1,6 +1,8 @@
 #include "depthgen/tools.hpp"
 
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <filesystem>
 #include <mutex>
@@ -13,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "depthgen/lines.hpp"
+#include "depthgen/model.hpp"
 #include "depthgen/paths.hpp"
 #include "depthgen/pins.hpp"
 #include "platform/process.hpp"
@@ -37,6 +40,8 @@ struct DepthTools::Shared {
     };
     mutable std::mutex child_mutex;
     Slot slot;
+    // Set with `cancelled`, for the model download, which polls it between and within its reads.
+    std::atomic<bool> stop{false};
 
     // The measured disk use; `generation` counts Removes, so a measurement that started before
     // one never brings back a size.
@@ -88,6 +93,59 @@ util::Status check_cancelled(const Shared& shared)
 {
     if (cancelled(shared)) return util::fail("cancelled");
     return {};
+}
+
+// Prints the interpreter's version as "3.11".
+constexpr const char* kVersionProgram = "import sys; print('%d.%d' % sys.version_info[:2])";
+
+// Loads the pipeline once from the downloaded folder, offline, so a broken environment shows now
+// rather than at the first depth run.
+constexpr const char* kLoadProgram =
+    "import sys; from transformers import pipeline; pipeline('depth-estimation', model=sys.argv[1])";
+
+std::string supported_pythons()
+{
+    std::string list;
+    for (int minor = kOldestPythonMinor; minor <= kNewestPythonMinor; ++minor) {
+        if (!list.empty()) list += minor == kNewestPythonMinor ? " or " : ", ";
+        list += fmt::format("3.{}", minor);
+    }
+    return list;
+}
+
+// The pinned packages are published for a few Python versions only: another one is refused before
+// anything is downloaded.
+util::Status check_python_version(const fs::path& python, std::string_view reported)
+{
+    const std::string_view text = util::trim(reported);
+    int major = 0, minor = 0;
+    const std::size_t dot = text.find('.');
+    const bool parsed = dot != std::string_view::npos &&
+                        std::from_chars(text.data(), text.data() + dot, major).ptr == text.data() + dot &&
+                        std::from_chars(text.data() + dot + 1, text.data() + text.size(), minor).ptr ==
+                            text.data() + text.size();
+    if (!parsed) return util::failf("{} didn't say which Python version it is", quoted(python.string()));
+    if (major == 3 && minor >= kOldestPythonMinor && minor <= kNewestPythonMinor) return {};
+    return util::failf("Python {} ({}) can't run PyTorch {}, which the depth tools use: install Python {} and try again.",
+                       text, python.string(), kTorchVersion, supported_pythons());
+}
+
+// The packages' own dependencies, one pin a line, for the installer's --constraint.
+std::string constraints_text()
+{
+    std::string text;
+    for (std::string_view pin : kDependencyPins) {
+        text += pin;
+        text += '\n';
+    }
+    return text;
+}
+
+// "model.safetensors: 12 of 99 MB"; a file under a megabyte shows only its name.
+std::string download_line(const ModelFile& file, std::uint64_t received)
+{
+    if (file.size < 1'000'000) return file.name;
+    return fmt::format("{}: {} of {} MB", file.name, received / 1'000'000, file.size / 1'000'000);
 }
 
 // Creates the environment folder when it is missing and marks it as the launcher's own.
@@ -172,6 +230,7 @@ void DepthTools::install(const util::Repaint& gui) const
         if (shared_->slot.setup_running) return;
         shared_->slot.setup_running = true;
         shared_->slot.cancelled = false;
+        shared_->stop = false;
     }
     // Shown at once, so a second Install in the same frame already finds the setup running.
     set_status(DepthStatus{DepthStatus::Installing{1, kStepTexts[0], ""}}, gui);
@@ -202,7 +261,10 @@ void DepthTools::cancel(const util::Repaint& gui) const
     std::optional<pid_t> child;
     {
         std::lock_guard lock(shared_->child_mutex);
-        if (shared_->slot.setup_running) shared_->slot.cancelled = true;
+        if (shared_->slot.setup_running) {
+            shared_->slot.cancelled = true;
+            shared_->stop = true;
+        }
         child = std::exchange(shared_->slot.child, std::nullopt);
     }
     if (child) kill_and_reap(*child);
@@ -281,6 +343,19 @@ util::Status depth_tools_setup(const DepthTools& tools, const util::Repaint& gui
     if (!python) return util::fail("Python 3 isn't installed. Install it (e.g. `brew install python`) and try again.");
 
     if (auto c = check_cancelled(shared); !c) return c;
+    std::string version;
+    if (auto r = run_setup_step(tools, platform::command(python->string()).arg("-c").arg(kVersionProgram), gui,
+                                &version);
+        !r)
+        return r;
+    if (auto r = check_python_version(*python, version); !r) return r;
+    update_installing(shared, [&](DepthStatus::Installing& s) {
+        s.last_line = fmt::format("Python {} (PyTorch {} runs on Python {})", util::trim(version), kTorchVersion,
+                                  supported_pythons());
+    });
+    gui.request_repaint();
+
+    if (auto c = check_cancelled(shared); !c) return c;
     claim_venv_folder();
     if (auto r = run_setup_step(tools, platform::command(python->string()).arg("-m").arg("venv").arg(venv_dir().string()),
                                 gui);
@@ -294,19 +369,35 @@ util::Status depth_tools_setup(const DepthTools& tools, const util::Repaint& gui
 
     if (auto c = check_cancelled(shared); !c) return c;
     enter_step(shared, 2, gui);
+    const fs::path constraints = constraints_file();
+    if (auto w = util::write_file(constraints, constraints_text()); !w)
+        return std::unexpected(std::move(w.error()).context("writing " + constraints.string()));
     platform::Command packages = platform::command(venv_pip().string());
     packages.arg("install").arg("--progress-bar").arg("off");
+    packages.arg("--extra-index-url").arg(std::string(kTorchCpuIndex)).arg("--constraint").arg(constraints.string());
     for (std::string_view requirement : kPackageRequirements) packages.arg(std::string(requirement));
     if (auto r = run_setup_step(tools, packages, gui); !r) return r;
 
     if (auto c = check_cancelled(shared); !c) return c;
     enter_step(shared, 3, gui);
-    const std::string program = fmt::format(
-        "from transformers import pipeline; pipeline('depth-estimation', model='{}', revision='{}')", kDepthModel,
-        kDepthModelRevision);
-    if (auto r = run_setup_step(
-            tools, platform::command(venv_python().string()).arg("-c").arg(program).env("HF_HOME", hf_home().string()),
-            gui);
+    std::string shown;
+    auto progress = [&](const ModelFile& file, std::uint64_t received) {
+        std::string line = download_line(file, received);
+        if (line == shown) return;
+        shown = line;
+        update_installing(shared, [&](DepthStatus::Installing& s) { s.last_line = std::move(line); });
+        gui.request_repaint();
+    };
+    if (auto r = download_model(model_source(), model_dir(), shared.stop, progress); !r) return r;
+    if (auto r = run_setup_step(tools,
+                                platform::command(venv_python().string())
+                                    .arg("-c")
+                                    .arg(kLoadProgram)
+                                    .arg(model_dir().string())
+                                    .env("HF_HOME", hf_home().string())
+                                    .env("HF_HUB_OFFLINE", "1")
+                                    .env("TRANSFORMERS_OFFLINE", "1"),
+                                gui);
         !r)
         return r;
 
@@ -317,7 +408,8 @@ util::Status depth_tools_setup(const DepthTools& tools, const util::Repaint& gui
     return util::write_file(ready_marker(), kReadyContent);
 }
 
-util::Status run_setup_step(const DepthTools& tools, const platform::Command& command, const util::Repaint& gui)
+util::Status run_setup_step(const DepthTools& tools, const platform::Command& command, const util::Repaint& gui,
+                            std::string* last_line)
 {
     Shared& shared = *tools.shared_;
     platform::Command piped = command;
@@ -349,6 +441,10 @@ util::Status run_setup_step(const DepthTools& tools, const platform::Command& co
     read_lines(out_fd, [&](std::string_view raw) {
         const std::string_view line = util::trim(raw);
         if (line.empty()) return;
+        if (last_line) {
+            *last_line = line;
+            return;
+        }
         const std::string cut = first_chars(line, kMaxOutputLine);
         update_installing(shared, [&](DepthStatus::Installing& s) { s.last_line = cut; });
         gui.request_repaint();

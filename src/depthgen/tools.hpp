@@ -89,7 +89,7 @@ private:
     friend void setup_thread(const DepthTools& tools, const util::Repaint& gui);
     friend util::Status depth_tools_setup(const DepthTools& tools, const util::Repaint& gui);
     friend util::Status run_setup_step(const DepthTools& tools, const platform::Command& command,
-                                       const util::Repaint& gui);
+                                       const util::Repaint& gui, std::string* last_line);
     void install(const util::Repaint& gui) const;
     void cancel(const util::Repaint& gui) const;
     void remove(const util::Repaint& gui) const;
@@ -101,9 +101,10 @@ void spawn_measure(const DepthTools& tools);
 void setup_thread(const DepthTools& tools, const util::Repaint& gui);
 // The setup steps in order; the first error ends them.
 util::Status depth_tools_setup(const DepthTools& tools, const util::Repaint& gui);
-// Runs one setup command: its output lines reach the status, its error output's last lines
-// the error.
-util::Status run_setup_step(const DepthTools& tools, const platform::Command& command, const util::Repaint& gui);
+// Runs one setup command: its output lines reach the status (or, given `last_line`, only its last
+// non-empty line goes there), its error output's last lines the error.
+util::Status run_setup_step(const DepthTools& tools, const platform::Command& command, const util::Repaint& gui,
+                            std::string* last_line = nullptr);
 
 // The text a setup command that ends badly gives after the program's quoted path.
 std::string quoted(const std::string& text);

@@ -44,6 +44,7 @@ struct Art3d : depthtest::World {
                                   "HOME=" + home.string(), "PATH=" + bin.string() + ":/usr/bin:/bin",
                                   "TMPDIR=" + (dir / "tmp").string(), "FAKE_PY_LOG=" + log.string(),
                                   "FAKE_DEPTH_OUT=" + (dir / "canned").string(), "FAKE_DEPTH_FAIL_ON=BROKEN",
+                                  "OVRA_DEPTH_TEST_MODEL=" + model_pins.string(),
                                   "OVRA_LAUNCHER_CONFIG=" + (dir / "config.toml").string(),
                                   "OVRA_LAUNCHER_DATA=" + (dir / "data").string()},
                                  60);

@@ -3,6 +3,8 @@
 // the interpreter that makes the environment (python3 -m venv), the environment's pip and
 // python, and the depth script run by that python. It appends what it was asked to do to the
 // log named by FAKE_PY_LOG and is steered by a few variables:
+//   FAKE_PY_VERSION        the version python3 says it is (3.11 when unset)
+//   FAKE_VENV_GATE         making the environment waits for this file
 //   FAKE_PIP_FAIL          the package install (step 2) prints 10 error lines and exits 1
 //   FAKE_PIP_GATE          the package install prints its output, then waits for this file
 //   FAKE_PIP_HOLD          ... and leaves a helper outside its process group holding its output
@@ -26,8 +28,15 @@ case "$me" in
 python3)
   echo "python3 $*" >> "$log"
   if [ "$1" = "-m" ] && [ "$2" = "venv" ]; then
+    if [ -n "$FAKE_VENV_GATE" ]; then
+      while [ ! -f "$FAKE_VENV_GATE" ]; do sleep 0.02; done
+    fi
     mkdir -p "$3/bin" && cp "$0" "$3/bin/python" && cp "$0" "$3/bin/pip"
     exit $?
+  fi
+  if [ "$1" = "-c" ]; then
+    echo "${FAKE_PY_VERSION:-3.11}"
+    exit 0
   fi
   exit 2 ;;
 pip)
@@ -49,11 +58,11 @@ pip)
   exit 0 ;;
 python)
   if [ "$1" = "-c" ]; then
-    echo "python -c $2 HF_HOME=$HF_HOME" >> "$log"
+    echo "python -c $2 $3 HF_HOME=$HF_HOME HF_HUB_OFFLINE=$HF_HUB_OFFLINE TRANSFORMERS_OFFLINE=$TRANSFORMERS_OFFLINE" >> "$log"
     exit 0
   fi
   dir=$(dirname "$1")
-  echo "depth $# folder=$(stat -c %a "$dir") script=$(stat -c %a "$1") image=$(stat -c %a "$2") HF_HOME=$HF_HOME" >> "$log"
+  echo "depth $# folder=$(stat -c %a "$dir") script=$(stat -c %a "$1") image=$(stat -c %a "$2") HF_HOME=$HF_HOME OVRA_DEPTH_MODEL=$OVRA_DEPTH_MODEL" >> "$log"
   echo "args $*" >> "$log"
   cp "$2" "$log.image"
   if [ -n "$FAKE_DEPTH_HOLD" ]; then

@@ -9,6 +9,7 @@
 #include "depthgen/paths.hpp"
 #include "depthgen/script.hpp"
 #include "depthgen/temp.hpp"
+#include "util/crypto.hpp"
 
 namespace {
 
@@ -91,7 +92,8 @@ TEST(DepthJob, RunsTheScriptInAPrivateFolderAndReadsItsOutputsBack)
 
     const auto log = w.log_lines();
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0], "depth 3 folder=700 script=600 image=600 HF_HOME=" + depthgen::hf_home().string());
+    EXPECT_EQ(log[0], "depth 3 folder=700 script=600 image=600 HF_HOME=" + depthgen::hf_home().string() +
+                          " OVRA_DEPTH_MODEL=" + depthgen::model_dir().string());
     // Script, picture and depth PNG, all in the one folder, which is gone afterwards.
     std::vector<std::string> args;
     for (std::size_t start = 0, end; start <= log[1].size(); start = end + 1) {
@@ -182,12 +184,57 @@ TEST(DepthJob, FailuresSayWhatWentWrong)
     EXPECT_TRUE(w.log_lines().empty());
 }
 
+TEST(DepthJob, ModelFilesThatChangedSinceTheSetupAreRemovedAndNeverLoaded)
+{
+    struct Case {
+        std::string name;
+        std::string file;
+        std::function<std::optional<std::string>(const std::string&)> bytes; // none: removed
+        std::function<std::string(const std::string& good)> error;
+    };
+    const auto sha = [](const std::string& b) { return util::to_hex(util::sha256(b)); };
+    const auto damaged = [](std::string b) { return b.replace(7, 1, "!"); };
+    const Case cases[] = {
+        {"changed in place", "model.safetensors", [&](const std::string& b) { return std::optional(damaged(b)); },
+         [&](const std::string& good) {
+             return "the depth model's model.safetensors has changed (SHA-256 " + sha(damaged(good)) + " instead of " +
+                    sha(good) + "), so it was removed; install the 3D depth tools again";
+         }},
+        {"cut short", "model.safetensors", [](const std::string& b) { return std::optional(b.substr(0, 10)); },
+         [](const std::string&) {
+             return std::string("the depth model's model.safetensors has 10 bytes instead of 2500000, so it was "
+                                "removed; install the 3D depth tools again");
+         }},
+        {"gone", "config.json", [](const std::string&) { return std::optional<std::string>(); },
+         [](const std::string&) {
+             return std::string("the depth model's config.json is missing; install the 3D depth tools again");
+         }},
+    };
+    for (const auto& c : cases) {
+        JobWorld w;
+        const fs::path path = depthgen::model_dir() / c.file;
+        const std::string good = w.model.files.at(c.file);
+        if (auto changed = c.bytes(good)) {
+            test::write_text(path, *changed);
+        } else {
+            fs::remove(path);
+        }
+        auto made = depthgen::make_depth_layers(art::ArtKind::Hero, png(gray(8, 8, 10)));
+        EXPECT_EQ(error_of(made), c.error(good)) << c.name;
+        EXPECT_FALSE(fs::exists(path)) << c.name;
+        // The tools count as not installed from now on, and nothing ran.
+        EXPECT_FALSE(depthgen::tools_ready()) << c.name;
+        EXPECT_TRUE(w.temp_entries().empty()) << c.name;
+        EXPECT_TRUE(w.log_lines().empty()) << c.name;
+    }
+}
+
 TEST(DepthScript, CarriesThePinnedModelAndCompiles)
 {
     const std::string script = depthgen::depth_script();
     EXPECT_TRUE(script.starts_with("\"\"\"Depth map")) << script.substr(0, 40);
     EXPECT_NE(script.find("MODEL = \"depth-anything/Depth-Anything-V2-Small-hf\""), std::string::npos);
-    EXPECT_NE(script.find("REVISION = \"main\""), std::string::npos);
+    EXPECT_NE(script.find("REVISION = \"5426e4f0f36572d16453bbda7a8389317b1bef99\""), std::string::npos);
     EXPECT_EQ(script.find('@'), std::string::npos);
     if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no Python here to compile the script with";
     test::TempDir dir;

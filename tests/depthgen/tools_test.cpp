@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include "depthgen/fixture.hpp"
+#include "depthgen/model.hpp"
 #include "depthgen/paths.hpp"
 #include "depthgen/tools.hpp"
+#include "util/crypto.hpp"
 #include "util/overload.hpp"
 
 namespace depthgen {
@@ -30,10 +32,30 @@ using depthgen::DepthTools;
 using depthgen::DepthToolsOp;
 using depthtest::wait_until;
 
-const std::string kPackagesLine = "pip install --progress-bar off torch==2.5.1 transformers==4.46.3 pillow==11.0.0 "
-                                  "numpy==2.1.3 opencv-python-headless==4.10.0.84";
-const std::string kModelProgram = "from transformers import pipeline; pipeline('depth-estimation', "
-                                  "model='depth-anything/Depth-Anything-V2-Small-hf', revision='main')";
+const std::string kVersionLine = "python3 -c import sys; print('%d.%d' % sys.version_info[:2])";
+const std::string kPackages = "torch==2.5.1+cpu transformers==4.46.3 pillow==11.0.0 numpy==2.1.3 "
+                              "opencv-python-headless==4.10.0.84";
+const std::string kLoadProgram = "import sys; from transformers import pipeline; pipeline('depth-estimation', "
+                                 "model=sys.argv[1])";
+// Every package the five pull in, at one version.
+const std::string kConstraints = "certifi==2024.8.30\ncharset-normalizer==3.4.0\nfilelock==3.16.1\nfsspec==2024.10.0\n"
+                                 "huggingface-hub==0.26.2\nidna==3.10\njinja2==3.1.4\nmarkupsafe==3.0.2\nmpmath==1.3.0\n"
+                                 "networkx==3.4.2\npackaging==24.2\npyyaml==6.0.2\nregex==2024.11.6\nrequests==2.32.3\n"
+                                 "safetensors==0.4.5\nsetuptools==75.3.0\nsympy==1.13.1\ntokenizers==0.20.3\n"
+                                 "tqdm==4.67.1\ntyping-extensions==4.12.2\nurllib3==2.2.3\n";
+const std::string kModelPath = "/depth-anything/Depth-Anything-V2-Small-hf/resolve/5426e4f0f36572d16453bbda7a8389317b1bef99/";
+
+std::string packages_line()
+{
+    return "pip install --progress-bar off --extra-index-url https://download.pytorch.org/whl/cpu --constraint " +
+           depthgen::constraints_file().string() + " " + kPackages;
+}
+
+std::string load_line()
+{
+    return "python -c " + kLoadProgram + " " + depthgen::model_dir().string() + " HF_HOME=" +
+           depthgen::hf_home().string() + " HF_HUB_OFFLINE=1 TRANSFORMERS_OFFLINE=1";
+}
 
 DepthStatus installing(int step, std::string line = "")
 {
@@ -162,13 +184,22 @@ TEST(DepthSetup, RunsItsStepsInOrderAndMarksTheToolsReady)
     EXPECT_EQ(test::read_text(depthgen::ready_marker()), "2");
 
     const fs::path venv = depthgen::venv_dir();
-    // Only the model download gets HF_HOME from the launcher: the default model cache here.
+    // Only the model's load gets HF_HOME from the launcher (the default model cache here), and it
+    // loads the downloaded folder without looking anything up.
     EXPECT_EQ(w.log_lines(), (std::vector<std::string>{
+                                 kVersionLine,
                                  "python3 -m venv " + venv.string(),
                                  "pip install --upgrade pip==24.3.1",
-                                 kPackagesLine,
-                                 "python -c " + kModelProgram + " HF_HOME=" + depthgen::hf_home().string(),
+                                 packages_line(),
+                                 load_line(),
                              }));
+    EXPECT_EQ(test::read_text(depthgen::constraints_file()), kConstraints);
+    // The model's files at the pinned revision, the small ones first, each fetched once and kept as served.
+    EXPECT_EQ(w.model.asked(), (std::vector<std::string>{kModelPath + "config.json", kModelPath + "preprocessor_config.json",
+                                                         kModelPath + "model.safetensors"}));
+    for (const auto& [name, bytes] : w.model.files) EXPECT_EQ(test::read_text(depthgen::model_dir() / name), bytes) << name;
+    EXPECT_TRUE(depthgen::check_model(depthgen::model_dir(), depthgen::model_source().files,
+                                      depthgen::ModelCheck::BeforeRun));
     ASSERT_TRUE(wait_until([&] { return tools.disk_usage().has_value(); }));
     EXPECT_EQ(*tools.disk_usage(), depthgen::dir_size(venv) + depthgen::dir_size(depthgen::hf_home()));
     EXPECT_GT(*tools.disk_usage(), 0u);
@@ -177,6 +208,174 @@ TEST(DepthSetup, RunsItsStepsInOrderAndMarksTheToolsReady)
     tools.perform(DepthToolsOp::Install, {});
     EXPECT_FALSE(tools.setup_running());
     EXPECT_EQ(tools.status(), DepthStatus{DepthStatus::Installed{}});
+}
+
+TEST(DepthSetup, SaysWhichPythonsThePinnedPackagesRunOnAndRefusesAnotherBeforeDownloading)
+{
+    struct Case {
+        std::string version; // what the interpreter says it is
+        std::string refusal; // empty: accepted
+    };
+    depthtest::World w;
+    const std::string python = (w.bin / "python3").string();
+    const auto refused = [&](const std::string& v) {
+        return "Python " + v + " (" + python +
+               ") can't run PyTorch 2.5.1, which the depth tools use: install Python 3.10, 3.11 or 3.12 and try again.";
+    };
+    const Case cases[] = {
+        {"3.9", refused("3.9")},   {"3.13", refused("3.13")}, {"2.7", refused("2.7")},
+        {"Python 3.11", "\"" + python + "\" didn't say which Python version it is"},
+        {"3.10", ""},              {"3.12", ""},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(w.home / ".cache");
+        fs::remove(w.log);
+        test::ScopedEnv version{"FAKE_PY_VERSION", c.version};
+        DepthTools tools = DepthTools::create();
+        tools.perform(DepthToolsOp::Install, {});
+        ASSERT_TRUE(ended(tools)) << c.version;
+        if (c.refusal.empty()) {
+            EXPECT_EQ(tools.status(), DepthStatus{DepthStatus::Installed{}}) << c.version;
+            continue;
+        }
+        EXPECT_EQ(tools.status(), DepthStatus{DepthStatus::Failed{c.refusal}}) << c.version;
+        // Nothing was made or fetched: only the interpreter was asked its version.
+        EXPECT_EQ(w.log_lines(), std::vector<std::string>{kVersionLine}) << c.version;
+        EXPECT_FALSE(fs::exists(depthgen::venv_dir())) << c.version;
+        EXPECT_FALSE(fs::exists(depthgen::hf_home())) << c.version;
+    }
+    EXPECT_EQ(w.model.asked().size(), 6u); // the two accepted setups' three files each
+
+    // The first step shows the interpreter found and the versions the packages run on.
+    fs::remove_all(w.home / ".cache");
+    test::ScopedEnv gate{"FAKE_VENV_GATE", (w.dir / "venv-gate").string()};
+    DepthTools tools = DepthTools::create();
+    tools.perform(DepthToolsOp::Install, {});
+    EXPECT_TRUE(wait_until([&] {
+        const DepthStatus now = tools.status();
+        const auto* step = std::get_if<DepthStatus::Installing>(&now.state);
+        return step && !step->last_line.empty();
+    }));
+    EXPECT_EQ(tools.status(), installing(1, "Python 3.11 (PyTorch 2.5.1 runs on Python 3.10, 3.11 or 3.12)"));
+    test::write_text(w.dir / "venv-gate", "");
+    ASSERT_TRUE(ended(tools));
+    EXPECT_EQ(tools.status(), DepthStatus{DepthStatus::Installed{}});
+}
+
+TEST(DepthSetup, RefusesAModelFileThatIsNotThePinnedOne)
+{
+    struct Case {
+        std::string name;
+        std::string file;                        // served wrongly (or not at all, when `bytes` is none)
+        std::function<std::optional<std::string>(const std::string&)> bytes; // from the right bytes
+        std::function<std::string(const depthtest::World&)> error;
+        std::vector<std::string> refetched; // what the next setup fetches again
+    };
+    const auto sha = [](const std::string& b) { return util::to_hex(util::sha256(b)); };
+    const Case cases[] = {
+        {"damaged, of the right size", "model.safetensors",
+         [](const std::string& b) { return std::optional<std::string>(std::string(b).replace(1000, 1, "?")); },
+         [&](const depthtest::World& w) {
+             const std::string& good = w.model.files.at("model.safetensors");
+             return "the depth model's model.safetensors came down damaged (SHA-256 " +
+                    sha(std::string(good).replace(1000, 1, "?")) + " instead of " + sha(good) +
+                    "), so it was removed; try again";
+         },
+         {"model.safetensors"}},
+        {"cut short", "model.safetensors",
+         [](const std::string& b) { return std::optional<std::string>(b.substr(0, 1000)); },
+         [](const depthtest::World&) {
+             return std::string("the depth model's model.safetensors came down with 1000 bytes instead of 2500000, so "
+                                "it was removed; try again");
+         },
+         {"model.safetensors"}},
+        {"longer than pinned", "model.safetensors",
+         [](const std::string& b) { return std::optional<std::string>(b + std::string(300'000, 'x')); },
+         [](const depthtest::World&) {
+             return std::string("the depth model's model.safetensors came down with more than 2500000 bytes, so it was "
+                                "removed; try again");
+         },
+         {"model.safetensors"}},
+        {"not at the pinned revision", "preprocessor_config.json",
+         [](const std::string&) { return std::optional<std::string>(); },
+         [](const depthtest::World& w) {
+             return "downloading the depth model's preprocessor_config.json: GET " + w.model.url() + kModelPath +
+                    "preprocessor_config.json: 404 Not Found";
+         },
+         {"preprocessor_config.json", "model.safetensors"}},
+    };
+    for (const auto& c : cases) {
+        depthtest::World w;
+        if (auto wrong = c.bytes(w.model.files.at(c.file))) {
+            w.model.serve(c.file, *wrong);
+        } else {
+            w.model.stop_serving(c.file);
+        }
+        DepthTools tools = DepthTools::create();
+        tools.perform(DepthToolsOp::Install, {});
+        ASSERT_TRUE(ended(tools)) << c.name;
+        EXPECT_EQ(tools.status(), DepthStatus{DepthStatus::Failed{c.error(w)}}) << c.name;
+        EXPECT_FALSE(fs::exists(depthgen::ready_marker())) << c.name;
+        EXPECT_FALSE(fs::exists(depthgen::model_dir() / c.file)) << c.name;
+        EXPECT_FALSE(fs::exists(depthgen::model_dir() / (c.file + ".part"))) << c.name;
+        // The environment never loaded what came down.
+        EXPECT_EQ(count_starting(w.log_lines(), "python -c"), 0u) << c.name;
+
+        // Served right, the next setup fetches only what it lacks.
+        w.model.serve(c.file, w.model.files.at(c.file));
+        const std::size_t before = w.model.asked().size();
+        tools.perform(DepthToolsOp::Install, {});
+        ASSERT_TRUE(ended(tools)) << c.name;
+        EXPECT_EQ(tools.status(), DepthStatus{DepthStatus::Installed{}}) << c.name;
+        const auto asked = w.model.asked();
+        std::vector<std::string> again(asked.begin() + static_cast<std::ptrdiff_t>(before), asked.end());
+        std::vector<std::string> want;
+        for (const auto& f : c.refetched) want.push_back(kModelPath + f);
+        EXPECT_EQ(again, want) << c.name;
+    }
+}
+
+TEST(DepthSetup, CancelStopsTheModelDownloadAndKeepsNoPartOfIt)
+{
+    depthtest::World w;
+    w.model.hold("model.safetensors");
+    DepthTools tools = DepthTools::create();
+    tools.perform(DepthToolsOp::Install, {});
+    // Half of the 2.5 MB has come.
+    ASSERT_TRUE(wait_until([&] { return tools.status() == installing(3, "model.safetensors: 1 of 2 MB"); }))
+        << testing::PrintToString(tools.status());
+
+    tools.perform(DepthToolsOp::Cancel, {});
+    EXPECT_EQ(tools.status(), DepthStatus{DepthStatus::NotInstalled{}});
+    ASSERT_TRUE(ended(tools));
+    w.model.release();
+    EXPECT_EQ(tools.status(), DepthStatus{DepthStatus::NotInstalled{}});
+    EXPECT_FALSE(fs::exists(depthgen::model_dir() / "model.safetensors"));
+    EXPECT_FALSE(fs::exists(depthgen::model_dir() / "model.safetensors.part"));
+    EXPECT_FALSE(fs::exists(depthgen::ready_marker()));
+    EXPECT_EQ(count_starting(w.log_lines(), "python -c"), 0u);
+}
+
+TEST(DepthModel, ThePinnedRevisionComesFromTheHubUnderItsOwnFolder)
+{
+    depthtest::World w;
+    test::ScopedEnv no_test_model{"OVRA_DEPTH_TEST_MODEL", std::nullopt};
+    const depthgen::ModelSource source = depthgen::model_source();
+    EXPECT_EQ(source.host, "https://huggingface.co");
+    ASSERT_EQ(source.files.size(), 3u);
+    const std::tuple<std::string, std::uint64_t, std::string> pinned[] = {
+        {"config.json", 950, "c56698d3643dde1f83ea2212759e6b31a22b8f827246a36dd007ee8a22b3ff75"},
+        {"preprocessor_config.json", 775, "d41175c0d889477ca8fc67191e540faef14baf6275157b3fdecf78469e6bbf84"},
+        {"model.safetensors", 99'173'660, "3152477ce0d8d6978d76b995120de97cb5b928701fd0f817769f59e249a16b70"},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::tie(source.files[i].name, source.files[i].size, source.files[i].sha256), pinned[i]);
+    }
+    EXPECT_EQ(depthgen::model_file_url(source, source.files[2]),
+              "https://huggingface.co/depth-anything/Depth-Anything-V2-Small-hf/resolve/"
+              "5426e4f0f36572d16453bbda7a8389317b1bef99/model.safetensors");
+    EXPECT_EQ(depthgen::model_dir(), depthgen::hf_home() / "depth-anything--Depth-Anything-V2-Small-hf" /
+                                         "5426e4f0f36572d16453bbda7a8389317b1bef99");
 }
 
 TEST(DepthSetup, ShowsTheLatestOutputLineAndIgnoresASecondInstall)
