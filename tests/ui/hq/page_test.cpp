@@ -131,10 +131,14 @@ TEST_F(HqPage, HeartsAndVotesChangeTheCardsAtOnce)
 {
     app().page = launcher::Page::Hq;
     load_page();
+    // Both answers wait until the page has been drawn before them: on a busy machine a delay alone
+    // let the vote's answer arrive first.
+    const auto held = std::make_shared<fakes::Hold>();
     fakes::Reply slow;
-    slow.delay = std::chrono::milliseconds(300);
     slow.passthrough = true;
+    slow.hold = held;
     social.script("PUT", "/v1/devlog/31/heart", slow);
+    social.script("PUT", "/v1/polls/12/vote", slow);
     launcher::apply_actions(app(), {UiAction::Hq{hq::HqAction{hq::HqAction::Heart{31, true}}},
                                     UiAction::Hq{hq::HqAction{hq::HqAction::Vote{12, 123}}}});
     draw_page();
@@ -142,6 +146,7 @@ TEST_F(HqPage, HeartsAndVotesChangeTheCardsAtOnce)
     EXPECT_TRUE(ui.find_text("✓  Level editor"));
     EXPECT_TRUE(ui.find_text("Thanks for voting. You can change your vote until the poll closes."));
     EXPECT_TRUE(ui.find_text("Take back my vote"));
+    held->release();
     ASSERT_TRUE(frames_until([&] {
         auto h = app().hub->hq();
         return h.hearting.empty() && h.voting.empty();
