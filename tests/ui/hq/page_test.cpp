@@ -63,11 +63,14 @@ struct HqPage : ::testing::Test {
         }));
     }
     // Draws the page until the hub's page data is in and no request runs.
+    // Until the page's posts and polls are in, and the summary the frame steps fetch beside them
+    // too (its answer replaces the polls it brings back).
     void load_page()
     {
         ASSERT_TRUE(frames_until([&] {
             auto h = app().hub->hq();
-            return h.devlog_loaded && h.polls_loaded && !h.devlog_loading && !h.polls_loading;
+            return h.devlog_loaded && h.polls_loaded && !h.devlog_loading && !h.polls_loading &&
+                   h.summary_fetched_at && !h.summary_loading;
         }));
     }
 };
@@ -131,10 +134,12 @@ TEST_F(HqPage, HeartsAndVotesChangeTheCardsAtOnce)
 {
     app().page = launcher::Page::Hq;
     load_page();
+    const auto held = std::make_shared<fakes::Hold>();
     fakes::Reply slow;
-    slow.delay = std::chrono::milliseconds(300);
+    slow.hold = held;
     slow.passthrough = true;
     social.script("PUT", "/v1/devlog/31/heart", slow);
+    social.script("PUT", "/v1/polls/12/vote", slow); // both shown before their answers come
     launcher::apply_actions(app(), {UiAction::Hq{hq::HqAction{hq::HqAction::Heart{31, true}}},
                                     UiAction::Hq{hq::HqAction{hq::HqAction::Vote{12, 123}}}});
     draw_page();
@@ -142,6 +147,7 @@ TEST_F(HqPage, HeartsAndVotesChangeTheCardsAtOnce)
     EXPECT_TRUE(ui.find_text("✓  Level editor"));
     EXPECT_TRUE(ui.find_text("Thanks for voting. You can change your vote until the poll closes."));
     EXPECT_TRUE(ui.find_text("Take back my vote"));
+    held->release();
     ASSERT_TRUE(frames_until([&] {
         auto h = app().hub->hq();
         return h.hearting.empty() && h.voting.empty();
