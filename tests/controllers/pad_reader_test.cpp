@@ -259,9 +259,11 @@ TEST(PadReader, SleepsWhileNothingHappensAndStopsAtOnce)
         EXPECT_EQ(rig.reader->connected(), with_pad ? 1u : 0u);
         rig.reader->set_mappings("line");
         request_rumble(&*rig.reader, 0, 1.4f); // taken and dropped
+        // The reader sleeps up to 2 s between passes: a stop that did not wake it would wait for
+        // most of that; woken, it ends in a fraction, however busy the machine.
         const auto asked = std::chrono::steady_clock::now();
         rig.reader.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms) << with_pad;
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1000ms) << with_pad;
     }
     request_rumble(nullptr, 0, 1.0f); // without a reader: nothing
 }

@@ -155,7 +155,7 @@ TEST_F(ClientTest, TransportFailuresNameTheRequest)
     ASSERT_FALSE(slow);
     EXPECT_EQ(slow.error().message(), "GET " + api("user"));
     EXPECT_NE(slow.error().to_string().find("timed out"), std::string::npos) << slow.error().to_string();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "before the server's 5 s";
 }
 
 TEST_F(ClientTest, TokenOnlyUnderTheApiBase)

@@ -85,7 +85,8 @@ TEST(InstallAction, CancelledInstallLeavesNoTraceWhenAnotherTakesOver)
     ActionRoad road;
     auto& app = road.app();
     const std::string download = "/api/v4/projects/ovra%2Falpha/packages/generic/alpha/1.0/alpha-linux-x64.zip";
-    road.gitlab.script("GET", download, {.delay = std::chrono::milliseconds(300), .times = 1, .passthrough = true});
+    const auto held = std::make_shared<fakes::Hold>();
+    road.gitlab.script("GET", download, {.times = 1, .passthrough = true, .hold = held});
 
     app.install(0, *road.alpha().newest);
     // What the interface's Cancel does.
@@ -93,6 +94,7 @@ TEST(InstallAction, CancelledInstallLeavesNoTraceWhenAnotherTakesOver)
     road.alpha().job.state = InstallJob::None{};
 
     app.install(0, *road.alpha().newest);
+    held->release(); // the cancelled download's answer comes after the new install began
     ASSERT_TRUE(road.fx->pump_until([&] { return app.state.installed.contains("alpha"); }));
     // Let the cancelled worker end; whatever it still sends must not touch the entry.
     road.fx->pump_until([] { return false; }, std::chrono::milliseconds(400));

@@ -497,7 +497,8 @@ TEST(BackgroundJobs, OneSelfUpdateAtATime)
     road.gitlab.clear_log();
     const std::string download = "/api/v4/projects/ovra%2Fovra-launcher/packages/generic/ovra-launcher/"
                                  "2099.01.01-000000/ovra-launcher-linux-x64.zip";
-    road.gitlab.script("GET", download, {.delay = std::chrono::milliseconds(300), .passthrough = true});
+    const auto held = std::make_shared<fakes::Hold>();
+    road.gitlab.script("GET", download, {.passthrough = true, .hold = held});
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     std::thread first(launcher::self_update_job, road.channel, road.gui, road.client, build, road.program, cancel);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -508,6 +509,7 @@ TEST(BackgroundJobs, OneSelfUpdateAtATime)
     // The second one starts while the first waits for its download: it does nothing at all.
     launcher::self_update_job(road.channel, road.gui, road.client, build, road.program, cancel);
     EXPECT_EQ(road.gitlab.requests().size(), 1u);
+    held->release();
     first.join();
     auto sent = road.drain();
     EXPECT_EQ(std::count(sent.kinds.begin(), sent.kinds.end(), "launcher-result"), 1);

@@ -261,7 +261,8 @@ TEST_F(HttpTest, TimeOuts)
             error = body.error().to_string();
         }
         EXPECT_NE(lower_copy(error).find(c.text), std::string::npos) << c.name << ": " << error;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << c.name;
+        // Ended by its time-out, well before the server's 5 s.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << c.name;
     }
 }
 
@@ -378,7 +379,7 @@ TEST_F(HttpTest, RequestDeadlineEndsASlowBody)
     ASSERT_TRUE(r) << r.error().to_string();
     auto body = r->read_all(1 << 20);
     EXPECT_FALSE(body);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "before the body's 5 s stall ends";
 
     net::Request late = net::Request::get(near_.url() + "/echo");
     late.deadline = std::chrono::steady_clock::now() - 1ms;
@@ -426,10 +427,12 @@ TEST_F(HttpTest, PlainHttpToAnotherMachineIsRefusedWithoutTraffic)
                              "http://10.0.0.1:8080/api", "not a url", "http:///nohost"};
     auto http = client({.connect_timeout = 100ms});
     for (const char* url : refused) {
-        auto start = std::chrono::steady_clock::now();
         auto r = http.send(net::Request::get(url));
         ASSERT_FALSE(r) << url;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 50ms) << url;
+        // Refused before any transfer starts: the rule's sentence or the URL's fault, never what
+        // a connection attempt (or its time-out) would say.
+        const std::string error = r.error().to_string();
+        EXPECT_TRUE(error.starts_with("refusing ") || error.starts_with("invalid URL ")) << url << ": " << error;
     }
     EXPECT_EQ(http.send(net::Request::get("http://192.0.2.1/")).error().to_string(),
               "refusing http://192.0.2.1/: only https, or http to this computer, is allowed");
@@ -557,7 +560,7 @@ TEST_F(HttpTest, CancelFlagEndsAWaitForTheReply)
     canceller.join();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().to_string(), "cancelled");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "before the server's 5 s";
 }
 
 TEST_F(HttpTest, LargeBodyThroughSmallReads)

@@ -158,11 +158,13 @@ TEST_F(NotesStore, CacheFilesAreRewrittenOnlyWhenTheNotesDiffer)
 
 TEST_F(NotesStore, WhileLoadingTheCacheAnswers)
 {
-    fake.script("GET", releases_path, fakes::Reply{.status = 200, .delay = 300ms, .passthrough = true});
+    const auto held = std::make_shared<fakes::Hold>();
+    fake.script("GET", releases_path, fakes::Reply{.status = 200, .passthrough = true, .hold = held});
     VersionNotes cached{"1.1", std::nullopt, NotesOrigin::Release, "- cached"};
     cache(cached);
     EXPECT_EQ(ask("1.1"), NotesState::ready(cached));
     EXPECT_EQ(ask("0.5"), NotesState::loading());
+    held->release();
     EXPECT_EQ(settle("0.5"), NotesState::ready(std::nullopt)); // no release, no CHANGELOG.md
     EXPECT_EQ(count(releases_path), 1u);
 }

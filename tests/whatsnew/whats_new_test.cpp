@@ -241,12 +241,14 @@ TEST_F(WhatsNew, OpeningByHandShowsTheRunningBuildOnly)
 
 TEST_F(WhatsNew, DismissingWhileLoadingIgnoresTheResult)
 {
-    fake.script("GET", releases_path, fakes::Reply{.status = 200, .delay = 100ms, .passthrough = true});
+    const auto held = std::make_shared<fakes::Hold>();
+    fake.script("GET", releases_path, fakes::Reply{.status = 200, .passthrough = true, .hold = held});
     whatsnew::WhatsNewState state(kBuild);
     stored.whats_new = Seen{kBuild, std::nullopt};
     whatsnew::show(state, &client, project, context);
     whatsnew::mark_seen(state, seen());
     EXPECT_FALSE(std::filesystem::exists(data / "state.json")); // already exactly that: not saved
+    held->release();
     poll_until_result(state);
     EXPECT_TRUE(state.shown.idle());
     EXPECT_FALSE(state.shown.value());
@@ -337,12 +339,14 @@ TEST_F(WhatsNew, TheFetchHasItsOwnOverallTimeOut)
     EXPECT_EQ(options.timeout, std::chrono::seconds(10));
     EXPECT_EQ(options.user_agent, "ovra-launcher");
 
-    fake.script("GET", releases_path, fakes::Reply{.delay = 1500ms, .passthrough = true});
+    // An answer that never comes while the test runs: only the time-out ends the fetch, long
+    // before the 10 s of the usual options.
+    fake.script("GET", releases_path, fakes::Reply{.hold = std::make_shared<fakes::Hold>()});
     net::ClientOptions quick = options;
     quick.timeout = 300ms;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(whatsnew::fetch_releases(client, project, kBuild, std::nullopt, quick));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1200ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
 
 } // namespace

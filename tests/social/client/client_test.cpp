@@ -441,6 +441,12 @@ TEST(SocialClientTimeout, QuickClientGivesUpOnAServerThatNeverAnswers)
 
 TEST_F(SocialClientTest, SlowServerFailsTheQuickClientOnly)
 {
+    // The quick client's request is never answered while the test runs: only its 2 s time-out
+    // ends it, however slowly the machine runs. The main client's waits 2.5 s for its answer.
+    Reply never = json_reply(200, R"({"id":"early"})");
+    never.times = 1;
+    never.hold = std::make_shared<fakes::Hold>();
+    fake.script("POST", "/v1/apps/starfall/token", never);
     Reply slow = json_reply(200, R"({"id":"late"})");
     slow.delay = 2500ms;
     fake.script("POST", "/v1/apps/starfall/token", slow);

@@ -110,8 +110,9 @@ TEST_F(HubHq, OtherSummaryFailuresKeepHqAndWaitTheFullAge)
 TEST_F(HubHq, ThePageLoadsOnceAndReloadsAfter120sWithTheLoadedCount)
 {
     set_status(ServerStatus::Reachable);
+    const auto held = std::make_shared<fakes::Hold>();
     fakes::Reply slow;
-    slow.delay = 150ms;
+    slow.hold = held;
     slow.passthrough = true;
     slow.times = 1;
     fake.script("GET", "/v1/devlog", slow);
@@ -120,6 +121,7 @@ TEST_F(HubHq, ThePageLoadsOnceAndReloadsAfter120sWithTheLoadedCount)
     EXPECT_TRUE(first.devlog_loading);
     EXPECT_TRUE(first.polls_loading);
     hub().hq();
+    held->release();
     ASSERT_TRUE(eventually([&] { return with_state(page_idle); }));
     auto devlog = requests_to("GET", "/v1/devlog");
     ASSERT_EQ(devlog.size(), 1u);
@@ -194,8 +196,9 @@ TEST_F(HubHq, HeartsShowAtOnceAndTakeTheAnswerOrAreUndone)
     hub().hq();
     ASSERT_TRUE(eventually([&] { return with_state(page_idle); }));
 
+    const auto held = std::make_shared<fakes::Hold>();
     fakes::Reply slow;
-    slow.delay = 150ms;
+    slow.hold = held;
     slow.passthrough = true;
     slow.times = 1;
     fake.script("PUT", "/v1/devlog/31/heart", slow);
@@ -206,6 +209,7 @@ TEST_F(HubHq, HeartsShowAtOnceAndTakeTheAnswerOrAreUndone)
     EXPECT_TRUE(shown.hearting.contains(31));
     hub().set_heart(31, true);
     hub().set_heart(31, false); // in flight: ignored
+    held->release();
     ASSERT_TRUE(eventually([&] { return with_state(votes_idle); }));
     EXPECT_EQ(requests_to("PUT", "/v1/devlog/31/heart").size(), 1u);
     EXPECT_TRUE(requests_to("DELETE", "/v1/devlog/31/heart").empty());
@@ -223,12 +227,14 @@ TEST_F(HubHq, HeartsShowAtOnceAndTakeTheAnswerOrAreUndone)
 
     // Taking back a heart from a post with no hearts never shows a negative count.
     with_state([](HubState& s) { hq::set_post_hearts(s.hq.posts, 30, 0, true); });
+    const auto failure_held = std::make_shared<fakes::Hold>();
     fakes::Reply slow_failure = reply(500, "{}");
-    slow_failure.delay = 150ms;
+    slow_failure.hold = failure_held;
     fake.script("DELETE", "/v1/devlog/30/heart", slow_failure);
     hub().set_heart(30, false);
     EXPECT_EQ(hub().hq().posts[1]->post.hearts, 0);
     EXPECT_FALSE(hub().hq().hq_error) << "a new heart clears the old sentence";
+    failure_held->release();
     ASSERT_TRUE(eventually([&] { return with_state(votes_idle); }));
 }
 
@@ -243,13 +249,17 @@ TEST_F(HubHq, VotesShowAtOnceAndA409PutsThePollBackAndRefetches)
     hub().vote(12, std::nullopt);
     EXPECT_TRUE(with_state(votes_idle)) << "no vote to take back";
 
-    fake.script("PUT", "/v1/polls/12/vote", reply(409, R"({"error":"poll_closed"})"));
+    const auto held = std::make_shared<fakes::Hold>();
+    fakes::Reply closed = reply(409, R"({"error":"poll_closed"})");
+    closed.hold = held; // the vote is shown while it is on its way
+    fake.script("PUT", "/v1/polls/12/vote", closed);
     hub().vote(12, 121);
     HqState shown = hub().hq();
     EXPECT_EQ(shown.polls[0].mine, 121);
     EXPECT_EQ(shown.polls[0].options[0].votes, 15);
     EXPECT_EQ(shown.polls[0].total, 45);
     EXPECT_TRUE(shown.voting.contains(12));
+    held->release();
     ASSERT_TRUE(eventually([&] { return with_state(votes_idle); }));
     shown = with_state([](HubState& s) { return s.hq; });
     EXPECT_FALSE(shown.polls[0].mine);

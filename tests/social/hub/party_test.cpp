@@ -189,11 +189,15 @@ TEST_F(Party, AReplyNeverRollsBackANewerRevisionOfTheSameParty)
 
 TEST_F(Party, RemovalsCountA404AsDoneAndRefreshTheParty)
 {
-    server.script("DELETE", "/v1/party/members/103", party_reply(404, R"({"error":"not_found"})"));
+    const auto held = std::make_shared<fakes::Hold>();
+    fakes::Reply gone = party_reply(404, R"({"error":"not_found"})");
+    gone.hold = held; // the kick is still on its way when it is pressed again
+    server.script("DELETE", "/v1/party/members/103", gone);
     server.script("DELETE", "/v1/party/invites/pinv-11", party_reply(404, R"({"error":"not_found"})"));
     hub->kick_from_party(103);
     hub->kick_from_party(103); // busy: nothing more is sent
     hub->withdraw_party_invite("pinv-11");
+    held->release();
     ASSERT_TRUE(eventually([&] { return !hub->is_busy("party-kick:103") && !hub->is_busy("party-withdraw:pinv-11"); }));
     EXPECT_EQ(count_requests(server, "DELETE", "/v1/party/members/103"), 1u);
     EXPECT_EQ(count_requests(server, "GET", "/v1/party"), 2u);
@@ -236,11 +240,13 @@ TEST_F(Party, AcceptingWhileUnreachableKeepsTheInviteAndSaysWhy)
 TEST_F(Party, AnAcceptHidesTheInviteAndARefusedOneShowsItAgain)
 {
     hub->shared()->with([](HubState& s) { s.heartbeat.party_invites = {received_invite("pinv-12"), received_invite("pinv-13")}; });
+    const auto held = std::make_shared<fakes::Hold>();
     fakes::Reply expired = party_reply(410, R"({"error":"invite_expired"})");
-    expired.delay = 100ms; // still on its way when the list is looked at
+    expired.hold = held; // still on its way when the list is looked at
     server.script("POST", "/v1/party/invites/pinv-13/accept", expired);
     hub->accept_party_invite("pinv-13");
     EXPECT_EQ(hub->party_invites().size(), 1u); // hidden at once
+    held->release();
     ASSERT_TRUE(eventually([&] { return !hub->is_busy("party-accept:pinv-13"); }));
     EXPECT_EQ(hub->party_invites().size(), 2u);
     EXPECT_EQ(hub->party_error(), "invite expired");

@@ -213,8 +213,9 @@ TEST_F(HubReviews, SavingShowsTheReviewAndCountsAtOnceAndTheAnswerReplacesThem)
     held.summary = {10, 7, 0, 0};
     held.playtime_secs = 3600;
     hold(held);
+    const auto answer_held = std::make_shared<fakes::Hold>();
     fakes::Reply slow = reply(200, "", "application/json");
-    slow.delay = 300ms;
+    slow.hold = answer_held;
     slow.passthrough = true;
     fake.script("PUT", mine_path, slow);
 
@@ -229,6 +230,7 @@ TEST_F(HubReviews, SavingShowsTheReviewAndCountsAtOnceAndTheAnswerReplacesThem)
     EXPECT_TRUE(during.save_status.is<ReviewSaveStatus::Saving>());
     EXPECT_FALSE(hub().save_review("starfall", false, "again")) << "one save at a time";
 
+    answer_held->release();
     wait_idle();
     ReviewState after = state();
     ASSERT_TRUE(after.mine);
@@ -248,8 +250,9 @@ TEST_F(HubReviews, TurningARecommendationAroundKeepsTheTotalAndLowersPositive)
     held.mine = review(42, true, "old");
     held.summary = {10, 7, 0, 0};
     hold(held);
+    const auto answer_held = std::make_shared<fakes::Hold>();
     fakes::Reply never = reply(409, R"({"error":"boom"})");
-    never.delay = 300ms;
+    never.hold = answer_held;
     fake.script("PUT", mine_path, never);
     ASSERT_TRUE(hub().save_review("starfall", false, "changed my mind"));
     ReviewState during = state();
@@ -258,6 +261,7 @@ TEST_F(HubReviews, TurningARecommendationAroundKeepsTheTotalAndLowersPositive)
     EXPECT_EQ(during.mine->created_at, 500) << "an edit keeps the first date";
     EXPECT_GT(during.mine->updated_at, 500);
 
+    answer_held->release();
     wait_idle();
     ReviewState after = state();
     ASSERT_TRUE(after.mine);
@@ -331,13 +335,15 @@ TEST_F(HubReviews, DeletingRemovesAtOnceAndA404CountsAsDone)
         held.mine = review(42, true);
         held.summary = {3, 1, 0, 0};
         hold(held);
-        c.answer.delay = 100ms;
+        const auto answer_held = std::make_shared<fakes::Hold>();
+        c.answer.hold = answer_held;
         fake.script("DELETE", mine_path, c.answer);
         hub().delete_review("starfall");
         ReviewState during = state();
         EXPECT_FALSE(during.mine);
         EXPECT_EQ(during.summary.total, 2);
         EXPECT_EQ(during.summary.positive, 0);
+        answer_held->release();
         wait_idle();
         ReviewState after = state();
         EXPECT_EQ(after.mine.has_value(), !c.deleted);
@@ -356,8 +362,9 @@ TEST_F(HubReviews, APageArrivingDuringASaveKeepsTheLocalReview)
     ReviewState held;
     held.can_review = true;
     hold(held);
+    const auto answer_held = std::make_shared<fakes::Hold>();
     fakes::Reply slow;
-    slow.delay = 400ms;
+    slow.hold = answer_held;
     slow.passthrough = true;
     fake.script("PUT", mine_path, slow);
     ASSERT_TRUE(hub().save_review("starfall", true, "mine now"));
@@ -371,6 +378,7 @@ TEST_F(HubReviews, APageArrivingDuringASaveKeepsTheLocalReview)
     EXPECT_EQ(during.mine->body, "mine now");
     EXPECT_EQ(during.reviews.size(), 3u) << "the list and counts come from the page";
     EXPECT_EQ(during.summary.total, 3);
+    answer_held->release();
     wait_idle();
 }
 

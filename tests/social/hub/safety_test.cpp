@@ -13,13 +13,14 @@
 namespace hub::test {
 namespace {
 
-fakes::Reply safety_reply(int status, std::string body = "", std::chrono::milliseconds delay = 0ms)
+// Answered once; with `hold`, only after the test releases it.
+fakes::Reply safety_reply(int status, std::string body = "", std::shared_ptr<const fakes::Hold> hold = {})
 {
     fakes::Reply reply;
     reply.status = status;
     reply.body = std::move(body);
     reply.times = 1;
-    reply.delay = delay;
+    reply.hold = std::move(hold);
     return reply;
 }
 
@@ -57,7 +58,8 @@ TEST_F(Safety, BlockingAFriendTakesThemOutAtOnceAndTheServersRecordReplacesThePr
     hub->shared()->with([](HubState& s) {
         s.friends = social::Friends{{blocked_person(106, "Noor"), blocked_person(103, "Ilse")}, {blocked_person(106, "Noor")}, {}};
     });
-    server.script("PUT", "/v1/blocks/106", safety_reply(200, R"({"user":{"id":106,"username":"noor","display_name":"Noor"},"since":1767261700})", 150ms));
+    const auto held = std::make_shared<fakes::Hold>();
+    server.script("PUT", "/v1/blocks/106", safety_reply(200, R"({"user":{"id":106,"username":"noor","display_name":"Noor"},"since":1767261700})", held));
     const std::int64_t before = std::chrono::duration_cast<std::chrono::seconds>(
                                     std::chrono::system_clock::now().time_since_epoch()).count();
     hub->block(blocked_person(106, "Noor"));
@@ -68,6 +70,7 @@ TEST_F(Safety, BlockingAFriendTakesThemOutAtOnceAndTheServersRecordReplacesThePr
     EXPECT_EQ(now.friends->friends.size(), 1u);
     EXPECT_TRUE(now.friends->incoming.empty());
     EXPECT_TRUE(hub->is_block_pending(106));
+    held->release();
     ASSERT_TRUE(eventually([&] { return settled(); }));
     EXPECT_EQ(state().blocks->front().since, 1767261700);
     EXPECT_EQ(count_requests(server, "PUT", "/v1/blocks/106"), 1u);
@@ -101,10 +104,12 @@ TEST_F(Safety, ARefusedBlockUndoesOnlyItsOwnEntry)
 TEST_F(Safety, AFailedUnblockPutsTheEntryBackInFrontAndA404CountsAsDone)
 {
     hold_blocks({blocked_person(106, "Noor"), blocked_person(107, "Kai")});
-    server.script("DELETE", "/v1/blocks/107", safety_reply(500, "{}", 100ms));
+    const auto held = std::make_shared<fakes::Hold>();
+    server.script("DELETE", "/v1/blocks/107", safety_reply(500, "{}", held));
     hub->unblock(107);
     hub->block(blocked_person(107, "Kai")); // the same person's change is on its way: nothing
     EXPECT_EQ(blocked_ids(state()), std::vector<std::int64_t>{106});
+    held->release();
     ASSERT_TRUE(eventually([&] { return settled(); }));
     EXPECT_EQ(blocked_ids(state()), (std::vector<std::int64_t>{107, 106}));
     EXPECT_EQ(hub->blocks_error(), "Couldn't reach the server.");
@@ -124,13 +129,15 @@ TEST_F(Safety, AListFetchedMeanwhileKeepsRequestsStillOnTheirWay)
     reachable();
     hold_blocks({blocked_person(107, "Kai")});
     // The server lists Kai (being unblocked) and not yet Noor (being blocked).
-    server.script("DELETE", "/v1/blocks/107", safety_reply(204, "", 400ms));
-    server.script("PUT", "/v1/blocks/106", safety_reply(200, R"({"user":{"id":106,"username":"noor","display_name":"Noor"},"since":5})", 400ms));
+    const auto held = std::make_shared<fakes::Hold>();
+    server.script("DELETE", "/v1/blocks/107", safety_reply(204, "", held));
+    server.script("PUT", "/v1/blocks/106", safety_reply(200, R"({"user":{"id":106,"username":"noor","display_name":"Noor"},"since":5})", held));
     hub->unblock(107);
     hub->block(blocked_person(106, "Noor"));
     hub->blocks(); // starts the fetch
     ASSERT_TRUE(eventually([&] { return state().blocks_fetched_at.has_value(); }));
     EXPECT_EQ(blocked_ids(state()), std::vector<std::int64_t>{106});
+    held->release();
     ASSERT_TRUE(eventually([&] { return state().blocking.empty(); }));
     EXPECT_EQ(blocked_ids(state()), std::vector<std::int64_t>{106});
 }
@@ -183,13 +190,15 @@ TEST_F(Safety, AReportsOutcome)
     for (const C& c : cases) {
         SCOPED_TRACE(c.name);
         server.clear_log();
+        const auto held = std::make_shared<fakes::Hold>();
         fakes::Reply slow = c.reply;
-        slow.delay = 100ms;
+        slow.hold = held;
         server.script("POST", "/v1/reports", slow);
         social::Report report{106, social::ReportKind::Comment, std::nullopt, 77, social::ReportReason::Spam, "ads"};
         hub->report(report);
         EXPECT_EQ(hub->report_status().kind, ReportStatus::Kind::Sending);
         hub->report(report); // one at a time: dropped
+        held->release();
         ASSERT_TRUE(eventually([&] { return hub->report_status().kind != ReportStatus::Kind::Sending; }));
         const ReportStatus status = hub->report_status();
         EXPECT_EQ(status.kind, c.kind);

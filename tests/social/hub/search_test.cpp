@@ -9,14 +9,15 @@
 namespace hub::test {
 namespace {
 
-fakes::Reply users(std::vector<std::pair<int, std::string>> people, std::chrono::milliseconds delay = {})
+// Answered once; with `hold`, only after the test releases it.
+fakes::Reply users(std::vector<std::pair<int, std::string>> people, std::shared_ptr<const fakes::Hold> hold = {})
 {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& [id, name] : people)
         list.push_back({{"id", id}, {"username", name}, {"display_name", name}});
     fakes::Reply reply;
     reply.body = nlohmann::json{{"users", list}}.dump();
-    reply.delay = delay;
+    reply.hold = std::move(hold);
     reply.times = 1;
     return reply;
 }
@@ -43,7 +44,8 @@ struct Search : HubFixture {
 TEST_F(Search, AnOlderAnswerNeverOverwritesANewerOne)
 {
     tick(); // the first refresh, out of the way
-    server.script("GET", "/v1/users", users({{1, "Ann"}}, std::chrono::milliseconds(400)));
+    const auto older_held = std::make_shared<fakes::Hold>();
+    server.script("GET", "/v1/users", users({{1, "Ann"}}, older_held));
     server.script("GET", "/v1/users", users({{2, "Anna"}}));
     const Clock::time_point before = clock.now();
     EXPECT_EQ(type_and_pause("an"), before + std::chrono::milliseconds(350));
@@ -51,6 +53,7 @@ TEST_F(Search, AnOlderAnswerNeverOverwritesANewerOne)
     type_and_pause("  anna ");
     ASSERT_TRUE(eventually([&] { return names() == std::vector<std::string>{"Anna"}; }));
     // The slow answer for "an" arrives afterwards and is dropped.
+    older_held->release();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_EQ(state().search->first, "anna");
     EXPECT_EQ(names(), std::vector<std::string>{"Anna"});

@@ -27,8 +27,9 @@ bool start_friends(hub::Hub& h, StartGuard guard, std::shared_ptr<std::atomic<in
 
 TEST_F(HubStarter, ASecondPressWhileBusySendsNothingAndTheFirstAnswerArrives)
 {
+    const auto held = std::make_shared<fakes::Hold>();
     fakes::Reply slow;
-    slow.delay = 300ms;
+    slow.hold = held;
     slow.passthrough = true;
     fake.script("GET", "/v1/friends", slow);
     auto stored = std::make_shared<std::atomic<int>>(0);
@@ -37,6 +38,7 @@ TEST_F(HubStarter, ASecondPressWhileBusySendsNothingAndTheFirstAnswerArrives)
     EXPECT_TRUE(start_friends(hub(), guard, stored));
     EXPECT_TRUE(hub().is_busy("friend:7"));
     EXPECT_FALSE(start_friends(hub(), guard, stored));
+    held->release();
     ASSERT_TRUE(eventually([&] { return !hub().is_busy("friend:7"); }));
     EXPECT_GT(stored->load(), 0);
     EXPECT_EQ(requests_to("GET", "/v1/friends").size(), 1u);

@@ -31,15 +31,17 @@ bool achievements_idle(HubState& s) { return !s.app_achievements["starfall"].loa
 TEST_F(HubViews, TheFirstLookStartsOneFetchAndTheMaximumAgeTheNext)
 {
     set_status(ServerStatus::Reachable);
-    // A slow answer, so the following looks happen while it is in flight.
+    // An answer held back, so the following looks happen while it is in flight.
+    const auto held = std::make_shared<fakes::Hold>();
     fakes::Reply slow;
-    slow.delay = 200ms;
+    slow.hold = held;
     slow.passthrough = true;
     slow.times = 1;
     fake.script("GET", achievements_path, slow);
 
     EXPECT_FALSE(hub().app_achievements("starfall"));
     for (int frame = 0; frame < 5; ++frame) EXPECT_FALSE(hub().app_achievements("starfall"));
+    held->release();
     ASSERT_TRUE(eventually([&] { return with_state(achievements_idle); }));
     EXPECT_EQ(requests_to("GET", achievements_path).size(), 1u);
     auto list = hub().app_achievements("starfall");
@@ -264,16 +266,23 @@ TEST_F(HubViews, BoardFailedOnlyAfterARefusalAndWhileNothingRuns)
     const std::string path = "/v1/apps/starfall/boards/gone/entries";
     set_status(ServerStatus::Reachable);
     EXPECT_FALSE(failed()) << "never looked at";
-    fakes::Reply slow = reply(404, R"({"error":"not_found"})");
-    slow.delay = 200ms;
-    fake.script("GET", path, slow);
+    // Each refusal held back until the test has looked at the fetch in flight.
+    const auto first_held = std::make_shared<fakes::Hold>(), second_held = std::make_shared<fakes::Hold>();
+    fakes::Reply refused = reply(404, R"({"error":"not_found"})");
+    refused.times = 1;
+    refused.hold = first_held;
+    fake.script("GET", path, refused);
+    refused.hold = second_held;
+    fake.script("GET", path, refused);
     hub().board_entries("starfall", "gone", period, scope);
     EXPECT_FALSE(failed()) << "in flight";
+    first_held->release();
     ASSERT_TRUE(eventually(failed));
     EXPECT_FALSE(hub().board_entries("starfall", "gone", period, scope).top);
     clock.advance(30s);
     hub().board_entries("starfall", "gone", period, scope);
     EXPECT_FALSE(failed()) << "the next fetch runs";
+    second_held->release();
     ASSERT_TRUE(eventually(failed));
     EXPECT_EQ(requests_to("GET", path).size(), 2u);
 }
@@ -298,14 +307,16 @@ TEST_F(HubViews, RemovingAnEntryInvalidatesTheBoardAndASecondPressSendsNothing)
                                                                                      false};
         s.ranks[42].value = std::vector<social::Rank>{};
     });
+    const auto held = std::make_shared<fakes::Hold>();
     fakes::Reply slow = reply(204, "");
-    slow.delay = 300ms;
+    slow.hold = held;
     fake.script("DELETE", delete_path, slow);
 
     const std::string key = hub::remove_entry_key("starfall", "fastest-run", 42);
     hub().remove_board_entry("starfall", "fastest-run", 42);
     EXPECT_TRUE(hub().is_busy(key));
     hub().remove_board_entry("starfall", "fastest-run", 42);
+    held->release();
     ASSERT_TRUE(eventually([&] { return !hub().is_busy(key); }));
     EXPECT_EQ(requests_to("DELETE", delete_path).size(), 1u) << "the second press while busy sent nothing";
 

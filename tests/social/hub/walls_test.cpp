@@ -96,13 +96,15 @@ TEST_F(Walls, TheFirstPageReplacesTheWallAndOlderPagesJoinAfterItWithoutRepeats)
 
 TEST_F(Walls, OnePageRequestPerWallAndOlderOnAnEmptyWallAsksForTheFirstPage)
 {
+    const auto held = std::make_shared<fakes::Hold>();
     fakes::Reply slow = wall_reply(200, page_json({}, false));
-    slow.delay = 300ms;
+    slow.hold = held;
     server.script("GET", "/v1/users/7/comments", slow);
     hub->load_comments(7, true); // nothing listed yet: no cursor
     EXPECT_TRUE(hub->comments(7).loading);
     hub->load_comments(7, true);
     hub->load_comments(7, false);
+    held->release();
     ASSERT_TRUE(eventually([&] { return hub->comments(7).loaded && !hub->comments(7).loading; }));
     EXPECT_EQ(comment_queries(server, 7), (std::vector<std::string>{""}));
 }
@@ -125,13 +127,15 @@ TEST_F(Walls, APostOnAWallNeverLoadedMakesItWithThatCommentAndCountsIt)
         s.profiles[42].comment_count = 2;
         s.user_errors[42] = "old sentence";
     });
+    const auto held = std::make_shared<fakes::Hold>();
     fakes::Reply slow;
-    slow.delay = 100ms;
+    slow.hold = held;
     slow.passthrough = true; // then the sample world's own answer
     server.script("POST", "/v1/users/42/comments", slow);
     hub->post_comment(42, "See you in the lobby!");
     EXPECT_TRUE(hub->is_busy("comment:42"));
     hub->post_comment(42, "See you in the lobby!"); // a second press while busy sends nothing
+    held->release();
     ASSERT_TRUE(eventually([&] { return !hub->is_busy("comment:42"); }));
     const HubState s = state();
     ASSERT_EQ(s.comments.at(42).comments.size(), 1u);
@@ -183,11 +187,13 @@ TEST_F(Walls, DeletingRemovesTheCommentEvenWhenTheServerNoLongerHasIt)
             s.user_errors.erase(42);
         });
         server.clear_scripts();
+        const auto held = std::make_shared<fakes::Hold>();
         fakes::Reply slow = wall_reply(c.status, c.status == 204 ? "" : R"({"error":"nope"})");
-        slow.delay = 100ms; // the key is still held when looked at
+        slow.hold = held; // the key is still held when looked at
         server.script("DELETE", "/v1/comments/9003", slow);
         hub->delete_comment(42, 9003);
         EXPECT_TRUE(hub->is_busy("delete:9003"));
+        held->release();
         ASSERT_TRUE(eventually([&] { return !hub->is_busy("delete:9003"); }));
         EXPECT_EQ(wall_ids(*hub, 42).size(), c.removed ? 1u : 2u);
         EXPECT_EQ(state().profiles.at(42).comment_count, c.count_after);

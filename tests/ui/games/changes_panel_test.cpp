@@ -94,10 +94,13 @@ protected:
 TEST_F(ChangesPanel, AnInstalledAppWithANewerBuildShowsTheCommitsSinceItsVersion)
 {
     const auto draw = page("1.0", true);
-    // The first frame only starts the fetch: drawing never waits on the network.
-    const auto started = std::chrono::steady_clock::now();
+    // The first frame only starts the fetch: drawing never waits on the network. (The answer
+    // is held back until the frame has returned; a frame that waited for it would never end.)
+    const auto held = std::make_shared<fakes::Hold>();
+    fake.script("GET", commits_path, fakes::Reply{.passthrough = true, .hold = held});
     ui.frames(1, draw);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    EXPECT_FALSE(ui.find_text("Fix the pause menu"));
+    held->release();
     ASSERT_TRUE(draw_until("Changes since 1.0", draw));
 
     const auto* heading = ui.find_text("What's new");

@@ -63,11 +63,14 @@ struct HqPage : ::testing::Test {
         }));
     }
     // Draws the page until the hub's page data is in and no request runs.
+    // Until the page's posts and polls are in, and the summary the frame steps fetch beside them
+    // too (its answer replaces the polls it brings back).
     void load_page()
     {
         ASSERT_TRUE(frames_until([&] {
             auto h = app().hub->hq();
-            return h.devlog_loaded && h.polls_loaded && !h.devlog_loading && !h.polls_loading;
+            return h.devlog_loaded && h.polls_loaded && !h.devlog_loading && !h.polls_loading &&
+                   h.summary_fetched_at && !h.summary_loading;
         }));
     }
 };
@@ -131,14 +134,12 @@ TEST_F(HqPage, HeartsAndVotesChangeTheCardsAtOnce)
 {
     app().page = launcher::Page::Hq;
     load_page();
-    // Both answers wait until the page has been drawn before them: on a busy machine a delay alone
-    // let the vote's answer arrive first.
     const auto held = std::make_shared<fakes::Hold>();
     fakes::Reply slow;
-    slow.passthrough = true;
     slow.hold = held;
+    slow.passthrough = true;
     social.script("PUT", "/v1/devlog/31/heart", slow);
-    social.script("PUT", "/v1/polls/12/vote", slow);
+    social.script("PUT", "/v1/polls/12/vote", slow); // both shown before their answers come
     launcher::apply_actions(app(), {UiAction::Hq{hq::HqAction{hq::HqAction::Heart{31, true}}},
                                     UiAction::Hq{hq::HqAction{hq::HqAction::Vote{12, 123}}}});
     draw_page();

@@ -87,9 +87,10 @@ struct PublishRoad : ::testing::Test {
 
 TEST_F(PublishRoad, ADroppedAppImageGoesUpAtOnceWithTheTypedNotes)
 {
-    // The upload answers slowly, so the job line shows it under way.
+    // The upload's answer is held back, so the job line shows it under way.
+    const auto held = std::make_shared<fakes::Hold>();
     fakes::Reply slow;
-    slow.delay = std::chrono::milliseconds(300);
+    slow.hold = held;
     slow.passthrough = true;
     slow.times = 1;
     const std::string version_part = "/packages/generic/alpha/";
@@ -113,6 +114,7 @@ TEST_F(PublishRoad, ADroppedAppImageGoesUpAtOnceWithTheTypedNotes)
     frames(1);
     EXPECT_TRUE(ui_.find_text_containing("Uploading")) << "the job line shows the upload under way";
     EXPECT_TRUE(ui_.find_text("Busy…"));
+    held->release();
     ASSERT_TRUE(frames_until([&] { return alpha().publish.is<PublishStatus::Done>() || alpha().publish.is<PublishStatus::Failed>(); }));
     ASSERT_TRUE(alpha().publish.is<PublishStatus::Done>())
         << std::get<PublishStatus::Failed>(alpha().publish.state).message;

@@ -209,13 +209,15 @@ TEST_F(ReviewActions, TheSectionDrawsNothingBeforeAPageAndTheFailureAfterIt)
         }
         return actions;
     };
+    const auto held = std::make_shared<fakes::Hold>();
     fakes::Reply slow;
-    slow.delay = 300ms;
+    slow.hold = held;
     slow.passthrough = true;
     slow.times = 1;
     fake.script("GET", "/v1/apps/starfall/reviews", slow);
     draw();
     EXPECT_FALSE(headless.find_text("Reviews")) << "not loaded: not even the heading";
+    held->release();
     ASSERT_TRUE(wait([&] { return hub().my_review("starfall").has_value(); }));
     with([](hub::HubState& s) { s.reviews["starfall"].save_status.kind = hub::ReviewSaveStatus::Failed{"Not allowed."}; });
     draw();

@@ -100,19 +100,22 @@ TEST_F(StatsPage, AHugeHistoryIntervalOpensAtOnce)
     const auto file = fx.data_dir() / "state.json";
     test::write_text(file, fmt::format(R"({{"installed": {{}}, "history": {{"alpha": "{}+1000000000000"}}}})",
                                        real_now - 7200));
-    testing::internal::CaptureStderr();
-    app().state = launcher::State::load_from(file);
-    (void)testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(app().state.history.contains("alpha"));
-
-    const auto started = std::chrono::steady_clock::now();
-    ui.frames(3, [this](const toolkit::Context& ctx) {
+    const auto page = [this](const toolkit::Context& ctx) {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(1072, 2900));
         ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
         stats::draw_page(app(), ctx, actions);
         ImGui::End();
-    });
+    };
+    ui.frames(2, page); // the fonts baked for the page before the clock starts
+    testing::internal::CaptureStderr();
+    app().state = launcher::State::load_from(file);
+    (void)testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(app().state.history.contains("alpha"));
+
+    // Three frames take milliseconds; walking the interval's days would take many seconds.
+    const auto started = std::chrono::steady_clock::now();
+    ui.frames(3, page);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     EXPECT_TRUE(ui.find_text("LAST 7 DAYS"));
     EXPECT_TRUE(ui.find_text("Alpha"));
