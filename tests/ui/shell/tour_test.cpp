@@ -135,12 +135,13 @@ TEST_F(Tour, TheProgramWalksEveryPageAgainstBothFakesAndStillAnswers)
     if (alive) ::kill(child->pid(), SIGTERM);
     int status = -1;
     if (alive) {
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 600; ++i) {
             if (auto done = child->try_wait()) {
                 status = *done;
                 break;
             }
-            (void)err.read_for(100ms);
+            // Its standard error closes a moment before it can be waited for: wait all the same.
+            if (!err.read_for(100ms)) std::this_thread::sleep_for(100ms);
         }
         if (status == -1) {
             ::kill(child->pid(), SIGKILL);
