@@ -29,6 +29,17 @@ const toolkit::Rect screen{ImVec2(0, 0), ImVec2(1920, 1080)};
 // Drawn with Edges::Sharp, a fill's vertices lie on its rectangle: up to float sums.
 constexpr double exact = 0.01;
 
+// The panel's fill is painted on the rectangle its layout function gives.
+void expect_panel_fill_on(const toolkit::Headless& ui, const toolkit::Rect& panel)
+{
+    const auto fill = ui.color_bounds(panel_fill);
+    ASSERT_TRUE(fill);
+    EXPECT_NEAR(fill->min.x, panel.min.x, exact);
+    EXPECT_NEAR(fill->min.y, panel.min.y, exact);
+    EXPECT_NEAR(fill->max.x, panel.max.x, exact);
+    EXPECT_NEAR(fill->max.y, panel.max.y, exact);
+}
+
 QuickMenu menu_of(std::size_t rows, SettingsScope scope)
 {
     QuickMenu menu;
@@ -63,12 +74,7 @@ TEST(BigPictureMenu, ThePanelFollowsItsRowsAndScope)
         EXPECT_FLOAT_EQ(panel.center().y, 540);
         // The fill is painted on that rectangle.
         s.draw();
-        const auto fill = s.ui.color_bounds(panel_fill);
-        ASSERT_TRUE(fill);
-        EXPECT_NEAR(fill->min.x, panel.min.x, exact);
-        EXPECT_NEAR(fill->min.y, panel.min.y, exact);
-        EXPECT_NEAR(fill->max.x, panel.max.x, exact);
-        EXPECT_NEAR(fill->max.y, panel.max.y, exact);
+        expect_panel_fill_on(s.ui, panel);
         // The title 32 in and 30 down; the first row's label 16 + 18 in, centred 86 + 27 down.
         const auto title = s.ui.text_rect("Menu");
         ASSERT_TRUE(title);
@@ -244,12 +250,7 @@ TEST(BigPictureMenu, TheWizardPanelReplacesTheMenu)
         EXPECT_FLOAT_EQ(panel.height(), 2 * 271.90179f);
         EXPECT_FLOAT_EQ(panel.center().x, 960);
         EXPECT_FLOAT_EQ(panel.center().y, 540);
-        const auto fill = s.ui.color_bounds(panel_fill);
-        ASSERT_TRUE(fill);
-        EXPECT_NEAR(fill->min.x, panel.min.x, exact);
-        EXPECT_NEAR(fill->min.y, panel.min.y, exact);
-        EXPECT_NEAR(fill->max.x, panel.max.x, exact);
-        EXPECT_NEAR(fill->max.y, panel.max.y, exact);
+        expect_panel_fill_on(s.ui, panel);
         // Drawn 1.45 times larger, 36 inside the panel.
         const auto title = s.ui.find_text("SET UP TEST PAD  ·  STEP 1 OF 20");
         ASSERT_TRUE(title);
