@@ -78,10 +78,22 @@ std::unique_ptr<Tour> Tour::from_environment()
     const char* value = std::getenv("OVRA_LAUNCHER_TOUR");
     if (!value || !*value) return nullptr;
     int ms = 0;
-    const std::string_view text(value);
+    std::string_view text(value);
+    std::optional<std::size_t> last;
+    if (const auto colon = text.find(':'); colon != std::string_view::npos) {
+        const std::string_view wanted = text.substr(colon + 1);
+        text = text.substr(0, colon);
+        for (std::size_t i = 0; i <= static_cast<std::size_t>(Stop::Done) && !wanted.empty(); ++i)
+            if (std::string_view(stop_name(static_cast<Stop>(i))).starts_with(wanted)) {
+                last = i;
+                break;
+            }
+        if (!last) std::fprintf(stderr, "tour: no stop is called \"%.*s\"; walking them all\n",
+                                static_cast<int>(wanted.size()), wanted.data());
+    }
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
     if (ec != std::errc() || end != text.data() + text.size() || ms <= 0) ms = 2000;
-    return std::make_unique<Tour>(std::chrono::milliseconds(ms));
+    return std::make_unique<Tour>(std::chrono::milliseconds(ms), last);
 #else
     return nullptr;
 #endif
@@ -165,7 +177,12 @@ std::optional<std::string> Tour::arrive(const launcher::LauncherApp& app, Action
 
 void Tour::step(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& out)
 {
-    if (stop_ > static_cast<std::size_t>(Stop::Done)) return;
+    const std::size_t last = last_stop_.value_or(static_cast<std::size_t>(Stop::Done));
+    if (stop_ > last) {
+        // A walk that stays at its last stop still finishes that stop's click.
+        if (click_frames_ > 0) ctx.request_repaint();
+        return;
+    }
     const auto now = Clock::now();
     if (!arrived_ || now - *arrived_ >= dwell_) {
         if (auto name = arrive(app, out)) {
@@ -177,7 +194,11 @@ void Tour::step(const launcher::LauncherApp& app, const toolkit::Context& ctx, A
     }
     // The window sleeps while nothing happens: the walk keeps its own time.
     if (click_frames_ > 0) ctx.request_repaint();
-    else if (stop_ <= static_cast<std::size_t>(Stop::Done)) ctx.request_repaint_after(std::chrono::milliseconds(100));
+    else if (stop_ <= last) ctx.request_repaint_after(std::chrono::milliseconds(100));
+    else if (last_stop_) {
+        std::printf("tour: staying\n");
+        std::fflush(stdout);
+    }
 }
 
 } // namespace ui

@@ -14,6 +14,7 @@
 #include <imgui_impl_sdl2.h>
 
 #include "ui/toolkit/frame.hpp"
+#include "ui/toolkit/frame_log.hpp"
 #include "ui/toolkit/texture.hpp"
 
 namespace toolkit {
@@ -123,9 +124,10 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     // and the click that follows would land there.
     ImVec2 pointer(0, 0);
     bool pointer_known = false;
+    benchlog::FrameLog frame_log;
     while (running) {
         int timeout = idle_wait_ms;
-        if (settle.wanted()) {
+        if (settle.wanted() || frame_log.continuous()) {
             timeout = 0;
         } else if (auto due = ctx.repaint_deadline()) {
             auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Context::Clock::now()).count();
@@ -133,7 +135,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         }
         SDL_Event event;
         bool got = timeout == 0 ? SDL_PollEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
-        if (!got && !settle.wanted()) {
+        if (!got && !settle.wanted() && !frame_log.continuous()) {
             auto due = ctx.repaint_deadline();
             if (!due || *due > Context::Clock::now()) continue; // woke for nothing: draw nothing
         }
@@ -167,6 +169,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
             got = SDL_PollEvent(&event);
         }
         if (!running) break;
+        frame_log.begin();
         ctx.clear_repaint_deadline(Context::Clock::now());
 
         auto commands = ctx.take_commands();
@@ -218,8 +221,10 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         SDL_GL_SwapWindow(session.window);
-        settle.drawn(draw_digest(*ImGui::GetDrawData()), windows_appearing());
+        const std::uint64_t digest = draw_digest(*ImGui::GetDrawData());
+        settle.drawn(digest, windows_appearing());
         after_render(ctx);
+        frame_log.end(digest);
     }
     app->on_exit();
     app.reset();

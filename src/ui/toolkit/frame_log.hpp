@@ -1,0 +1,66 @@
+#pragma once
+// The frame log that bench/ui/run reads, written by the window loop here and by the bare
+// demo window it is measured against. OVRA_FRAME_LOG names a file that gets one line per frame
+// drawn: the wall clock in microseconds since the epoch, the UI thread's CPU time of the frame in
+// microseconds, and a digest of what was drawn. OVRA_FRAME_CONTINUOUS=1 draws every frame, at
+// rest too, so that a frame's cost can be measured without input.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace benchlog {
+
+inline std::int64_t thread_cpu_us()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+inline std::int64_t wall_us()
+{
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+class FrameLog {
+public:
+    FrameLog()
+    {
+        const char* path = std::getenv("OVRA_FRAME_LOG");
+        if (path && *path) file_ = std::fopen(path, "we");
+        const char* continuous = std::getenv("OVRA_FRAME_CONTINUOUS");
+        continuous_ = continuous && continuous[0] == '1';
+    }
+    ~FrameLog()
+    {
+        if (file_) std::fclose(file_);
+    }
+    FrameLog(const FrameLog&) = delete;
+    FrameLog& operator=(const FrameLog&) = delete;
+
+    bool continuous() const { return continuous_; }
+    // At the start of a frame's work, once its events are read.
+    void begin()
+    {
+        if (file_) started_ = thread_cpu_us();
+    }
+    // After the frame was handed to the display.
+    void end(std::uint64_t digest)
+    {
+        if (!file_) return;
+        std::fprintf(file_, "%lld %lld %016llx\n", static_cast<long long>(wall_us()),
+                     static_cast<long long>(thread_cpu_us() - started_), static_cast<unsigned long long>(digest));
+        std::fflush(file_);
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    bool continuous_ = false;
+    std::int64_t started_ = 0;
+};
+
+} // namespace benchlog
