@@ -25,10 +25,15 @@ using Workers = HubFixture;
 
 TEST_F(Workers, AFriendRemovalAnswered404IsDoneAndTheListsAreFetchedAgain)
 {
-    server.script("DELETE", "/v1/friends/101", answer(404));
+    // The answer waits until both presses are in: the first press stays busy until then.
+    auto held = std::make_shared<fakes::Hold>();
+    fakes::Reply gone = answer(404);
+    gone.hold = held;
+    server.script("DELETE", "/v1/friends/101", gone);
     hub->friend_action(101, false);
     EXPECT_TRUE(hub->is_busy("friend:101"));
     hub->friend_action(101, false); // a second press while busy sends nothing
+    held->release();
     ASSERT_TRUE(eventually([&] { return !hub->is_busy("friend:101") && state().friends.has_value(); }));
     EXPECT_FALSE(hub->user_error(101));
     EXPECT_EQ(count_requests(server, "DELETE", "/v1/friends/101"), 1u);
