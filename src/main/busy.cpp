@@ -23,7 +23,7 @@ HubPending hub_pending(const launcher::LauncherApp& app)
     return [&app] {
         StillPending pending;
         for (const social::Invite& invite : app.hub->invites()) pending.invites.insert(invite.id);
-        pending.friends = app.hub->friends();
+        if (const auto lists = app.hub->friends()) pending.friends = *lists;
         return pending;
     };
 }

@@ -164,9 +164,9 @@ std::optional<social::Relation> Hub::relation_to(std::int64_t id) const
     });
 }
 
-std::optional<social::Friends> Hub::friends() const
+std::shared_ptr<const social::Friends> Hub::friends() const
 {
-    return impl_->shared->with([](HubState& s) { return s.friends; });
+    return impl_->shared->with([](HubState& s) { return s.friends.snapshot(); });
 }
 
 std::vector<social::Invite> Hub::invites() const

@@ -86,7 +86,8 @@ public:
     std::optional<social::Profile> profile(std::int64_t id) const;
     // Self, friends, incoming or outgoing; none while the friend lists are unknown.
     std::optional<social::Relation> relation_to(std::int64_t id) const;
-    std::optional<social::Friends> friends() const;
+    // A snapshot that stays as it is while the hub goes on (cheap to take every frame).
+    std::shared_ptr<const social::Friends> friends() const;
     std::vector<social::Invite> invites() const;
     bool is_invite_sent(std::int64_t friend_id, const std::string& app) const;
     // Without those the user has answered.

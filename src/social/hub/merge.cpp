@@ -97,12 +97,12 @@ void HubState::merge_friend_request(const UserSummary& from, std::optional<std::
 {
     if (!announced_requests) announced_requests.emplace();
     if (announced_requests->insert(from.id).second && from_push) queue(SocialEvent::FriendRequest{from});
-    if (!friends) friends.emplace();
-    remove_user(friends->outgoing, from.id);
-    remove_user(friends->incoming, from.id);
-    friends->incoming.push_back(from);
+    social::Friends& lists = friends.edit();
+    remove_user(lists.outgoing, from.id);
+    remove_user(lists.incoming, from.id);
+    lists.incoming.push_back(from);
     heartbeat.incoming_requests =
-        incoming_requests ? *incoming_requests : static_cast<std::int64_t>(friends->incoming.size());
+        incoming_requests ? *incoming_requests : static_cast<std::int64_t>(lists.incoming.size());
     if (auto it = profiles.find(from.id); it != profiles.end() && it->second.friendship != social::Relation::Self)
         it->second.friendship = social::Relation::Incoming;
 }
@@ -110,13 +110,13 @@ void HubState::merge_friend_request(const UserSummary& from, std::optional<std::
 void HubState::merge_friendship(const UserSummary& user, social::Relation friendship,
                                 std::optional<std::int64_t> incoming_requests)
 {
-    if (!friends) friends.emplace();
-    remove_user(friends->incoming, user.id);
-    remove_user(friends->outgoing, user.id);
-    remove_user(friends->friends, user.id);
+    social::Friends& lists = friends.edit();
+    remove_user(lists.incoming, user.id);
+    remove_user(lists.outgoing, user.id);
+    remove_user(lists.friends, user.id);
     if (friendship == social::Relation::Friends) {
-        friends->friends.push_back(user);
-        sort_users(friends->friends);
+        lists.friends.push_back(user);
+        sort_users(lists.friends);
     }
     if (incoming_requests) heartbeat.incoming_requests = *incoming_requests;
     if (announced_requests) announced_requests->erase(user.id);
@@ -168,18 +168,37 @@ void HubState::set_friends(social::Friends reply)
     friends = std::move(reply);
 }
 
+social::Friends& SharedFriends::edit()
+{
+    // Lists only this state holds can change in place: pages copy the pointer under the state's
+    // lock, so none can take it meanwhile. The object itself was made non-const.
+    if (!lists_ || lists_.use_count() > 1) {
+        auto copy = lists_ ? std::make_shared<social::Friends>(*lists_) : std::make_shared<social::Friends>();
+        lists_ = copy;
+        return *copy;
+    }
+    return const_cast<social::Friends&>(*lists_);
+}
+
 void HubState::update_user(const UserSummary& user)
 {
     if (me && me->user.id == user.id) me->user = user;
     if (friends) {
-        bool replaced_friend = false;
-        for (auto* list : {&friends->friends, &friends->incoming, &friends->outgoing})
-            for (UserSummary& u : *list)
-                if (u.id == user.id) {
-                    u = user;
-                    if (list == &friends->friends) replaced_friend = true;
-                }
-        if (replaced_friend) sort_users(friends->friends);
+        const auto listed = [&](const std::vector<UserSummary>& list) {
+            return std::any_of(list.begin(), list.end(), [&](const UserSummary& u) { return u.id == user.id; });
+        };
+        // Only a change that touches the lists copies them.
+        if (listed(friends->friends) || listed(friends->incoming) || listed(friends->outgoing)) {
+            social::Friends& lists = friends.edit();
+            bool replaced_friend = false;
+            for (auto* list : {&lists.friends, &lists.incoming, &lists.outgoing})
+                for (UserSummary& u : *list)
+                    if (u.id == user.id) {
+                        u = user;
+                        if (list == &lists.friends) replaced_friend = true;
+                    }
+            if (replaced_friend) sort_users(lists.friends);
+        }
     }
     if (auto it = profiles.find(user.id); it != profiles.end()) it->second.user = user;
 }

@@ -123,9 +123,10 @@ void Hub::block(const social::UserSummary& user)
         s.blocks_error.reset();
         if (listed) s.blocks->insert(s.blocks->begin(), social::Blocked{user, unix_now()});
         if (s.friends) {
-            drop_user(s.friends->friends, id);
-            drop_user(s.friends->incoming, id);
-            drop_user(s.friends->outgoing, id);
+            social::Friends& lists = s.friends.edit();
+            drop_user(lists.friends, id);
+            drop_user(lists.incoming, id);
+            drop_user(lists.outgoing, id);
         }
         return true;
     });

@@ -183,6 +183,36 @@ struct ReviewSummaries {
 
 // ---- HubState -----------------------------------------------------------------------------
 
+// The friend lists as the state keeps them. Pages take a snapshot (a shared pointer) every frame
+// instead of copying lists that can hold 100,000 people; a change copies the lists only while a
+// snapshot of them is still held.
+class SharedFriends {
+public:
+    SharedFriends() = default;
+    SharedFriends& operator=(social::Friends lists)
+    {
+        lists_ = std::make_shared<const social::Friends>(std::move(lists));
+        return *this;
+    }
+    explicit operator bool() const { return lists_ != nullptr; }
+    bool has_value() const { return lists_ != nullptr; }
+    void reset() { lists_.reset(); }
+    const social::Friends& operator*() const { return *lists_; }
+    const social::Friends* operator->() const { return lists_.get(); }
+    std::shared_ptr<const social::Friends> snapshot() const { return lists_; }
+    // The lists to change in place, empty ones when they were unknown.
+    social::Friends& edit();
+    // Empty lists in place of the ones kept, to fill in.
+    social::Friends& emplace()
+    {
+        lists_.reset();
+        return edit();
+    }
+
+private:
+    std::shared_ptr<const social::Friends> lists_;
+};
+
 struct HubState {
     // ---- the refresh cycle ----
     ServerStatus status = ServerStatus::Unknown;
@@ -198,7 +228,7 @@ struct HubState {
     // ---- the user, friends, feed ----
     std::optional<social::Profile> me;
     social::HeartbeatReply heartbeat; // edited in place by pushes
-    std::optional<social::Friends> friends;
+    SharedFriends friends;
     std::vector<social::FeedEvent> feed; // newest first, at most max_feed
     bool feed_more = false;
     bool feed_loaded = false;

@@ -399,7 +399,7 @@ void dispatch_action(launcher::LauncherApp& app, BigPicture& record, const ItemT
                 cue(app, SoundId::Confirm);
                 push_favorite(app, t.app, actions);
             } else if constexpr (std::is_same_v<T, target::JoinFriend>) {
-                std::optional<social::Friends> lists;
+                std::shared_ptr<const social::Friends> lists;
                 if (app.hub) lists = app.hub->friends();
                 const social::UserSummary* person = nullptr;
                 if (lists)

@@ -347,7 +347,7 @@ PageLayout friends_page(const launcher::LauncherApp& app, float width)
         layout.empty_body = "This launcher isn't connected to a friends server.";
         return layout;
     }
-    const std::optional<social::Friends> lists = app.hub->friends();
+    const auto lists = app.hub->friends();
     if (!lists) {
         pages::page_heading(layout, "Friends", "");
         layout.empty_title = "Loading friends…";
@@ -443,7 +443,7 @@ PageLayout details_page(const launcher::LauncherApp& app, std::size_t index, flo
     std::vector<PageItem> entries;
     std::vector<std::string> friend_names;
     if (app.hub && app.hub->is_active())
-        if (const std::optional<social::Friends> lists = app.hub->friends())
+        if (const auto lists = app.hub->friends())
             for (const social::UserSummary& f : lists->friends) {
                 if (!f.presence.online || !f.presence.activity || f.presence.activity->app != id) continue;
                 const social::Activity& activity = *f.presence.activity;

@@ -326,7 +326,9 @@ void draw_dock(launcher::LauncherApp& app, const toolkit::Context& ctx, launcher
     const toolkit::Rect D{ImVec2(max.x - dock_width, max.y - H), max};
     memory.set_temp<toolkit::Rect>(dock_id(), D);
 
-    const auto lists = hub.friends().value_or(social::Friends{});
+    static const social::Friends no_lists;
+    const auto snapshot = hub.friends();
+    const social::Friends& lists = snapshot ? *snapshot : no_lists;
     Header h{D, open, status == hub::ServerStatus::Reachable, turn};
 
     ImGui::SetNextWindowPos(D.min);

@@ -49,6 +49,18 @@ ImGuiID row_id(std::int64_t person, std::string_view what)
     return ImGui::GetID(fmt::format("person-{}-{}", person, what).c_str());
 }
 
+// Rows 0 … count - 1 of one height (the first row drawn measures it), only those in view: a
+// list of 100,000 people costs what the few on screen cost.
+template <class Draw>
+void visible_rows(std::size_t count, Draw&& draw)
+{
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(count));
+    while (clipper.Step())
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) draw(static_cast<std::size_t>(i));
+    clipper.End();
+}
+
 bool is_shown(const std::optional<std::int64_t>& shown, std::int64_t id) { return shown && *shown == id; }
 
 bool friend_busy(hub::Hub& hub, std::int64_t id) { return hub.is_busy(fmt::format("friend:{}", id)); }
@@ -66,7 +78,8 @@ void search_section(const launcher::LauncherApp& app, const toolkit::Context& ct
         space(6);
         ui::label(ctx, ui::styled_text("No one found.", toolkit::FontId{toolkit::proportional, 12.5f}, ui::style::text_dim));
     } else {
-        for (const auto& person : *results) {
+        visible_rows(results->size(), [&](std::size_t i) {
+            const social::UserSummary& person = (*results)[i];
             ImGui::PushID(static_cast<int>(person.id));
             ImGui::PushID("search");
             const auto relation = hub.relation_to(person.id).value_or(social::Relation::None);
@@ -90,7 +103,7 @@ void search_section(const launcher::LauncherApp& app, const toolkit::Context& ct
             if (row.clicked && !button_clicked) push_social_action(actions, SocialAction::OpenProfile{person.id});
             ImGui::PopID();
             ImGui::PopID();
-        }
+        });
     }
     space(2);
     ImGui::Separator();
@@ -103,7 +116,8 @@ bool requests_section(const launcher::LauncherApp& app, const toolkit::Context& 
     space(2);
     section_heading(ctx, "Requests", lists.incoming.size() + lists.outgoing.size());
     space(2);
-    for (const auto& person : lists.incoming) {
+    visible_rows(lists.incoming.size(), [&](std::size_t i) {
+        const social::UserSummary& person = lists.incoming[i];
         ImGui::PushID(static_cast<int>(person.id));
         ImGui::PushID("incoming");
         const ui::Response row = person_row(ctx, app.apps, hub, person, is_shown(shown, person.id), 70,
@@ -127,8 +141,9 @@ bool requests_section(const launcher::LauncherApp& app, const toolkit::Context& 
         if (row.clicked && !button_clicked) push_social_action(actions, SocialAction::OpenProfile{person.id});
         ImGui::PopID();
         ImGui::PopID();
-    }
-    for (const auto& person : lists.outgoing) {
+    });
+    visible_rows(lists.outgoing.size(), [&](std::size_t i) {
+        const social::UserSummary& person = lists.outgoing[i];
         ImGui::PushID(static_cast<int>(person.id));
         ImGui::PushID("outgoing");
         const ui::Response row = person_row(ctx, app.apps, hub, person, is_shown(shown, person.id), 38,
@@ -144,7 +159,7 @@ bool requests_section(const launcher::LauncherApp& app, const toolkit::Context& 
         if (row.clicked && !button_clicked) push_social_action(actions, SocialAction::OpenProfile{person.id});
         ImGui::PopID();
         ImGui::PopID();
-    }
+    });
     return true;
 }
 
@@ -157,12 +172,12 @@ void draw_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, bo
     const bool requests = requests_section(app, ctx, hub, actions, lists, shown);
     const auto [online, offline] = split_by_flag(lists.friends);
     bool drawn = requests;
-    const auto section = [&](std::string_view title, const std::vector<social::UserSummary>& people) {
+    const auto section = [&](std::string_view title, const std::vector<const social::UserSummary*>& people) {
         if (people.empty()) return;
         space(drawn ? 10 : 2);
         section_heading(ctx, title, people.size());
         space(2);
-        for (const auto& person : people) draw_friend_entry(app, hub, ctx, person, shown, actions);
+        visible_rows(people.size(), [&](std::size_t i) { draw_friend_entry(app, hub, ctx, *people[i], shown, actions); });
         drawn = true;
     };
     section("Online", online);

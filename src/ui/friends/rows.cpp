@@ -109,11 +109,11 @@ void section_heading(const toolkit::Context& ctx, std::string_view title, std::s
                                          ui::style::text_dim));
 }
 
-std::pair<std::vector<social::UserSummary>, std::vector<social::UserSummary>> split_by_flag(
+std::pair<std::vector<const social::UserSummary*>, std::vector<const social::UserSummary*>> split_by_flag(
     const std::vector<social::UserSummary>& people)
 {
-    std::pair<std::vector<social::UserSummary>, std::vector<social::UserSummary>> out;
-    for (const auto& p : people) (p.presence.online ? out.first : out.second).push_back(p);
+    std::pair<std::vector<const social::UserSummary*>, std::vector<const social::UserSummary*>> out;
+    for (const auto& p : people) (p.presence.online ? out.first : out.second).push_back(&p);
     return out;
 }
 

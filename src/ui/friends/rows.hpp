@@ -45,8 +45,8 @@ float text_width_within(const toolkit::Context& ctx, std::string_view text, tool
 // "TITLE  count" in the hint colour, after 6 points of space.
 void section_heading(const toolkit::Context& ctx, std::string_view title, std::size_t count);
 
-// (online, offline), each in the input order.
-std::pair<std::vector<social::UserSummary>, std::vector<social::UserSummary>> split_by_flag(
+// (online, offline), each in the input order; they point into `people`.
+std::pair<std::vector<const social::UserSummary*>, std::vector<const social::UserSummary*>> split_by_flag(
     const std::vector<social::UserSummary>& people);
 
 // A person row at the cursor, full width and 42 points high, its presence line computed unless

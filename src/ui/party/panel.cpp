@@ -303,7 +303,9 @@ void draw_faces(float width, const social::Party& party, ui::Actions& actions, h
         if (clicked) ImGui::OpenPopup("party-invite-popup");
         ImGui::SetNextWindowPos(ImVec2(c.x - 15, c.y + 18));
         if (ImGui::BeginPopup("party-invite-popup")) {
-            party_invite_panel(hub.friends().value_or(social::Friends{}), party, hub, actions, ctx);
+            static const social::Friends no_lists;
+            const auto lists = hub.friends();
+            party_invite_panel(lists ? *lists : no_lists, party, hub, actions, ctx);
             ImGui::EndPopup();
         }
     }

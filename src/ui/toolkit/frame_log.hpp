@@ -1,8 +1,8 @@
 #pragma once
 // The frame log that bench/ui/run reads, written by the window loop here and by the bare
 // demo window it is measured against. OVRA_FRAME_LOG names a file that gets one line per frame
-// drawn: the wall clock in microseconds since the epoch, the UI thread's CPU time of the frame in
-// microseconds, and a digest of what was drawn. OVRA_FRAME_CONTINUOUS=1 draws every frame, at
+// drawn: the wall clock at its end in microseconds since the epoch, the UI thread's CPU time of the
+// frame in microseconds, a digest of what was drawn, and the wall clock at the frame's start. OVRA_FRAME_CONTINUOUS=1 draws every frame, at
 // rest too, so that a frame's cost can be measured without input.
 
 #include <cstdint>
@@ -46,14 +46,17 @@ public:
     // At the start of a frame's work, once its events are read.
     void begin()
     {
-        if (file_) started_ = thread_cpu_us();
+        if (!file_) return;
+        started_ = thread_cpu_us();
+        started_wall_ = wall_us();
     }
     // After the frame was handed to the display.
     void end(std::uint64_t digest)
     {
         if (!file_) return;
-        std::fprintf(file_, "%lld %lld %016llx\n", static_cast<long long>(wall_us()),
-                     static_cast<long long>(thread_cpu_us() - started_), static_cast<unsigned long long>(digest));
+        std::fprintf(file_, "%lld %lld %016llx %lld\n", static_cast<long long>(wall_us()),
+                     static_cast<long long>(thread_cpu_us() - started_), static_cast<unsigned long long>(digest),
+                     static_cast<long long>(started_wall_));
         std::fflush(file_);
     }
 
@@ -61,6 +64,7 @@ private:
     std::FILE* file_ = nullptr;
     bool continuous_ = false;
     std::int64_t started_ = 0;
+    std::int64_t started_wall_ = 0;
 };
 
 } // namespace benchlog

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -40,6 +42,20 @@ struct SdlSession {
         SDL_Quit();
     }
 };
+
+// How close two frames may follow each other: one display refresh (60 a second where the rate is
+// unknown), and 1/60 s without vsync. With vsync the swap waits anyway; without it (a virtual
+// display, some drivers) nothing else would keep an animation from drawing as fast as the CPU
+// allows.
+std::chrono::nanoseconds frame_interval(SDL_Window* window, bool vsync)
+{
+    int rate = 60;
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (vsync && SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
+        rate = mode.refresh_rate;
+    return std::chrono::nanoseconds(1'000'000'000 / rate);
+}
 
 void set_icon(SDL_Window* window, const util::RgbaImage& icon)
 {
@@ -93,7 +109,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     session.gl = SDL_GL_CreateContext(session.window);
     if (!session.gl) return util::fail(SDL_GetError());
     SDL_GL_MakeCurrent(session.window, session.gl);
-    SDL_GL_SetSwapInterval(1);
+    const bool vsync = SDL_GL_SetSwapInterval(1) == 0;
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -125,6 +141,8 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     ImVec2 pointer(0, 0);
     bool pointer_known = false;
     benchlog::FrameLog frame_log;
+    const std::chrono::nanoseconds interval = frame_interval(session.window, vsync);
+    std::optional<Context::Clock::time_point> last_frame;
     while (running) {
         int timeout = idle_wait_ms;
         if (settle.wanted() || frame_log.continuous()) {
@@ -169,6 +187,11 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
             got = SDL_PollEvent(&event);
         }
         if (!running) break;
+        if (last_frame) {
+            const auto early = *last_frame + interval - Context::Clock::now();
+            if (early > Context::Clock::duration::zero()) std::this_thread::sleep_for(early);
+        }
+        last_frame = Context::Clock::now();
         frame_log.begin();
         ctx.clear_repaint_deadline(Context::Clock::now());
 

@@ -186,17 +186,17 @@ TEST_F(Drain, FriendChangesComeAfterLaunchesAndBeforeLobbyInvites)
         world(s);
         s.status = ServerStatus::Reachable;
         s.friends.emplace();
-        s.friends->friends = {friend_(101, "Juno", false), friend_(103, "Ilse", true), friend_(42, "Mae", false)};
-        s.friends->outgoing = {person(105, "Rin")};
+        s.friends.edit().friends = {friend_(101, "Juno", false), friend_(103, "Ilse", true), friend_(42, "Mae", false)};
+        s.friends.edit().outgoing = {person(105, "Rin")};
     });
     EXPECT_TRUE(hub->drain_notices().empty()) << "the first look only takes the snapshot";
 
     edit([](HubState& s) {
         s.queue(SocialEvent::Badge{});
         s.party_launches = {follow(5)};
-        s.friends->friends = {friend_(101, "Juno", true), friend_(103, "Ilse", true, "starfall"),
+        s.friends.edit().friends = {friend_(101, "Juno", true), friend_(103, "Ilse", true, "starfall"),
                               friend_(42, "Mae", true), friend_(105, "Rin", false)};
-        s.friends->outgoing.clear();
+        s.friends.edit().outgoing.clear();
         social::Invite a;
         a.id = "inv-1";
         s.heartbeat.invites = {a};
@@ -213,7 +213,7 @@ TEST_F(Drain, WhatChangedWhileTheServerWasAwayIsNotAnnounced)
     const auto juno = [](bool online) {
         return [online](HubState& s) {
             s.friends.emplace();
-            s.friends->friends = {friend_(101, "Juno", online)};
+            s.friends.edit().friends = {friend_(101, "Juno", online)};
         };
     };
     edit([&](HubState& s) {

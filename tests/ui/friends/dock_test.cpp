@@ -480,29 +480,52 @@ TEST_F(Dock, NoInstalledAppMeansNoInviteSection)
     EXPECT_TRUE(friends::invite_candidates(app()).empty());
 }
 
-TEST_F(Dock, AHundredFriendsScrollInsideTheTallestDock)
+// Only the rows in view are laid out and drawn, however long the list: scrolled to the top the
+// last friend is not drawn at all, and the rows drawn are the few the dock has room for.
+TEST_F(Dock, LongFriendListsScrollInsideTheTallestDockAndDrawOnlyTheRowsInView)
 {
-    app().state.friends_open = true;
-    social::Friends lists;
-    for (int i = 0; i < 120; ++i) lists.friends.push_back(person(100 + i, "Player " + std::to_string(i), i % 3 == 0));
-    set_friends(lists);
-    settle();
-    EXPECT_FLOAT_EQ(dock_rect()->height(), friends::dock_max_height(720));
-    ASSERT_TRUE(ui.text_rect("ONLINE"));
-    ASSERT_TRUE(ui.text_rect("Player 119"));
-    EXPECT_GT(ui.text_rect("Player 119")->min.y, dock_rect()->max.y); // far below, clipped away
-    ui.mouse_move(ImVec2(dock_rect()->center().x, dock_rect()->max.y - 80));
-    for (int i = 0; i < 40; ++i) {
-        ui.mouse_wheel(0, -5);
-        ui.frame(dock());
+    for (const int count : {120, 100000}) {
+        SCOPED_TRACE(count);
+        app().state.friends_open = true;
+        if (dock_rect()) { // back to the top of the list the last case scrolled
+            ui.mouse_move(ImVec2(dock_rect()->center().x, dock_rect()->max.y - 80));
+            for (int i = 0; i < 40; ++i) {
+                ui.mouse_wheel(0, 5);
+                ui.frame(dock());
+            }
+        }
+        social::Friends lists;
+        for (int i = 0; i < count; ++i)
+            lists.friends.push_back(person(100 + i, "Player " + std::to_string(i), i % 3 == 0));
+        const std::string last_name = "Player " + std::to_string(count - 1);
+        set_friends(std::move(lists));
+        settle();
+        const auto rows_drawn = [&] {
+            const auto all = ui.text_strings();
+            return std::count_if(all.begin(), all.end(), [](const std::string& t) { return t.starts_with("Player "); });
+        };
+        EXPECT_FLOAT_EQ(dock_rect()->height(), friends::dock_max_height(720));
+        ASSERT_TRUE(ui.text_rect("ONLINE"));
+        EXPECT_FALSE(ui.text_rect(last_name)) << "far below the view, so not drawn";
+        EXPECT_GT(rows_drawn(), 3);
+        EXPECT_LT(rows_drawn(), 20) << "a 504-point dock has room for about ten 42-point rows";
+        ui.mouse_move(ImVec2(dock_rect()->center().x, dock_rect()->max.y - 80));
+        for (int i = 0; i < 40; ++i) {
+            ui.mouse_wheel(0, -5);
+            ui.frame(dock());
+        }
+        settle();
+        EXPECT_FLOAT_EQ(dock_rect()->height(), friends::dock_max_height(720)); // the dock holds its size
+        EXPECT_GT(rows_drawn(), 3);
+        EXPECT_LT(rows_drawn(), 20) << "scrolled into the list, still only the rows in view";
+        if (count > 1000) continue; // forty notches are far from the end of this one
+        const auto last = ui.text_rect(last_name);
+        ASSERT_TRUE(last);
+        EXPECT_LE(last->max.y, dock_rect()->max.y);
+        // Scrolled out under the header: drawn above its bottom edge, or not drawn at all.
+        const auto online = ui.text_rect("ONLINE");
+        EXPECT_FALSE(online && online->max.y >= dock_rect()->min.y + 61);
     }
-    settle();
-    EXPECT_FLOAT_EQ(dock_rect()->height(), friends::dock_max_height(720)); // the dock holds its size
-    const auto last = ui.text_rect("Player 119");
-    EXPECT_LE(last->max.y, dock_rect()->max.y);
-    // Scrolled out under the header: drawn above its bottom edge, or not drawn at all.
-    const auto online = ui.text_rect("ONLINE");
-    EXPECT_FALSE(online && online->max.y >= dock_rect()->min.y + 61);
 }
 
 TEST_F(Dock, EscapeClosesTheDockUnlessTyping)

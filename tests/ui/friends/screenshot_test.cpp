@@ -104,8 +104,16 @@ TEST(FriendsWorld, TheDockShowsTheCrowdFromTheServer)
     EXPECT_TRUE(ui.find_text("Mae"));
     EXPECT_TRUE(ui.find_text("PARTY")) << "the sample's party";
     EXPECT_TRUE(ui.find_text_containing("Bartholomew"));
-    EXPECT_TRUE(ui.find_text("Юлия Кузнецова"));
     EXPECT_TRUE(ui.find_text("REQUESTS"));
+    // Further down the list (only the rows in view are drawn): scrolled to, it shows.
+    const toolkit::Rect* dock = ui.ctx().memory().temp<toolkit::Rect>(toolkit::make_id("friends-dock"));
+    ASSERT_TRUE(dock);
+    ui.mouse_move(ImVec2(dock->center().x, dock->max.y - 80));
+    for (int notch = 0; notch < 80 && !ui.find_text("Юлия Кузнецова"); ++notch) {
+        ui.mouse_wheel(0, -1);
+        ui.frames(2, [&](const toolkit::Context& ctx) { friends::draw_dock(world.app(), ctx, actions); });
+    }
+    EXPECT_TRUE(ui.find_text("Юлия Кузнецова"));
 }
 
 // Pixels of the dock's fill and of the light text of names.

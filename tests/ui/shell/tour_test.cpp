@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -162,6 +165,104 @@ TEST_F(Tour, TheProgramWalksEveryPageAgainstBothFakesAndStillAnswers)
     EXPECT_TRUE(alive) << "the program ended during the tour (status " << status << "); standard error:\n"
                        << err.text();
     EXPECT_EQ(status, 0) << "standard error:\n" << err.text();
+}
+
+// The frames the window drew, from its frame log: when each started (microseconds) and its digest.
+struct LoggedFrame {
+    long long start = 0;
+    std::string digest;
+};
+
+std::vector<LoggedFrame> logged_frames(const std::filesystem::path& log)
+{
+    std::vector<LoggedFrame> frames;
+    std::ifstream in(log);
+    long long end = 0, cpu = 0, start = 0;
+    std::string digest;
+    while (in >> end >> cpu >> digest >> start) frames.push_back({start, digest});
+    return frames;
+}
+
+// The program walked to one page (OVRA_LAUNCHER_TOUR "{ms}:{stop}") with its frame log on: how
+// many frames it drew in the seconds after it arrived and settled, and how close they followed
+// each other. `continuous` draws every frame, as an animation that never ends would.
+struct PageAtRest {
+    std::vector<LoggedFrame> after_arrival;
+    std::string output;
+};
+
+PageAtRest frames_at(const std::string& stop, bool continuous, std::chrono::milliseconds watch)
+{
+    fakes::FakeGitlab gitlab;
+    gitlab.load_sample(OVRA_FAKE_SAMPLE_DIR);
+    gitlab.require_token("demo-token");
+    test::TempDir dir;
+    test::write_text(dir / "config.toml", "gitlab_url = \"" + gitlab.url() + "\"\ngroup = \"ovra\"\n"
+                                          "token = \"demo-token\"\ninstall_dir = \"" + (dir / "games").string() +
+                                          "\"\nsocial_url = \"\"\n");
+    platform::Command cmd(test::launcher_exe().string());
+    cmd.env("DISPLAY", test::virtual_display())
+        .env("HOME", dir.path().string())
+        .env("OVRA_LAUNCHER_CONFIG", (dir / "config.toml").string())
+        .env("OVRA_LAUNCHER_DATA", (dir / "data").string())
+        .env("OVRA_SOCIAL_URL", "")
+        .env("OVRA_LAUNCHER_TOUR", "300:" + stop)
+        .env("OVRA_FRAME_LOG", (dir / "frames").string())
+        .env("OVRA_FRAME_CONTINUOUS", continuous ? "1" : "0")
+        .stdout_pipe();
+    auto child = cmd.spawn();
+    PageAtRest result;
+    if (!child) {
+        ADD_FAILURE() << child.error().to_string();
+        return result;
+    }
+    PipeText out(child->take_stdout_fd());
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline && out.text().find("tour: staying") == std::string::npos)
+        if (!out.read_for(100ms)) break;
+    // The frames that settle the last step of the walk (a busy machine takes its time): drawing
+    // without pause, a second; else until a second passes without a frame (10 s at most).
+    std::size_t before = logged_frames(dir / "frames").size();
+    if (continuous) {
+        std::this_thread::sleep_for(1s);
+    } else {
+        for (int quiet = 0, tries = 0; quiet < 2 && tries < 20; ++tries) {
+            std::this_thread::sleep_for(500ms);
+            const std::size_t now = logged_frames(dir / "frames").size();
+            quiet = now == before ? quiet + 1 : 0;
+            before = now;
+        }
+    }
+    before = logged_frames(dir / "frames").size();
+    std::this_thread::sleep_for(watch);
+    auto frames = logged_frames(dir / "frames");
+    ::kill(child->pid(), SIGTERM);
+    (void)child->wait();
+    result.output = out.text();
+    result.after_arrival.assign(frames.begin() + static_cast<std::ptrdiff_t>(std::min(before, frames.size())),
+                                frames.end());
+    return result;
+}
+
+TEST_F(Tour, APageAtRestDrawsNothingAndFramesThatFollowEachOtherComeAtMostAtTheDisplaysRate)
+{
+    if (IsSkipped()) return;
+    // The Stats page has nothing that moves: once it is drawn, nothing asks for another frame.
+    const PageAtRest rest = frames_at("Stats", false, 2s);
+    ASSERT_NE(rest.output.find("tour: staying"), std::string::npos) << rest.output;
+    EXPECT_TRUE(rest.after_arrival.empty()) << rest.after_arrival.size() << " frames drawn at rest";
+
+    // Drawing without pause, the frames start one display refresh apart at the most (Xvfb has no
+    // vsync: without the cap they would come as fast as they can be drawn).
+    const PageAtRest busy = frames_at("Home", true, 1s);
+    ASSERT_GE(busy.after_arrival.size(), 10u) << busy.output;
+    std::vector<long long> gaps;
+    for (std::size_t i = 1; i < busy.after_arrival.size(); ++i)
+        gaps.push_back(busy.after_arrival[i].start - busy.after_arrival[i - 1].start);
+    std::cout << "frames a second while drawing without pause: " << busy.after_arrival.size() << "\n";
+    EXPECT_GE(*std::min_element(gaps.begin(), gaps.end()), 1'000'000 / 240)
+        << "no display refreshes faster than 240 times a second";
+    EXPECT_LE(busy.after_arrival.size(), 62u) << "at most 60 frames a second on a display of unknown rate";
 }
 
 } // namespace
