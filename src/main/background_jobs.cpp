@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "install/worker.hpp"
 #include "main/check.hpp"
 #include "main/self_update.hpp"
+#include "net/server_lane.hpp"
+#include "util/job.hpp"
 
 namespace launcher {
 
@@ -70,6 +73,17 @@ void app_update_check_job(JobChannel channel, util::Repaint gui, gitlab::GitlabC
         result = std::unexpected(thrown_text("checking for updates"));
     }
     send_job_event(channel, gui, JobEvent::Builds{std::move(result), app.id, quiet});
+}
+
+void start_app_update_check(JobChannel channel, util::Repaint gui, const gitlab::GitlabClient& client, CatalogApp app,
+                            bool quiet)
+{
+    util::JobOptions options;
+    options.lane = net::server_lane(client.api_base());
+    std::string name = "checking for an update of " + app.id;
+    util::start_job(std::move(name),
+                    std::bind_front(app_update_check_job, std::move(channel), std::move(gui), client, std::move(app), quiet),
+                    std::move(options));
 }
 
 void launcher_update_check_job(JobChannel channel, util::Repaint gui, gitlab::GitlabClient client,
