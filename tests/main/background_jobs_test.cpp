@@ -411,8 +411,8 @@ TEST(BackgroundJobs, ATarGzUnpacksWhileItArrives)
     ASSERT_TRUE(road.wait_for(sent, "progress"));
     // Half way: the job's temporary folder is empty, the staging folder fills.
     const auto temp = road.temp_files();
-    ASSERT_EQ(temp.size(), 1u) << testing::PrintToString(temp);
-    EXPECT_TRUE(temp[0].starts_with(fmt::format("ovra-launcher-game-{}-", ::getpid()))) << temp[0];
+    EXPECT_EQ(temp.size(), 1u) << testing::PrintToString(temp);
+    if (!temp.empty()) EXPECT_TRUE(temp[0].starts_with(fmt::format("ovra-launcher-game-{}-", ::getpid()))) << temp[0];
     EXPECT_TRUE(fs::is_directory(road.apps / ".game-new"));
     EXPECT_FALSE(fs::exists(road.apps / "game"));
     held->release();
