@@ -59,6 +59,26 @@ TEST(FetchLanes, AFiveHundredAppGroupLoadsWithAFewRequestsAtATime)
     EXPECT_GE(gitlab.peak_in_flight(), 2u) << "the lane runs several at once";
 }
 
+// The lane hands fetches out in the order they were asked for: the apps Home and the side list
+// show come first, then the store's sections, each in the catalogue's order.
+TEST(FetchLanes, AppsAreAskedForInTheOrderTheUserMeetsThem)
+{
+    toolkit::Headless ui;
+    test::AppFixture fx(ui.ctx());
+    auto app_of = [](std::string id, std::vector<std::string> topics) {
+        CatalogApp app = test::sample_app(id, id);
+        app.topics = std::move(topics);
+        return app;
+    };
+    fx.set_apps({app_of("alpha", {"software"}), app_of("beta", {"game"}), app_of("gamma", {}),
+                 app_of("delta", {"game"}), app_of("epsilon", {"software"}), app_of("zeta", {})});
+    fx.app().state.favorites = {"epsilon"};
+    fx.app().state.playtime["gamma"] = launcher::PlayTime{600, 1767261600};
+    std::vector<std::string> order;
+    for (std::size_t i : launcher::display_order(fx.app())) order.push_back(fx.app().apps[i].app.id);
+    EXPECT_EQ(order, (std::vector<std::string>{"gamma", "epsilon", "beta", "delta", "alpha", "zeta"}));
+}
+
 // An update check per app of `group`, each app named "{prefix}-{n}".
 void check_apps(const fakes::FakeGitlab& server, const std::string& group, const std::string& prefix, int count,
                 launcher::JobChannel& channel, test::CountingRepaint& gui)
