@@ -52,48 +52,97 @@ util::Result<int> create_file(const fs::path& path)
     return fd;
 }
 
-util::Status receive(net::Response& reply, int fd, const fs::path& destination,
-                     const std::optional<std::string>& expected_sha256, const std::atomic<bool>& cancel,
-                     const DownloadProgress& progress)
-{
-    if (cancel.load()) return std::unexpected(install::cancelled());
-    const std::optional<std::uint64_t> length = reply.content_length();
-    util::Sha256 digest;
-    net::StreamControl control;
-    control.chunk_size = chunk_size;
-    control.cancel = &cancel;
-    control.progress = [&](std::uint64_t received, std::optional<std::uint64_t>) {
-        if (length && *length > 0 && !cancel.load() && progress)
-            progress(static_cast<float>(received) / static_cast<float>(*length));
-    };
-    auto end = reply.stream(
-        [&](std::string_view chunk) -> util::Status {
-            if (auto written = write_all(fd, chunk); !written) return written;
-            digest.update(chunk);
-            return {};
-        },
-        control);
-    if (!end) return std::unexpected(std::move(end.error()));
-    if (*end == net::StreamEnd::Cancelled) return std::unexpected(install::cancelled());
-    if (expected_sha256) return verify_sha256(util::to_hex(digest.finish()), *expected_sha256, destination);
-    return {};
-}
+// A build's reply as it is read: hashed, reported and watched for the cancel flag chunk by chunk.
+class BuildBody {
+public:
+    BuildBody(net::Response reply, fs::path name, std::optional<std::string> expected_sha256,
+              const std::atomic<bool>& cancel, DownloadProgress progress)
+        : reply_(std::move(reply)), name_(std::move(name)), expected_(std::move(expected_sha256)), cancel_(cancel),
+          progress_(std::move(progress)), length_(reply_.content_length())
+    {
+        // The transfer itself watches the flag, so a cancel ends even a wait on a slow server at once.
+        reply_.watch_cancel(&cancel_);
+    }
 
-} // namespace
+    std::optional<std::uint64_t> length() const { return length_; }
 
-util::Status download_build(const GitlabClient& client, const std::string& url, const fs::path& destination,
-                            const std::optional<std::string>& expected_sha256, const std::atomic<bool>& cancel,
-                            const DownloadProgress& progress)
+    // Fills `out` but at the end; 0 once the body is whole and its digest checked.
+    util::Result<std::size_t> read(std::span<char> out)
+    {
+        if (cancel_.load()) return std::unexpected(install::cancelled());
+        if (ended_) return 0;
+        std::size_t filled = 0;
+        bool at_end = false;
+        while (filled < out.size()) {
+            auto n = reply_.read(out.subspan(filled));
+            if (!n) {
+                if (cancel_.load()) return std::unexpected(install::cancelled());
+                return std::unexpected(std::move(n.error()));
+            }
+            if (*n == 0) {
+                at_end = true;
+                break;
+            }
+            filled += *n;
+        }
+        if (filled > 0) {
+            digest_.update(std::string_view(out.data(), filled));
+            received_ += filled;
+            if (length_ && *length_ > 0 && !cancel_.load() && progress_)
+                progress_(static_cast<float>(received_) / static_cast<float>(*length_));
+        }
+        if (cancel_.load()) return std::unexpected(install::cancelled());
+        if (at_end && filled == 0) {
+            ended_ = true;
+            if (expected_)
+                if (auto ok = verify_sha256(util::to_hex(digest_.finish()), *expected_, name_); !ok)
+                    return std::unexpected(std::move(ok.error()));
+            return 0;
+        }
+        return filled;
+    }
+
+private:
+    net::Response reply_;
+    fs::path name_;
+    std::optional<std::string> expected_;
+    const std::atomic<bool>& cancel_;
+    DownloadProgress progress_;
+    std::optional<std::uint64_t> length_;
+    util::Sha256 digest_;
+    std::uint64_t received_ = 0;
+    bool ended_ = false;
+};
+
+util::Result<std::shared_ptr<BuildBody>> open_body(const GitlabClient& client, const std::string& url,
+                                                   const fs::path& name, const std::optional<std::string>& expected_sha256,
+                                                   const std::atomic<bool>& cancel, DownloadProgress progress)
 {
     auto reply = client.get(url);
     if (!reply) return std::unexpected(std::move(reply.error()));
     if (!*reply) return util::failf("GET {}: 404 Not Found", url);
+    return std::make_shared<BuildBody>(std::move(**reply), name, expected_sha256, cancel, std::move(progress));
+}
 
-    // The transfer itself watches the flag, so a cancel ends even a wait on a slow server at once.
-    (*reply)->watch_cancel(&cancel);
+// The rest of the body into `destination`, flushed to the disk; nothing is left of a failure.
+util::Status save(BuildBody& body, const fs::path& destination, const std::atomic<bool>& cancel)
+{
     auto fd = create_file(destination);
     if (!fd) return std::unexpected(std::move(fd.error()));
-    auto result = receive(**reply, *fd, destination, expected_sha256, cancel, progress);
+    util::Status result;
+    std::vector<char> buffer(chunk_size);
+    for (;;) {
+        auto n = body.read(buffer);
+        if (!n) {
+            result = std::unexpected(std::move(n.error()));
+            break;
+        }
+        if (*n == 0) break;
+        if (auto written = write_all(*fd, std::string_view(buffer.data(), *n)); !written) {
+            result = std::move(written);
+            break;
+        }
+    }
     if (result && ::fsync(*fd) != 0) result = util::fail_errno(errno);
     if (::close(*fd) != 0 && result)
         result = util::fail_errno(errno);
@@ -103,6 +152,32 @@ util::Status download_build(const GitlabClient& client, const std::string& url, 
         return std::unexpected(std::move(result.error().context(
             "The disk is full, so the download couldn't be saved. Free some disk space and try again")));
     return result;
+}
+
+} // namespace
+
+util::Status download_build(const GitlabClient& client, const std::string& url, const fs::path& destination,
+                            const std::optional<std::string>& expected_sha256, const std::atomic<bool>& cancel,
+                            const DownloadProgress& progress)
+{
+    auto body = open_body(client, url, destination, expected_sha256, cancel, progress);
+    if (!body) return std::unexpected(std::move(body.error()));
+    return save(**body, destination, cancel);
+}
+
+util::Result<install::ArrivingBuild> open_build(const GitlabClient& client, const std::string& url,
+                                                const fs::path& file_name,
+                                                const std::optional<std::string>& expected_sha256,
+                                                const std::atomic<bool>& cancel, DownloadProgress progress)
+{
+    auto body = open_body(client, url, file_name, expected_sha256, cancel, std::move(progress));
+    if (!body) return std::unexpected(std::move(body.error()));
+    std::shared_ptr<BuildBody> shared = std::move(*body);
+    install::ArrivingBuild build;
+    build.length = shared->length();
+    build.read = [shared](std::span<char> out) { return shared->read(out); };
+    build.save = [shared, &cancel](const fs::path& file) { return save(*shared, file, cancel); };
+    return build;
 }
 
 util::Status verify_sha256(std::string_view actual, std::string_view expected, const fs::path& path)

@@ -77,13 +77,15 @@ bool folder_in_use(const fs::path& folder);
 util::Status write_swap_record(const fs::path& install_dir, std::string_view app_id, const fs::path& staging,
                                std::string_view version, const fs::path& relative);
 
-util::Result<fs::path> swap_steps(const fs::path& install_dir, std::string_view app_id, const fs::path& downloaded,
-                                  const fs::path& temp, const fs::path& staging, const fs::path& old,
+util::Result<fs::path> swap_steps(const fs::path& install_dir, std::string_view app_id, const FillStaging& fill,
+                                  const BeforeSwap& before_swap, const fs::path& staging, const fs::path& old,
                                   std::string_view version)
 {
     if (auto made = mkdirs(staging); !made) return std::unexpected(std::move(made.error()));
-    auto program = find_program(downloaded, temp, staging, app_id);
+    auto program = fill(staging);
     if (!program) return std::unexpected(std::move(program.error()));
+    if (before_swap)
+        if (auto go_on = before_swap(); !go_on) return std::unexpected(std::move(go_on.error()));
     const fs::path relative = program->lexically_relative(staging);
     const fs::path final_dir = install_dir / std::string(app_id);
     // Moving the folder of a running game aside would succeed on Linux, and the folder would then
@@ -341,6 +343,15 @@ util::Result<fs::path> swap_in_new_version(const fs::path& install_dir, std::str
 util::Result<fs::path> swap_in_new_version(const fs::path& install_dir, std::string_view app_id,
                                            const fs::path& downloaded, const fs::path& temp, std::string_view version)
 {
+    const std::string app(app_id);
+    auto fill = [&](const fs::path& staging) { return find_program(downloaded, temp, staging, app); };
+    return swap_in_new_version(install_dir, app_id, fill, version, {});
+}
+
+util::Result<fs::path> swap_in_new_version(const fs::path& install_dir, std::string_view app_id,
+                                           const FillStaging& fill, std::string_view version,
+                                           const BeforeSwap& before_swap)
+{
     if (auto ok = check_app_id(app_id); !ok) return std::unexpected(std::move(ok.error()));
     if (auto made = mkdirs(install_dir); !made) return std::unexpected(std::move(made.error()));
 
@@ -352,7 +363,7 @@ util::Result<fs::path> swap_in_new_version(const fs::path& install_dir, std::str
     remove_quietly(staging);
     remove_quietly(old);
 
-    auto result = swap_steps(install_dir, app_id, downloaded, temp, staging, old, version);
+    auto result = swap_steps(install_dir, app_id, fill, before_swap, staging, old, version);
 
     remove_quietly(staging);
     // A game started from the previous folder while the swap ran keeps it until the next start.

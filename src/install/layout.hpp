@@ -3,6 +3,7 @@
 // and ".{app}-old" so that a user never ends up with a half-written installation.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,18 @@ util::Result<std::filesystem::path> swap_in_new_version(const std::filesystem::p
                                                         std::string_view app_id,
                                                         const std::filesystem::path& downloaded,
                                                         const std::filesystem::path& temp, std::string_view version);
+
+// Fills the empty staging folder with the new version and answers its program's path there.
+using FillStaging = std::function<util::Result<std::filesystem::path>(const std::filesystem::path& staging)>;
+// Told once the staging folder is filled, before anything of install_dir/{app} changes; its
+// failure ends the swap with it.
+using BeforeSwap = std::function<util::Status()>;
+
+// The same swap, the staging folder filled by `fill` (a build unpacked as it arrives) and
+// `before_swap` asked between the fill and the renames.
+util::Result<std::filesystem::path> swap_in_new_version(const std::filesystem::path& install_dir,
+                                                        std::string_view app_id, const FillStaging& fill,
+                                                        std::string_view version, const BeforeSwap& before_swap);
 
 // What a swap put in place before it was interrupted: its version and program path.
 struct SettledSwap {

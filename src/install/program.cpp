@@ -54,6 +54,13 @@ std::optional<fs::path> find_nested_archive(const fs::path& root)
 }
 
 util::Result<fs::path> find_program_at(const fs::path& file, const fs::path& temp, const fs::path& staging,
+                                       std::string_view app_id, int nesting);
+
+// The program of an archive unpacked into the staging folder, or of the archive it holds.
+util::Result<fs::path> program_in_unpacked(const fs::path& staging, const fs::path& temp, std::string_view app_id,
+                                           int nesting);
+
+util::Result<fs::path> find_program_at(const fs::path& file, const fs::path& temp, const fs::path& staging,
                                        std::string_view app_id, int nesting)
 {
     const std::string name = lowered_path(file);
@@ -85,6 +92,12 @@ util::Result<fs::path> find_program_at(const fs::path& file, const fs::path& tem
     }
 
     if (auto unpacked = unpack_archive(file, staging); !unpacked) return std::unexpected(std::move(unpacked.error()));
+    return program_in_unpacked(staging, temp, app_id, nesting);
+}
+
+util::Result<fs::path> program_in_unpacked(const fs::path& staging, const fs::path& temp, std::string_view app_id,
+                                           int nesting)
+{
     if (auto program = pick_program(staging, app_id, ProgramSearch::General)) return *program;
 
     auto nested = find_nested_archive(staging);
@@ -113,6 +126,12 @@ util::Result<fs::path> find_program(const fs::path& file, const fs::path& temp, 
 {
     if (auto ok = check_app_id(app_id); !ok) return std::unexpected(std::move(ok.error()));
     return find_program_at(file, temp, staging, app_id, 0);
+}
+
+util::Result<fs::path> find_unpacked_program(const fs::path& staging, const fs::path& temp, std::string_view app_id)
+{
+    if (auto ok = check_app_id(app_id); !ok) return std::unexpected(std::move(ok.error()));
+    return program_in_unpacked(staging, temp, app_id, 0);
 }
 
 std::optional<fs::path> pick_program(const fs::path& root, std::string_view app_id, ProgramSearch mode)

@@ -17,6 +17,9 @@ enum class ProgramSearch { Installer, General };
 // its program there. The temporary folder is the job's scratch space for nested archives.
 util::Result<std::filesystem::path> find_program(const std::filesystem::path& file, const std::filesystem::path& temp,
                                                  const std::filesystem::path& staging, std::string_view app_id);
+// The same for an archive already unpacked into the staging folder.
+util::Result<std::filesystem::path> find_unpacked_program(const std::filesystem::path& staging,
+                                                          const std::filesystem::path& temp, std::string_view app_id);
 
 // The best program below the folder: a file whose name matches the app id first, then the
 // shallowest, then the shortest name; none when nothing qualifies.

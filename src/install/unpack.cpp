@@ -1,8 +1,11 @@
 #include "install/unpack.hpp"
 
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -83,17 +86,25 @@ public:
         written_ = saturating_add(written_, size);
         return check(written_);
     }
+    // A write failed with this error number.
+    void write_failed(int err) { disk_full_ = disk_full_ || is_disk_full_errno(err); }
+    // Whether the unpack stopped for want of space, by this budget or a failed write.
+    bool disk_full() const { return disk_full_; }
 
 private:
-    util::Status check(std::uint64_t bytes) const
+    static bool is_disk_full_errno(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
+    util::Status check(std::uint64_t bytes)
     {
         if (bytes > ratio_limit_)
             return util::failf("the build unpacks to more than {}, far more than a {} download can hold; the launcher "
                                "refused it as a possible archive bomb",
                                size_text(ratio_limit_), size_text(archive_bytes_));
-        if (free_bytes_ && bytes > *free_bytes_)
+        if (free_bytes_ && bytes > *free_bytes_) {
+            disk_full_ = true;
             return util::failf("the disk is full: the build needs more than {} unpacked, but only {} is free",
                                size_text(bytes), size_text(*free_bytes_));
+        }
         return {};
     }
 
@@ -102,6 +113,7 @@ private:
     std::optional<std::uint64_t> free_bytes_;
     std::uint64_t declared_ = 0;
     std::uint64_t written_ = 0;
+    bool disk_full_ = false;
 };
 
 std::optional<std::uint64_t> free_space(int dir_fd)
@@ -219,33 +231,25 @@ bool link_escapes(std::string_view entry, std::string_view target)
 
 enum class Kind { Zip, TarGz };
 
-// Reads every entry of the archive on `fd` and writes it through libarchive's disk writer.
-// Entry paths are relative to the calling thread's working folder. The disk writer reports a
-// failed write as a mere warning, so anything short of ARCHIVE_OK from it stops the unpack.
-util::Status extract_entries(int fd, Kind kind, Budget& budget)
+// Writes every entry of the opened archive through libarchive's disk writer. Entry paths are
+// relative to the calling thread's working folder. The disk writer reports a failed write as a
+// mere warning, so anything short of ARCHIVE_OK from it stops the unpack.
+util::Status write_entries(archive* in, Budget& budget)
 {
-    ReadArchive in;
-    if (kind == Kind::Zip) {
-        // The seekable reader takes names and Unix modes from the central directory; the
-        // streaming one would lose the execute bits the program search depends on.
-        archive_read_support_format_zip_seekable(in.a);
-    } else {
-        archive_read_support_filter_gzip(in.a);
-        archive_read_support_format_tar(in.a);
-    }
-    if (archive_read_open_fd(in.a, fd, kind == Kind::Zip ? zip_read_block : read_block) != ARCHIVE_OK)
-        return std::unexpected(archive_error(in.a));
-
     DiskWriter out;
     // No ARCHIVE_EXTRACT_PERM: modes get the umask and lose their setuid, setgid and sticky bits.
     archive_write_disk_set_options(out.a, ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS |
                                               ARCHIVE_EXTRACT_SECURE_SYMLINKS);
+    auto write_failed = [&](std::string_view name) -> util::Status {
+        budget.write_failed(archive_errno(out.a));
+        return std::unexpected(writer_error(out.a, name));
+    };
 
     for (;;) {
         archive_entry* entry = nullptr;
-        int r = archive_read_next_header(in.a, &entry);
+        int r = archive_read_next_header(in, &entry);
         if (r == ARCHIVE_EOF) break;
-        if (r < ARCHIVE_WARN) return std::unexpected(archive_error(in.a));
+        if (r < ARCHIVE_WARN) return std::unexpected(archive_error(in));
         const char* disk_name = archive_entry_pathname(entry);
         if (auto ok = check_name_text(disk_name ? disk_name : entry_name(entry)); !ok) return ok;
         const unsigned type = archive_entry_filetype(entry);
@@ -262,7 +266,7 @@ util::Status extract_entries(int fd, Kind kind, Budget& budget)
                 return util::failf("unsafe link {} -> {}", entry_name(entry), target);
         }
         if (archive_write_header(out.a, entry) != ARCHIVE_OK) {
-            if (disk_full(archive_errno(out.a))) return std::unexpected(writer_error(out.a, entry_name(entry)));
+            if (disk_full(archive_errno(out.a))) return write_failed(entry_name(entry));
             auto error = archive_error(out.a);
             return std::unexpected(std::move(error.context(entry_name(entry))));
         }
@@ -271,47 +275,66 @@ util::Status extract_entries(int fd, Kind kind, Budget& budget)
                 const void* block = nullptr;
                 std::size_t size = 0;
                 la_int64_t offset = 0;
-                r = archive_read_data_block(in.a, &block, &size, &offset);
+                r = archive_read_data_block(in, &block, &size, &offset);
                 if (r == ARCHIVE_EOF) break;
-                if (r < ARCHIVE_WARN) return std::unexpected(archive_error(in.a));
+                if (r < ARCHIVE_WARN) return std::unexpected(archive_error(in));
                 if (auto ok = budget.wrote(size); !ok) return ok;
                 if (archive_write_data_block(out.a, block, size, offset) != ARCHIVE_OK)
-                    return std::unexpected(writer_error(out.a, entry_name(entry)));
+                    return write_failed(entry_name(entry));
             }
         }
-        if (archive_write_finish_entry(out.a) != ARCHIVE_OK)
-            return std::unexpected(writer_error(out.a, entry_name(entry)));
+        if (archive_write_finish_entry(out.a) != ARCHIVE_OK) return write_failed(entry_name(entry));
     }
     // Closing applies the folder modes that were held back until the folders were filled.
-    if (archive_write_close(out.a) != ARCHIVE_OK) return std::unexpected(writer_error(out.a, "the unpacked build"));
+    if (archive_write_close(out.a) != ARCHIVE_OK) return write_failed("the unpacked build");
     return {};
+}
+
+// The archive on `fd`, read through libarchive's own file reader.
+util::Status extract_entries(int fd, Kind kind, Budget& budget)
+{
+    ReadArchive in;
+    if (kind == Kind::Zip) {
+        // The seekable reader takes names and Unix modes from the central directory; the
+        // streaming one would lose the execute bits the program search depends on.
+        archive_read_support_format_zip_seekable(in.a);
+    } else {
+        archive_read_support_filter_gzip(in.a);
+        archive_read_support_format_tar(in.a);
+    }
+    if (archive_read_open_fd(in.a, fd, kind == Kind::Zip ? zip_read_block : read_block) != ARCHIVE_OK)
+        return std::unexpected(archive_error(in.a));
+    return write_entries(in.a, budget);
 }
 
 // libarchive resolves entry paths against the working folder, and NOABSOLUTEPATHS forbids
 // prefixing them with the destination. A thread of its own with a private working folder
 // (unshare(CLONE_FS)) lets every thread of the launcher unpack at once without chdir races. The
 // umask is private to that thread too, so the disk writer's brief umask(0) while it reads the
-// umask cannot leak into files other threads create meanwhile.
-util::Status extract_in_folder(int dir_fd, int file_fd, Kind kind, Budget& budget)
+// umask cannot leak into files other threads create meanwhile. `beside` runs on the calling
+// thread meanwhile (the receiving end of a build that arrives); `ended` is told the outcome on
+// the unpacking thread as its last act, however it ends.
+util::Status extract_in_folder(int dir_fd, const std::function<util::Status()>& extract,
+                               const std::function<void()>& beside = {},
+                               const std::function<void(const util::Status&)>& ended = {})
 {
     util::Status result = util::fail("the unpack didn't run");
     std::thread worker([&] {
         try {
-            if (::unshare(CLONE_FS) != 0) {
+            if (::unshare(CLONE_FS) != 0)
                 result = std::unexpected(util::Error::from_errno(errno, "giving the unpack its own working folder"));
-                return;
-            }
-            if (::fchdir(dir_fd) != 0) {
+            else if (::fchdir(dir_fd) != 0)
                 result = std::unexpected(util::Error::from_errno(errno, "entering the destination folder"));
-                return;
-            }
-            result = extract_entries(file_fd, kind, budget);
+            else
+                result = extract();
         } catch (const std::exception& e) {
             result = util::fail(e.what());
         } catch (...) {
             result = util::fail("the unpack failed");
         }
+        if (ended) ended(result);
     });
+    if (beside) beside();
     worker.join();
     return result;
 }
@@ -412,6 +435,127 @@ la_int64_t range_skip(archive*, void* data, la_int64_t request)
     return static_cast<la_int64_t>(step);
 }
 
+// Blocks of an arriving build on their way from the receiving thread to the unpacking one: the
+// receiver fills free blocks and hands them over in order, the unpacker gives each back once
+// libarchive has done with it (at its next read). A few megabytes in all, whatever the size.
+class BlockPipe {
+public:
+    struct Filled {
+        std::vector<char>* block = nullptr;
+        std::size_t size = 0;
+    };
+
+    BlockPipe(std::size_t count, std::size_t size) : storage_(count, std::vector<char>(size))
+    {
+        for (auto& block : storage_) free_.push_back(&block);
+    }
+
+    // The receiver's next block to fill; none once the unpacker reads no more.
+    std::vector<char>* free_block()
+    {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return !free_.empty() || stopped_; });
+        if (stopped_) return nullptr;
+        std::vector<char>* block = free_.front();
+        free_.pop_front();
+        return block;
+    }
+    void put(std::vector<char>* block, std::size_t size)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            full_.push_back({block, size});
+        }
+        data_.notify_one();
+    }
+    // No more blocks come: the body's end, or (failed) the receiver's failure.
+    void close(bool failed)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+            failed_ = failed;
+        }
+        data_.notify_one();
+    }
+    // Whether the unpacker, having stopped, still wants the body read to its end.
+    bool rest_matters() const
+    {
+        std::lock_guard lock(mutex_);
+        return rest_matters_;
+    }
+
+    // The unpacker's next block, the previous one given back; none at the end or after the
+    // receiver's failure (failed() tells which).
+    const Filled* next()
+    {
+        std::unique_lock lock(mutex_);
+        if (current_.block) {
+            free_.push_back(current_.block);
+            current_ = {};
+            room_.notify_one();
+        }
+        data_.wait(lock, [&] { return !full_.empty() || closed_; });
+        if (failed_ || full_.empty()) return nullptr;
+        current_ = full_.front();
+        full_.pop_front();
+        return &current_;
+    }
+    bool failed() const
+    {
+        std::lock_guard lock(mutex_);
+        return failed_;
+    }
+    // The unpacker reads no more (its archive ended, or it failed).
+    void stop_reading(bool rest_matters)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+            rest_matters_ = rest_matters;
+        }
+        room_.notify_all();
+    }
+
+private:
+    std::vector<std::vector<char>> storage_;
+    mutable std::mutex mutex_;
+    std::condition_variable room_; // a free block, or the unpacker stopped
+    std::condition_variable data_; // a full block, or the receiver closed
+    std::deque<std::vector<char>*> free_;
+    std::deque<Filled> full_;
+    Filled current_;
+    bool closed_ = false, failed_ = false, stopped_ = false, rest_matters_ = true;
+};
+
+// What the HTTP body is read in, as the download's progress counts it.
+constexpr std::size_t arriving_block = 256 * 1024;
+constexpr std::size_t arriving_blocks = 16;
+
+la_ssize_t pipe_read(archive* a, void* data, const void** out)
+{
+    auto* pipe = static_cast<BlockPipe*>(data);
+    const BlockPipe::Filled* filled = pipe->next();
+    if (!filled) {
+        if (!pipe->failed()) return 0;
+        // The receiver's own failure is the one reported.
+        archive_set_error(a, ECANCELED, "the download stopped");
+        return -1;
+    }
+    *out = filled->block->data();
+    return static_cast<la_ssize_t>(filled->size);
+}
+
+util::Status extract_arriving(BlockPipe& pipe, Budget& budget)
+{
+    ReadArchive in;
+    archive_read_support_filter_gzip(in.a);
+    archive_read_support_format_tar(in.a);
+    if (archive_read_open(in.a, &pipe, nullptr, pipe_read, nullptr) != ARCHIVE_OK)
+        return std::unexpected(archive_error(in.a));
+    return write_entries(in.a, budget);
+}
+
 } // namespace
 
 util::Status unpack_archive(const fs::path& file, const fs::path& dest)
@@ -439,7 +583,60 @@ util::Status unpack_archive(const fs::path& file, const fs::path& dest)
     if (::fstat(fd.get(), &st) != 0)
         return std::unexpected(util::Error::from_errno(errno, fmt::format("opening {}", file.string())));
     Budget budget(static_cast<std::uint64_t>(st.st_size), free_space(dir.get()));
-    if (auto extracted = extract_in_folder(dir.get(), fd.get(), kind, budget); !extracted) return extracted;
+    auto extract = [&] { return extract_entries(fd.get(), kind, budget); };
+    if (auto extracted = extract_in_folder(dir.get(), extract); !extracted) return extracted;
+    if (auto flushed = flush_folder(dir.get()); !flushed) return flushed;
+    return check_links(dest);
+}
+
+bool unpacks_while_arriving(const fs::path& name)
+{
+    const std::string lowered = lowered_path(name);
+    return lowered.ends_with(".tar.gz") || lowered.ends_with(".tgz");
+}
+
+util::Status unpack_arriving_archive(const BodyRead& read, std::uint64_t length, const fs::path& dest)
+{
+    std::error_code ec;
+    fs::create_directories(dest, ec);
+    if (ec) return std::unexpected(util::error_from(ec));
+    Fd dir(::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return std::unexpected(util::Error::from_errno(errno, fmt::format("opening {}", dest.string())));
+
+    Budget budget(length, free_space(dir.get()));
+    BlockPipe pipe(arriving_blocks, arriving_block);
+    util::Status received;
+    auto receive = [&] {
+        std::vector<char> spare; // what is read after the unpacker has stopped
+        for (;;) {
+            std::vector<char>* block = pipe.free_block();
+            if (!block) {
+                // A full disk is the answer whatever the rest holds; otherwise the rest is read,
+                // so that a short or corrupt download is told as such.
+                if (!pipe.rest_matters()) break;
+                if (spare.empty()) spare.resize(arriving_block);
+                block = &spare;
+            }
+            util::Result<std::size_t> n = util::fail("nothing read");
+            try {
+                n = read(std::span<char>(block->data(), block->size()));
+            } catch (const std::exception& e) {
+                n = util::fail(e.what());
+            }
+            if (!n) {
+                received = std::unexpected(std::move(n.error()));
+                break;
+            }
+            if (*n == 0) break;
+            if (block != &spare) pipe.put(block, *n);
+        }
+        pipe.close(!received);
+    };
+    auto extract = [&] { return extract_arriving(pipe, budget); };
+    auto ended = [&](const util::Status&) { pipe.stop_reading(!budget.disk_full()); };
+    auto extracted = extract_in_folder(dir.get(), extract, receive, ended);
+    if (!received) return received;
+    if (!extracted) return extracted;
     if (auto flushed = flush_folder(dir.get()); !flushed) return flushed;
     return check_links(dest);
 }

@@ -28,6 +28,21 @@ namespace install {
 // saying so. After an error the destination holds whatever was written so far.
 util::Status unpack_archive(const std::filesystem::path& file, const std::filesystem::path& dest);
 
+// A build's body as it arrives: fills the buffer and answers the count (fewer only at the end),
+// 0 at the end; a failed read ends the body.
+using BodyRead = std::function<util::Result<std::size_t>(std::span<char>)>;
+
+// Whether a build of this name can be unpacked while it arrives: a gzip-compressed tar reads
+// front to back, while a ZIP's directory sits at its end and other builds are copied whole.
+bool unpacks_while_arriving(const std::filesystem::path& name);
+
+// unpack_archive for a .tar.gz read from `read` as it arrives, `length` its announced size: the
+// body is received on the calling thread while another unpacks it, and it is read to its end
+// even when the archive ends sooner or its unpack fails (but for a full disk), so that a failed
+// read (a short body, a wrong digest, a cancel) is what the unpack reports. The written files
+// reach the disk before it succeeds, as with unpack_archive.
+util::Status unpack_arriving_archive(const BodyRead& read, std::uint64_t length, const std::filesystem::path& dest);
+
 // Unpacks the 7z archive that fills the byte range [offset, offset + size) of the file, with the
 // same checks on names, writes and the unpacked size (measured against the range's size).
 util::Status unpack_installer_archive(std::uint64_t offset, std::uint64_t size, const std::filesystem::path& file,

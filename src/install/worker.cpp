@@ -7,6 +7,8 @@
 #include "install/files.hpp"
 #include "install/layout.hpp"
 #include "install/names.hpp"
+#include "install/program.hpp"
+#include "install/unpack.hpp"
 
 namespace install {
 
@@ -32,7 +34,7 @@ util::Error cancelled() { return util::Error(cancelled_text); }
 bool is_cancelled(const util::Error& error) { return error.root_cause() == cancelled_text; }
 
 void run_install_job(const InstallRequest& request, const DownloadBuild& download, const std::atomic<bool>& cancel,
-                     const InstallReports& reports)
+                     const InstallReports& reports, const OpenBuild& open)
 {
     bool swap_began = false;
     bool stopped = false;
@@ -67,6 +69,35 @@ void run_install_job(const InstallRequest& request, const DownloadBuild& downloa
         temp.path = *made;
 
         const fs::path file = *temp.path / request.file_name;
+        if (open && unpacks_while_arriving(request.file_name)) {
+            // The staging folder in the install folder fills while the build arrives.
+            auto lock = lock_app(request.app_id);
+            if (cancel.load()) return finish(std::unexpected(cancelled()));
+            auto fill = [&](const fs::path& staging) -> util::Result<fs::path> {
+                auto body = open();
+                if (!body) return std::unexpected(std::move(body.error()));
+                if (!body->length) {
+                    // Without its size the archive-bomb guard has nothing to measure against.
+                    if (auto saved = body->save(file); !saved) return std::unexpected(std::move(saved.error()));
+                    return find_program(file, *temp.path, staging, request.app_id);
+                }
+                if (auto unpacked = unpack_arriving_archive(body->read, *body->length, staging); !unpacked)
+                    return std::unexpected(std::move(unpacked.error()));
+                return find_unpacked_program(staging, *temp.path, request.app_id);
+            };
+            // The download ends with the fill: until then a cancel stops the job unreported.
+            auto before_swap = [&]() -> util::Status {
+                if (cancel.load()) return std::unexpected(cancelled());
+                swap_began = true;
+                if (reports.installing) reports.installing();
+                return {};
+            };
+            auto result = swap_in_new_version(request.install_dir, request.app_id, fill, request.version, before_swap);
+            lock.release();
+            remove_quietly(*temp.path);
+            temp.path.reset();
+            return finish(std::move(result));
+        }
         if (auto got = download(file); !got) return finish(std::unexpected(std::move(got.error())));
 
         auto lock = lock_app(request.app_id);

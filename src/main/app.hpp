@@ -257,5 +257,9 @@ std::optional<std::string> installed_version(const LauncherApp& app, std::size_t
 // Ascending indices of the apps whose update is due (State::update_available with the newest
 // build for this machine): installed, folder still there, another version, not pinned.
 std::vector<std::size_t> apps_with_updates(const LauncherApp& app);
+// Every index of the list in the order the user meets the apps: first those Home and the side
+// list show (played or starred), then the store's sections (games, software, the rest), each in
+// the catalogue's order. Fetches for the whole list are asked for in this order.
+std::vector<std::size_t> display_order(const LauncherApp& app);
 
 } // namespace launcher

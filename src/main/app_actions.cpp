@@ -11,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -24,6 +25,7 @@
 #include "main/publish_job.hpp"
 #include "main/self_update.hpp"
 #include "main/sign_in_job_events.hpp"
+#include "net/server_lane.hpp"
 #include "platform/platform.hpp"
 #include "playtime/playtime.hpp"
 #include "social/hub/api_client.hpp"
@@ -196,6 +198,28 @@ std::optional<std::string> installed_version(const LauncherApp& app, std::size_t
     return app.installed_version(app.apps[index].app.id);
 }
 
+std::vector<std::size_t> display_order(const LauncherApp& app)
+{
+    std::set<std::string> on_home = app.state.favorites;
+    auto [recent, earlier] = playtime::recently_played(app.state, playtime::now_secs());
+    on_home.insert(recent.begin(), recent.end());
+    on_home.insert(earlier.begin(), earlier.end());
+    auto rank = [&](std::size_t i) {
+        const LibraryEntry& entry = app.apps[i];
+        if (on_home.contains(entry.app.id)) return 0;
+        switch (entry.app.kind()) {
+        case AppKind::Game: return 1;
+        case AppKind::Software: return 2;
+        case AppKind::Uncategorized: return 3;
+        }
+        return 3;
+    };
+    std::vector<std::size_t> order(app.apps.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
+    return order;
+}
+
 std::vector<std::size_t> apps_with_updates(const LauncherApp& app)
 {
     std::vector<std::size_t> due;
@@ -210,8 +234,11 @@ void LauncherApp::check_for_updates()
 {
     if (!gitlab) return;
     check_launcher_update(*gitlab, false);
-    start_art_loaders(*this);
-    for (std::size_t i = 0; i < apps.size(); ++i) check_app_update(i, false);
+    // The server's lane hands these out a few at a time, so the apps on screen come first.
+    for (std::size_t i : display_order(*this)) {
+        reload_art(*this, i);
+        check_app_update(i, false);
+    }
 }
 
 void LauncherApp::check_launcher_update(const gitlab::GitlabClient& client, bool quiet)
@@ -222,8 +249,11 @@ void LauncherApp::check_launcher_update(const gitlab::GitlabClient& client, bool
         launcher_update.state = LauncherUpdate::Failed{std::move(*reason)};
         return;
     }
+    util::JobOptions options;
+    options.lane = net::server_lane(client.api_base());
     util::start_job("checking for a launcher update",
-                    std::bind_front(launcher_update_check_job, jobs, window.repaint, client, config::launcher_app(*config), quiet));
+                    std::bind_front(launcher_update_check_job, jobs, window.repaint, client, config::launcher_app(*config), quiet),
+                    std::move(options));
 }
 
 void LauncherApp::check_app_update(std::size_t app, bool quiet)
@@ -232,8 +262,7 @@ void LauncherApp::check_app_update(std::size_t app, bool quiet)
     LibraryEntry& entry = apps[app];
     if (entry.job.busy()) return;
     if (!quiet) entry.job.state = InstallJob::Checking{};
-    util::start_job("checking for an update of " + entry.app.id,
-                    std::bind_front(app_update_check_job, jobs, window.repaint, *gitlab, entry.app, quiet));
+    start_app_update_check(jobs, window.repaint, *gitlab, entry.app, quiet);
 }
 
 // ---- Sign-ins -----------------------------------------------------------------------------

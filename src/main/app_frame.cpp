@@ -34,7 +34,7 @@ void LauncherApp::frame_step(Clock::time_point now)
         if (library.is<ui::LibraryState::Ready>() && gitlab) {
             const gitlab::GitlabClient client = *gitlab;
             check_launcher_update(client, true);
-            for (std::size_t i = 0; i < apps.size(); ++i) check_app_update(i, true);
+            for (std::size_t i : display_order(*this)) check_app_update(i, true);
         }
     }
 

@@ -14,6 +14,7 @@
 #include "gitlab/client.hpp"
 #include "main/app.hpp"
 #include "main/depth_preview.hpp"
+#include "net/server_lane.hpp"
 #include "util/fs.hpp"
 #include "util/job.hpp"
 #include "util/overload.hpp"
@@ -145,13 +146,10 @@ void reload_art(LauncherApp& app, std::size_t index)
 {
     if (!app.gitlab || index >= app.apps.size()) return;
     const CatalogApp& entry = app.apps[index].app;
+    util::JobOptions options;
+    options.lane = net::server_lane(app.gitlab->api_base());
     util::start_job("loading the art of " + entry.id,
-                    std::bind_front(load_app_art, entry, *app.gitlab, app.jobs, app.window.repaint));
-}
-
-void start_art_loaders(LauncherApp& app)
-{
-    for (std::size_t i = 0; i < app.apps.size(); ++i) reload_art(app, i);
+                    std::bind_front(load_app_art, entry, *app.gitlab, app.jobs, app.window.repaint), std::move(options));
 }
 
 // ---- Slots --------------------------------------------------------------------------------

@@ -24,9 +24,7 @@ class LauncherApp;
 // A loader thread's body: ArtLoaded per image found (cover, hero, icon), DepthMapLoaded for the
 // cover then the hero, HeroLayersLoaded, then one repaint. Sends to a closed channel are dropped.
 void load_app_art(CatalogApp app, gitlab::GitlabClient client, JobChannel sender, util::Repaint gui);
-// One loader thread per app of the list (with a GitLab client only).
-void start_art_loaders(LauncherApp& app);
-// One loader thread for the app at `index` (after a commit).
+// One loader for the app at `index` (with a GitLab client only), in the server's lane of fetches.
 void reload_art(LauncherApp& app, std::size_t index);
 
 // The only two changes of LibraryEntry::staged. Putting sets aside the shown art (and, for a

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "install/worker.hpp"
 #include "main/check.hpp"
 #include "main/self_update.hpp"
+#include "net/server_lane.hpp"
+#include "util/job.hpp"
 
 namespace launcher {
 
@@ -72,6 +75,17 @@ void app_update_check_job(JobChannel channel, util::Repaint gui, gitlab::GitlabC
     send_job_event(channel, gui, JobEvent::Builds{std::move(result), app.id, quiet});
 }
 
+void start_app_update_check(JobChannel channel, util::Repaint gui, const gitlab::GitlabClient& client, CatalogApp app,
+                            bool quiet)
+{
+    util::JobOptions options;
+    options.lane = net::server_lane(client.api_base());
+    std::string name = "checking for an update of " + app.id;
+    util::start_job(std::move(name),
+                    std::bind_front(app_update_check_job, std::move(channel), std::move(gui), client, std::move(app), quiet),
+                    std::move(options));
+}
+
 void launcher_update_check_job(JobChannel channel, util::Repaint gui, gitlab::GitlabClient client,
                                CatalogApp launcher, bool quiet)
 {
@@ -104,19 +118,23 @@ void install_job(JobChannel channel, util::Repaint gui, gitlab::GitlabClient cli
         // The worker owns the temporary folder, the app's lock and the rule that a cancel before
         // the swap sends nothing while a begun swap is always reported.
         const install::InstallRequest request{order.install_dir, app, order.build.file_name, order.build.version};
+        auto progress = [&](float fraction) {
+            send_job_event(channel, gui, JobEvent::DownloadProgress{app, cancel, fraction});
+        };
         auto download = [&](const fs::path& file) {
-            return gitlab::download_build(client, order.build.url, file, order.build.sha256, *cancel,
-                                          [&](float fraction) {
-                                              send_job_event(channel, gui,
-                                                             JobEvent::DownloadProgress{app, cancel, fraction});
-                                          });
+            return gitlab::download_build(client, order.build.url, file, order.build.sha256, *cancel, progress);
+        };
+        // A .tar.gz is unpacked as it arrives instead.
+        auto open = [&] {
+            return gitlab::open_build(client, order.build.url, order.build.file_name, order.build.sha256, *cancel,
+                                      progress);
         };
         install::InstallReports reports{
             [&] { send_job_event(channel, gui, JobEvent::Installing{app, cancel}); },
             finished,
             [&] { send_job_event(channel, gui, JobEvent::InstallCancelled{app, cancel}); },
         };
-        install::run_install_job(request, download, *cancel, reports);
+        install::run_install_job(request, download, *cancel, reports, open);
     } catch (...) {
         // run_install_job catches its own; only building the request could get here.
         if (!cancel->load()) finished(util::fail(thrown_text("the install")));

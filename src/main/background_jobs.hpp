@@ -26,6 +26,10 @@ void load_catalogue_job(JobChannel channel, util::Repaint gui, gitlab::GitlabCli
 // The app's builds: one JobEvent::Builds with the list or the error, quiet or not.
 void app_update_check_job(JobChannel channel, util::Repaint gui, gitlab::GitlabClient client, CatalogApp app,
                           bool quiet);
+// Starts app_update_check_job in the lane of the client's server (net::server_lane), after what
+// that server was asked for before.
+void start_app_update_check(JobChannel channel, util::Repaint gui, const gitlab::GitlabClient& client, CatalogApp app,
+                            bool quiet);
 
 // The launcher's newest build for this machine. Any version text other than the running one
 // counts as an update (JobEvent::LauncherUpdateFound); the same text or no build sends nothing; a

@@ -1,9 +1,12 @@
 #include "util/job.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <list>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -15,10 +18,25 @@ namespace util {
 namespace {
 
 struct Entry {
-    std::string name;
-    StopToken stop;
+    std::string name; // a lane's runner: the job it runs now (guarded by the set's mutex)
+    StopToken stop;   // likewise
     std::thread thread;
     bool done = false; // guarded by the set's mutex
+};
+
+// A job waiting for its lane's turn.
+struct Queued {
+    std::string name;
+    JobSet::Body body;
+    JobOptions options;
+};
+
+// The runners (at most `width`) take the queue's jobs front first; a runner ends when it finds
+// the queue empty, so a lane with queued jobs always has `width` runners.
+struct Lane {
+    std::size_t width = 1;
+    std::size_t runners = 0;
+    std::deque<Queued> queue;
 };
 
 void report_failure(const std::string& name, const std::string& sentence, const JobOptions& options)
@@ -55,6 +73,29 @@ struct JobSet::Shared {
     mutable std::mutex mutex;
     mutable std::condition_variable ended;
     std::list<std::shared_ptr<Entry>> jobs;
+    std::map<std::string, Lane> lanes; // lanes with work, by key
+
+    std::size_t queued_locked() const
+    {
+        std::size_t count = 0;
+        for (const auto& [key, lane] : lanes) count += lane.queue.size();
+        return count;
+    }
+
+    // A runner's next job, or none (the runner ends and leaves the lane).
+    std::optional<Queued> next_in_lane_locked(const std::string& key)
+    {
+        auto found = lanes.find(key);
+        if (found == lanes.end()) return std::nullopt;
+        Lane& lane = found->second;
+        if (lane.queue.empty()) {
+            if (--lane.runners == 0) lanes.erase(found);
+            return std::nullopt;
+        }
+        Queued job = std::move(lane.queue.front());
+        lane.queue.pop_front();
+        return job;
+    }
 
     // Takes the finished jobs out; the caller joins them without the lock.
     std::vector<std::shared_ptr<Entry>> take_finished_locked()
@@ -102,14 +143,46 @@ StopToken JobSet::start_body(std::string name, Body body, JobOptions options)
         entry->stop = stop;
         std::lock_guard lock(shared_->mutex);
         finished = shared_->take_finished_locked();
-        entry->thread = std::thread([shared = shared_, entry, body = std::move(body), options]() mutable {
-            run_body(entry->name, body, entry->stop, options);
-            {
-                std::lock_guard done_lock(shared->mutex);
-                entry->done = true;
+        std::optional<std::string> lane_key;
+        if (options.lane) {
+            Lane& lane = shared_->lanes[options.lane->key];
+            if (lane.runners == 0) lane.width = std::max<std::size_t>(options.lane->width, 1);
+            if (lane.runners >= lane.width) {
+                lane.queue.push_back(Queued{std::move(name), std::move(body), std::move(options)});
+                return stop;
             }
-            shared->ended.notify_all();
-        });
+            lane_key = options.lane->key;
+            ++lane.runners;
+        }
+        try {
+            entry->thread = std::thread([shared = shared_, entry, body = std::move(body), options, lane_key]() mutable {
+                run_body(entry->name, body, entry->stop, options);
+                // A lane's runner goes on with the lane's queue until it finds it empty.
+                while (lane_key) {
+                    std::optional<Queued> next;
+                    {
+                        std::lock_guard next_lock(shared->mutex);
+                        next = shared->next_in_lane_locked(*lane_key);
+                        if (!next) break;
+                        entry->name = next->name;
+                        entry->stop = next->options.stop;
+                    }
+                    run_body(next->name, next->body, next->options.stop, next->options);
+                }
+                {
+                    std::lock_guard done_lock(shared->mutex);
+                    entry->done = true;
+                }
+                shared->ended.notify_all();
+            });
+        } catch (...) {
+            if (lane_key) {
+                auto found = shared_->lanes.find(*lane_key);
+                if (found != shared_->lanes.end() && --found->second.runners == 0 && found->second.queue.empty())
+                    shared_->lanes.erase(found);
+            }
+            throw;
+        }
         shared_->jobs.push_back(std::move(entry));
     } catch (const std::exception& e) {
         // No thread could be made; the body never ran.
@@ -123,8 +196,17 @@ std::size_t JobSet::stop_and_join(std::chrono::milliseconds grace)
 {
     std::vector<std::shared_ptr<Entry>> finished;
     std::vector<std::shared_ptr<Entry>> left;
+    std::vector<std::string> left_names;
+    std::vector<Queued> dropped; // their captures go outside the lock: they may report as they go
     {
         std::unique_lock lock(shared_->mutex);
+        for (auto& [key, lane] : shared_->lanes) {
+            for (Queued& job : lane.queue) {
+                job.options.stop.request_stop();
+                dropped.push_back(std::move(job));
+            }
+            lane.queue.clear();
+        }
         for (const auto& entry : shared_->jobs) entry->stop.request_stop();
         const auto all_done = [&] {
             for (const auto& entry : shared_->jobs)
@@ -134,13 +216,15 @@ std::size_t JobSet::stop_and_join(std::chrono::milliseconds grace)
         shared_->ended.wait_for(lock, grace, all_done);
         finished = shared_->take_finished_locked();
         left.assign(shared_->jobs.begin(), shared_->jobs.end());
+        for (const auto& entry : left) left_names.push_back(entry->name);
         shared_->jobs.clear();
     }
+    dropped.clear();
     join_all(finished);
-    for (auto& entry : left) {
-        fmt::print(stderr, "{} still running at exit; not waiting for it\n", entry->name);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        fmt::print(stderr, "{} still running at exit; not waiting for it\n", left_names[i]);
         // Its thread keeps the entry and the shared record alive until it ends.
-        if (entry->thread.joinable()) entry->thread.detach();
+        if (left[i]->thread.joinable()) left[i]->thread.detach();
     }
     return left.size();
 }
@@ -148,7 +232,7 @@ std::size_t JobSet::stop_and_join(std::chrono::milliseconds grace)
 std::size_t JobSet::running() const
 {
     std::lock_guard lock(shared_->mutex);
-    std::size_t count = 0;
+    std::size_t count = shared_->queued_locked();
     for (const auto& entry : shared_->jobs)
         if (!entry->done) ++count;
     return count;
@@ -160,7 +244,7 @@ bool JobSet::wait_idle(std::chrono::milliseconds timeout) const
     return shared_->ended.wait_for(lock, timeout, [&] {
         for (const auto& entry : shared_->jobs)
             if (!entry->done) return false;
-        return true;
+        return shared_->queued_locked() == 0;
     });
 }
 

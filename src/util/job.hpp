@@ -7,12 +7,19 @@
 // A job that waits for something outside the launcher's hands (a running game, a LAN socket
 // loop) starts with `joined_at_exit = false`: it is caught and named like every other, but the
 // exit never waits for it.
+//
+// Jobs started in a lane (the fetches of one server) run at most the lane's width at a time, in
+// the order they were started; the rest wait in the lane's queue, without a thread of their own,
+// and count as running. A server asked for hundreds of things at once then sees a few requests
+// at a time instead of hundreds of connections that time out while it works through them. The
+// exit asks the running ones to stop and drops the queued ones unrun.
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -40,9 +47,17 @@ private:
     std::shared_ptr<std::atomic<bool>> flag_;
 };
 
+// Jobs of one key share one queue; `width` of them run at once (the width of the lane's first
+// job while the lane has work).
+struct JobLane {
+    std::string key;
+    std::size_t width = 1;
+};
+
 struct JobOptions {
     StopToken stop;             // the flag the body sees; a new one unless given
     bool joined_at_exit = true; // false: never waited for (see the header's note)
+    std::optional<JobLane> lane; // joined jobs only: run in the lane's turn (see the header's note)
     // Gets the sentence of an exception that escaped the body; unset: one line on stderr.
     std::function<void(const std::string&)> on_failure;
 };
@@ -75,7 +90,7 @@ public:
     // were left running. Never waits longer than `grace`.
     std::size_t stop_and_join(std::chrono::milliseconds grace);
 
-    // Jobs started and not yet ended (joined ones only).
+    // Jobs started and not yet ended (joined ones only), queued ones in lanes included.
     std::size_t running() const;
 
     // Waits up to `timeout` until no joined job runs; true when none does.

@@ -260,6 +260,10 @@ struct FakeGitlab::World {
     long max_per_page = 100;      // the largest page of any listing
     RequestBook book;
     std::vector<LoggedRequest> storage_log;
+    std::mutex in_flight_mutex; // apart from `mutex`, which held replies wait outside of
+    std::string in_flight_prefix;
+    std::size_t in_flight = 0, peak_in_flight = 0;
+    std::uint64_t in_flight_generation = 0;
     struct Grant {
         std::string client_id, redirect_uri, challenge, scope;
     };
@@ -943,7 +947,7 @@ Answer route(FakeGitlab::World& w, const Call& c)
 
 // ---- FakeGitlab ----
 
-FakeGitlab::FakeGitlab(int port) : world_(std::make_unique<World>())
+FakeGitlab::FakeGitlab(int port, std::size_t workers) : world_(std::make_unique<World>())
 {
     World& w = *world_;
     w.user = {{"id", 1}, {"username", "mae"}, {"name", "Mae Maintainer"}, {"state", "active"},
@@ -953,10 +957,30 @@ FakeGitlab::FakeGitlab(int port) : world_(std::make_unique<World>())
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         World& w = *world_;
         LoggedRequest entry = log_entry(req);
+        // Leaving the handler, the answer is only set: its bytes go out afterwards.
+        struct InFlight {
+            World& w;
+            std::optional<std::uint64_t> counted; // in this generation of the count
+            InFlight(World& world, const std::string& path) : w(world)
+            {
+                std::lock_guard lock(w.in_flight_mutex);
+                if (!path.starts_with(w.in_flight_prefix)) return;
+                counted = w.in_flight_generation;
+                w.peak_in_flight = std::max(w.peak_in_flight, ++w.in_flight);
+            }
+            ~InFlight()
+            {
+                std::lock_guard lock(w.in_flight_mutex);
+                if (counted == w.in_flight_generation) --w.in_flight;
+            }
+        } in_flight(w, entry.path);
         std::optional<Reply> scripted = w.book.record(entry);
         if (scripted && scripted->delay.count() > 0 && !server_.pause_for(scripted->delay)) return;
-        if (scripted && scripted->hold && !server_.pause_until([&] { return scripted->hold->released(); })) return;
-        if (scripted && !scripted->passthrough) return answer_scripted(*scripted, res);
+        if (scripted && scripted->hold && !scripted->hold_after &&
+            !server_.pause_until([&] { return scripted->hold->released(); }))
+            return;
+        if (scripted && !scripted->passthrough)
+            return answer_scripted(*scripted, res, [this](const std::function<bool()>& ready) { return server_.pause_until(ready); });
         Answer a;
         try {
             std::lock_guard lock(w.mutex);
@@ -989,6 +1013,7 @@ FakeGitlab::FakeGitlab(int port) : world_(std::make_unique<World>())
     });
     http.Delete(".*", handler);
     http.Patch(".*", handler);
+    server_.set_workers(workers);
     server_.start(port);
     w.base = server_.url();
     w.user["web_url"] = w.base + "/mae";
@@ -1316,6 +1341,34 @@ void FakeGitlab::clear_log()
     world_->book.clear_log();
     std::lock_guard lock(world_->mutex);
     world_->storage_log.clear();
+}
+
+void FakeGitlab::count_in_flight(std::string path_prefix)
+{
+    std::lock_guard lock(world_->in_flight_mutex);
+    world_->in_flight_prefix = std::move(path_prefix);
+    world_->in_flight = 0; // those on their way now leave uncounted
+    world_->peak_in_flight = 0;
+    ++world_->in_flight_generation;
+}
+
+std::size_t FakeGitlab::peak_in_flight() const
+{
+    std::lock_guard lock(world_->in_flight_mutex);
+    return world_->peak_in_flight;
+}
+
+void FakeGitlab::add_generated_apps(const std::string& group, std::size_t count)
+{
+    for (std::size_t i = 1; i <= count; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%04zu", i);
+        const std::string id = std::string("app-") + number;
+        const std::string full = group + "/" + id;
+        add_project(make_project(full, {{"name", std::string("App ") + number}, {"topics", {"game"}}, {"tag_list", {"game"}}}));
+        // An AppImage installs as it is: a script is build enough for the launcher to run.
+        add_package_file(full, id, "1.0.0", id + "-linux-x64.AppImage", "#!/bin/sh\necho " + id + "\n");
+    }
 }
 
 // [SECTION] sample folders

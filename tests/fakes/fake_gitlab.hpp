@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -67,12 +68,14 @@ struct Reply {
     bool no_length = false;                       // no Content-Length: the body ends when the connection closes
     std::optional<std::size_t> cut_after;         // chunked or no_length: only this many body bytes, then drop
     std::shared_ptr<const Hold> hold;             // after the delay, wait until it is released (or the fake stops)
+    std::optional<std::size_t> hold_after;        // with hold: send this much of the body at once, then wait for it
 };
 
 class FakeGitlab {
 public:
-    // Serves on 127.0.0.1 at once; port 0 takes a free one.
-    explicit FakeGitlab(int port = 0);
+    // Serves on 127.0.0.1 at once; port 0 takes a free one. `workers`: connections served at once
+    // (LoopbackServer::set_workers).
+    explicit FakeGitlab(int port = 0, std::size_t workers = 0);
     ~FakeGitlab();
     FakeGitlab(const FakeGitlab&) = delete;
     FakeGitlab& operator=(const FakeGitlab&) = delete;
@@ -139,6 +142,9 @@ public:
 
     // Reads a sample folder (see tests/fakes/sample/README.md); throws on a broken file.
     void load_sample(const std::filesystem::path& folder);
+    // A large group: `count` games "{group}/app-0001"… named "App 0001"…, each with one small
+    // Linux x64 build 1.0.0 in its generic package.
+    void add_generated_apps(const std::string& group, std::size_t count);
 
     // ---- scripting and the log ----
     void script(std::string method, std::string path, Reply reply);
@@ -146,6 +152,13 @@ public:
     std::vector<LoggedRequest> requests() const;
     std::vector<LoggedRequest> storage_requests() const;
     void clear_log();
+    // Counts from now on the API requests whose path (as sent) begins with `path_prefix`: how many
+    // it is answering at once. Each counts from its arrival (scripted delays and holds included)
+    // until its answer is ready to go out, so a client's next request never overlaps its last
+    // one in the count. Every request counts until the first call.
+    void count_in_flight(std::string path_prefix);
+    // The most of them it was answering at one time since then.
+    std::size_t peak_in_flight() const;
 
     struct World;
 

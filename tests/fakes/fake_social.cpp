@@ -183,8 +183,11 @@ FakeSocial::FakeSocial(int port, bool push_channel) : world_(std::make_unique<Wo
             gitlab_token = w.gitlab_token;
         }
         if (scripted && scripted->delay.count() > 0 && !server_.pause_for(scripted->delay)) return;
-        if (scripted && scripted->hold && !server_.pause_until([&] { return scripted->hold->released(); })) return;
-        if (scripted && !scripted->passthrough) return answer_scripted(*scripted, res);
+        if (scripted && scripted->hold && !scripted->hold_after &&
+            !server_.pause_until([&] { return scripted->hold->released(); }))
+            return;
+        if (scripted && !scripted->passthrough)
+            return answer_scripted(*scripted, res, [this](const std::function<bool()>& ready) { return server_.pause_until(ready); });
 
         Answer a;
         if (entry.path.starts_with("/v1/gitlab/")) {

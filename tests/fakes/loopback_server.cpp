@@ -22,6 +22,12 @@ LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>())
 
 LoopbackServer::~LoopbackServer() { stop(); }
 
+void LoopbackServer::set_workers(std::size_t count)
+{
+    if (count == 0) return;
+    server_->new_task_queue = [count] { return new httplib::ThreadPool(count); };
+}
+
 void LoopbackServer::start(int port, std::string address)
 {
     address_ = std::move(address);

@@ -2,6 +2,7 @@
 // An HTTP server on 127.0.0.1 at a free port, served from its own thread, for tests.
 
 #include <chrono>
+#include <cstddef>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -24,6 +25,9 @@ public:
 
     // Register handlers on it before start() (include <httplib.h> to use it).
     httplib::Server& http() { return *server_; }
+    // Before start(): how many connections it serves at once (0: the library's default, about one
+    // a core). More than the clients' fetches at once lets a test see how many they make.
+    void set_workers(std::size_t count);
     // Binds 127.0.0.1, or another address of this machine's (port 0: a free one), and serves
     // until stop(); throws when it cannot bind.
     void start(int port = 0, std::string address = "127.0.0.1");

@@ -96,11 +96,24 @@ bool RequestBook::wait_for(const std::string& method, const std::string& path, s
     }
 }
 
-void answer_scripted(const Reply& reply, httplib::Response& res)
+void answer_scripted(const Reply& reply, httplib::Response& res,
+                     const std::function<bool(const std::function<bool()>&)>& pause_until)
 {
     res.status = reply.status;
     for (const auto& [k, v] : reply.headers) res.set_header(k, v);
-    if (reply.byte_interval.count() > 0) {
+    if (reply.hold && reply.hold_after) {
+        auto body = std::make_shared<std::string>(reply.body);
+        const std::size_t first = std::min(*reply.hold_after, body->size());
+        auto hold = reply.hold;
+        res.set_content_provider(body->size(), reply.content_type,
+                                 [body, first, hold, pause_until](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     if (offset >= first && !hold->released() &&
+                                         !pause_until([&] { return hold->released(); }))
+                                         return false; // the fake stops
+                                     const std::size_t end = offset < first ? first : body->size();
+                                     return sink.write(body->data() + offset, std::min<std::size_t>(64 * 1024, end - offset));
+                                 });
+    } else if (reply.byte_interval.count() > 0) {
         auto body = std::make_shared<std::string>(reply.body);
         const auto interval = reply.byte_interval;
         res.set_content_provider(body->size(), reply.content_type,

@@ -3,6 +3,7 @@
 // that answer before the fake's own routes.
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -54,7 +55,9 @@ private:
 };
 
 // Writes a scripted reply; one with a declared length sends only its body and then drops the
-// connection, as does a chunked or length-less one with cut_after.
-void answer_scripted(const Reply& reply, httplib::Response& res);
+// connection, as does a chunked or length-less one with cut_after. One held after some bytes
+// waits through `pause_until` (the server's, which gives up when it stops).
+void answer_scripted(const Reply& reply, httplib::Response& res,
+                     const std::function<bool(const std::function<bool()>&)>& pause_until);
 
 } // namespace fakes

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
+#include <span>
 #include <thread>
 
 #include <sys/stat.h>
@@ -146,6 +149,104 @@ TEST(Unpack, ParallelUnpacksKeepTheirOwnFolders)
         EXPECT_EQ(files.begin()->first, "only-" + std::to_string(i));
     }
     EXPECT_EQ(fs::current_path(), cwd);
+}
+
+// An archive's bytes handed out as a download hands them: a few kilobytes a read, the end (or
+// the failure `end_error`) after the last byte, or the failure `fail_at` once that much was read.
+struct Arriving {
+    std::string bytes;
+    std::optional<std::string> end_error; // what the read at the end says (a wrong digest)
+    std::optional<std::size_t> fail_at;   // a broken connection after this many bytes
+    std::size_t pos = 0;
+    int reads_after_end = 0;
+
+    util::Result<std::size_t> read(std::span<char> out)
+    {
+        if (fail_at && pos >= *fail_at) return util::fail("the connection broke");
+        if (pos == bytes.size()) {
+            ++reads_after_end;
+            if (end_error) return util::fail(*end_error);
+            return 0;
+        }
+        std::size_t n = std::min({out.size(), bytes.size() - pos, std::size_t(7000)});
+        if (fail_at) n = std::min(n, *fail_at - pos);
+        std::memcpy(out.data(), bytes.data() + pos, n);
+        pos += n;
+        return n;
+    }
+    util::Status unpack(const fs::path& dest)
+    {
+        return install::unpack_arriving_archive([this](std::span<char> out) { return read(out); }, bytes.size(), dest);
+    }
+};
+
+TEST(UnpackArriving, WritesTheSameTreeAsFromAFile)
+{
+    test::TempDir dir;
+    fixture::write_archive(dir / "game.tar.gz", Format::TarGz, game_entries);
+    ASSERT_TRUE(install::unpack_archive(dir / "game.tar.gz", dir / "from-file"));
+    Arriving body{fixture::read_bytes(dir / "game.tar.gz")};
+    auto done = body.unpack(dir / "arrived/nested");
+    ASSERT_TRUE(done) << done.error().to_string();
+    EXPECT_EQ(fixture::tree(dir / "arrived/nested"), fixture::tree(dir / "from-file"));
+    EXPECT_EQ(fixture::mode_of(dir / "arrived/nested/Game/game.x86_64") & 0111, 0111u);
+    EXPECT_EQ(body.reads_after_end, 1);
+
+    for (const char* name : {"game.tar.gz", "Game.TGZ", "a/b.tgz"}) EXPECT_TRUE(install::unpacks_while_arriving(name)) << name;
+    for (const char* name : {"game.zip", "game.tar", "game.AppImage", "tar.gz.exe"})
+        EXPECT_FALSE(install::unpacks_while_arriving(name)) << name;
+}
+
+// Whatever the archive holds, the body is read to its end and a failed read is the answer: a
+// download that fails its digest is told as such, never as the broken archive it looks like.
+TEST(UnpackArriving, TheDownloadsOwnFailureHasTheLastWord)
+{
+    test::TempDir dir;
+    std::string big;
+    for (int i = 0; i < 40000; ++i) big += std::to_string(i * 7919 % 10007);
+    fixture::write_archive(dir / "good.tar.gz", Format::TarGz, {Entry::exe("bin/game", big), Entry::file("b.bin", big)});
+    const std::string good = fixture::read_bytes(dir / "good.tar.gz");
+    std::string corrupt = good;
+    for (std::size_t i = corrupt.size() / 3; i < corrupt.size() / 3 + 64; ++i) corrupt[i] = static_cast<char>(~corrupt[i]);
+    fixture::write_archive(dir / "unsafe.tar.gz", Format::TarGz, {Entry::file("../evil.txt", "evil"), Entry::file("pad", big)});
+    const std::string unsafe = fixture::read_bytes(dir / "unsafe.tar.gz");
+    // Trailing bytes after the archive's end, as a server might pad a file.
+    const std::string padded = good + std::string(300000, '\0');
+    const std::string digest = "game.tar.gz failed its checksum check";
+
+    struct Case {
+        const char* what;
+        const std::string& bytes;
+        std::optional<std::string> end_error;
+        std::optional<std::size_t> fail_at;
+        std::optional<std::string> error; // a piece of it ("": libarchive's own words); none: success
+        bool read_to_end;
+    };
+    const Case cases[] = {
+        {"good", good, std::nullopt, std::nullopt, std::nullopt, true},
+        {"good, padded", padded, std::nullopt, std::nullopt, std::nullopt, true},
+        {"good bytes, wrong digest", good, digest, std::nullopt, digest, true},
+        {"padding past the archive, wrong digest", padded, digest, std::nullopt, digest, true},
+        {"corrupt in the middle, wrong digest", corrupt, digest, std::nullopt, digest, true},
+        {"corrupt in the middle, listed as is", corrupt, std::nullopt, std::nullopt, "", true},
+        {"unsafe name, wrong digest", unsafe, digest, std::nullopt, digest, true},
+        {"unsafe name", unsafe, std::nullopt, std::nullopt, "'..'", true},
+        {"broken connection", good, std::nullopt, good.size() / 2, "the connection broke", false},
+    };
+    for (const auto& c : cases) {
+        Arriving body{c.bytes, c.end_error, c.fail_at};
+        const fs::path out = dir / "out" / c.what;
+        auto done = body.unpack(out);
+        if (!c.error) {
+            EXPECT_TRUE(done) << c.what << ": " << done.error().to_string();
+            EXPECT_EQ(fixture::read_bytes(out / "bin/game"), big) << c.what;
+        } else {
+            ASSERT_FALSE(done) << c.what;
+            EXPECT_NE(done.error().to_string().find(*c.error), std::string::npos) << c.what << ": " << done.error().to_string();
+        }
+        EXPECT_EQ(body.reads_after_end == 1, c.read_to_end) << c.what;
+        EXPECT_FALSE(fs::exists(dir / "out/evil.txt")) << c.what;
+    }
 }
 
 TEST(Unpack, SafePathParts)

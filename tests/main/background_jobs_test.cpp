@@ -18,6 +18,7 @@
 #include "main/check.hpp"
 #include "main/sign_in_job_events.hpp"
 #include "main/state.hpp"
+#include "util/crypto.hpp"
 #include "util/fs.hpp"
 
 namespace {
@@ -84,6 +85,24 @@ std::string zip_with(const fs::path& where, const std::string& program_text)
     return util::read_file(where).value();
 }
 
+std::string tgz_with(const fs::path& where, const std::string& program_text)
+{
+    fixture::write_archive(where, fixture::Format::TarGz, {fixture::Entry::exe("bin/game", program_text)});
+    return util::read_file(where).value();
+}
+
+// Incompressible bytes: a build of this size arrives in many chunks.
+std::string noise(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    std::uint64_t seed = 0x9e3779b97f4a7c15u;
+    for (auto& c : bytes) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        c = static_cast<char>(seed >> 56);
+    }
+    return bytes;
+}
+
 // A GitLab with the group's game, a launcher project, a temporary folder and an install folder.
 struct Road {
     test::TempDir dir;
@@ -109,6 +128,24 @@ struct Road {
         gitlab.add_package_file("ovra/game", "game", version, "game-linux-x64.zip", bytes);
         return build_of(version);
     }
+    // The build as a .tar.gz; its archive's bytes.
+    std::string publish_tgz(const std::string& version, const std::string& program_text)
+    {
+        const std::string bytes = tgz_with(dir / ("build-" + version + ".tar.gz"), program_text);
+        gitlab.add_package_file("ovra/game", "game", version, "game-linux-x64.tar.gz", bytes);
+        return bytes;
+    }
+    // The API path of a build's download.
+    std::string path_of(const gitlab::Build& build) const { return build.url.substr(gitlab.url().size()); }
+    // What is in the job's temporary folders, by name below the temporary folder.
+    std::vector<std::string> temp_files() const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(dir / "tmp"))
+            out.push_back(e.path().lexically_relative(dir / "tmp").string());
+        return out;
+    }
+
     gitlab::Build build_of(const std::string& version)
     {
         launcher::app_update_check_job(channel, gui, client, game(), false);
@@ -352,6 +389,127 @@ TEST(BackgroundJobs, InstallCancels)
         EXPECT_TRUE(launcher::same_install(finished.job, cancel));
         EXPECT_EQ(util::read_file(finished.result->path).value(), big);
         EXPECT_EQ(road.temp_entries(), 0u);
+    }
+}
+
+// A .tar.gz never lands in the temporary folder: it unpacks into the staging folder as it
+// arrives, and only a body that came whole and matched its digest is swapped in.
+TEST(BackgroundJobs, ATarGzUnpacksWhileItArrives)
+{
+    Road road;
+    const std::string program = noise(3u << 20);
+    const std::string bytes = road.publish_tgz("1.0.0", program);
+    auto build = road.build_of("1.0.0");
+    ASSERT_EQ(build.file_name, "game-linux-x64.tar.gz");
+    const auto held = std::make_shared<fakes::Hold>();
+    road.gitlab.script("GET", road.path_of(build), {.body = bytes, .content_type = "application/gzip", .times = 1,
+                                                    .hold = held, .hold_after = std::size_t(1) << 20});
+
+    auto cancel = launcher::new_install_handle();
+    std::thread job(launcher::install_job, road.channel, road.gui, road.client, road.order(build), cancel);
+    Sent sent;
+    ASSERT_TRUE(road.wait_for(sent, "progress"));
+    // Half way: the job's temporary folder is empty, the staging folder fills.
+    const auto temp = road.temp_files();
+    EXPECT_EQ(temp.size(), 1u) << testing::PrintToString(temp);
+    if (!temp.empty()) EXPECT_TRUE(temp[0].starts_with(fmt::format("ovra-launcher-game-{}-", ::getpid()))) << temp[0];
+    EXPECT_TRUE(fs::is_directory(road.apps / ".game-new"));
+    EXPECT_FALSE(fs::exists(road.apps / "game"));
+    held->release();
+    job.join();
+
+    auto rest = road.drain();
+    sent.kinds.insert(sent.kinds.end(), rest.kinds.begin(), rest.kinds.end());
+    sent.events.insert(sent.events.end(), std::make_move_iterator(rest.events.begin()),
+                       std::make_move_iterator(rest.events.end()));
+    EXPECT_EQ(folded(sent.kinds), (std::vector<std::string>{"progress", "installing", "finished"}));
+    const auto& finished = sent.only<JobEvent::InstallFinished>();
+    ASSERT_TRUE(finished.result) << finished.result.error();
+    EXPECT_EQ(finished.result->path, road.apps / "game/bin/game");
+    EXPECT_EQ(util::read_file(finished.result->path).value(), program);
+    EXPECT_FALSE(fs::exists(road.apps / ".game-new"));
+    EXPECT_EQ(road.temp_entries(), 0u);
+
+    // A reply without a length is saved first (the size guard needs it), then installed alike.
+    const std::string v2 = road.publish_tgz("2.0.0", "game v2");
+    auto build2 = road.build_of("2.0.0");
+    road.gitlab.script("GET", road.path_of(build2), {.body = v2, .content_type = "application/gzip", .chunked = true});
+    launcher::install_job(road.channel, road.gui, road.client, road.order(build2), launcher::new_install_handle());
+    const auto& updated = road.drain().only<JobEvent::InstallFinished>();
+    ASSERT_TRUE(updated.result) << updated.result.error();
+    EXPECT_EQ(util::read_file(updated.result->path).value(), "game v2");
+    EXPECT_EQ(road.temp_entries(), 0u);
+}
+
+TEST(BackgroundJobs, ATarGzThatFailsOnItsWayLeavesTheInstallAsItWas)
+{
+    Road road;
+    road.publish_tgz("1.0.0", "game v1");
+    launcher::install_job(road.channel, road.gui, road.client, road.order(road.build_of("1.0.0")),
+                          launcher::new_install_handle());
+    ASSERT_TRUE(road.drain().only<JobEvent::InstallFinished>().result);
+
+    const std::string v2 = road.publish_tgz("2.0.0", noise(2u << 20));
+    const auto good = road.build_of("2.0.0");
+    const std::string listed = good.sha256.value();
+    std::string corrupt = v2;
+    for (std::size_t i = v2.size() / 3; i < v2.size() / 3 + 64; ++i) corrupt[i] = static_cast<char>(~corrupt[i]);
+    const std::string corrupt_sha = util::to_hex(util::sha256(corrupt));
+    const std::string wrong(64, '0');
+
+    struct Case {
+        const char* what;
+        std::optional<std::string> sha256; // the build's listed digest
+        std::optional<fakes::Reply> reply; // none: the fake serves the build
+        bool cancel_at_progress;
+        std::string error; // none with a cancel: no final event
+    };
+    const std::vector<Case> cases{
+        {"wrong digest", wrong, std::nullopt, false,
+         "game-linux-x64.tar.gz failed its checksum check (expected SHA-256 " + wrong + ", got " + listed +
+             "), so it wasn't installed. The download may be corrupt; try again."},
+        {"cut short", listed,
+         fakes::Reply{.body = v2.substr(0, v2.size() / 2), .content_type = "application/gzip", .declared_length = v2.size()},
+         false, fmt::format("the reply ended after {} of its {} announced bytes", v2.size() / 2, v2.size())},
+        {"corrupted on the way", listed, fakes::Reply{.body = corrupt, .content_type = "application/gzip"}, false,
+         "game-linux-x64.tar.gz failed its checksum check (expected SHA-256 " + listed + ", got " + corrupt_sha +
+             "), so it wasn't installed. The download may be corrupt; try again."},
+        // Held half way, so that the cancel surely comes while the build arrives.
+        {"cancelled", listed,
+         fakes::Reply{.body = v2, .content_type = "application/gzip", .hold = std::make_shared<fakes::Hold>(),
+                      .hold_after = std::size_t(1) << 20},
+         true, ""},
+    };
+    for (const auto& c : cases) {
+        road.gitlab.clear_scripts();
+        if (c.reply) road.gitlab.script("GET", road.path_of(good), *c.reply);
+        auto build = good;
+        build.sha256 = c.sha256;
+        auto cancel = launcher::new_install_handle();
+        std::thread job(launcher::install_job, road.channel, road.gui, road.client, road.order(build), cancel);
+        Sent sent;
+        if (c.cancel_at_progress) {
+            ASSERT_TRUE(road.wait_for(sent, "progress")) << c.what;
+            cancel->store(true);
+        }
+        job.join();
+        auto rest = road.drain();
+        sent.kinds.insert(sent.kinds.end(), rest.kinds.begin(), rest.kinds.end());
+        sent.events.insert(sent.events.end(), std::make_move_iterator(rest.events.begin()),
+                           std::make_move_iterator(rest.events.end()));
+        EXPECT_EQ(std::count(sent.kinds.begin(), sent.kinds.end(), "installing"), 0) << c.what;
+        if (c.cancel_at_progress) {
+            EXPECT_EQ(sent.kinds.back(), "cancelled") << c.what;
+            EXPECT_EQ(std::count(sent.kinds.begin(), sent.kinds.end(), "finished"), 0) << c.what;
+        } else {
+            const auto& failed = sent.only<JobEvent::InstallFinished>().result;
+            ASSERT_FALSE(failed) << c.what;
+            EXPECT_NE(failed.error().find(c.error), std::string::npos) << c.what << ": " << failed.error();
+        }
+        EXPECT_EQ(util::read_file(road.apps / "game/bin/game").value(), "game v1") << c.what;
+        EXPECT_FALSE(fs::exists(road.apps / ".game-new")) << c.what;
+        EXPECT_FALSE(fs::exists(road.apps / ".game-old")) << c.what;
+        EXPECT_EQ(road.temp_entries(), 0u) << c.what;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "net/server_lane.hpp"
 #include "net/url.hpp"
 
 namespace {
@@ -84,6 +85,26 @@ TEST(UrlParsing, PartsOfAUrl)
     auto bad = net::parse_url("not a url");
     ASSERT_FALSE(bad);
     EXPECT_FALSE(bad.error().message().empty());
+}
+
+TEST(ServerLane, OneLanePerServer)
+{
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"https://gitlab.example/api/v4/projects/1", "https://gitlab.example/uploads/x.png", true},
+        {"https://GitLab.Example/a", "https://gitlab.example:443/b", true},
+        {"http://127.0.0.1:8080/a", "http://127.0.0.1:8081/a", false},
+        {"http://gitlab.example/a", "https://gitlab.example/a", false},
+        {"https://gitlab.example/a", "https://storage.example/a", false},
+    };
+    for (const auto& c : cases) {
+        const util::JobLane a = net::server_lane(c.a), b = net::server_lane(c.b);
+        EXPECT_EQ(a.key == b.key, c.same) << a.key << " / " << b.key;
+        EXPECT_EQ(a.width, net::fetches_per_server);
+    }
 }
 
 TEST(UrlParsing, SameOrigin)

@@ -138,6 +138,145 @@ TEST(JobSet, JobsNotJoinedAtExitAreNeverWaitedFor)
     gate->release();
 }
 
+// Jobs of a lane that wait on one gate, counting how many run at once.
+struct LaneWork {
+    Gate gate;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> started; // in the order the jobs began
+    int running = 0, peak = 0, finished = 0;
+
+    void run(int id)
+    {
+        {
+            std::lock_guard lock(mutex);
+            started.push_back(id);
+            peak = std::max(peak, ++running);
+        }
+        changed.notify_all();
+        gate.wait();
+        {
+            std::lock_guard lock(mutex);
+            --running;
+            ++finished;
+        }
+        changed.notify_all();
+    }
+    bool wait_for_started(std::size_t count)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 10s, [&] { return started.size() >= count; });
+    }
+};
+
+util::JobOptions in_lane(std::string key, std::size_t width)
+{
+    util::JobOptions options;
+    options.lane = util::JobLane{std::move(key), width};
+    return options;
+}
+
+TEST(JobLane, RunsAtMostItsWidthAtOnceAndTheRestInTheOrderStarted)
+{
+    util::JobSet jobs;
+    LaneWork work;
+    for (int i = 0; i < 12; ++i) jobs.start("fetch", [&work, i] { work.run(i); }, in_lane("server a", 3));
+    ASSERT_TRUE(work.wait_for_started(3));
+    EXPECT_EQ(jobs.running(), 12u) << "the queued ones count as running";
+    {
+        std::lock_guard lock(work.mutex);
+        EXPECT_EQ(work.started.size(), 3u) << "the fourth waits for a free place";
+    }
+    work.gate.release();
+    ASSERT_TRUE(jobs.wait_idle(10s));
+    EXPECT_EQ(jobs.running(), 0u);
+    {
+        std::lock_guard lock(work.mutex);
+        EXPECT_EQ(work.peak, 3);
+        EXPECT_EQ(work.finished, 12);
+        std::vector<int> first(work.started.begin(), work.started.begin() + 3);
+        std::sort(first.begin(), first.end());
+        EXPECT_EQ(first, (std::vector<int>{0, 1, 2}));
+    }
+
+    // One at a time, they run exactly in the order they were started.
+    std::mutex mutex;
+    std::vector<int> order;
+    for (int i = 0; i < 10; ++i)
+        jobs.start("fetch", [&mutex, &order, i] {
+            std::lock_guard lock(mutex);
+            order.push_back(i);
+        }, in_lane("server b", 1));
+    ASSERT_TRUE(jobs.wait_idle(10s));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST(JobLane, OneLaneWaitingNeverHoldsUpAnother)
+{
+    util::JobSet jobs;
+    LaneWork slow;
+    for (int i = 0; i < 6; ++i) jobs.start("slow fetch", [&slow, i] { slow.run(i); }, in_lane("slow server", 2));
+    std::atomic<int> quick{0};
+    for (int i = 0; i < 20; ++i) jobs.start("quick fetch", [&quick] { ++quick; }, in_lane("quick server", 2));
+    // A job outside any lane starts at once too.
+    std::atomic<bool> alone{false};
+    jobs.start("install", [&alone] { alone = true; });
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while ((quick < 20 || !alone) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(quick.load(), 20);
+    EXPECT_TRUE(alone.load());
+    EXPECT_EQ(jobs.running(), 6u);
+    slow.gate.release();
+    ASSERT_TRUE(jobs.wait_idle(10s));
+    std::lock_guard lock(slow.mutex);
+    EXPECT_EQ(slow.finished, 6);
+    EXPECT_EQ(slow.peak, 2);
+}
+
+TEST(JobLane, AFailedJobLeavesItsPlaceToTheNext)
+{
+    util::JobSet jobs;
+    std::mutex mutex;
+    std::vector<std::string> reports;
+    std::atomic<int> ran{0};
+    auto options = in_lane("server", 1);
+    options.on_failure = [&](const std::string& sentence) {
+        std::lock_guard lock(mutex);
+        reports.push_back(sentence);
+    };
+    jobs.start("throws", [] { throw std::runtime_error("bad reply"); }, options);
+    for (int i = 0; i < 3; ++i) jobs.start("counts", [&ran] { ++ran; }, in_lane("server", 1));
+    ASSERT_TRUE(jobs.wait_idle(10s));
+    EXPECT_EQ(ran.load(), 3);
+    EXPECT_EQ(reports, std::vector<std::string>{"bad reply"});
+}
+
+TEST(JobLane, ExitStopsTheRunningAndDropsTheQueuedUnrun)
+{
+    util::JobSet jobs;
+    std::atomic<bool> saw_stop{false};
+    jobs.start(
+        "fetch",
+        [&](const util::StopToken& stop) {
+            while (!stop.stop_requested()) std::this_thread::sleep_for(1ms);
+            saw_stop = true;
+        },
+        in_lane("server", 1));
+    auto capture = std::make_shared<int>(0); // what a queued job holds: its captures must go
+    std::atomic<bool> queued_ran{false};
+    auto queued = in_lane("server", 1);
+    const util::StopToken queued_stop = jobs.start("queued fetch", [capture, &queued_ran] { queued_ran = true; }, queued);
+    EXPECT_EQ(capture.use_count(), 2);
+    EXPECT_EQ(jobs.running(), 2u);
+    EXPECT_EQ(jobs.stop_and_join(10s), 0u);
+    EXPECT_TRUE(saw_stop.load());
+    EXPECT_FALSE(queued_ran.load());
+    EXPECT_TRUE(queued_stop.stop_requested());
+    EXPECT_EQ(capture.use_count(), 1);
+    EXPECT_EQ(jobs.running(), 0u);
+}
+
 TEST(Fetch, BeginGuardsAgainstASecondStart)
 {
     util::Fetch<int> fetch;

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "net/http.hpp"
+#include "net/server_lane.hpp"
 #include "net/url.hpp"
 #include "social/client.hpp"
 #include "social/hub/impl.hpp"
@@ -199,7 +200,9 @@ std::shared_ptr<const util::RgbaImage> cached_picture(const Hub::Impl& f,
                      if (picture)
                          state = ImageReady{std::make_shared<const util::RgbaImage>(std::move(*picture))};
                      worker.store([&](HubState& s) { (s.*cache)[key] = std::move(state); });
-                 });
+                 },
+                 // A list of a hundred faces asks for a hundred pictures in one frame.
+                 net::server_lane(key));
     return nullptr;
 }
 

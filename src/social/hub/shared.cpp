@@ -80,16 +80,21 @@ bool start_request(const social::SocialClient& client, const SharedState& shared
 
 void spawn_worker(const social::SocialClient& client, const SharedState& shared, const util::Repaint& repaint,
                   std::optional<std::string> key, std::function<void(HubState&)> abandon,
-                  std::function<void(Worker&)> body)
+                  std::function<void(Worker&)> body, std::optional<util::JobLane> lane)
 {
-    // The worker lives in the job's body: when the thread cannot be made, or the body throws,
-    // its end gives the key back.
+    // The worker lives in the job's body: when the thread cannot be made, the body throws, or a
+    // queued job is dropped at exit, its end gives the key back.
     auto worker = std::make_shared<Worker>(client, shared, repaint, std::move(key), std::move(abandon));
-    auto start = [worker = std::move(worker), body = std::move(body)]() mutable {
-        util::start_job("social request", [worker = std::move(worker), body = std::move(body)]() mutable {
-            body(*worker);
-            worker.reset();
-        });
+    auto start = [worker = std::move(worker), body = std::move(body), lane = std::move(lane)]() mutable {
+        util::JobOptions options;
+        options.lane = std::move(lane);
+        util::start_job(
+            "social request",
+            [worker = std::move(worker), body = std::move(body)]() mutable {
+                body(*worker);
+                worker.reset();
+            },
+            std::move(options));
     };
     // A start kept for the next frame step needs that frame to come.
     if (shared->start_or_keep(std::move(start))) repaint.request_repaint();

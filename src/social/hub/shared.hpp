@@ -17,6 +17,7 @@
 
 #include "social/client.hpp"
 #include "social/hub/state.hpp"
+#include "util/job.hpp"
 #include "util/repaint.hpp"
 
 namespace hub {
@@ -110,10 +111,10 @@ struct StartGuard {
 bool start_request(const social::SocialClient& client, const SharedState& shared, const util::Repaint& repaint,
                    StartGuard guard, std::function<void(Worker&)> body);
 
-// Runs `body` with a Worker on a thread of its own, without any check (the caller has marked
-// what it starts under the lock already).
+// Runs `body` with a Worker on a thread of its own (with `lane`: in that lane's turn), without
+// any check (the caller has marked what it starts under the lock already).
 void spawn_worker(const social::SocialClient& client, const SharedState& shared, const util::Repaint& repaint,
                   std::optional<std::string> key, std::function<void(HubState&)> abandon,
-                  std::function<void(Worker&)> body);
+                  std::function<void(Worker&)> body, std::optional<util::JobLane> lane = std::nullopt);
 
 } // namespace hub

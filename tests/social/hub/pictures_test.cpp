@@ -8,6 +8,8 @@
 #include <webp/encode.h>
 
 #include "hub_fixture.hpp"
+#include "fakes/fake_gitlab.hpp"
+#include "net/server_lane.hpp"
 #include "social/hub/pictures.hpp"
 
 namespace {
@@ -188,6 +190,38 @@ TEST_F(HubPictures, RedirectsStayWithTheTokensServerAndGoOnlyToAllowedPlaces)
     fake.clear_log();
     EXPECT_FALSE(settle(gitlab.url() + "/gl/moved.png")) << "nor GitLab's to the social server";
     EXPECT_TRUE(requests_to("GET", "/pics/real.png").empty());
+}
+
+// A list of many faces asks their server for a few pictures at a time, not all at once.
+class HubPicturesOfAList : public HubFixture {
+protected:
+    fakes::FakeGitlab pictures{0, 64}; // serves far more at once than the hub may ask for
+
+    void SetUp() override
+    {
+        gitlab_url = pictures.url() + "/gl";
+        HubFixture::SetUp();
+    }
+};
+
+TEST_F(HubPicturesOfAList, FortyFacesReachTheirServerAFewAtATime)
+{
+    const auto held = std::make_shared<fakes::Hold>();
+    pictures.script("GET", "/gl/faces/*", {.body = png(8, 8), .content_type = "image/png", .hold = held});
+    pictures.count_in_flight("/gl/faces/");
+    std::vector<std::string> faces;
+    for (int i = 0; i < 40; ++i) faces.push_back(fmt::format("{}/faces/{}.png", gitlab_url, i));
+    for (const auto& face : faces) EXPECT_FALSE(hub().avatar_image(face)); // one frame asks for all of them
+
+    EXPECT_TRUE(eventually([&] { return pictures.peak_in_flight() >= net::fetches_per_server; }));
+    EXPECT_EQ(pictures.peak_in_flight(), net::fetches_per_server);
+    held->release();
+    EXPECT_TRUE(eventually([&] {
+        for (const auto& face : faces)
+            if (!hub().avatar_image(face)) return false;
+        return true;
+    }, 30s));
+    EXPECT_LE(pictures.peak_in_flight(), net::fetches_per_server);
 }
 
 TEST(HubPictureRules, WherePicturesMayComeFrom)
