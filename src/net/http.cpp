@@ -8,6 +8,7 @@
 
 #include "net/curl_init.hpp"
 #include "net/failure.hpp"
+#include "net/trust.hpp"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -84,6 +85,13 @@ util::Error timed_out(std::string_view url, std::string detail)
     return util::Error(transport_failure_text(FailureKind::TimedOut, host_of(url), detail));
 }
 
+// libcurl hands every new connection's TLS set-up here: the program's one trust store goes in
+// place of libcurl's bundle, so SSL_CERT_FILE and SSL_CERT_DIR count here as they do for the
+// push channel.
+CURLcode use_program_trust(CURL*, void* ssl_ctx, void*)
+{
+    return use_trust_store(static_cast<ssl_ctx_st*>(ssl_ctx)) ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+}
 
 } // namespace
 
@@ -604,6 +612,11 @@ util::Result<Response> HttpClient::send(Request request) const
         curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(e, CURLOPT_READFUNCTION, &Response::Transfer::on_read);
         curl_easy_setopt(e, CURLOPT_READDATA, t.get());
+        // Without the callback (a libcurl on another TLS library) libcurl's own bundle stays.
+        if (curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &use_program_trust) == CURLE_OK) {
+            curl_easy_setopt(e, CURLOPT_CAINFO, nullptr); // replaced anyway: not read for nothing
+            curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+        }
         if (deadline) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
             if (left <= 0) return out_of_time(url);
