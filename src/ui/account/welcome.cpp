@@ -125,8 +125,7 @@ void welcome_page(const std::string& host_text, const std::optional<std::string>
                                             {toolkit::proportional, 12}, text_dim));
     } else {
         ui::Response r = discord_button(ctx, false, 300, 48);
-        if (r.hovered) {
-            ImGui::BeginTooltip();
+        if (r.hovered && ImGui::BeginTooltip()) {
             ImGui::PushTextWrapPos(ui::tooltip_wrap_width());
             const std::string why = no_social_server_text(app);
             ImGui::TextUnformatted(why.data(), why.data() + why.size());
