@@ -255,6 +255,12 @@ void apply(LauncherApp& app, JobEvent::LauncherUpdateFound event)
     app.launcher_update.state = LauncherUpdate::Available{std::move(event.build)};
 }
 
+// Only a failure gives way: an update found, downloading or installed stays what it is.
+void apply(LauncherApp& app, JobEvent::LauncherUpToDate)
+{
+    if (app.launcher_update.is<LauncherUpdate::Failed>()) app.launcher_update.state = LauncherUpdate::Idle{};
+}
+
 void apply(LauncherApp& app, JobEvent::SelfUpdateProgress event)
 {
     if (app.self_update.build) app.launcher_update.state = LauncherUpdate::Downloading{event.fraction};

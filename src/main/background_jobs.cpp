@@ -99,7 +99,11 @@ void launcher_update_check_job(JobChannel channel, util::Repaint gui, gitlab::Gi
         if (!quiet) send_job_event(channel, gui, JobEvent::LauncherUpdateResult{std::unexpected(job_error(found.error()))});
         return;
     }
-    if (!*found || (*found)->version == LAUNCHER_VERSION) return;
+    if (!*found || (*found)->version == LAUNCHER_VERSION) {
+        // The server answered: a failure shown from an earlier check is over.
+        send_job_event(channel, gui, JobEvent::LauncherUpToDate{});
+        return;
+    }
     send_job_event(channel, gui, JobEvent::LauncherUpdateFound{std::move(**found), quiet});
 }
 

@@ -100,6 +100,8 @@ struct JobEvent {
         gitlab::Build build;
         bool quiet = false;
     };
+    // A check that reached the server and found nothing newer than the running version.
+    struct LauncherUpToDate {};
     struct ArtLoaded {
         std::string app;
         util::RgbaImage image;
@@ -159,7 +161,7 @@ struct JobEvent {
 
     using Variant = std::variant<Catalogue, SignInBrowser, SignInFinished, PublishSignInFinished, Builds,
                                  DownloadProgress, Installing, InstallFinished, InstallCancelled, Uninstalled,
-                                 LauncherUpdateFound,
+                                 LauncherUpdateFound, LauncherUpToDate,
                                  ArtLoaded, DepthMapLoaded, SelfUpdateProgress, LauncherUpdateResult, UploadProgress,
                                  Published, TopicsSaved, ArtCommitted, DepthPreview, HeroLayersLoaded,
                                  ArtStaged>;

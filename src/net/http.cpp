@@ -7,6 +7,8 @@
 #include "net/http.hpp"
 
 #include "net/curl_init.hpp"
+#include "net/failure.hpp"
+#include "net/trust.hpp"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -41,6 +43,54 @@ bool is_credential_header(std::string_view name)
 {
     return iequals(name, "authorization") || iequals(name, "proxy-authorization") || iequals(name, "cookie") ||
            iequals(name, "private-token");
+}
+
+// The kind of a transport failure as people are told of it; none for libcurl's other errors,
+// which keep their own words alone.
+std::optional<FailureKind> failure_kind(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_CONNECT: return FailureKind::CannotConnect;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return FailureKind::HostNotFound;
+    case CURLE_OPERATION_TIMEDOUT: return FailureKind::TimedOut;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE: return FailureKind::Tls;
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: return FailureKind::ConnectionLost;
+    default: return std::nullopt;
+    }
+}
+
+// The host a failure names: never the whole URL, whose query can be long.
+std::string host_of(std::string_view url)
+{
+    auto parsed = parse_url(url);
+    return parsed && parsed->host ? *parsed->host : std::string();
+}
+
+util::Error timed_out(std::string_view url, std::string detail)
+{
+    return util::Error(transport_failure_text(FailureKind::TimedOut, host_of(url), detail));
+}
+
+// libcurl hands every new connection's TLS set-up here: the program's one trust store goes in
+// place of libcurl's bundle, so SSL_CERT_FILE and SSL_CERT_DIR count here as they do for the
+// push channel.
+CURLcode use_program_trust(CURL*, void* ssl_ctx, void*)
+{
+    return use_trust_store(static_cast<ssl_ctx_st*>(ssl_ctx)) ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
 } // namespace
@@ -321,6 +371,7 @@ struct Response::Transfer {
             return util::Error(
                 fmt::format("the reply ended after {} of its {} announced bytes", received, *content_length));
         std::string text = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(result));
+        if (auto kind = failure_kind(result)) return util::Error(transport_failure_text(*kind, host_of(url), text));
         return util::Error(text);
     }
 
@@ -348,7 +399,8 @@ struct Response::Transfer {
             if (idle_timeout.count() > 0) {
                 auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_activity);
                 if (quiet >= idle_timeout)
-                    return failf("timed out: the server sent nothing for {} ms", idle_timeout.count());
+                    return std::unexpected(
+                        timed_out(url, fmt::format("the server sent nothing for {} ms", idle_timeout.count())));
                 wait_ms = static_cast<int>(std::min<long long>(wait_ms, (idle_timeout - quiet).count() + 1));
             }
             if (cancel) wait_ms = std::min(wait_ms, 50);
@@ -506,9 +558,10 @@ util::Result<Response> HttpClient::send(Request request) const
     std::optional<Clock::time_point> deadline;
     if (opt.timeout.count() > 0) deadline = Clock::now() + opt.timeout;
     if (request.deadline && (!deadline || *request.deadline < *deadline)) deadline = request.deadline;
-    auto out_of_time = [&] {
-        if (request.deadline && *deadline == *request.deadline) return fail("out of time: the deadline passed");
-        return failf("timed out after {} ms", opt.timeout.count());
+    auto out_of_time = [&](const std::string& url) {
+        if (request.deadline && *deadline == *request.deadline)
+            return std::unexpected(timed_out(url, "the deadline passed"));
+        return std::unexpected(timed_out(url, fmt::format("no answer within {} ms", opt.timeout.count())));
     };
 
     std::string url = with_query(request.url, request.query);
@@ -559,9 +612,14 @@ util::Result<Response> HttpClient::send(Request request) const
         curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(e, CURLOPT_READFUNCTION, &Response::Transfer::on_read);
         curl_easy_setopt(e, CURLOPT_READDATA, t.get());
+        // Without the callback (a libcurl on another TLS library) libcurl's own bundle stays.
+        if (curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &use_program_trust) == CURLE_OK) {
+            curl_easy_setopt(e, CURLOPT_CAINFO, nullptr); // replaced anyway: not read for nothing
+            curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+        }
         if (deadline) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-            if (left <= 0) return out_of_time();
+            if (left <= 0) return out_of_time(url);
             curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
             long long connect =
                 opt.connect_timeout.count() > 0 ? std::min<long long>(opt.connect_timeout.count(), left) : left;
@@ -621,7 +679,8 @@ util::Result<Response> HttpClient::send(Request request) const
         if (auto st = t->pump([&] { return t->headers_done; }); !st) return std::unexpected(st.error());
         if (!t->headers_done) {
             if (t->result != CURLE_OK) return std::unexpected(t->transport_error());
-            return fail("the server closed the connection without a reply");
+            return std::unexpected(util::Error(transport_failure_text(
+                FailureKind::ConnectionLost, host_of(url), "the server closed the connection without a reply")));
         }
         curl_off_t length = -1;
         curl_easy_getinfo(e, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);

@@ -9,9 +9,11 @@
 
 #include "config/config.hpp"
 #include "main/app.hpp"
+#include "net/failure.hpp"
 #include "ui/account/welcome.hpp"
 #include "ui/app_settings.hpp"
 #include "ui/card_page.hpp"
+#include "ui/failure_text.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/frame.hpp"
 #include "ui/games/page.hpp"
@@ -171,12 +173,17 @@ void message_text(const toolkit::Context& ctx, std::string_view message, toolkit
 } // namespace
 
 void message_card(const toolkit::Context& ctx, std::string_view title, std::string_view message,
-                  const std::optional<std::string>& button, Actions& actions)
+                  const std::optional<std::string>& button, Actions& actions, bool request_failure)
 {
+    const net::ShownFailure shown =
+        request_failure ? net::shown_failure(message) : net::ShownFailure{std::string(message), {}};
     card_page(ctx, [&] {
         centred_text(ctx, title, bold_font(22), ui::style::text, false);
         ImGui::Dummy(ImVec2(0, 10));
-        message_text(ctx, message, toolkit::FontId{toolkit::proportional, 14}, ui::style::text_secondary);
+        ImGui::BeginGroup();
+        message_text(ctx, shown.sentence, toolkit::FontId{toolkit::proportional, 14}, ui::style::text_secondary);
+        ImGui::EndGroup();
+        if (!shown.detail.empty()) failure_detail_on_hover(ctx, message);
         ImGui::Dummy(ImVec2(0, 10));
         centred_text(ctx, fmt::format("Config: {}", config::config_path().string()),
                      toolkit::FontId{toolkit::proportional, 12}, ui::style::text_dim, true);
@@ -217,7 +224,7 @@ void page_router(FrameUi& own, launcher::LauncherApp& app, const toolkit::Contex
                 paint_spinner(ctx, ImGui::GetWindowDrawList(), ImVec2(origin.x + size.x / 2, origin.y + size.y / 2),
                               14, ui::style::text_secondary);
             } else if constexpr (std::is_same_v<S, LibraryState::Failed>) {
-                message_card(ctx, "Couldn't load the library", state.message, std::string("Retry"), actions);
+                message_card(ctx, "Couldn't load the library", state.message, std::string("Retry"), actions, true);
             } else {
                 draw_ready(own, app, ctx, actions);
             }

@@ -20,8 +20,9 @@ struct FrameUi;
 void page_router(FrameUi& own, launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
 
 // The card of the library's error and empty states; the button, when given, reloads the configuration.
+// A request's failure shows its sentence, with the error's own words when hovered.
 void message_card(const toolkit::Context& ctx, std::string_view title, std::string_view message,
-                  const std::optional<std::string>& button, Actions& actions);
+                  const std::optional<std::string>& button, Actions& actions, bool request_failure = false);
 
 // "Check for updates" and "Update all" in a strip along the top of a page.
 void page_update_controls(const launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect page,

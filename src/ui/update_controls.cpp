@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "ui/failure_text.hpp"
 #include "ui/kit.hpp"
 #include "ui/settings_menu.hpp"
 #include "ui/style/style.hpp"
@@ -40,7 +41,7 @@ void launcher_update_menu(const launcher::LauncherApp& app, const toolkit::Conte
         }
     } else if (const auto* failed = std::get_if<launcher::LauncherUpdate::Failed>(&update.state)) {
         label(ctx, styled_text("⚠ Launcher can't update", {toolkit::proportional, 12.5f}, style::danger));
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", failed->message.c_str());
+        if (ImGui::IsItemHovered()) failure_tooltip(ctx, failed->message);
     }
     ImGui::Separator();
 }

@@ -291,6 +291,31 @@ TEST_F(Events, QuietLauncherUpdateFinds)
     }
 }
 
+// A check that reached the server ends a failure shown from before; what else the controls show stays.
+TEST_F(Events, AnUpToDateCheckReturnsAFailedUpdateToIdle)
+{
+    struct Case {
+        const char* name;
+        LauncherUpdate before;
+        bool idle_after;
+    };
+    const std::vector<Case> cases = {
+        {"failed", LauncherUpdate{LauncherUpdate::Failed{"GET https://gitlab.example.com/x?y=1: 503 Service Unavailable"}},
+         true},
+        {"idle", LauncherUpdate{LauncherUpdate::Idle{}}, true},
+        {"available", LauncherUpdate{LauncherUpdate::Available{test::sample_build("ovra-launcher", "2099.02.02-000000")}},
+         false},
+        {"downloading", LauncherUpdate{LauncherUpdate::Downloading{0.3f}}, false},
+        {"ready", LauncherUpdate{LauncherUpdate::Ready{"2099.01.01-000000"}}, false},
+    };
+    for (const Case& c : cases) {
+        app.launcher_update = c.before;
+        app.apply_job_event(JobEvent::LauncherUpToDate{});
+        EXPECT_EQ(app.launcher_update.is<LauncherUpdate::Idle>(), c.idle_after) << c.name;
+        EXPECT_EQ(app.launcher_update.state.index(), c.idle_after ? 0u : c.before.state.index()) << c.name;
+    }
+}
+
 TEST_F(Events, SelfUpdateProgressOnlyWhileAnUpdateRuns)
 {
     app.apply_job_event(JobEvent::SelfUpdateProgress{0.4f});

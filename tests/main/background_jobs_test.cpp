@@ -60,6 +60,7 @@ std::string kind_of(const JobEvent& e)
             else if constexpr (std::is_same_v<T, JobEvent::Uninstalled>) return "uninstalled";
             else if constexpr (std::is_same_v<T, JobEvent::LauncherUpdateFound>) return "launcher-found";
             else if constexpr (std::is_same_v<T, JobEvent::LauncherUpdateResult>) return "launcher-result";
+            else if constexpr (std::is_same_v<T, JobEvent::LauncherUpToDate>) return "launcher-up-to-date";
             else if constexpr (std::is_same_v<T, JobEvent::SelfUpdateProgress>) return "progress";
             else if constexpr (std::is_same_v<T, JobEvent::SignInBrowser>) return "browser";
             else if constexpr (std::is_same_v<T, JobEvent::TopicsSaved>) return "topics";
@@ -566,11 +567,13 @@ TEST(BackgroundJobs, LauncherUpdateCheck)
         bool quiet;
         std::vector<std::string> kinds;
     };
+    // A check the server answered says so even when it found nothing, quiet or not.
     const std::vector<Case> cases{
-        {std::string(launcher::LAUNCHER_VERSION), false, {}},
+        {std::string(launcher::LAUNCHER_VERSION), false, {"launcher-up-to-date"}},
+        {std::string(launcher::LAUNCHER_VERSION), true, {"launcher-up-to-date"}},
         {"2020.01.01-000000", true, {"launcher-found"}}, // older still counts
         {"2099.01.01-000000", false, {"launcher-found"}},
-        {std::nullopt, false, {}},
+        {std::nullopt, true, {"launcher-up-to-date"}},
     };
     for (const auto& c : cases) {
         Road road;
@@ -581,7 +584,7 @@ TEST(BackgroundJobs, LauncherUpdateCheck)
                                             c.quiet);
         auto sent = road.drain();
         EXPECT_EQ(sent.kinds, c.kinds) << c.version.value_or("none");
-        if (!c.kinds.empty()) {
+        if (c.kinds == std::vector<std::string>{"launcher-found"}) {
             const auto& found = sent.only<JobEvent::LauncherUpdateFound>();
             EXPECT_EQ(found.build.version, *c.version);
             EXPECT_EQ(found.quiet, c.quiet);

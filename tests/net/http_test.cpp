@@ -385,7 +385,7 @@ TEST_F(HttpTest, RequestDeadlineEndsASlowBody)
     late.deadline = std::chrono::steady_clock::now() - 1ms;
     auto refused = client().send(std::move(late));
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().to_string(), "out of time: the deadline passed");
+    EXPECT_EQ(refused.error().to_string(), "timed out waiting for 127.0.0.1: the deadline passed");
 }
 
 TEST_F(HttpTest, RedirectMethodRules)

@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include "net/failure.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/style/style.hpp"
@@ -89,6 +90,35 @@ TEST_F(UpdateControls, EachStateShowsItsControl)
     frames(1);
     frames(1);
     EXPECT_NE(ui.find_text("checksum mismatch"), nullptr);
+    EXPECT_TRUE(actions.empty());
+}
+
+// A check that could not reach GitLab: the hover text says so in a sentence, the error's own words
+// under it, wrapped inside the window instead of one line running off its right edge.
+TEST_F(UpdateControls, AFailedCheckExplainsItselfInATooltipInsideTheWindow)
+{
+    const std::string raw =
+        "GET http://127.0.0.1:18080/api/v4/projects/ovra%2Fovra-launcher/packages?package_type=generic"
+        "&package_name=ovra-launcher&order_by=created_at&sort=desc&per_page=20: " +
+        net::transport_failure_text(net::FailureKind::CannotConnect, "127.0.0.1",
+                                    "Failed to connect to 127.0.0.1 port 18080 after 0 ms: Couldn't connect to server");
+    fx.app().launcher_update.state = launcher::LauncherUpdate::Failed{raw};
+    frames(2);
+    ASSERT_TRUE(ui.text_rect("⚠ Launcher can't update"));
+    EXPECT_EQ(ui.find_text(raw), nullptr) << "nothing but the warning until hovered";
+    ui.mouse_move(ui.text_rect("⚠ Launcher can't update")->center());
+    frames(1);
+    frames(1);
+    const auto* sentence =
+        ui.find_text("Can't connect to the server 127.0.0.1; check that you're online, or try again once it's back.");
+    const auto* detail = ui.find_text(raw);
+    ASSERT_TRUE(sentence);
+    ASSERT_TRUE(detail);
+    EXPECT_LT(sentence->pos.y, detail->pos.y) << "the sentence first";
+    EXPECT_EQ(detail->list, sentence->list) << "one tooltip";
+    float right = 0;
+    for (const ImDrawVert& v : detail->list->VtxBuffer) right = std::max(right, v.pos.x);
+    EXPECT_LE(right, ImGui::GetIO().DisplaySize.x);
     EXPECT_TRUE(actions.empty());
 }
 

@@ -1,8 +1,11 @@
-// HubState's small helpers: wire names, the signed-in id, the order of people lists.
+// HubState's small helpers: wire names, the signed-in id, a person's error sentence, the order
+// of people lists.
 
 #include "social/hub/state.hpp"
 
 #include <algorithm>
+
+#include <fmt/format.h>
 
 #include "util/text.hpp"
 
@@ -15,6 +18,21 @@ std::optional<std::int64_t> HubState::my_id() const
 {
     if (!me) return std::nullopt;
     return me->user.id;
+}
+
+std::string person_error_text(std::string_view what, const social::SocialError& error)
+{
+    const std::string why = error.user_text();
+    // A sentence of the client's ("Couldn't reach the server.") or the server's follows as it is;
+    // a bare refusal code ("not found") goes in brackets, so the line stays one sentence.
+    const char last = why.empty() ? '.' : why.back();
+    if (last == '.' || last == '!' || last == '?') return fmt::format("{}. {}", what, why);
+    return fmt::format("{} ({}).", what, why);
+}
+
+void HubState::person_failed(std::int64_t user, std::string_view what, const social::SocialError& error)
+{
+    user_errors[user] = person_error_text(what, error);
 }
 
 void sort_users(std::vector<social::UserSummary>& users)

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <variant>
@@ -22,6 +23,7 @@
 #include "social/avatars.hpp"
 #include "social/catalog.hpp"
 #include "social/comments.hpp"
+#include "social/error.hpp"
 #include "social/feed.hpp"
 #include "social/follow.hpp"
 #include "social/leaderboards.hpp"
@@ -309,6 +311,9 @@ struct HubState {
 
     // The signed-in user's id, when known.
     std::optional<std::int64_t> my_id() const;
+    // A request about a person failed: the sentence their profile shows, what could not be done
+    // (`what`: "Couldn't load the comments") and why, in place of an earlier one.
+    void person_failed(std::int64_t user, std::string_view what, const social::SocialError& error);
     void queue(SocialEvent::Kind event) { events.push_back(SocialEvent{std::move(event)}); }
 
     // ---- merging server data and pushes (the caller holds the lock) ----
@@ -363,5 +368,9 @@ void push_recent(social::UserAchievements& user, const social::Achievement& achi
 
 // Online people first, then by lower-cased display name; stable.
 void sort_users(std::vector<social::UserSummary>& users);
+
+// "Couldn't load the comments (not found)." or "Couldn't load the comments. Couldn't reach the
+// server.": what could not be done, then why.
+std::string person_error_text(std::string_view what, const social::SocialError& error);
 
 } // namespace hub

@@ -185,7 +185,7 @@ void store_entry_removal(HubState& s, const std::string& app, const std::string&
                          const social::SocialResult<void>& result)
 {
     if (!result) {
-        s.user_errors[user] = result.error().user_text();
+        s.person_failed(user, "Couldn't remove the leaderboard entry", result.error());
         return;
     }
     for (auto& [key, entry] : s.board_pages) {

@@ -60,7 +60,7 @@ void Hub::load_comments(std::int64_t user, bool older)
             CommentWall& wall = s.comments[user];
             wall.loading = false;
             if (!page) {
-                s.user_errors[user] = page.error().user_text();
+                s.person_failed(user, "Couldn't load the comments", page.error());
                 return;
             }
             if (cursor) {
@@ -83,7 +83,7 @@ void Hub::post_comment(std::int64_t user, std::string body)
         auto posted = w.client().post_comment(user, body);
         w.store([&](HubState& s) {
             if (!posted) {
-                s.user_errors[user] = posted.error().user_text();
+                s.person_failed(user, "Couldn't post your comment", posted.error());
                 return;
             }
             CommentWall& wall = s.comments[user];
@@ -102,7 +102,7 @@ void Hub::delete_comment(std::int64_t owner, std::int64_t comment)
         auto deleted = w.client().delete_comment(comment); // a 404 is already a success
         w.store([&](HubState& s) {
             if (!deleted) {
-                s.user_errors[owner] = deleted.error().user_text();
+                s.person_failed(owner, "Couldn't delete the comment", deleted.error());
                 return;
             }
             auto& list = s.comments[owner].comments;

@@ -79,7 +79,7 @@ void load_profile_job(Worker& worker, std::int64_t user)
     auto profile = worker.client().user_profile(user);
     worker.store([&](HubState& s) {
         if (profile) store_profile(s, user, std::move(*profile));
-        else s.user_errors[user] = profile.error().user_text();
+        else s.person_failed(user, "Couldn't load this profile", profile.error());
     });
 }
 
@@ -126,7 +126,9 @@ void Hub::friend_action(std::int64_t user, bool add)
                           failure = r.error();
                       }
                       w.store([&](HubState& s) {
-                          if (failure) s.user_errors[user] = failure->user_text();
+                          if (failure)
+                              s.person_failed(user, add ? "Couldn't add them as a friend" : "Couldn't change the friendship",
+                                              *failure);
                       });
                       start_friends_refresh(w.client(), shared, w.repaint(), user);
                   });
@@ -146,7 +148,7 @@ void Hub::send_invite(std::int64_t friend_id, const std::string& app, std::optio
                               s.me = std::move(fresh);
                           }
                           if (sent) s.invites_sent.insert({friend_id, app});
-                          else s.user_errors[friend_id] = sent.error().user_text();
+                          else s.person_failed(friend_id, "Couldn't send the invite", sent.error());
                       });
                   });
 }

@@ -37,7 +37,8 @@
 //
 // The WebSocket and TLS libraries stay inside this module's one connecting source; this header
 // names neither. TLS verifies the server's certificate and its host name (or IP address) against
-// the system's trusted roots.
+// the program's trust store (net/trust.hpp): the system's roots, plus SSL_CERT_FILE and
+// SSL_CERT_DIR when set.
 
 #include <atomic>
 #include <chrono>

@@ -22,6 +22,7 @@
 #include <exception>
 #include <mutex>
 
+#include "net/trust.hpp"
 #include "social/ws/push_channel.hpp"
 
 namespace social::ws {
@@ -117,18 +118,14 @@ private:
 
 // ---- TLS ----
 
-// The process-wide client configuration: the system's trusted roots, built once.
-ssl::context& system_tls()
+// The client configuration of one push thread: the program's trust store, the one the HTTP
+// client verifies against too.
+std::unique_ptr<ssl::context> program_tls()
 {
-    static std::once_flag once;
-    static ssl::context* context = nullptr;
-    std::call_once(once, [] {
-        context = new ssl::context(ssl::context::tls_client);
-        error_code ignored;
-        context->set_default_verify_paths(ignored);
-        context->set_verify_mode(ssl::verify_peer);
-    });
-    return *context;
+    auto context = std::make_unique<ssl::context>(ssl::context::tls_client);
+    (void)net::use_trust_store(context->native_handle()); // no store: nothing is trusted
+    context->set_verify_mode(ssl::verify_peer);
+    return context;
 }
 
 std::unique_ptr<ssl::context> tls_with_roots(const std::filesystem::path& roots)
@@ -414,8 +411,8 @@ void run_push_socket(PushThreadArgs& args)
         } else {
             ssl::context* tls = nullptr;
             if (target->tls) {
-                if (args.trusted_roots && !own_tls) own_tls = tls_with_roots(*args.trusted_roots);
-                tls = own_tls ? own_tls.get() : &system_tls();
+                if (!own_tls) own_tls = args.trusted_roots ? tls_with_roots(*args.trusted_roots) : program_tls();
+                tls = own_tls.get();
             }
             Attempt attempt(args, *clock, tls);
             result = attempt.run(*target, token);

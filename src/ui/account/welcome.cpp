@@ -14,6 +14,7 @@
 
 #include "social/url.hpp"
 #include "ui/card_page.hpp"
+#include "ui/failure_text.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/help/help.hpp"
 #include "ui/style/style.hpp"
@@ -65,6 +66,20 @@ std::optional<std::string> usable_social_server(const launcher::LauncherApp& app
     return app.config->social_url;
 }
 
+std::string no_social_server_text(const launcher::LauncherApp& app)
+{
+    if (!app.config || app.config->social_url.empty())
+        return "social_url is off in your config, so there's no Ovra Server to sign in with";
+    // Set but refused by the same rule that kept the social hub from starting.
+    const auto parsed = social::parse_url(app.config->social_url);
+    if (parsed && parsed->host && parsed->scheme == "http")
+        return fmt::format("social_url (http://{}) was refused: plain http to another computer would send your "
+                           "GitLab token unencrypted, so it must be https://",
+                           *parsed->host);
+    return "social_url was refused: it must be an https:// address (or http:// to this computer), so there's no "
+           "Ovra Server to sign in with";
+}
+
 // ---- pages -----------------------------------------------------------------------------------
 
 void draw_signed_out(const launcher::LauncherApp& app, const toolkit::Context& ctx, const std::optional<std::string>& message,
@@ -110,7 +125,13 @@ void welcome_page(const std::string& host_text, const std::optional<std::string>
                                             {toolkit::proportional, 12}, text_dim));
     } else {
         ui::Response r = discord_button(ctx, false, 300, 48);
-        if (r.hovered) ImGui::SetTooltip("social_url is off in your config, so there's no Ovra Server to sign in with");
+        if (r.hovered && ImGui::BeginTooltip()) {
+            ImGui::PushTextWrapPos(ui::tooltip_wrap_width());
+            const std::string why = no_social_server_text(app);
+            ImGui::TextUnformatted(why.data(), why.data() + why.size());
+            ImGui::PopTextWrapPos();
+            ImGui::EndTooltip();
+        }
         ui::vertical_space(8);
         centered_label(ctx, ui::styled_text("Discord sign-in needs Ovra Server (social_url).",
                                             {toolkit::proportional, 12}, text_dim));
@@ -139,7 +160,12 @@ void welcome_page(const std::string& host_text, const std::optional<std::string>
 
     if (message) {
         ui::vertical_space(16);
-        centered_label(ctx, ui::styled_text(*message, {toolkit::proportional, 13}, ui::style::danger));
+        // A failed sign-in's request shows its sentence; its own words come with the hover and the mail.
+        ImGui::BeginGroup();
+        centered_label(ctx, ui::styled_text_owned(ui::failure_sentence(*message), {toolkit::proportional, 13},
+                                                  ui::style::danger));
+        ImGui::EndGroup();
+        ui::failure_detail_on_hover(ctx, *message);
         ui::vertical_space(6);
         ui::center_next(ui::text_size(ctx, "Contact support", ui::semibold_font(13)).x);
         help::contact_support_button(app, ctx, std::string("Can't sign in"), *message, actions);

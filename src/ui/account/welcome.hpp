@@ -25,6 +25,8 @@ void draw_signing_in(const launcher::LauncherApp& app, const toolkit::Context& c
 std::string gitlab_host_text(const launcher::LauncherApp& app);
 // The configuration's social_url when social::is_secure_url accepts it.
 std::optional<std::string> usable_social_server(const launcher::LauncherApp& app);
+// Why there is none: social_url is off, or it was refused and for what.
+std::string no_social_server_text(const launcher::LauncherApp& app);
 
 void welcome_page(const std::string& host_text, const std::optional<std::string>& social_server, ui::Actions& actions,
                   const std::optional<std::string>& message, const launcher::LauncherApp& app, const toolkit::Context& ctx);

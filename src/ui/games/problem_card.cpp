@@ -7,6 +7,7 @@
 
 #include "main/app.hpp"
 #include "platform/platform.hpp"
+#include "ui/failure_text.hpp"
 #include "ui/help/help.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
@@ -14,6 +15,10 @@
 
 namespace games {
 namespace {
+
+// The widest the page's cards get (the changes since the installed version, lobbies, leaderboards,
+// reviews): the body's column.
+constexpr float column_width = 760;
 
 constexpr std::array<platform::Os, 3> os_order = {platform::Os::MacOs, platform::Os::Windows, platform::Os::Linux};
 constexpr std::array<platform::Cpu, 3> cpu_order = {platform::Cpu::X64, platform::Cpu::Arm64,
@@ -45,13 +50,13 @@ void problem_card(const toolkit::Context& ctx, std::string_view message, const l
     constexpr float margin = 14;
     ImDrawList* list = ImGui::GetWindowDrawList();
     const ImVec2 start = ImGui::GetCursorScreenPos();
-    const float width = std::max(ImGui::GetContentRegionAvail().x, 2 * margin + 1);
+    const float width = std::max(std::min(ImGui::GetContentRegionAvail().x, column_width), 2 * margin + 1);
     list->ChannelsSplit(2);
     list->ChannelsSetCurrent(1);
     ImGui::SetCursorScreenPos(ImVec2(start.x + margin, start.y + margin));
     ImGui::BeginGroup();
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width - 2 * margin);
-    ui::label(ctx, ui::styled_text(message, {toolkit::proportional, 14}, ui::style::danger));
+    ui::failure_label(ctx, message, {toolkit::proportional, 14}, ui::style::danger);
     ImGui::PopTextWrapPos();
     ImGui::Dummy(ImVec2(0, 6 - ImGui::GetStyle().ItemSpacing.y));
     help::contact_support_button(app, ctx, fmt::format("Problem with {}", entry.app.name), std::string(message),

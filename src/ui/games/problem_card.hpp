@@ -16,8 +16,9 @@ struct LibraryEntry;
 
 namespace games {
 
-// The message of a failed install or update, in red on a dark red panel across the width, and
-// "Contact support" with a mail about it.
+// A failed install or update on a dark red panel as wide as the body's column (760 at most): its
+// sentence in red, the error's own words when hovered, and "Contact support" with a mail that
+// carries those words.
 void problem_card(const toolkit::Context& ctx, std::string_view message, const launcher::LibraryEntry& entry,
                   const launcher::LauncherApp& app, ui::Actions& actions);
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "main/jobs.hpp"
+#include "ui/failure_text.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/maintainer/common.hpp"
@@ -164,7 +165,8 @@ void job_line(const launcher::LibraryEntry& entry, const toolkit::Context& ctx, 
                 } else if constexpr (std::is_same_v<S, PublishStatus::Done>) {
                     wrapped(ctx, "✔ " + state.message, regular(14), style::success);
                 } else {
-                    wrapped(ctx, state.message, regular(14), style::danger);
+                    wrapped(ctx, ui::failure_sentence(state.message), regular(14), style::danger);
+                    ui::failure_detail_on_hover(ctx, state.message);
                 }
             }
         },

@@ -9,6 +9,7 @@
 
 #include "main/app.hpp"
 #include "platform/platform.hpp"
+#include "ui/failure_text.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/rollback/date_text.hpp"
@@ -139,7 +140,7 @@ void draw_versions(const versions::VersionsState& store, const std::string& app_
         }
         if (error) {
             ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + popup_width);
-            ui::label(ctx, ui::styled_text_string(*error, regular(13), ui::style::danger));
+            ui::failure_label(ctx, *error, regular(13), ui::style::danger);
             ImGui::PopTextWrapPos();
         }
         if (!entry->value()) return;

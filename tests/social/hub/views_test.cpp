@@ -350,7 +350,7 @@ TEST_F(HubViews, AFailedRemovalIsReportedAgainstThePlayer)
                 reply(403, R"({"error":"forbidden","message":"Moderators only."})"));
     hub().remove_board_entry("starfall", "fastest-run", 7); // the status is not checked
     ASSERT_TRUE(eventually([&] { return hub().user_error(7).has_value(); }));
-    EXPECT_EQ(hub().user_error(7), "Moderators only.");
+    EXPECT_EQ(hub().user_error(7), "Couldn't remove the leaderboard entry. Moderators only.");
 }
 
 TEST_F(HubViews, GamerpicPacksAreAskedAgainSoonUntilSomeArrive)

@@ -117,7 +117,7 @@ TEST_F(Walls, AFailedPageKeepsTheWallAndFreesItForTheNextRequest)
     hub->load_comments(42, true);
     ASSERT_TRUE(eventually([&] { return !hub->comments(42).loading; }));
     EXPECT_EQ(wall_ids(*hub, 42), (std::vector<std::int64_t>{9003, 9001}));
-    EXPECT_EQ(hub->user_error(42), "Couldn't reach the server.");
+    EXPECT_EQ(hub->user_error(42), "Couldn't load the comments. Couldn't reach the server.");
 }
 
 TEST_F(Walls, APostOnAWallNeverLoadedMakesItWithThatCommentAndCountsIt)
@@ -158,7 +158,7 @@ TEST_F(Walls, APostThatCannotReachTheServerStoresTheSentenceAndFreesTheKey)
     server.script("POST", "/v1/users/42/comments", wall_reply(502));
     hub->post_comment(42, "hello");
     ASSERT_TRUE(eventually([&] { return !hub->is_busy("comment:42"); }));
-    EXPECT_EQ(hub->user_error(42), "Couldn't reach the server.");
+    EXPECT_EQ(hub->user_error(42), "Couldn't post your comment. Couldn't reach the server.");
     EXPECT_FALSE(hub->take_comment_posted(42));
     EXPECT_TRUE(hub->comments(42).comments.empty());
 }

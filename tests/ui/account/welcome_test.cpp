@@ -9,9 +9,11 @@
 #include <imgui.h>
 
 #include "main/drain.hpp"
+#include "net/failure.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/account/welcome.hpp"
 #include "ui/card_page.hpp"
+#include "ui/failure_text.hpp"
 #include "ui/kit.hpp"
 #include "ui/help/mails.hpp"
 #include "ui/fonts/fonts.hpp"
@@ -108,6 +110,69 @@ TEST_F(Welcome, WithoutSocialServerDiscordIsDisabled)
     EXPECT_TRUE(actions.empty()) << "a disabled button pushes nothing";
 }
 
+// The disabled button says why there is no server: off, or refused and for what.
+TEST_F(Welcome, TheDisabledDiscordButtonSaysWhySocialUrlIsNotUsed)
+{
+    struct Case {
+        std::string social_url;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"", "social_url is off in your config, so there's no Ovra Server to sign in with"},
+        {"http://social.example.com:8080/base?x=1",
+         "social_url (http://social.example.com) was refused: plain http to another computer would send your GitLab "
+         "token unencrypted, so it must be https://"},
+        {"http://192.168.1.5",
+         "social_url (http://192.168.1.5) was refused: plain http to another computer would send your GitLab token "
+         "unencrypted, so it must be https://"},
+        {"ftp://social.example.com",
+         "social_url was refused: it must be an https:// address (or http:// to this computer), so there's no Ovra "
+         "Server to sign in with"},
+        {"not a url",
+         "social_url was refused: it must be an https:// address (or http:// to this computer), so there's no Ovra "
+         "Server to sign in with"},
+    };
+    for (const Case& c : cases) {
+        fx.app().config->social_url = c.social_url;
+        ui.mouse_move(ImVec2(0, 0));
+        frames(2, signed_out());
+        auto button = ui.text_rect("Sign in with Discord");
+        ASSERT_TRUE(button) << c.social_url;
+        ui.mouse_move(button->center());
+        frames(2, signed_out());
+        const auto* tip = ui.find_text(c.why);
+        ASSERT_NE(tip, nullptr) << c.social_url;
+        EXPECT_EQ(account::no_social_server_text(fx.app()), c.why);
+        // Wrapped, the tooltip fits the window.
+        EXPECT_LE(tip->pos.x + ui::tooltip_wrap_width(), 1180) << c.social_url;
+        EXPECT_NE(ui.find_text("Discord sign-in needs Ovra Server (social_url)."), nullptr);
+    }
+}
+
+// With GitLab access refused the welcome page reads it from the configuration the launcher
+// loaded: an unsafe social_url gives no hub and the refusal's sentence.
+TEST(WelcomeRefused, AnUnsafeSocialUrlFromTheConfigIsNamedAsRefused)
+{
+    toolkit::Headless ui{ui::install_fonts};
+    test::AppFixture fx{ui.ctx(), test::offline_config() + "social_url = \"http://social.example.com\"\n"};
+    test::ScopedEnv unset("OVRA_SOCIAL_URL", std::nullopt);
+    fx.app().reload_config();
+    ASSERT_TRUE(fx.app().library.is<ui::LibraryState::SignedOut>());
+    ASSERT_FALSE(fx.app().hub);
+    ui::Actions actions;
+    const std::optional<std::string> none;
+    auto draw = [&](const toolkit::Context& ctx) { account::draw_signed_out(fx.app(), ctx, none, actions); };
+    ui.frame_in_window(draw);
+    ui.frame_in_window(draw);
+    auto button = ui.text_rect("Sign in with Discord");
+    ASSERT_TRUE(button);
+    ui.mouse_move(button->center());
+    ui.frame_in_window(draw);
+    ui.frame_in_window(draw);
+    EXPECT_EQ(ui.find_text_containing("is off in your config"), nullptr);
+    EXPECT_NE(ui.find_text_containing("social_url (http://social.example.com) was refused"), nullptr);
+}
+
 TEST_F(Welcome, SignInButtonsPushTheirActions)
 {
     fx.app().config->social_url = "http://127.0.0.1:8080";
@@ -140,6 +205,30 @@ TEST_F(Welcome, MessageAndContactSupportOnlyWithAMessage)
     const auto* link = ui.find_text("Contact support");
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->color, ui::style::accent);
+}
+
+// A sign-in whose request failed shows the sentence; the error's own words are in the hover and the mail.
+TEST_F(Welcome, ARequestFailureShowsItsSentence)
+{
+    fx.app().server_info.slot->support_email.succeed("desk@ovra.gg");
+    message = "reaching Ovra Server: " +
+              net::transport_failure_text(net::FailureKind::CannotConnect, "127.0.0.1",
+                                          "Failed to connect to 127.0.0.1 port 18081 after 0 ms: Couldn't connect to server");
+    frames(2, signed_out());
+    const std::string sentence =
+        "Can't connect to the server 127.0.0.1; check that you're online, or try again once it's back.";
+    const auto* first = ui.find_text_containing("Can't connect to the server 127.0.0.1;");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->color, ui::style::danger);
+    EXPECT_EQ(ui.find_text_containing("Couldn't connect"), nullptr);
+    ui.mouse_move(ImVec2(first->pos.x + 3, first->pos.y + 3));
+    frames(2, signed_out());
+    EXPECT_NE(ui.find_text(sentence), nullptr) << "the tooltip's first line";
+    EXPECT_NE(ui.find_text(*message), nullptr) << "the error's own words under it";
+    click_text("Contact support", signed_out());
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].get<ui::UiAction::OpenLink>()->target,
+              help::support_mail("desk@ovra.gg", std::string("Can't sign in"), *message));
 }
 
 TEST_F(Welcome, ContactSupportOpensAMailAboutTheFailure)

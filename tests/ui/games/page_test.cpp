@@ -11,7 +11,10 @@
 #include <imgui_internal.h>
 
 #include "main/drain.hpp"
+#include "net/failure.hpp"
+#include "net/url.hpp"
 #include "support/app_fixture.hpp"
+#include "support/drawn_vertices.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/games/page.hpp"
 #include "ui/games/problem_card.hpp"
@@ -236,6 +239,65 @@ TEST_F(GamePage, FailedJobShowsTheProblemCardUntilTheJobChanges)
     entry().job.state = InstallJob::None{};
     draw();
     EXPECT_FALSE(ui.find_text("download: checksum mismatch"));
+}
+
+// The whole window-space box of what a draw list painted (a tooltip's: its frame and text).
+toolkit::Rect painted_box(const ImDrawList* list)
+{
+    toolkit::Rect box{ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX)};
+    for (const ImDrawVert& v : list->VtxBuffer) {
+        box.min = ImVec2(std::min(box.min.x, v.pos.x), std::min(box.min.y, v.pos.y));
+        box.max = ImVec2(std::max(box.max.x, v.pos.x), std::max(box.max.y, v.pos.y));
+    }
+    return box;
+}
+
+TEST_F(GamePage, ATransportFailureShowsItsSentenceInACardAsWideAsTheColumn)
+{
+    // What an update check leaves when GitLab is down, as the GitLab client and libcurl word it.
+    const std::string raw =
+        "GET http://127.0.0.1:18080/api/v4/projects/ovra%2Falpha/packages?package_type=generic&package_name=alpha"
+        "&order_by=created_at&sort=desc&per_page=20: " +
+        net::transport_failure_text(net::FailureKind::CannotConnect, "127.0.0.1",
+                                    "Failed to connect to 127.0.0.1 port 18080 after 0 ms: Couldn't connect to server");
+    const std::string sentence =
+        "Can't connect to the server 127.0.0.1; check that you're online, or try again once it's back.";
+    entry().newest = test::sample_build("alpha", "1.0");
+    entry().job.state = InstallJob::Failed{raw};
+    draw();
+    test::sharp_edges(); // the panel's fill then ends exactly at its edges
+    draw();
+    const auto* shown = ui.find_text(sentence);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->color, ui::style::danger);
+    for (const auto& t : ui.texts()) {
+        EXPECT_EQ(t.text.find("Couldn't connect"), std::string::npos) << t.text;
+        EXPECT_EQ(t.text.find('?'), std::string::npos) << t.text;
+    }
+    // As wide as the page's other cards, from the body's left edge.
+    auto panel = ui.color_bounds(ui::style::from_premultiplied(36, 14, 13, 38));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->max.x - panel->min.x, 760);
+    EXPECT_EQ(panel->min.x, shown->pos.x - 14);
+
+    // The error's own words come with the hover, in a tooltip inside the window.
+    ui.mouse_move(ImVec2(shown->pos.x + 5, shown->pos.y + 5));
+    draw();
+    const auto* detail = ui.find_text(raw);
+    ASSERT_TRUE(detail);
+    const auto* first = ui.find_text(sentence);
+    ASSERT_TRUE(first);
+    const toolkit::Rect tip = painted_box(detail->list);
+    EXPECT_LT(tip.min.y, detail->pos.y) << "the sentence comes first";
+    EXPECT_GE(tip.min.x, 0);
+    EXPECT_LE(tip.max.x, 1180);
+
+    // The support mail carries the whole text.
+    click("Contact support");
+    ASSERT_EQ(actions.size(), 1u);
+    const auto* link = actions[0].get<ui::UiAction::OpenLink>();
+    ASSERT_TRUE(link);
+    EXPECT_NE(link->target.find(net::percent_encode("port 18080 after 0 ms")), std::string::npos) << link->target;
 }
 
 TEST_F(GamePage, DetailRowsOfAnAppThatIsNotInstalled)

@@ -58,6 +58,37 @@ TEST_F(ProfilePage, LoadingShowsTheUsersErrorElseASpinner)
     EXPECT_TRUE(ui.texts().empty());
 }
 
+// A request about the person that failed says what could not be done, as a sentence, and the
+// page around it stays as it was.
+TEST_F(ProfilePage, AFailedRequestSaysWhatCouldNotBeLoaded)
+{
+    fakes::Reply missing;
+    missing.status = 404;
+    missing.body = R"({"error":"not_found"})";
+    fake.script("GET", "/v1/users/101/comments", missing);
+    hub().open_profile(juno);
+    ASSERT_TRUE(frames_until([&] { return hub().user_error(juno).has_value(); }));
+    draw();
+    const std::string line = "Couldn't load the comments (not found).";
+    ASSERT_TRUE(ui.find_text(line));
+    EXPECT_FALSE(ui.find_text("not found"));
+    EXPECT_GT(top_of(line), top_of("Juno")) << "under the name";
+    EXPECT_LT(top_of(line), top_of("Speedrunner. Starfall any% hopeful.")) << "above the about block";
+    ASSERT_TRUE(click("Friends ▾"));
+    draw(1);
+    EXPECT_TRUE(ui.find_text("Unfriend")) << "the page stays usable";
+
+    // A profile that could not be loaded at all says so under the banner.
+    fake.script("GET", "/v1/users/555", missing);
+    fakes::Reply empty_wall;
+    empty_wall.body = R"({"comments":[],"more":false})";
+    fake.script("GET", "/v1/users/555/comments", empty_wall);
+    hub().open_profile(555);
+    ASSERT_TRUE(frames_until([&] { return hub().user_error(555).has_value(); }));
+    draw();
+    EXPECT_TRUE(ui.find_text("Couldn't load this profile (not found).")) << hub().user_error(555).value_or("");
+}
+
 TEST_F(ProfilePage, TheBannerPaintsTheChosenArtAroundTheProfilesFocus)
 {
     // Juno's banner is Starfall's cover with the focus at 0.3.

@@ -63,7 +63,8 @@ TEST_F(ProfileAgainstTheServer, AFailedPostKeepsTheDraftAndSaysWhy)
     draw(6);
     ASSERT_TRUE(click("Post"));
     apply();
-    ASSERT_TRUE(frames_until([&] { return ui.find_text("Slow down a little and try again.") != nullptr; }));
+    ASSERT_TRUE(frames_until(
+        [&] { return ui.find_text("Couldn't post your comment. Slow down a little and try again.") != nullptr; }));
     EXPECT_EQ(view().comment_draft, "Hello");
 }
 

@@ -227,11 +227,13 @@ TEST_F(Rollback, EmptyListErrorsAndAnEarlierList)
     open_popup();
     EXPECT_TRUE(ui.find_text("No versions for this machine."));
 
+    // A refused listing shows its sentence, not the request.
     store_error("GET packages: 500 Internal Server Error");
     ui.frame(row());
-    const auto* error = ui.find_text("GET packages: 500 Internal Server Error");
+    const auto* error = ui.find_text("The server has a problem right now; try again in a few minutes.");
     ASSERT_TRUE(error);
     EXPECT_EQ(error->color, ui::style::danger);
+    EXPECT_FALSE(ui.find_text("GET packages: 500 Internal Server Error"));
 
     store({version_of("2.0", "2025-03-04")});
     store_error("GET packages: timed out");

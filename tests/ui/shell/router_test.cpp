@@ -17,6 +17,7 @@
 #include "support/screenshot.hpp"
 #include "fakes/fake_gitlab.hpp"
 #include "main/drain.hpp"
+#include "net/failure.hpp"
 #include "ui/actions.hpp"
 #include "ui/frame.hpp"
 #include "ui/router.hpp"
@@ -58,6 +59,13 @@ TEST_F(Router, CardsOfTheLibraryStatesCarryTheirSentences)
         {{ui::LibraryState::ConfigError{"config.toml: line 2: expected a value"}}, "Config error",
          "config.toml: line 2: expected a value", false},
         {{ui::LibraryState::Failed{"GitLab answered 502"}}, "Couldn't load the library", "GitLab answered 502", true},
+        // A transport failure: its sentence, with the host and without the listing's URL.
+        {{ui::LibraryState::Failed{
+             "GET https://gitlab.example.com/api/v4/groups/ovra/projects?include_subgroups=true&per_page=100: " +
+             net::transport_failure_text(net::FailureKind::CannotConnect, "gitlab.example.com",
+                                         "Failed to connect to gitlab.example.com port 443 after 3 ms: Couldn't "
+                                         "connect to server")}},
+         "Couldn't load the library", "Can't connect to the server gitlab.example.com;", true},
         {{ui::LibraryState::Ready{}}, "No apps yet", "The group has no projects (or they're all hidden in the config).",
          false},
     };
@@ -69,6 +77,8 @@ TEST_F(Router, CardsOfTheLibraryStatesCarryTheirSentences)
         EXPECT_TRUE(ui_.find_text_containing(c.message)) << c.title;
         EXPECT_TRUE(ui_.find_text_containing("Config: ")) << c.title;
         EXPECT_EQ(ui_.find_text("Retry") != nullptr, c.retry) << c.title;
+        EXPECT_FALSE(ui_.find_text_containing("Couldn't connect")) << c.title;
+        EXPECT_FALSE(ui_.find_text_containing("?include_subgroups")) << c.title;
     }
 }
 
