@@ -374,6 +374,13 @@ util::Result<Config> Config::parse(std::string_view text, const std::string& pat
     return config;
 }
 
+namespace {
+
+// A hand-written file: even thousands of [[app]] tables stay far below this.
+constexpr std::uint64_t max_file_bytes = 1'000'000;
+
+} // namespace
+
 util::Result<Config> Config::load()
 {
     auto path = config::config_path();
@@ -387,7 +394,7 @@ util::Result<Config> Config::load()
         if (auto written = util::write_file(path, config::default_text()); !written)
             return std::unexpected(written.error());
     }
-    auto bytes = util::read_file(path);
+    auto bytes = util::read_file(path, max_file_bytes);
     if (!bytes) return std::unexpected(bytes.error());
     if (!util::is_valid_utf8(*bytes)) return util::fail("stream did not contain valid UTF-8");
     return parse(*bytes, path.string());

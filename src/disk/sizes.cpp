@@ -103,6 +103,13 @@ bool same_folder(const fs::path& a, const fs::path& b)
 
 // ---- The file -----------------------------------------------------------------------------
 
+namespace {
+
+// A record takes about a hundred bytes: this is room for tens of thousands of apps.
+constexpr std::uint64_t max_file_bytes = 16'000'000;
+
+} // namespace
+
 const json::Record<Measured>& measured_reader()
 {
     static const json::Record<Measured> reader{"struct Measured", {
@@ -151,7 +158,7 @@ SizeCache SizeCache::load(std::optional<fs::path> path)
 {
     auto shared = std::make_shared<Shared>(path);
     if (path) {
-        if (auto text = util::read_file(*path)) {
+        if (auto text = util::read_file(*path, max_file_bytes)) {
             if (auto sizes = json::read(*text, json::map<std::unordered_map<std::string, Measured>>(measured_reader()))) {
                 shared->sizes = std::move(*sizes);
             }

@@ -244,12 +244,7 @@ util::Result<std::optional<SettledSwap>> settle_interrupted_swap(const fs::path&
     const fs::path record = record_path(install_dir, app_id);
     struct stat rs {};
     if (::lstat(record.c_str(), &rs) == 0 && S_ISREG(rs.st_mode) && rs.st_uid == ::geteuid() && rs.st_size < 65536) {
-        std::string text;
-        if (int fd = ::open(record.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
-            char buffer[4096];
-            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-            ::close(fd);
-        }
+        std::string text = util::read_file(record, 65535, util::Links::Refuse).value_or(std::string());
         unsigned long long dev = 0, ino = 0;
         char version_hex[2048] = {}, relative_hex[8192] = {};
         struct stat fs_ {};
