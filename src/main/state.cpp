@@ -327,7 +327,7 @@ const json::Record<State>& state_reader()
         json::optional_defaulted("ui_volume", &State::ui_volume),
         json::defaulted("ui_muted", &State::ui_muted),
         json::defaulted("hq", &State::hq, social::seen_reader()),
-        json::defaulted("input", &State::input, controllers::state_input_reader()),
+        json::defaulted("input", &State::input, controllers::input_prefs_reader()),
     }, json::Form::ObjectOnly};
     return reader;
 }
@@ -410,7 +410,7 @@ void salvage_field(State& state, const std::string& key, const json::Value& valu
     else if (key == "ui_volume") take(value, json::nullable(json::u8), state.ui_volume);
     else if (key == "ui_muted") take(value, json::boolean, state.ui_muted);
     else if (key == "hq") salvage_hq(value, state.hq);
-    else if (key == "input") take(value, controllers::state_input_reader(), state.input);
+    else if (key == "input") state.input = controllers::salvage_input_prefs(value);
 }
 
 } // namespace

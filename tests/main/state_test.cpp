@@ -278,9 +278,10 @@ TEST(StateRead, RulesOfTheFile)
         {R"({"installed": {}, "store_sort": {"odd": [1]}})", true},
         {R"({"installed": {}, "hq": {"post": {"published_at": 1}}})", false},
         {R"({"installed": {}, "hq": {"post": null, "polls": [3, 3]}})", true},
-        {R"({"installed": {}, "input": {"glyphs": "sega"}})", true}, // default controller settings
-        {R"({"installed": {}, "input": {"glyphs": {"xbox": null}, "deadzone": 9}})", true},
-        {R"({"installed": {}, "input": {"fullscreen": false, "fullscreen": false}})", true},
+        {R"({"installed": {}, "input": {"glyphs": "sega"}})", false},
+        {R"({"installed": {}, "input": {"glyphs": {"xbox": null}, "deadzone": 9}})", true}, // not clamped when read
+        {R"({"installed": {}, "input": {"fullscreen": false, "fullscreen": false}})", false},
+        {R"({"installed": {}, "input": {"deadzone": "0.2"}})", false},
     };
     for (const auto& c : cases) {
         auto state = State::parse(c.text);
