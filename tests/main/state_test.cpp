@@ -491,6 +491,20 @@ TEST(DataFolder, EnvironmentRules)
         s.save();
         EXPECT_EQ(State::load(), s);
     }
+    {
+        // Folder names are bytes: one that is not UTF-8 is still where the user's state is.
+        test::ScopedEnv data("OVRA_LAUNCHER_DATA", std::nullopt);
+        test::ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+        test::ScopedEnv odd_home("HOME", (dir / "jos\xe9").string());
+        EXPECT_EQ(launcher::data_folder(), dir / "jos\xe9" / ".local/share" / "ovra-launcher");
+        test::ScopedEnv odd_xdg("XDG_DATA_HOME", (dir / "share\xff").string());
+        EXPECT_EQ(launcher::data_folder(), dir / "share\xff" / "ovra-launcher");
+        State s;
+        s.favorites = {"alpha"};
+        s.save();
+        EXPECT_EQ(State::load(), s);
+        EXPECT_TRUE(fs::exists(dir / "share\xff" / "ovra-launcher" / "state.json"));
+    }
 }
 
 // ---- Loading and the move-aside -----------------------------------------------------------
