@@ -276,9 +276,14 @@ void SizeCache::save() const
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
     fs::path temp = path;
     temp.replace_extension("json.tmp");
-    if (!util::write_file(temp, *text)) return;
-    // A failed rename leaves the temporary file; the next save overwrites it.
+    // A failed write or rename removes the temporary file: on a full disk it would only hold the
+    // space the next save needs. The older sizes.json stays either way.
+    if (!util::write_file(temp, *text)) {
+        fs::remove(temp, ec);
+        return;
+    }
     fs::rename(temp, path, ec);
+    if (ec) fs::remove(temp, ec);
 }
 
 bool SizeCache::wait_idle_for(std::chrono::milliseconds timeout) const

@@ -240,6 +240,27 @@ TEST(WriteAtomic, AFailedRenameLeavesTheTargetAndNoTemporaryFile)
     EXPECT_FALSE(fs::exists(dir / "state.json.tmp"));
 }
 
+// On a full disk the temporary file is created but can't be filled: it goes, the old file stays,
+// and a save once there is room again works as usual.
+TEST(WriteAtomic, AFullDiskLeavesTheOldFileAndNoTemporaryFile)
+{
+    test::TempDir dir;
+    test::PrivateTmpfs disk(dir.path(), 256 << 10);
+    if (!disk.why_not().empty()) GTEST_SKIP() << "no private tmpfs: " << disk.why_not();
+    const fs::path target = dir / "state.json";
+    ASSERT_TRUE(launcher::write_atomic(target, "old"));
+    disk.fill();
+    auto result = launcher::write_atomic(target, std::string(64 << 10, 'x'));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().to_string(),
+              "writing " + (dir / "state.json.tmp").string() + ": No space left on device (os error 28)");
+    EXPECT_EQ(test::read_text(target), "old");
+    EXPECT_FALSE(fs::exists(dir / "state.json.tmp"));
+    disk.free();
+    ASSERT_TRUE(launcher::write_atomic(target, "new"));
+    EXPECT_EQ(test::read_text(target), "new");
+}
+
 // ---- Reading ------------------------------------------------------------------------------
 
 TEST(StateRead, RulesOfTheFile)
