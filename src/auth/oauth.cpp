@@ -186,7 +186,7 @@ util::Status save(const fs::path& data_dir, bool publish, const std::string& git
 
 std::optional<Saved> read_saved(const fs::path& data_dir, bool publish)
 {
-    auto text = util::read_file(token_path(data_dir, publish));
+    auto text = util::read_file(token_path(data_dir, publish), kMaxTokenReply);
     if (!text) return std::nullopt;
     auto saved = json::read(*text, saved_reader(), json::Limits{.max_bytes = kMaxTokenReply});
     if (!saved) return std::nullopt;

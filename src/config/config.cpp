@@ -75,7 +75,7 @@ std::string default_text()
         "# oauth_client_secret = \"...\"   # only if the OAuth app is marked confidential",
         "# token = \"glpat-...\"",
         "",
-        "# install_dir = \"/Applications\"   # default: ~/Applications/Ovra",
+        "# install_dir = \"/Applications\"   # default: ~/.local/share/ovra/apps",
         "",
         "# Friends, profiles, play time, lobbies and leaderboards come from Ovra Server at",
         "# " + social + " by default (or OVRA_SOCIAL_URL). The launcher still works",
@@ -97,7 +97,7 @@ std::string default_text()
         "# ref = \"main\"",
         "#",
         "# source = \"package\": newest upload to the project's generic package",
-        "#   registry under `package` (default: the project path).",
+        "#   registry under `package` (default: the app's id).",
         "# source = \"release\": the latest GitLab Release's .dmg/.zip asset link.",
         "# source = \"job\": artifacts of the newest successful `job` on `ref`.",
         "# `asset` = substring the file name must contain, to pick between several.",
@@ -374,6 +374,13 @@ util::Result<Config> Config::parse(std::string_view text, const std::string& pat
     return config;
 }
 
+namespace {
+
+// A hand-written file: even thousands of [[app]] tables stay far below this.
+constexpr std::uint64_t max_file_bytes = 1'000'000;
+
+} // namespace
+
 util::Result<Config> Config::load()
 {
     auto path = config::config_path();
@@ -387,7 +394,7 @@ util::Result<Config> Config::load()
         if (auto written = util::write_file(path, config::default_text()); !written)
             return std::unexpected(written.error());
     }
-    auto bytes = util::read_file(path);
+    auto bytes = util::read_file(path, max_file_bytes);
     if (!bytes) return std::unexpected(bytes.error());
     if (!util::is_valid_utf8(*bytes)) return util::fail("stream did not contain valid UTF-8");
     return parse(*bytes, path.string());

@@ -12,12 +12,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include <fmt/format.h>
 
+#include "util/fs.hpp"
 #include "util/job.hpp"
 #include "util/text.hpp"
 
@@ -50,13 +48,12 @@ constexpr auto kRescanEvery = std::chrono::seconds(2);
 constexpr auto kIdleWait = std::chrono::milliseconds(2000);
 constexpr auto kLiveWait = std::chrono::milliseconds(50);
 
+// A one-line attribute of the device (its name, its vendor id).
 std::optional<std::string> read_text_file(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return text;
+    auto text = util::read_file(path, 65536);
+    if (!text) return std::nullopt;
+    return std::move(*text);
 }
 
 fs::path device_path(const DevicePaths& paths, int slot) { return paths.dev / fmt::format("js{}", slot); }

@@ -248,15 +248,72 @@ const json::Record<InputPrefs>& input_prefs_reader()
     return reader;
 }
 
-const json::CustomReader<InputPrefs>& state_input_reader()
+namespace {
+
+// Salvaging: each field, each per-app entry and each of its fields, and each mapping line is read
+// on its own; what fails keeps its default. Of a key given twice the last readable value counts.
+
+template <class R, class Out>
+void take(const json::Value& value, const R& reader, Out& out)
 {
-    static const auto reader = json::custom<InputPrefs>([](json::Cursor& cursor) -> util::Result<InputPrefs> {
-        auto value = cursor.value();
-        if (!value) return std::unexpected(value.error()); // not JSON at all: the file's fault
-        auto read = json::read_buffered(*value, input_prefs_reader());
-        return read ? std::move(*read) : InputPrefs{};
-    });
-    return reader;
+    if (auto read = json::read_buffered(value, reader)) out = std::move(*read);
+}
+
+// False when nothing of the entry reads: it is then left out, not kept as an empty override.
+bool salvage_override(const json::Value& value, InputOverride& out)
+{
+    const auto* entries = value.as_object();
+    if (!entries) {
+        auto read = json::read_buffered(value, input_override_reader());
+        if (read) out = std::move(*read);
+        return bool(read);
+    }
+    for (const auto& [key, item] : *entries) {
+        if (key == "start_in_controller_mode") take(item, json::nullable(json::boolean), out.start_in_controller_mode);
+        else if (key == "fullscreen") take(item, json::nullable(json::boolean), out.fullscreen);
+        else if (key == "deadzone") take(item, json::nullable(json::f32), out.deadzone);
+        else if (key == "rumble") take(item, json::nullable(json::f32), out.rumble);
+        else if (key == "swap_confirm") take(item, json::nullable(json::boolean), out.swap_confirm);
+        else if (key == "invert_y") take(item, json::nullable(json::boolean), out.invert_y);
+        else if (key == "glyphs") take(item, json::nullable(glyph_style_reader()), out.glyphs);
+    }
+    return true;
+}
+
+} // namespace
+
+InputPrefs salvage_input_prefs(const json::Value& value)
+{
+    InputPrefs prefs;
+    const auto* entries = value.as_object();
+    if (!entries) {
+        take(value, input_prefs_reader(), prefs);
+        return prefs;
+    }
+    for (const auto& [key, item] : *entries) {
+        if (key == "start_in_controller_mode") take(item, json::boolean, prefs.start_in_controller_mode);
+        else if (key == "fullscreen") take(item, json::boolean, prefs.fullscreen);
+        else if (key == "deadzone") take(item, json::f32, prefs.deadzone);
+        else if (key == "rumble") take(item, json::f32, prefs.rumble);
+        else if (key == "swap_confirm") take(item, json::nullable(json::boolean), prefs.swap_confirm);
+        else if (key == "invert_y") take(item, json::boolean, prefs.invert_y);
+        else if (key == "glyphs") take(item, glyph_style_reader(), prefs.glyphs);
+        else if (key == "mappings") {
+            const auto* lines = item.as_array();
+            if (!lines) continue;
+            prefs.mappings.clear();
+            for (const auto& line : *lines)
+                if (const std::string* text = line.as_string()) prefs.mappings.push_back(*text);
+        } else if (key == "per_app") {
+            const auto* apps = item.as_object();
+            if (!apps) continue;
+            for (const auto& [app, entry] : *apps) {
+                InputOverride kept;
+                if (salvage_override(entry, kept)) prefs.per_app.insert_or_assign(app, std::move(kept));
+            }
+        }
+    }
+    return prefs;
 }
 
 } // namespace controllers

@@ -113,8 +113,9 @@ void write_mappings_field(json::Writer& out, const std::vector<std::string>& lin
 const json::Enum<GlyphStyle>& glyph_style_reader();
 const json::Record<InputOverride>& input_override_reader();
 const json::Record<InputPrefs>& input_prefs_reader();
-// The value of state.json's "input": a value that does not read (a glyph name of a newer build, a
-// key given twice, a wrong type) gives the default preferences instead of failing the file.
-const json::CustomReader<InputPrefs>& state_input_reader();
+// What still reads of a value of state.json's "input" that input_prefs_reader refuses (a glyph
+// name of a newer build, a key given twice, a wrong type): every field that reads on its own, the
+// rest at its default; per-app entries and mapping lines each on their own.
+InputPrefs salvage_input_prefs(const json::Value& value);
 
 } // namespace controllers

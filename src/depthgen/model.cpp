@@ -42,7 +42,7 @@ std::optional<ModelSource> test_source()
 {
     const std::optional<std::string> named = util::env_nonempty("OVRA_DEPTH_TEST_MODEL");
     if (!named) return std::nullopt;
-    auto text = util::read_file(*named);
+    auto text = util::read_file(*named, 1'000'000);
     if (!text) return std::nullopt;
     const std::vector<std::string_view> lines = util::split_lines(*text);
     if (lines.empty()) return std::nullopt;
@@ -69,7 +69,8 @@ struct Fingerprint {
 // The file's size and SHA-256, read in one pass; none when there is no such file.
 util::Result<std::optional<Fingerprint>> fingerprint(const fs::path& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a named pipe in the file's place must not wait for a writer; it counts as missing.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) return std::optional<Fingerprint>();
         return util::fail_errno(errno);

@@ -43,7 +43,7 @@ fs::path venv_pip() { return venv_dir() / "bin" / "pip"; }
 
 bool tools_ready()
 {
-    auto text = util::read_file(ready_marker());
+    auto text = util::read_file(ready_marker(), 4096);
     return text && util::trim(*text) == kReadyContent;
 }
 

@@ -48,19 +48,7 @@ util::Status write_new_file(const fs::path& path, std::string_view bytes)
 
 util::Result<std::string> read_own_file(const fs::path& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return util::fail_errno(errno);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        int err = errno;
-        ::close(fd);
-        return util::fail_errno(err);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return util::fail_errno(EINVAL);
-    }
-    return util::read_to_end(fd);
+    return util::read_file(path, util::default_read_cap, util::Links::Refuse);
 }
 
 } // namespace depthgen

@@ -40,7 +40,7 @@ std::string temp_prefix();
 // Creates the file (it must not exist yet; a link is not followed) with mode 0600 and writes
 // all bytes; the error is the system's.
 util::Status write_new_file(const std::filesystem::path& path, std::string_view bytes);
-// Reads a regular file without following a link; the error is the system's.
+// Reads a regular file without following a link; the error is the system's or util::read_file's.
 util::Result<std::string> read_own_file(const std::filesystem::path& path);
 
 } // namespace depthgen

@@ -103,6 +103,13 @@ bool same_folder(const fs::path& a, const fs::path& b)
 
 // ---- The file -----------------------------------------------------------------------------
 
+namespace {
+
+// A record takes about a hundred bytes: this is room for tens of thousands of apps.
+constexpr std::uint64_t max_file_bytes = 16'000'000;
+
+} // namespace
+
 const json::Record<Measured>& measured_reader()
 {
     static const json::Record<Measured> reader{"struct Measured", {
@@ -151,7 +158,7 @@ SizeCache SizeCache::load(std::optional<fs::path> path)
 {
     auto shared = std::make_shared<Shared>(path);
     if (path) {
-        if (auto text = util::read_file(*path)) {
+        if (auto text = util::read_file(*path, max_file_bytes)) {
             if (auto sizes = json::read(*text, json::map<std::unordered_map<std::string, Measured>>(measured_reader()))) {
                 shared->sizes = std::move(*sizes);
             }
@@ -269,9 +276,14 @@ void SizeCache::save() const
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
     fs::path temp = path;
     temp.replace_extension("json.tmp");
-    if (!util::write_file(temp, *text)) return;
-    // A failed rename leaves the temporary file; the next save overwrites it.
+    // A failed write or rename removes the temporary file: on a full disk it would only hold the
+    // space the next save needs. The older sizes.json stays either way.
+    if (!util::write_file(temp, *text)) {
+        fs::remove(temp, ec);
+        return;
+    }
     fs::rename(temp, path, ec);
+    if (ec) fs::remove(temp, ec);
 }
 
 bool SizeCache::wait_idle_for(std::chrono::milliseconds timeout) const

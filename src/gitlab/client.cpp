@@ -11,6 +11,7 @@
 
 #include <cerrno>
 
+#include "util/fs.hpp"
 #include "util/text.hpp"
 
 namespace gitlab {
@@ -532,8 +533,9 @@ util::Status GitlabClient::upload_package(std::string_view project, std::string_
             return util::failf("the {} \"{}\" can't be used in an address", what, id);
     std::string url = generic_package_url(project, package, version, file_name);
     auto file = std::make_shared<UploadFile>();
-    file->fd = ::open(local_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file->fd < 0) return std::unexpected(util::Error::from_errno(errno, fmt::format("opening {}", local_path.string())));
+    auto opened = util::open_for_reading(local_path);
+    if (!opened) return std::unexpected(std::move(opened.error()).context(fmt::format("opening {}", local_path.string())));
+    file->fd = *opened;
     struct stat info {};
     if (::fstat(file->fd, &info) != 0) return util::fail_errno(errno);
     file->length = static_cast<std::uint64_t>(info.st_size);

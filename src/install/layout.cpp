@@ -238,7 +238,8 @@ util::Result<bool> recover_interrupted_swap(const fs::path& install_dir, std::st
 }
 
 
-util::Result<std::optional<SettledSwap>> settle_interrupted_swap(const fs::path& install_dir, std::string_view app_id)
+util::Result<std::optional<SettledSwap>> settle_interrupted_swap(const fs::path& install_dir, std::string_view app_id,
+                                                                 SwapNote note)
 {
     if (auto ok = check_app_id(app_id); !ok) return std::unexpected(std::move(ok.error()));
     auto restored = recover_interrupted_swap(install_dir, app_id);
@@ -246,12 +247,7 @@ util::Result<std::optional<SettledSwap>> settle_interrupted_swap(const fs::path&
     const fs::path record = record_path(install_dir, app_id);
     struct stat rs {};
     if (::lstat(record.c_str(), &rs) == 0 && S_ISREG(rs.st_mode) && rs.st_uid == ::geteuid() && rs.st_size < 65536) {
-        std::string text;
-        if (int fd = ::open(record.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
-            char buffer[4096];
-            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-            ::close(fd);
-        }
+        std::string text = util::read_file(record, 65535, util::Links::Refuse).value_or(std::string());
         unsigned long long dev = 0, ino = 0;
         char version_hex[2048] = {}, relative_hex[8192] = {};
         struct stat fs_ {};
@@ -266,7 +262,7 @@ util::Result<std::optional<SettledSwap>> settle_interrupted_swap(const fs::path&
                 settled = SettledSwap{*version, rel.empty() || rel == "." ? final_dir : final_dir / rel};
             }
         }
-        ::unlink(record.c_str());
+        if (!settled || note == SwapNote::Forget) ::unlink(record.c_str());
     }
     (void)restored;
     remove_own_leftover(install_dir / staging_new_name(app_id));
@@ -326,6 +322,27 @@ void forget_swap_record(const fs::path& install_dir, std::string_view app_id)
 {
     if (!check_app_id(app_id)) return;
     ::unlink(record_path(install_dir, app_id).c_str());
+}
+
+std::vector<std::string> apps_with_swap_records(const fs::path& install_dir)
+{
+    std::vector<std::string> apps;
+    DIR* dir = ::opendir(install_dir.c_str());
+    if (!dir) return apps;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() <= 6 || !name.starts_with('.') || !name.ends_with("-swap")) continue;
+        const std::string app(name.substr(1, name.size() - 6));
+        if (!check_app_id(app)) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        apps.push_back(app);
+    }
+    ::closedir(dir);
+    std::sort(apps.begin(), apps.end());
+    return apps;
 }
 
 bool app_folder_in_use(const fs::path& install_dir, std::string_view app_id)

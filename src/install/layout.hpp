@@ -46,15 +46,23 @@ struct SettledSwap {
     std::filesystem::path program;
 };
 
+// What becomes of a swap note that names the version in place: Forget removes it at once; Keep
+// leaves it for forget_swap_record, for a caller that must first save the record it corrects.
+enum class SwapNote { Forget, Keep };
+
 // At start, for an app the launcher knows: puts a half-done swap back (recover_interrupted_swap),
 // tells from the swap's note whether the new version is the one in place (then returns it), and
 // removes the app's leftover staging folders: only this user's, links never followed, and none a
-// running program lives in.
+// running program lives in. A note that names no version in place is always removed.
 util::Result<std::optional<SettledSwap>> settle_interrupted_swap(const std::filesystem::path& install_dir,
-                                                                 std::string_view app_id);
+                                                                 std::string_view app_id,
+                                                                 SwapNote note = SwapNote::Forget);
 
 // Deletes the swap's note once the launcher's record holds the new version.
 void forget_swap_record(const std::filesystem::path& install_dir, std::string_view app_id);
+// The app ids of this user's swap notes in the install folder: installs whose record may not have
+// been saved (a full disk), so the next start settles them even when the record never named them.
+std::vector<std::string> apps_with_swap_records(const std::filesystem::path& install_dir);
 
 // Removes, in `temp_root`, the temporary folders of launchers that are no longer running: an
 // install's "ovra-launcher-{app}-{pid}-{n}-XXXXXX" for a known app id, and a self-update's

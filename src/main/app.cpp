@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -55,22 +56,31 @@ void back_fill_history(State& state)
 }
 
 // Finishes or undoes a swap that a crash interrupted, so a half-replaced install is never shown
-// and the record says which version is on disk; then clears what killed jobs left behind.
-void recover_swaps(State& state, const Config& config, const std::filesystem::path& install_dir)
+// and the record says which version is on disk; then clears what killed jobs left behind. A swap
+// note also outlives a finished install whose record could not be saved (a full disk): the record
+// learns the version from it here, for a first install too, and the note stays until a save of
+// the corrected record works (`unsaved` lists those still waiting).
+void recover_swaps(State& state, const Config& config, const std::filesystem::path& install_dir,
+                   std::set<std::string>& unsaved)
 {
     std::vector<std::string> known;
     for (const auto& [app, installed] : state.installed) known.push_back(app);
-    for (const AppOverride& app : config.app)
-        if (std::find(known.begin(), known.end(), app.id) == known.end()) known.push_back(app.id);
+    auto add = [&](const std::string& app) {
+        if (std::find(known.begin(), known.end(), app) == known.end()) known.push_back(app);
+    };
+    for (const AppOverride& app : config.app) add(app.id);
+    for (const std::string& app : install::apps_with_swap_records(install_dir)) add(app);
     bool changed = false;
+    std::vector<std::string> noted;
     for (const std::string& app : known) {
-        auto settled = install::settle_interrupted_swap(install_dir, app);
+        auto settled = install::settle_interrupted_swap(install_dir, app, install::SwapNote::Keep);
         if (!settled) {
             fmt::print(stderr, "couldn't recover the interrupted install of {}: {}\n", app,
                        settled.error().to_string());
             continue;
         }
         if (!*settled) continue;
+        noted.push_back(app);
         Installed now{(*settled)->version, (*settled)->program};
         auto found = state.installed.find(app);
         if (found == state.installed.end() || !(found->second == now)) {
@@ -79,6 +89,10 @@ void recover_swaps(State& state, const Config& config, const std::filesystem::pa
         }
     }
     if (changed) state.save();
+    for (const std::string& app : noted) {
+        if (changed && state.saved.failure) unsaved.insert(app);
+        else install::forget_swap_record(install_dir, app);
+    }
     std::error_code ec;
     const auto temp_root = std::filesystem::temp_directory_path(ec);
     if (!ec) install::remove_stale_temp_folders(temp_root, known);
@@ -116,7 +130,7 @@ std::unique_ptr<LauncherApp> LauncherApp::create(WindowLink window, StartOptions
 {
     std::unique_ptr<LauncherApp> app(new LauncherApp(std::move(window), std::move(options)));
     app->reload_config();
-    if (app->config) recover_swaps(app->state, *app->config, app->install_dir);
+    if (app->config) recover_swaps(app->state, *app->config, app->install_dir, app->save_retry.unsaved_installs);
     app->check_installed_programs();
     return app;
 }

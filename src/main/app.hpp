@@ -177,6 +177,9 @@ public:
     struct SaveRetry {
         bool shown = false;
         Clock::time_point retry_at{};
+        // Installs finished while saving failed: their swap notes stay until a save works, so a
+        // start before that still learns from them what is on disk.
+        std::set<std::string> unsaved_installs;
     };
     SaveRetry save_retry;
     Clock::duration save_retry_interval = std::chrono::seconds(10);

@@ -186,7 +186,8 @@ void apply(LauncherApp& app, JobEvent::InstallFinished event)
         app.state.installed[event.app] = installed;
         app.missing_programs.erase(event.app); // the job has just put the program there
         app.state.save();
-        install::forget_swap_record(app.install_dir, event.app); // the record now says what is on disk
+        if (app.state.saved.failure) app.save_retry.unsaved_installs.insert(event.app);
+        else install::forget_swap_record(app.install_dir, event.app); // the record now says what is on disk
         app.unseen_updates.erase(event.app);
         app.measure_app(event.app, true);
     }

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "install/layout.hpp"
 #include "main/app.hpp"
 #include "playtime/playtime.hpp"
 #include "main/busy.hpp"
@@ -70,6 +71,8 @@ std::optional<LauncherApp::Clock::time_point> LauncherApp::retry_failed_save(Clo
     if (!state.saved.failure) {
         if (save_retry.shown) fmt::print(stderr, "the launcher state is saved again\n");
         save_retry.shown = false;
+        for (const std::string& app : save_retry.unsaved_installs) install::forget_swap_record(install_dir, app);
+        save_retry.unsaved_installs.clear();
         return std::nullopt;
     }
     if (!save_retry.shown) {

@@ -47,7 +47,7 @@ util::Result<std::string> read_art_file(const fs::path& path)
     const std::uintmax_t size = fs::file_size(path, error);
     if (!error && size > max_art_file)
         return util::failf("reading {}: the file is too big to be a picture ({} MiB)", path.string(), size >> 20);
-    auto bytes = util::read_file(path);
+    auto bytes = util::read_file(path, max_art_file);
     if (!bytes) return std::unexpected(std::move(bytes.error()).context(fmt::format("reading {}", path.string())));
     return bytes;
 }

@@ -84,8 +84,9 @@ util::Status disk_full_sentence(util::Status status)
 // The file's SHA-256 in lower-case hexadecimal, read from disk (links are not followed).
 util::Result<std::string> file_digest(const fs::path& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(util::Error::from_errno(errno, fmt::format("reading {}", path.string())));
+    auto opened = util::open_for_reading(path, util::Links::Refuse);
+    if (!opened) return std::unexpected(std::move(opened.error()).context(fmt::format("reading {}", path.string())));
+    const int fd = *opened;
     std::vector<char> buffer(chunk_size);
     util::Sha256 digest;
     for (;;) {
@@ -109,8 +110,9 @@ util::Status write_all(int fd, const char* data, std::size_t size);
 // returns the digest of the bytes read from the source.
 util::Result<std::string> write_copy(const fs::path& source, const fs::path& target)
 {
-    int in = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0) return std::unexpected(util::Error::from_errno(errno, fmt::format("reading {}", source.string())));
+    auto opened = util::open_for_reading(source, util::Links::Refuse);
+    if (!opened) return std::unexpected(std::move(opened.error()).context(fmt::format("reading {}", source.string())));
+    const int in = *opened;
     int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
     if (out < 0) {
         int err = errno;

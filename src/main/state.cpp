@@ -54,28 +54,34 @@ fs::path temp_path(const fs::path& target)
 
 namespace {
 
+// A write that fails once the file is open removes it: a full disk keeps no half-written copy
+// that only takes the space a later save needs.
 util::Status write_and_sync(const fs::path& path, std::string_view bytes)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return util::fail_errno(errno);
+    auto opened = util::open_for_writing(path);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    const int fd = *opened;
+    auto abandon = [&](int err) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return util::fail_errno(err);
+    };
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return util::fail_errno(err);
+            return abandon(errno);
         }
         written += static_cast<std::size_t>(n);
     }
     // Synced before the rename, so a crash never leaves a renamed but empty state.json.
-    if (::fsync(fd) != 0) {
+    if (::fsync(fd) != 0) return abandon(errno);
+    if (::close(fd) != 0) {
         const int err = errno;
-        ::close(fd);
+        ::unlink(path.c_str());
         return util::fail_errno(err);
     }
-    if (::close(fd) != 0) return util::fail_errno(errno);
     return {};
 }
 
@@ -327,7 +333,7 @@ const json::Record<State>& state_reader()
         json::optional_defaulted("ui_volume", &State::ui_volume),
         json::defaulted("ui_muted", &State::ui_muted),
         json::defaulted("hq", &State::hq, social::seen_reader()),
-        json::defaulted("input", &State::input, controllers::state_input_reader()),
+        json::defaulted("input", &State::input, controllers::input_prefs_reader()),
     }, json::Form::ObjectOnly};
     return reader;
 }
@@ -410,7 +416,7 @@ void salvage_field(State& state, const std::string& key, const json::Value& valu
     else if (key == "ui_volume") take(value, json::nullable(json::u8), state.ui_volume);
     else if (key == "ui_muted") take(value, json::boolean, state.ui_muted);
     else if (key == "hq") salvage_hq(value, state.hq);
-    else if (key == "input") take(value, controllers::state_input_reader(), state.input);
+    else if (key == "input") state.input = controllers::salvage_input_prefs(value);
 }
 
 } // namespace

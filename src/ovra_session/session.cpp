@@ -188,7 +188,7 @@ util::Status save(const Saved& saved, const fs::path& data_dir)
 
 std::optional<Saved> read_file(const fs::path& data_dir)
 {
-    auto text = util::read_file(session_path(data_dir));
+    auto text = util::read_file(session_path(data_dir), kMaxReply);
     if (!text) return std::nullopt;
     auto saved = json::read(*text, saved_reader(), json::Limits{.max_bytes = kMaxReply});
     if (!saved) return std::nullopt;

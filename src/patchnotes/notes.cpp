@@ -81,7 +81,9 @@ util::Result<VersionNotes> read_notes_json(std::string_view text)
 
 std::optional<VersionNotes> read_cache_file(const std::filesystem::path& path)
 {
-    auto bytes = util::read_file(path);
+    // One version's notes; a bigger file is none of ours, and the notes are fetched again.
+    constexpr std::uint64_t max_cache_file = 8'000'000;
+    auto bytes = util::read_file(path, max_cache_file);
     if (!bytes) return std::nullopt;
     auto notes = read_notes_json(*bytes);
     if (!notes) return std::nullopt;

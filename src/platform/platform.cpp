@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "util/fs.hpp"
 #include "util/text.hpp"
 
 namespace platform {
@@ -109,8 +110,8 @@ Sniffed sniff_build(const std::filesystem::path& path)
 
     unsigned char buf[4096];
     std::size_t len = 0;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
+    if (auto opened = util::open_for_reading(path)) {
+        const int fd = *opened;
         while (len < sizeof buf) {
             ssize_t n = ::read(fd, buf + len, sizeof buf - len);
             if (n <= 0) break;

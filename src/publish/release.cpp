@@ -1,6 +1,4 @@
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include <fmt/format.h>
@@ -9,6 +7,7 @@
 #include "config/config.hpp"
 #include "gitlab/client.hpp"
 #include "publish/publish.hpp"
+#include "util/fs.hpp"
 #include "util/text.hpp"
 
 namespace publish {
@@ -26,15 +25,8 @@ struct ReleaseArgs {
     std::vector<std::string> positional;
 };
 
-util::Result<std::string> read_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::unexpected(util::Error::from_errno(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::unexpected(util::Error::from_errno(errno));
-    return text.str();
-}
+// Notes written by hand for one release: far below this.
+util::Result<std::string> read_text(const std::string& path) { return util::read_file(path, 4'000'000); }
 
 util::Result<ReleaseArgs> scan_release_args(const std::vector<std::string>& args)
 {

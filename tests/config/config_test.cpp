@@ -245,6 +245,30 @@ TEST_F(ConfigTest, DefaultPathsFollowXdgAndHome)
     EXPECT_EQ(config::install_dir(config), std::filesystem::path("/srv/games"));
 }
 
+// Folder names are bytes: a home or XDG folder whose name is not UTF-8 is where the user's
+// config is, not a reason to look elsewhere.
+TEST_F(ConfigTest, FoldersWhoseNamesAreNotUtf8AreStillTheUsers)
+{
+    test::ScopedEnv no_override{"OVRA_LAUNCHER_CONFIG", std::nullopt};
+    const std::filesystem::path home = dir / "jos\xe9";
+    test::ScopedEnv home_env{"HOME", home.string()};
+    EXPECT_EQ(config::config_path(), home / ".config/ovra-launcher/config.toml");
+    EXPECT_EQ(config::install_dir(Config{}), home / ".local/share/ovra/apps");
+
+    // The file is made and read there.
+    auto loaded = Config::load();
+    ASSERT_TRUE(loaded) << loaded.error().to_string();
+    test::write_text(home / ".config/ovra-launcher/config.toml", "group = \"studio\"\n");
+    EXPECT_EQ(Config::load()->group, "studio");
+
+    const std::filesystem::path config_home = dir / "conf\xff\xfe";
+    const std::filesystem::path data_home = dir / "data\x80";
+    test::ScopedEnv xdg_config{"XDG_CONFIG_HOME", config_home.string()};
+    test::ScopedEnv xdg_data{"XDG_DATA_HOME", data_home.string()};
+    EXPECT_EQ(config::config_path(), config_home / "ovra-launcher/config.toml");
+    EXPECT_EQ(config::install_dir(Config{}), data_home / "ovra/apps");
+}
+
 // A relative install folder is taken from the working folder when the file is read, so the paths
 // recorded for installs stay valid when a game is started from inside its own folder.
 TEST_F(ConfigTest, RelativeInstallDirBecomesAbsoluteWhenRead)

@@ -182,26 +182,49 @@ TEST(InputInStateFile, RoundTripsAndIsLeftOutAtDefault)
     EXPECT_EQ(test::read_text(file).find("\"input\""), std::string::npos);
 }
 
-TEST(InputInStateFile, AMalformedValueGivesDefaultsAndKeepsTheRest)
+// One value that doesn't read costs that value alone, as elsewhere in state.json: the rest of the
+// controller settings stay, the file is kept aside once and written back clean.
+TEST(InputInStateFile, AValueThatDoesNotReadIsDroppedAndTheRestKept)
 {
-    const std::string cases[] = {
-        R"({"glyphs": "steam"})",                    // a name from a newer build
-        R"({"fullscreen": false, "fullscreen": true})", // a key given twice
-        R"({"deadzone": "wide"})",
-        R"([1, 2])",
-        R"({"per_app": {"sky": {"glyphs": 3}}})",
+    InputPrefs tuned;
+    tuned.deadzone = 0.3f;
+    tuned.invert_y = true;
+    tuned.per_app["sky"].rumble = 0.5f;
+    const std::string kept = R"("deadzone": 0.3, "invert_y": true, "per_app": {"sky": {"rumble": 0.5}})";
+    struct Case {
+        std::string input;
+        InputPrefs read;
     };
-    for (const auto& input : cases) {
+    const Case cases[] = {
+        {R"({"deadzone": "0.2", "invert_y": true, "per_app": {"sky": {"rumble": 0.5}}})",
+         [&] { InputPrefs p = tuned; p.deadzone = 0.15f; return p; }()},
+        {R"({"glyphs": "steam", )" + kept + "}", tuned}, // a name from a newer build
+        {R"({"fullscreen": false, "fullscreen": 1, )" + kept + "}",
+         [&] { InputPrefs p = tuned; p.fullscreen = false; return p; }()}, // of a key given twice, the last that reads
+        {R"({"per_app": {"sky": {"rumble": 0.5, "glyphs": 3}, "moon": 7}, "deadzone": 0.3, "invert_y": true})", tuned},
+        {R"({"mappings": ["a", 2, "b"], )" + kept + "}",
+         [&] { InputPrefs p = tuned; p.mappings = {"a", "b"}; return p; }()},
+        {R"({"swap_confirm": "yes", "rumble": null, )" + kept + "}", tuned},
+        {R"([1, 2])", InputPrefs{}},
+        {R"("input")", InputPrefs{}},
+    };
+    for (const auto& c : cases) {
         test::TempDir dir;
         const fs::path file = dir / "state.json";
         test::write_text(file, R"({"installed": {"sky": {"version": "1.0", "path": "/opt/sky/sky"}},
-                                  "favorites": ["sky"], "input": )" + input + "}");
+                                  "favorites": ["sky"], "input": )" + c.input + "}");
+        testing::internal::CaptureStderr();
         const State state = State::load_from(file, 1'700'000'000);
-        EXPECT_EQ(state.input, InputPrefs{}) << input;
-        EXPECT_TRUE(state.installed.contains("sky")) << input;
-        EXPECT_EQ(state.favorites, std::set<std::string>{"sky"}) << input;
-        // Nothing was wrong with the file as a whole: it is not moved aside.
-        EXPECT_FALSE(fs::exists(dir / "state.json.bad-1700000000")) << input;
+        const std::string warned = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(state.input, c.read) << c.input;
+        EXPECT_TRUE(state.installed.contains("sky")) << c.input;
+        EXPECT_EQ(state.favorites, std::set<std::string>{"sky"}) << c.input;
+        EXPECT_TRUE(fs::exists(dir / "state.json.bad-1700000000")) << c.input;
+        EXPECT_NE(warned.find("moved it to"), std::string::npos) << warned;
+
+        // Written back as it was read: the next start reads it at once and keeps nothing aside.
+        EXPECT_EQ(State::load_from(file, 1'700'000'001), state) << c.input;
+        EXPECT_FALSE(fs::exists(dir / "state.json.bad-1700000001")) << c.input;
     }
 }
 

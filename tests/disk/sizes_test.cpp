@@ -195,4 +195,24 @@ TEST(SizeCache, ForgetSavesOnlyWhenARecordGoes)
     EXPECT_FALSE(cache.has_size("a"));
 }
 
+// The data folder's disk is full: a save keeps the older sizes.json and leaves no temporary file
+// behind to take what room comes back.
+TEST(SizeCache, AFullDiskKeepsTheOlderFileAndNoTemporaryOne)
+{
+    test::TempDir dir;
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    test::PrivateTmpfs disk(data, 64 << 10);
+    if (!disk.why_not().empty()) GTEST_SKIP() << "no private tmpfs: " << disk.why_not();
+    const fs::path file = data / "sizes.json";
+    test::write_text(file, R"({"a":{"bytes":5,"root":"/r","mtime":1}})");
+    const std::string before = test::read_text(file);
+    SizeCache cache = SizeCache::load(file);
+
+    disk.fill();
+    cache.forget("a");
+    EXPECT_EQ(test::read_text(file), before);
+    EXPECT_FALSE(fs::exists(data / "sizes.json.tmp"));
+}
+
 } // namespace

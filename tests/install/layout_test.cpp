@@ -227,6 +227,33 @@ TEST(Swap, TheNoteOfAFinishedSwapIsForgotten)
     EXPECT_TRUE(f.listing().empty());
 }
 
+// A finished install whose record couldn't be saved keeps its note: the next start finds the app
+// by it, and a caller that must save first keeps the note until it has.
+TEST(Swap, TheNoteOfAnUnsavedInstallIsFoundAndKeptUntilForgotten)
+{
+    InstallFolder f;
+    ASSERT_TRUE(install::swap_in_new_version(f.apps, "game", f.build("v1.zip", v1), f.temp, "1.0.0"));
+    test::write_text(f.apps / ".other-swap", "stale");
+    fs::create_symlink(f.apps / ".other-swap", f.apps / ".linked-swap");
+    test::write_text(f.apps / ".-swap", "no app id");
+    EXPECT_EQ(install::apps_with_swap_records(f.apps), (std::vector<std::string>{"game", "other"}));
+
+    for (int start = 0; start < 2; ++start) {
+        auto settled = install::settle_interrupted_swap(f.apps, "game", install::SwapNote::Keep);
+        ASSERT_TRUE(settled && *settled) << start;
+        EXPECT_EQ((*settled)->version, "1.0.0");
+        EXPECT_TRUE(fs::exists(f.apps / ".game-swap")) << start;
+    }
+    // A note that names no version in place goes whatever the caller asks.
+    auto stale = install::settle_interrupted_swap(f.apps, "other", install::SwapNote::Keep);
+    ASSERT_TRUE(stale);
+    EXPECT_FALSE(*stale);
+    EXPECT_FALSE(fs::exists(f.apps / ".other-swap"));
+
+    install::forget_swap_record(f.apps, "game");
+    EXPECT_EQ(install::apps_with_swap_records(f.apps), std::vector<std::string>{});
+}
+
 // A process living in the app's folder, as a started game does.
 struct RunningIn {
     pid_t pid = -1;

@@ -19,6 +19,7 @@
 #include "social/hub/state.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/bigpicture/mod.hpp"
+#include "toasts/stack.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "util/fs.hpp"
 
@@ -189,6 +190,71 @@ TEST(InstallAction, ARunningGameIsNeverUpdatedUnderIt)
     app.install(0, *road.alpha().newest);
     ASSERT_TRUE(road.fx->pump_until([&] { return app.state.installed.at("alpha").version == "2.0"; }));
     EXPECT_EQ(test::read_text(folder / "data/version"), "2.0");
+}
+
+// The data folder on a full disk of its own, the install folder elsewhere: an update lands, its
+// record can't be saved. The user is told once, the full folder keeps no temporary files, the swap
+// note outlives the failed save, a start while the disk is still full learns the version from it,
+// and once there is room again the retry writes it.
+TEST(InstallAction, AnUpdateOnAFullDataFolderIsToldKeptAndSavedOnceThereIsRoom)
+{
+    if (auto why = test::private_mounts()) GTEST_SKIP() << "no private tmpfs: " << *why;
+    ActionRoad road;
+    test::PrivateTmpfs disk(road.fx->data_dir(), 1 << 20);
+    if (!disk.why_not().empty()) GTEST_SKIP() << "no private tmpfs: " << disk.why_not();
+    const fs::path data = road.fx->data_dir();
+    const fs::path note = road.app().install_dir / ".alpha-swap";
+
+    road.app().install(0, *road.alpha().newest);
+    ASSERT_TRUE(road.fx->pump_until([&] { return road.app().state.installed.contains("alpha"); }));
+    ASSERT_EQ(launcher::State::read_only_from(data / "state.json").installed.at("alpha").version, "1.0");
+    EXPECT_FALSE(fs::exists(note)) << "a saved record needs no note";
+
+    fixture::write_archive(road.dir / "alpha-2.zip", fixture::Format::Zip, {fixture::Entry::exe("bin/game", "game 2.0")});
+    road.gitlab.add_package_file("ovra/alpha", "alpha", "2.0", "alpha-linux-x64.zip",
+                                 util::read_file(road.dir / "alpha-2.zip").value());
+    road.app().check_app_update(0, false);
+    ASSERT_TRUE(road.fx->pump_until([&] { return road.alpha().newest && road.alpha().newest->version == "2.0" &&
+                                                 !road.alpha().job.busy(); }));
+    ASSERT_TRUE(road.app().sizes.wait_idle_for(std::chrono::seconds(10)));
+
+    disk.fill();
+    road.app().install(0, *road.alpha().newest);
+    ASSERT_TRUE(road.fx->pump_until([&] { return road.app().state.installed.at("alpha").version == "2.0"; }));
+    ASSERT_TRUE(road.app().sizes.wait_idle_for(std::chrono::seconds(10)));
+    const fs::path program = road.app().state.installed.at("alpha").path;
+    EXPECT_EQ(test::read_text(program), "game 2.0");
+    EXPECT_EQ(launcher::State::read_only_from(data / "state.json").installed.at("alpha").version, "1.0");
+    EXPECT_FALSE(fs::exists(data / "state.json.tmp"));
+    EXPECT_FALSE(fs::exists(data / "sizes.json.tmp"));
+    EXPECT_TRUE(fs::exists(note));
+
+    auto problems = [](const launcher::LauncherApp& app) {
+        std::vector<std::string> shown;
+        for (const toasts::NoticeCard& card : app.notices.cards)
+            if (card.notice.kind == toasts::Notice::Kind::Problem) shown.push_back(card.notice.label);
+        return shown;
+    };
+    const auto now = launcher::LauncherApp::Clock::now();
+    road.app().frame_step(now);
+    road.app().frame_step(now + std::chrono::milliseconds(16));
+    EXPECT_EQ(problems(road.app()), std::vector<std::string>{"Couldn't save the launcher state"}) << "told once";
+
+    // The next start, the disk still full: the note tells the record what is on disk, and stays.
+    road.fx->restart(road.ui.ctx());
+    auto& again = road.app();
+    EXPECT_EQ(again.state.installed.at("alpha"), (launcher::Installed{"2.0", program}));
+    EXPECT_TRUE(fs::exists(note));
+    again.frame_step(now);
+    EXPECT_EQ(problems(again), std::vector<std::string>{"Couldn't save the launcher state"});
+
+    // Room again: the retry saves, with no further change, and the note goes.
+    disk.free();
+    again.frame_step(now + again.save_retry_interval);
+    EXPECT_FALSE(again.state.saved.failure);
+    EXPECT_EQ(launcher::State::read_only_from(data / "state.json").installed.at("alpha").version, "2.0");
+    EXPECT_FALSE(fs::exists(note));
+    EXPECT_FALSE(fs::exists(data / "state.json.tmp"));
 }
 
 TEST(PublishAction, DraftsGoUpAndTheNewBuildShows)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "main/catalogue.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -187,6 +188,87 @@ TEST(Catalogue, LauncherEntry)
     config.launcher_project = "g/sub/tool";
     EXPECT_EQ(config::launcher_app_id(&config), "tool");
     EXPECT_EQ(config::launcher_app_id(nullptr), "ovra-launcher");
+}
+
+// ---- the first-run config.toml --------------------------------------------------------------
+
+// The commented text written to a new config.toml tells the user what happens without each key:
+// every default it states, in a sentence or as a commented key, is the one the launcher uses.
+TEST(ConfigTemplate, EveryDefaultItStatesIsTheOneInUse)
+{
+    test::TempDir dir;
+    test::ScopedEnv home("HOME", (dir / "home").string());
+    test::ScopedEnv xdg_data("XDG_DATA_HOME", std::nullopt);
+    test::ScopedEnv gitlab_url("GITLAB_URL", std::nullopt);
+    test::ScopedEnv social_url("OVRA_SOCIAL_URL", std::nullopt);
+    const Config defaults = Config::parse("", "config.toml").value();
+
+    std::vector<std::string> lines;
+    const std::string text = config::default_text();
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    auto line_with = [&](std::string_view part) {
+        auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+        EXPECT_NE(found, lines.end()) << part;
+        return found == lines.end() ? std::string() : *found;
+    };
+    auto after = [](const std::string& line, std::string_view marker) {
+        const auto at = line.rfind(marker); // the last: a line may hold a key and a comment
+        return at == std::string::npos ? std::string() : line.substr(at + marker.size());
+    };
+
+    // The commented keys of the top show the values in use: uncommented, they change nothing.
+    for (std::string_view key : {"# gitlab_url = ", "# group = ", "# launcher_project = ", "# social_url = \"h"}) {
+        const std::string line = line_with(key);
+        auto read = Config::parse(line.substr(2), "config.toml");
+        ASSERT_TRUE(read) << line << ": " << read.error().to_string();
+        EXPECT_EQ(read->gitlab_url, defaults.gitlab_url) << line;
+        EXPECT_EQ(read->group, defaults.group) << line;
+        EXPECT_EQ(read->launcher_project, defaults.launcher_project) << line;
+        EXPECT_EQ(read->social_url, defaults.social_url) << line;
+    }
+
+    // The sentences that say "default".
+    std::size_t checked = 0;
+    { // "by default every project in the GitLab group shows up in the library"
+        EXPECT_TRUE(line_with("by default every").ends_with("by default every")) << "the sentence goes on below";
+        EXPECT_TRUE(defaults.app.empty());
+        auto apps = config::merge_overrides({project("bare", "Bare"), project("other", "Other")}, defaults);
+        EXPECT_EQ(ids(apps), (std::vector<std::string>{"bare", "other"}));
+        ++checked;
+    }
+    { // install_dir
+        const std::string stated = after(line_with("# install_dir = "), "# default: ");
+        ASSERT_TRUE(stated.starts_with("~/")) << stated;
+        EXPECT_EQ(dir / "home" / stated.substr(2), config::install_dir(defaults));
+        ++checked;
+    }
+    { // the social server
+        const std::string line = line_with(" by default (or OVRA_SOCIAL_URL)");
+        EXPECT_EQ(line, "# " + defaults.social_url + " by default (or OVRA_SOCIAL_URL). The launcher still works");
+        ++checked;
+    }
+    { // source
+        const std::string choices = after(line_with("# source = \"job\""), "# ");
+        EXPECT_TRUE(choices.starts_with(fmt::format("{} (default) |", source_word(CatalogApp{}.source)))) << choices;
+        auto apps = config::merge_overrides({project("bare", "Bare")}, defaults);
+        EXPECT_EQ(apps.at(0).source, Source::Package);
+        ++checked;
+    }
+    { // the package name
+        EXPECT_EQ(after(line_with("registry under `package`"), "(default: "), "the app's id).");
+        Config with_override = defaults;
+        AppOverride tool = override_for("tool");
+        tool.project = "studio/builder";
+        with_override.app.push_back(tool);
+        auto apps = config::merge_overrides({project("skyline-drift", "Skyline Drift")}, with_override);
+        ASSERT_EQ(ids(apps), (std::vector<std::string>{"skyline-drift", "tool"}));
+        for (const CatalogApp& app : apps) EXPECT_EQ(app.package, app.id) << app.project;
+        ++checked;
+    }
+    const auto stating = std::count_if(lines.begin(), lines.end(),
+                                       [](const std::string& l) { return l.find("default") != std::string::npos; });
+    EXPECT_EQ(static_cast<std::size_t>(stating), checked) << "a default the template states is left unchecked";
 }
 
 } // namespace

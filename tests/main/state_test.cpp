@@ -240,6 +240,27 @@ TEST(WriteAtomic, AFailedRenameLeavesTheTargetAndNoTemporaryFile)
     EXPECT_FALSE(fs::exists(dir / "state.json.tmp"));
 }
 
+// On a full disk the temporary file is created but can't be filled: it goes, the old file stays,
+// and a save once there is room again works as usual.
+TEST(WriteAtomic, AFullDiskLeavesTheOldFileAndNoTemporaryFile)
+{
+    test::TempDir dir;
+    test::PrivateTmpfs disk(dir.path(), 256 << 10);
+    if (!disk.why_not().empty()) GTEST_SKIP() << "no private tmpfs: " << disk.why_not();
+    const fs::path target = dir / "state.json";
+    ASSERT_TRUE(launcher::write_atomic(target, "old"));
+    disk.fill();
+    auto result = launcher::write_atomic(target, std::string(64 << 10, 'x'));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().to_string(),
+              "writing " + (dir / "state.json.tmp").string() + ": No space left on device (os error 28)");
+    EXPECT_EQ(test::read_text(target), "old");
+    EXPECT_FALSE(fs::exists(dir / "state.json.tmp"));
+    disk.free();
+    ASSERT_TRUE(launcher::write_atomic(target, "new"));
+    EXPECT_EQ(test::read_text(target), "new");
+}
+
 // ---- Reading ------------------------------------------------------------------------------
 
 TEST(StateRead, RulesOfTheFile)
@@ -278,9 +299,10 @@ TEST(StateRead, RulesOfTheFile)
         {R"({"installed": {}, "store_sort": {"odd": [1]}})", true},
         {R"({"installed": {}, "hq": {"post": {"published_at": 1}}})", false},
         {R"({"installed": {}, "hq": {"post": null, "polls": [3, 3]}})", true},
-        {R"({"installed": {}, "input": {"glyphs": "sega"}})", true}, // default controller settings
-        {R"({"installed": {}, "input": {"glyphs": {"xbox": null}, "deadzone": 9}})", true},
-        {R"({"installed": {}, "input": {"fullscreen": false, "fullscreen": false}})", true},
+        {R"({"installed": {}, "input": {"glyphs": "sega"}})", false},
+        {R"({"installed": {}, "input": {"glyphs": {"xbox": null}, "deadzone": 9}})", true}, // not clamped when read
+        {R"({"installed": {}, "input": {"fullscreen": false, "fullscreen": false}})", false},
+        {R"({"installed": {}, "input": {"deadzone": "0.2"}})", false},
     };
     for (const auto& c : cases) {
         auto state = State::parse(c.text);
@@ -489,6 +511,20 @@ TEST(DataFolder, EnvironmentRules)
         s.ui_muted = true;
         s.save();
         EXPECT_EQ(State::load(), s);
+    }
+    {
+        // Folder names are bytes: one that is not UTF-8 is still where the user's state is.
+        test::ScopedEnv data("OVRA_LAUNCHER_DATA", std::nullopt);
+        test::ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+        test::ScopedEnv odd_home("HOME", (dir / "jos\xe9").string());
+        EXPECT_EQ(launcher::data_folder(), dir / "jos\xe9" / ".local/share" / "ovra-launcher");
+        test::ScopedEnv odd_xdg("XDG_DATA_HOME", (dir / "share\xff").string());
+        EXPECT_EQ(launcher::data_folder(), dir / "share\xff" / "ovra-launcher");
+        State s;
+        s.favorites = {"alpha"};
+        s.save();
+        EXPECT_EQ(State::load(), s);
+        EXPECT_TRUE(fs::exists(dir / "share\xff" / "ovra-launcher" / "state.json"));
     }
 }
 

@@ -53,10 +53,22 @@ AppFixture::AppFixture(const toolkit::Context& ctx, const std::string& config_te
     env_.push_back(std::make_unique<ScopedEnv>("GITLAB_TOKEN", std::nullopt));
     env_.push_back(std::make_unique<ScopedEnv>("OVRA_SOCIAL_URL", ""));
     env_.push_back(std::make_unique<ScopedEnv>("OVRA_DEV_USER", std::nullopt));
+    start(ctx);
+}
+
+void AppFixture::start(const toolkit::Context& ctx)
+{
     launcher::LauncherApp::StartOptions options;
     options.lan = presence::LanOptions::off();
     options.program = std::optional<std::filesystem::path>();
     app_ = ui::make_app(ctx, false, std::move(options));
+}
+
+void AppFixture::restart(const toolkit::Context& ctx)
+{
+    app_->on_exit();
+    app_.reset();
+    start(ctx);
 }
 
 AppFixture::~AppFixture() = default;

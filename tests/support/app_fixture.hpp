@@ -51,10 +51,15 @@ public:
     void set_apps(const std::vector<CatalogApp>& apps);
     // Marks the app installed at `version` with a program file in the install folder.
     void install(const std::string& id, const std::string& version);
+    // Closes the application object as the window's end does (on_exit, then its end) and starts a
+    // new one on the same folders and environment: the program's next start.
+    void restart(const toolkit::Context& ctx);
     // Applies job events as they arrive until `done` holds or the time is up; false on time-out.
     bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 private:
+    void start(const toolkit::Context& ctx);
+
     TempDir dir_;
     std::vector<std::unique_ptr<ScopedEnv>> env_;
     std::unique_ptr<launcher::LauncherApp> app_;

@@ -1,7 +1,9 @@
 #include "support/test_support.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -9,8 +11,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,6 +148,48 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
+
+std::optional<std::string> private_mounts()
+{
+    static std::optional<std::string> why_not = []() -> std::optional<std::string> {
+        // unshare refuses a new mount namespace to a process whose threads share its folders.
+        if (::unshare(CLONE_NEWNS) != 0) return std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return std::string("making the mounts private: ") + std::strerror(errno);
+        return std::nullopt;
+    }();
+    return why_not;
+}
+
+PrivateTmpfs::PrivateTmpfs(std::filesystem::path folder, std::size_t bytes) : folder_(std::move(folder))
+{
+    if (auto why = private_mounts()) {
+        why_not_ = *why;
+        return;
+    }
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    if (::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+        why_not_ = std::string("mounting a tmpfs: ") + std::strerror(errno);
+}
+
+PrivateTmpfs::~PrivateTmpfs()
+{
+    if (why_not_.empty()) ::umount2(folder_.c_str(), MNT_DETACH);
+}
+
+void PrivateTmpfs::fill()
+{
+    const std::filesystem::path filler = folder_ / ".filler";
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot create " + filler.string());
+    // Page by page, so that no partial page is left free.
+    const std::string page(4096, 'x');
+    while (::write(fd, page.data(), page.size()) > 0) {
+    }
+    ::close(fd);
+}
+
+void PrivateTmpfs::free() { ::unlink((folder_ / ".filler").c_str()); }
 
 namespace {
 int stop_pipe = -1;

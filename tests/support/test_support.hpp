@@ -40,6 +40,30 @@ private:
 void write_text(const std::filesystem::path& path, const std::string& text);
 std::string read_text(const std::filesystem::path& path);
 
+// Gives this test process a mount namespace of its own (once), so that what it mounts is seen by
+// nobody else and goes with the process. Works only before the test starts a thread, and only for
+// root; gives the reason when it can't.
+std::optional<std::string> private_mounts();
+
+// A small tmpfs mounted on an existing folder for the guard's lifetime, in the namespace of
+// private_mounts(). fill() takes every free byte, as a full disk does; free() gives them back.
+class PrivateTmpfs {
+public:
+    PrivateTmpfs(std::filesystem::path folder, std::size_t bytes);
+    ~PrivateTmpfs();
+    PrivateTmpfs(const PrivateTmpfs&) = delete;
+    PrivateTmpfs& operator=(const PrivateTmpfs&) = delete;
+
+    // Empty when mounted, else why not.
+    const std::string& why_not() const { return why_not_; }
+    void fill();
+    void free();
+
+private:
+    std::filesystem::path folder_;
+    std::string why_not_;
+};
+
 // tests/bin: the fake programs (xdg-open, notify-send, ...) that record how they were started.
 std::filesystem::path fake_bin_dir();
 // The built launcher program.

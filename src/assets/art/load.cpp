@@ -35,11 +35,7 @@ std::optional<std::string> repo_bytes(const gitlab::GitlabClient& client, const 
 
 std::optional<std::string> read_local(const fs::path& path)
 {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) return std::nullopt;
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (error || size > max_local_file) return std::nullopt;
-    auto bytes = util::read_file(path);
+    auto bytes = util::read_file(path, max_local_file);
     if (!bytes) return std::nullopt;
     return std::move(*bytes);
 }

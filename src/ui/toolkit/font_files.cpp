@@ -3,11 +3,12 @@
 #include "ui/toolkit/font_files.hpp"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 
 #include <fontconfig/fontconfig.h>
+
+#include "util/fs.hpp"
 
 namespace toolkit::detail {
 
@@ -104,13 +105,9 @@ std::shared_ptr<const std::vector<unsigned char>> read_font_file(const std::stri
         std::lock_guard lock(mutex);
         if (auto it = cache.find(path); it != cache.end()) return it->second;
     }
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec || size == 0 || size > max_bytes) return nullptr;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    auto bytes = std::make_shared<std::vector<unsigned char>>(size);
-    if (!in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(size))) return nullptr;
+    auto read = util::read_file(path, max_bytes);
+    if (!read || read->empty()) return nullptr;
+    auto bytes = std::make_shared<std::vector<unsigned char>>(read->begin(), read->end());
     std::lock_guard lock(mutex);
     return cache.try_emplace(path, std::move(bytes)).first->second;
 }
