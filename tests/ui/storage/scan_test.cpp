@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <string>
@@ -221,9 +222,20 @@ TEST_F(LeftoverFixture, StartScanRunsOnItsOwnThreadInTheSystemTempFolder)
     make_dir(temp / fmt::format("ovra-launcher-a-{}-2-Zx9Yw8", own), "in use");
     make_dir(games / ".a-old", "old");
 
+    {
+        // While a scan is under way another is refused: the slot stays as the first left it. (Two
+        // starts in a row would race: a quick first scan may be over before the second call.)
+        auto busy = storage::make_scan_slot();
+        {
+            std::lock_guard lock(busy->mutex);
+            busy->state.leftovers.begin();
+        }
+        storage::start_scan(busy, games, {"a"}, util::Repaint());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(storage::read_scan(busy).leftovers.loading()) << "refused: one scan at a time";
+    }
     auto slot = storage::make_scan_slot();
     storage::start_scan(slot, std::nullopt, {"a"}, util::Repaint());
-    storage::start_scan(slot, games, {"a"}, util::Repaint()); // refused: one scan at a time
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (storage::read_scan(slot).leftovers.loading() &&
            std::chrono::steady_clock::now() < deadline) {
