@@ -152,7 +152,7 @@ TEST_F(HubFrames, CardsWhoseInviteOrRequestIsGoneLeave)
         s.friends.emplace();
         social::UserSummary asking;
         asking.id = 105;
-        s.friends->incoming = {asking};
+        s.friends.edit().incoming = {asking};
     });
     const auto card = [](toasts::Notice::Kind kind, std::uint64_t user, std::string id) {
         toasts::Notice n;
