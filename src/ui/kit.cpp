@@ -183,6 +183,21 @@ Response back_to_library_button(const toolkit::Context& ctx, ImDrawList* list, I
     return r;
 }
 
+void next_popup_at(const char* popup_id, ImVec2 pos)
+{
+    constexpr float margin = 8;
+    // The window name Dear ImGui gives a popup of this id.
+    const std::string name = fmt::format("##Popup_{:08x}", static_cast<unsigned>(ImGui::GetID(popup_id)));
+    const ImGuiWindow* last = ImGui::FindWindowByName(name.c_str());
+    const ImVec2 size = last ? last->Size : ImVec2(0, 0);
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const float right = viewport->Pos.x + viewport->Size.x - margin;
+    const float bottom = viewport->Pos.y + viewport->Size.y - margin;
+    pos.x = std::max(std::min(pos.x, right - size.x), viewport->Pos.x + margin);
+    pos.y = std::max(std::min(pos.y, bottom - size.y), viewport->Pos.y + margin);
+    ImGui::SetNextWindowPos(pos);
+}
+
 bool menu_item(const toolkit::Context& ctx, std::string_view text)
 {
     toolkit::FontScope scope(ctx, toolkit::FontId{toolkit::proportional, 14});
