@@ -87,7 +87,8 @@ struct Response {
     Rect rect;
 };
 
-Response secondary_button(const toolkit::Context& ctx, std::string_view text);
+// `height` 0: as tall as the style's frame; else exactly that tall, the label centred.
+Response secondary_button(const toolkit::Context& ctx, std::string_view text, float height = 0);
 // "Load more" of the paged lists (a comment wall, the friends' activity), greyed out and
 // answering no click while not enabled.
 Response load_more_button(const toolkit::Context& ctx, bool enabled);
@@ -106,6 +107,8 @@ bool menu_item(const toolkit::Context& ctx, std::string_view text);
 void next_popup_at(const char* popup_id, ImVec2 pos);
 Response chip(const toolkit::Context& ctx, std::string_view text, bool selected,
               const toolkit::Texture* icon = nullptr);
+// The size `chip` takes for this text (and icon), for rows that wrap their chips.
+ImVec2 chip_size(const toolkit::Context& ctx, std::string_view text, bool with_icon = false);
 
 // One 38 px row: a dim magnifier, then a frameless one-line edit of `text` filling the rest of
 // the width, showing `hint` while empty. True when the text changed this frame.
