@@ -11,6 +11,7 @@
 #include "main/art_actions.hpp"
 #include "main/busy.hpp"
 #include "main/patch_notes_popup.hpp"
+#include "main/refusals.hpp"
 #include "main/self_update.hpp"
 #include "main/server_info.hpp"
 #include "main/review_actions.hpp"
@@ -104,7 +105,18 @@ private:
                            if (auto index = row(a.app)) install_newest(*index);
                        },
                        [&](UiAction::UpdateAll&) {
-                           for (AppIndex index : apps_with_updates(app_)) install_newest(index);
+                           // A running game's files stay as they are; the others update.
+                           std::vector<AppIndex> running;
+                           bool started = false;
+                           for (AppIndex index : apps_with_updates(app_)) {
+                               if (app_.presence.is_running(app_.apps[index].app.id)) {
+                                   running.push_back(index);
+                               } else {
+                                   install_newest(index);
+                                   started = true;
+                               }
+                           }
+                           notice_updates_left_out(app_, running, started);
                        },
                        [&](UiAction::Launch& a) {
                            if (auto index = row(a.app)) app_.launch(*index, std::nullopt);
@@ -173,7 +185,10 @@ private:
                            draft.cpu = a.cpu;
                        },
                        [&](UiAction::InstallVersion& a) {
-                           if (auto index = row(a.app)) app_.install(*index, a.build);
+                           const auto index = row(a.app);
+                           if (!index) return;
+                           if (app_.presence.is_running(a.app)) return notice_version_left_out(app_, *index, a.build.version);
+                           app_.install(*index, a.build);
                        },
                        [&](UiAction::UnpinVersion& a) {
                            if (!row(a.app)) return;

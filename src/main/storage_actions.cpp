@@ -52,9 +52,12 @@ std::optional<std::vector<InstallCandidate>> candidates_of(const LauncherApp& ap
     if (const auto* install = action.get<UiAction::Install>()) {
         add_newest_of(app, install->app, out);
     } else if (action.is<UiAction::UpdateAll>()) {
-        for (std::size_t i : launcher::apps_with_updates(app)) add_newest(app, i, out);
+        // A running app is left out of the update, and so of the space it needs.
+        for (std::size_t i : launcher::apps_with_updates(app))
+            if (!app.presence.is_running(app.apps[i].app.id)) add_newest(app, i, out);
     } else if (const auto* version = action.get<UiAction::InstallVersion>()) {
-        if (auto index = app.index_of(version->app)) out.push_back(candidate(app, *index, version->build));
+        if (auto index = app.index_of(version->app); index && !app.presence.is_running(version->app))
+            out.push_back(candidate(app, *index, version->build));
     } else if (const auto* join = action.get<UiAction::InstallAndJoin>()) {
         add_newest_of(app, join->app, out);
     } else {

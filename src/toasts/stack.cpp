@@ -20,6 +20,7 @@ std::string Notice::key() const
     case Kind::PartyInvite: return fmt::format("party-invite:{}", id);
     case Kind::PartyJoining: return "party-joining";
     case Kind::Problem: return fmt::format("problem:{}", id);
+    case Kind::Refused: return fmt::format("refused:{}", id);
     }
     return {};
 }
@@ -35,6 +36,7 @@ Duration lifetime(Notice::Kind kind)
     case Notice::Kind::PartyInvite: return seconds(20);
     case Notice::Kind::PartyJoining: return seconds(10);
     case Notice::Kind::Problem: return seconds(20);
+    case Notice::Kind::Refused: return seconds(10);
     case Notice::Kind::FriendAccepted:
     case Notice::Kind::Badge:
     case Notice::Kind::FriendPlaying:
@@ -74,6 +76,7 @@ Rgb accent(const Notice& notice)
     case Notice::Kind::PartyInvite:
     case Notice::Kind::PartyJoining: return {64, 200, 184};
     case Notice::Kind::Problem: return {232, 84, 84};
+    case Notice::Kind::Refused: return {240, 176, 64};
     }
     return {176, 182, 198};
 }

@@ -32,18 +32,19 @@ struct Notice {
         PartyInvite,
         PartyJoining,
         Problem, // something of the launcher's own went wrong (a failed save)
+        Refused, // an action the launcher left undone, and why (an update while the game runs)
     };
     Kind kind = Kind::FriendOnline;
     std::uint64_t user_id = 0; // the friend, the sender or the party leader
-    std::string id;            // invite, earned badge, achievement or party-invite id
+    std::string id;            // invite, earned badge, achievement or party-invite id; Refused: which action
     std::string app;           // app id; for an achievement empty when it names none
     std::vector<Notice> held;  // Busy
     std::string tier;          // Badge: "bronze", "silver", "gold" or empty
     std::string icon;          // Badge: its icon name; Achievement: its icon file, if any
     // What the cards tell, in the notice's own copy.
-    std::string name;                // the person's display name; Problem: the whole sentence
-    std::string label;               // Badge: its display name; Achievement, Problem: its name
-    std::string description;         // Badge, Achievement; Problem: the cause, shortly
+    std::string name;                // the person's display name; Problem, Refused: the whole sentence
+    std::string label;               // Badge: its display name; Achievement, Problem, Refused: its name
+    std::string description;         // Badge, Achievement; Problem: the cause, shortly; Refused: what to do
     std::optional<std::string> join; // Invite: the join string it carries
     std::int64_t sent_at = 0;        // Invite: Unix seconds
     double percent = 0;              // Achievement: share of players who have it

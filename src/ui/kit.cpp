@@ -101,7 +101,7 @@ void paint_text(const toolkit::Context& ctx, ImDrawList* list, ImVec2 pos, std::
 
 // ---- Controls -----------------------------------------------------------------------------
 
-Response secondary_button(const toolkit::Context& ctx, std::string_view text)
+Response secondary_button(const toolkit::Context& ctx, std::string_view text, float height)
 {
     toolkit::FontScope scope(ctx, semibold_font(14));
     ImGui::PushStyleColor(ImGuiCol_Text, style::text);
@@ -109,7 +109,7 @@ Response secondary_button(const toolkit::Context& ctx, std::string_view text)
     ImVec2 pos = ImGui::GetCursorScreenPos();
     std::string label_text(text);
     Response r;
-    r.clicked = ImGui::Button(label_text.c_str());
+    r.clicked = ImGui::Button(label_text.c_str(), ImVec2(0, height));
     r.hovered = ImGui::IsItemHovered();
     r.held = ImGui::IsItemActive() && ImGui::IsMouseDown(ImGuiMouseButton_Left);
     r.rect = Rect{pos, ImGui::GetItemRectMax()};
@@ -183,6 +183,21 @@ Response back_to_library_button(const toolkit::Context& ctx, ImDrawList* list, I
     return r;
 }
 
+void next_popup_at(const char* popup_id, ImVec2 pos)
+{
+    constexpr float margin = 8;
+    // The window name Dear ImGui gives a popup of this id.
+    const std::string name = fmt::format("##Popup_{:08x}", static_cast<unsigned>(ImGui::GetID(popup_id)));
+    const ImGuiWindow* last = ImGui::FindWindowByName(name.c_str());
+    const ImVec2 size = last ? last->Size : ImVec2(0, 0);
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const float right = viewport->Pos.x + viewport->Size.x - margin;
+    const float bottom = viewport->Pos.y + viewport->Size.y - margin;
+    pos.x = std::max(std::min(pos.x, right - size.x), viewport->Pos.x + margin);
+    pos.y = std::max(std::min(pos.y, bottom - size.y), viewport->Pos.y + margin);
+    ImGui::SetNextWindowPos(pos);
+}
+
 bool menu_item(const toolkit::Context& ctx, std::string_view text)
 {
     toolkit::FontScope scope(ctx, toolkit::FontId{toolkit::proportional, 14});
@@ -199,6 +214,12 @@ bool menu_item(const toolkit::Context& ctx, std::string_view text)
     return clicked;
 }
 
+ImVec2 chip_size(const toolkit::Context& ctx, std::string_view text, bool with_icon)
+{
+    const ImVec2 ts = text_size(ctx, text, semibold_font(13));
+    return ImVec2(26 + (with_icon ? 20.f : 0.f) + ts.x, ts.y + 14);
+}
+
 Response chip(const toolkit::Context& ctx, std::string_view text, bool selected, const toolkit::Texture* icon)
 {
     ImU32 text_color = selected ? style::dark_text : style::text;
@@ -206,7 +227,7 @@ Response chip(const toolkit::Context& ctx, std::string_view text, bool selected,
     ImVec2 ts = text_size(ctx, text, font);
     float w = icon ? 20.f : 0.f;
     std::string id = fmt::format("{}##chip", text);
-    Response r = allocate(id, ImVec2(26 + w + ts.x, ts.y + 14));
+    Response r = allocate(id, chip_size(ctx, text, icon != nullptr));
     float radius = static_cast<float>(std::clamp(static_cast<int>(std::lround(r.rect.height() / 2)), 0, 255));
     ImU32 fill = selected ? style::text : r.hovered ? style::hover : style::panel;
     ImDrawList* list = ImGui::GetWindowDrawList();

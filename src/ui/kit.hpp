@@ -87,7 +87,8 @@ struct Response {
     Rect rect;
 };
 
-Response secondary_button(const toolkit::Context& ctx, std::string_view text);
+// `height` 0: as tall as the style's frame; else exactly that tall, the label centred.
+Response secondary_button(const toolkit::Context& ctx, std::string_view text, float height = 0);
 // "Load more" of the paged lists (a comment wall, the friends' activity), greyed out and
 // answering no click while not enabled.
 Response load_more_button(const toolkit::Context& ctx, bool enabled);
@@ -98,8 +99,16 @@ Response icon_button(const toolkit::Context& ctx, std::string_view icon, std::st
 Response back_to_library_button(const toolkit::Context& ctx, ImDrawList* list, ImVec2 origin);
 // Closes the enclosing popup when clicked.
 bool menu_item(const toolkit::Context& ctx, std::string_view text);
+// In place of SetNextWindowPos for a popup that opens at a place of its own (under its button):
+// its top-left corner at `pos`, moved left and up by what would run past the window's edges, 8
+// points kept free. `popup_id` is the name BeginPopup gets, in the same ID stack. The popup's
+// size is the one it had when last drawn: a popup measures itself unseen in the frame it opens,
+// so it never shows outside the window.
+void next_popup_at(const char* popup_id, ImVec2 pos);
 Response chip(const toolkit::Context& ctx, std::string_view text, bool selected,
               const toolkit::Texture* icon = nullptr);
+// The size `chip` takes for this text (and icon), for rows that wrap their chips.
+ImVec2 chip_size(const toolkit::Context& ctx, std::string_view text, bool with_icon = false);
 
 // One 38 px row: a dim magnifier, then a frameless one-line edit of `text` filling the rest of
 // the width, showing `hint` while empty. True when the text changed this frame.

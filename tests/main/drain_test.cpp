@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/app_fixture.hpp"
 #include "main/drain.hpp"
+#include "toasts/stack.hpp"
 #include "ui/actions.hpp"
 #include "ui/toolkit/headless.hpp"
 
@@ -175,6 +177,108 @@ TEST_F(Drain, DoNotDisturbChangesAreSaved)
     EXPECT_TRUE(dnd::is_on(launcher::State::load_from(state_file()).dnd, false, 0));
     apply({UiAction::SetDoNotDisturb{dnd::DndChange::off()}});
     EXPECT_FALSE(dnd::is_on(launcher::State::load_from(state_file()).dnd, false, 0));
+}
+
+// ---- Installs left out while a game runs ----------------------------------------------------------
+// A running game's files must not change under it: "Update all" updates the other apps and the
+// chosen version waits, and a notice says which and what to do.
+
+class RunningGame : public Drain {
+protected:
+    RunningGame()
+    {
+        app().gitlab.emplace(std::string("http://127.0.0.1:9")); // downloads fail; the job's events wait unread
+        for (const char* id : {"alpha", "beta", "gamma"}) {
+            fx_.install(id, "1.0");
+            app().apps[*app().index_of(id)].newest = test::sample_build(id, "2.0");
+        }
+    }
+    ~RunningGame() override { stop_installs(); }
+    // The downloads started are cancelled and their jobs waited for.
+    void stop_installs()
+    {
+        for (std::size_t i = 0; i < app().apps.size(); ++i) app().cancel_install(i);
+        fx_.pump_until([&] {
+            return std::none_of(app().apps.begin(), app().apps.end(), [](const auto& e) { return e.job.busy(); });
+        });
+    }
+    void run(std::vector<std::string> ids)
+    {
+        app().presence.with_record([&](presence::PresenceRecord& r) {
+            for (const auto& id : ids) r.running[id] = 1;
+        });
+    }
+    bool downloading(const std::string& id) { return app().apps[*app().index_of(id)].job.is<launcher::InstallJob::Downloading>(); }
+    const toasts::Notice* refusal()
+    {
+        for (const auto& card : app().notices.cards)
+            if (card.notice.kind == toasts::Notice::Kind::Refused) return &card.notice;
+        return nullptr;
+    }
+};
+
+TEST_F(RunningGame, UpdateAllUpdatesTheOthersAndSaysWhichItLeftOut)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> running;
+        std::vector<std::string> updating;
+        std::string title, body, sentence; // the notice; none when the title is empty
+    };
+    const std::vector<Case> cases = {
+        {"one running", {"alpha"}, {"beta", "gamma"}, "Alpha is running", "Quit it to update it.",
+         "Alpha is running, so it wasn't updated; the other updates have started. Quit Alpha to update it."},
+        {"two running", {"alpha", "gamma"}, {"beta"}, "Alpha and Gamma are running", "Quit them to update them.",
+         "Alpha and Gamma are running, so they weren't updated; the other updates have started. Quit them to update "
+         "them."},
+        {"all running", {"alpha", "beta", "gamma"}, {}, "3 apps are running", "Quit them to update them.",
+         "Alpha, Beta and Gamma are running, so they weren't updated. Quit them to update them."},
+        {"none running", {}, {"alpha", "beta", "gamma"}, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c.running);
+        apply({UiAction::UpdateAll{}});
+        for (const char* id : {"alpha", "beta", "gamma"}) {
+            const bool updating = std::ranges::find(c.updating, id) != c.updating.end();
+            EXPECT_EQ(downloading(id), updating) << id;
+        }
+        const toasts::Notice* notice = refusal();
+        if (c.title.empty()) {
+            EXPECT_EQ(notice, nullptr);
+        } else {
+            ASSERT_NE(notice, nullptr);
+            EXPECT_EQ(notice->label, c.title);
+            EXPECT_EQ(notice->description, c.body);
+            EXPECT_EQ(notice->name, c.sentence);
+        }
+        // Back to rest for the next case.
+        stop_installs();
+        app().notices.cards.clear();
+        app().presence.with_record([](presence::PresenceRecord& r) { r.running.clear(); });
+        for (auto& entry : app().apps) entry.job.state = launcher::InstallJob::None{};
+    }
+}
+
+TEST_F(RunningGame, AnotherVersionWaitsForTheGameToEnd)
+{
+    run({"beta"});
+    gitlab::Build older = test::sample_build("beta", "1.5");
+    apply({UiAction::InstallVersion{"beta", older}});
+    EXPECT_FALSE(downloading("beta"));
+    const toasts::Notice* notice = refusal();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->label, "Beta is running");
+    EXPECT_EQ(notice->description, "Quit it to install 1.5.");
+    EXPECT_EQ(notice->name, "Beta is running, so version 1.5 wasn't installed. Quit Beta to install it.");
+    EXPECT_EQ(notice->app, "beta");
+
+    // Once the game has ended the same choice installs.
+    app().presence.with_record([](presence::PresenceRecord& r) { r.running.clear(); });
+    app().notices.cards.clear();
+    apply({UiAction::InstallVersion{"beta", older}});
+    EXPECT_TRUE(downloading("beta"));
+    EXPECT_EQ(refusal(), nullptr);
 }
 
 } // namespace

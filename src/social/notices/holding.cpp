@@ -28,7 +28,7 @@ void hold_shown_cards(toasts::NoticeStack& stack, std::vector<Notice>& held, boo
     std::vector<toasts::NoticeCard> cards = std::move(stack.cards);
     stack.cards.clear();
     for (toasts::NoticeCard& card : cards) {
-        const bool stays = card.leaving() || card.notice.kind == Kind::Problem ||
+        const bool stays = card.leaving() || card.notice.kind == Kind::Problem || card.notice.kind == Kind::Refused ||
                            (invites_through && card.notice.kind == Kind::Invite);
         if (stays) stack.cards.push_back(std::move(card));
         else hold(held, std::move(card.notice));

@@ -268,15 +268,17 @@ bool controller_in_use(const launcher::LauncherApp& app) { return app.pads && !a
 
 } // namespace draw
 
-BigPictureClick draw_big_picture(launcher::LauncherApp& app, const toolkit::Context& ctx, BigPicture& record,
-                                 const PageLayout& layout)
+namespace draw {
+namespace {
+
+// The frame's shared state for painting into the current window, which covers the screen.
+Frame frame_in_window(launcher::LauncherApp& app, const toolkit::Context& ctx, BigPicture& record,
+                      const PageLayout& layout)
 {
-    using namespace draw;
-    ImDrawList* list = ImGui::GetWindowDrawList();
     const ImVec2 pos = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
     Frame f{ctx, app, record, layout};
-    f.list = list;
+    f.list = ImGui::GetWindowDrawList();
     f.R = Rect{pos, ImVec2(pos.x + size.x, pos.y + size.y)};
     f.k = smoothing(ImGui::GetIO().DeltaTime);
     f.controller = controller_in_use(app);
@@ -284,11 +286,27 @@ BigPictureClick draw_big_picture(launcher::LauncherApp& app, const toolkit::Cont
     const ImVec2 delta = ImGui::GetIO().MouseDelta;
     f.pointer_moved = delta.x != 0 || delta.y != 0;
     f.click = click::Nothing{};
+    return f;
+}
+
+float entry_fade(const toolkit::Context& ctx, const BigPicture& record)
+{
+    return entry_opacity(std::chrono::duration<float>(ctx.now() - record.entered_at).count());
+}
+
+} // namespace
+} // namespace draw
+
+BigPictureClick draw_big_picture(launcher::LauncherApp& app, const toolkit::Context& ctx, BigPicture& record,
+                                 const PageLayout& layout, OverlayPlace overlay)
+{
+    using namespace draw;
+    Frame f = frame_in_window(app, ctx, record, layout);
+    ImDrawList* list = f.list;
     const int first_vertex = list->VtxBuffer.Size;
 
     // 1. The entry fade.
-    const float since = std::chrono::duration<float>(ctx.now() - record.entered_at).count();
-    const float opacity = entry_opacity(since);
+    const float opacity = entry_fade(ctx, record);
     if (opacity < 1) f.more = true;
 
     // 2. A new page starts at its top.
@@ -319,13 +337,33 @@ BigPictureClick draw_big_picture(launcher::LauncherApp& app, const toolkit::Cont
     if (std::optional<Rect> tab = paint_top_bar(f)) // 9
         target = tab;
     paint_highlight(f, target); // 10
-    if (f.menu_open) paint_overlay(f); // 11
-    paint_hints(f);                    // 12
+    // 11, 12: the overlay and the hints over it, unless they come later in their own window.
+    if (!f.menu_open || overlay == OverlayPlace::InPanel) {
+        if (f.menu_open) paint_overlay(f);
+        paint_hints(f);
+    }
 
     if (opacity < 1) fade_vertices(list, first_vertex, opacity);
     // 13. Another frame while something moves; the clock at least every 20 s.
     if (f.more) ctx.request_repaint();
     ctx.request_repaint_after(std::chrono::seconds(20));
+    return f.click;
+}
+
+BigPictureClick draw_big_picture_overlay(launcher::LauncherApp& app, const toolkit::Context& ctx, BigPicture& record,
+                                         const PageLayout& layout)
+{
+    using namespace draw;
+    Frame f = frame_in_window(app, ctx, record, layout);
+    if (!f.menu_open) return f.click;
+    const int first_vertex = f.list->VtxBuffer.Size;
+    paint_overlay(f);
+    paint_hints(f);
+    if (const float opacity = entry_fade(ctx, record); opacity < 1) {
+        fade_vertices(f.list, first_vertex, opacity);
+        f.more = true;
+    }
+    if (f.more) ctx.request_repaint();
     return f.click;
 }
 

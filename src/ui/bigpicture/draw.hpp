@@ -33,9 +33,18 @@ struct Nothing {
 } // namespace click
 using BigPictureClick = std::variant<click::ItemClicked, click::TabClicked, click::MenuRowClicked, click::Nothing>;
 
+// Where the menu overlay (the dim with the open menu or the setup wizard, and the hints bar over
+// it) is painted: in the panel with the rest, or later in a window of its own above the notice
+// cards, which must not cover an open menu.
+enum class OverlayPlace { InPanel, Later };
+
 // Paints the screen inside the panel the frame opened (covering the window, no inner margin).
 // Writes only the record's drawing state, the focus on hover and the live-pad-view request.
 BigPictureClick draw_big_picture(launcher::LauncherApp& app, const toolkit::Context& ctx, BigPicture& record,
-                                 const PageLayout& layout);
+                                 const PageLayout& layout, OverlayPlace overlay = OverlayPlace::InPanel);
+// The overlay that `draw_big_picture` left for later, while a menu is open or the wizard runs,
+// painted inside the window the frame opened for it (covering the screen); what it clicked.
+BigPictureClick draw_big_picture_overlay(launcher::LauncherApp& app, const toolkit::Context& ctx, BigPicture& record,
+                                         const PageLayout& layout);
 
 } // namespace bigpicture

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "controllers/labels.hpp"
 #include "controllers/mapping.hpp"
@@ -252,17 +254,42 @@ ui::Actions frame(launcher::LauncherApp& app, const toolkit::Context& ctx, std::
                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                        ImGuiWindowFlags_NoScrollWithMouse;
     BigPictureClick click = click::Nothing{};
+    // An open menu (or the setup wizard) lies above the notice cards: its overlay gets a window of
+    // its own, begun after theirs.
+    const bool menu_open = record->menu.has_value() || app.wizard.has_value();
     const bool shown = ImGui::Begin("big-picture", nullptr, flags);
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor();
-    if (shown) click = draw_big_picture(app, ctx, *record, layout);
+    if (shown)
+        click = draw_big_picture(app, ctx, *record, layout, menu_open ? OverlayPlace::Later : OverlayPlace::InPanel);
     ImGui::End();
-    leave = apply_click(app, *record, layout, click, actions) || leave;
 
     // No dock over big picture; the notice cards stack above its place in the corner.
     friends::pin_dock_point(ctx, viewport->Pos.x + viewport->Size.x - 64, viewport->Pos.y + viewport->Size.y - 56);
     notify_cue(app, *record);
     toasts::notice_stack(app, ctx, actions);
+
+    if (menu_open) {
+        ImGui::SetNextWindowPos(viewport->Pos);
+        ImGui::SetNextWindowSize(viewport->Size);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        constexpr ImGuiWindowFlags overlay_flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
+                                                   ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav |
+                                                   ImGuiWindowFlags_NoFocusOnAppearing;
+        if (ImGui::Begin("big-picture-menu", nullptr, overlay_flags)) {
+            // The cards come to the front every frame; the menu goes in front of them, but stays
+            // under a dialog that opens over big picture.
+            if (!ImGui::GetTopMostPopupModal()) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+            if (const BigPictureClick menu = draw_big_picture_overlay(app, ctx, *record, layout);
+                !std::holds_alternative<click::Nothing>(menu))
+                click = menu;
+        }
+        ImGui::End();
+        ImGui::PopStyleVar(2);
+    }
+    leave = apply_click(app, *record, layout, click, actions) || leave;
 
     app.big_picture = std::move(record);
     if (leave) {

@@ -291,7 +291,7 @@ bool draw_invite_friend_button(const launcher::LauncherApp& app, const std::stri
     ImGui::PushID(app_id.c_str());
     const ui::Response r = ui::secondary_button(ctx, "Invite friend…");
     if (r.clicked) ImGui::OpenPopup("invite-friend-menu");
-    ImGui::SetNextWindowPos(ImVec2(r.rect.min.x, r.rect.max.y + 4));
+    ui::next_popup_at("invite-friend-menu", ImVec2(r.rect.min.x, r.rect.max.y + 4));
     if (ImGui::BeginPopup("invite-friend-menu")) {
         party::lobby_invite_panel(app, app_id, *lists, hub, actions, ctx);
         ImGui::EndPopup();

@@ -248,7 +248,7 @@ void board_header(const toolkit::Context& ctx, const std::string& app, const std
             popup_width = 460;
             two = true;
         }
-        ImGui::SetNextWindowPos(ImVec2(row.x, row.y + 34));
+        ui::next_popup_at(popup_name.c_str(), ImVec2(row.x, row.y + 34));
         ImGui::SetNextWindowSize(ImVec2(popup_width, 0));
         ImGui::PushStyleColor(ImGuiCol_PopupBg, style::dialog);
         if (ImGui::BeginPopup(popup_name.c_str())) {

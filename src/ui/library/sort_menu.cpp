@@ -67,7 +67,7 @@ void sort_button(const toolkit::Context& ctx, discover::StoreSort current, ui::A
         memory->SetBool(shut_key, false);
     }
 
-    ImGui::SetNextWindowPos(ImVec2(rect.min.x, rect.max.y + 4));
+    ui::next_popup_at(sort_popup_id, ImVec2(rect.min.x, rect.max.y + 4));
     ImGui::SetNextWindowSize(ImVec2(menu_width(rect), 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6, 6));
     ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, 6);

@@ -301,7 +301,7 @@ void draw_faces(float width, const social::Party& party, ui::Actions& actions, h
                             blend(ui::style::text_secondary, ui::style::text, t));
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("Invite a friend");
         if (clicked) ImGui::OpenPopup("party-invite-popup");
-        ImGui::SetNextWindowPos(ImVec2(c.x - 15, c.y + 18));
+        ui::next_popup_at("party-invite-popup", ImVec2(c.x - 15, c.y + 18));
         if (ImGui::BeginPopup("party-invite-popup")) {
             static const social::Friends no_lists;
             const auto lists = hub.friends();
@@ -357,7 +357,7 @@ void draw_game_row(float width, const social::Party& party, ui::Actions& actions
         ui::paint_text(ctx, list, ui::ALIGN_RIGHT | ui::ALIGN_CENTER_Y, "▾", {toolkit::proportional, 12},
                             bottom.x - 6, centre, 20, blend(ui::style::text_secondary, ui::style::text, t));
         if (clicked) ImGui::OpenPopup("party-game-menu");
-        ImGui::SetNextWindowPos(ImVec2(top.x, bottom.y + 2));
+        ui::next_popup_at("party-game-menu", ImVec2(top.x, bottom.y + 2));
         if (ImGui::BeginPopup("party-game-menu")) {
             game_menu(party, app, actions, ctx);
             ImGui::EndPopup();

@@ -65,7 +65,7 @@ void more_menu_button(hub::Hub& hub, const toolkit::Context& ctx, const social::
     ui::paint_text(ctx, list, ImVec2(top.x + (box.x - size.x) / 2, top.y + (box.y - size.y) / 2), "⋯", font,
                    ui::style::text_dim);
     if (clicked) ImGui::OpenPopup("safety-menu");
-    ImGui::SetNextWindowPos(ImVec2(top.x, top.y + box.y + 2));
+    ui::next_popup_at("safety-menu", ImVec2(top.x, top.y + box.y + 2));
     if (ImGui::BeginPopup("safety-menu")) {
         ImGui::Dummy(ImVec2(200, 0));
         draw_report_menu(hub, ctx, author, form, actions);
@@ -99,7 +99,7 @@ void draw_user_menu(hub::Hub& hub, const social::UserSummary& user, const toolki
     const ui::Response more = ui::secondary_button(ctx, "⋯");
     if (more.hovered) ImGui::SetTooltip("More");
     if (more.clicked) ImGui::OpenPopup("safety-user-menu");
-    ImGui::SetNextWindowPos(ImVec2(at.x, more.rect.max.y + 2));
+    ui::next_popup_at("safety-user-menu", ImVec2(at.x, more.rect.max.y + 2));
     if (ImGui::BeginPopup("safety-user-menu")) {
         ImGui::Dummy(ImVec2(200, 0));
         ReportForm form;

@@ -20,6 +20,8 @@ using launcher::LauncherApp;
 using ui::UiAction;
 namespace d = draw;
 
+constexpr float button_height = 38; // the windows' buttons, filled and secondary alike
+
 UiAction storage_action(StorageAction::Value value) { return UiAction::Storage{StorageAction{std::move(value)}}; }
 
 void low_disk(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
@@ -52,16 +54,17 @@ void low_disk(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& 
                d::regular(14), ui::style::text_secondary);
     d::space(20);
 
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(16, (38 - 17) / 2.f));
-    if (ui::colored_button(ctx, "Open Storage", ui::style::accent, 0, 38, 14).clicked) {
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(16, ImGui::GetStyle().FramePadding.y));
+    if (ui::colored_button(ctx, "Open Storage", ui::style::accent, 0, button_height, 14).clicked) {
         actions.push_back(storage_action(StorageAction::LowDiskOpenStorage{}));
     }
     ImGui::SameLine(0, 8);
-    if (ui::secondary_button(ctx, "Install anyway").clicked) {
+    if (ui::secondary_button(ctx, "Install anyway", button_height).clicked) {
         actions.push_back(storage_action(StorageAction::LowDiskInstallAnyway{}));
     }
     ImGui::SameLine(0, 8);
-    if (ui::secondary_button(ctx, "Cancel").clicked) actions.push_back(storage_action(StorageAction::LowDiskCancel{}));
+    if (ui::secondary_button(ctx, "Cancel", button_height).clicked)
+        actions.push_back(storage_action(StorageAction::LowDiskCancel{}));
     ImGui::PopStyleVar();
     d::end_modal();
     if (dismissed) actions.push_back(storage_action(StorageAction::LowDiskCancel{}));
@@ -132,11 +135,11 @@ void free_up(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& a
     ImGui::EndChild();
 
     d::space(18);
-    if (ui::colored_button(ctx, fmt::format("Uninstall {} {}", n, word), ui::style::danger, 0, 38, 14).clicked) {
+    if (ui::colored_button(ctx, fmt::format("Uninstall {} {}", n, word), ui::style::danger, 0, button_height, 14).clicked) {
         actions.push_back(storage_action(StorageAction::ConfirmUninstall{}));
     }
     ImGui::SameLine(0, 8);
-    if (ui::secondary_button(ctx, "Cancel").clicked) {
+    if (ui::secondary_button(ctx, "Cancel", button_height).clicked) {
         actions.push_back(storage_action(StorageAction::AskUninstall{std::nullopt}));
     }
     d::end_modal();

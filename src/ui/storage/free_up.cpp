@@ -23,6 +23,7 @@ namespace d = draw;
 constexpr std::array<std::uint32_t, 4> day_choices = {30, 60, 90, 180};
 
 // The section's text on the left and its action right-aligned beside it, or under it when narrow.
+// The text is drawn with the right edge of its column in screen coordinates.
 template <class Text, class Action>
 void section(const char* id, float action_width, Text&& text, Action&& action)
 {
@@ -33,7 +34,7 @@ void section(const char* id, float action_width, Text&& text, Action&& action)
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(d::item_spacing.x, 6));
     ImGui::PushTextWrapPos(wide ? ImGui::GetCursorPosX() + width - 260 : 0.f);
-    text();
+    text(top.x + (wide ? width - 260 : width));
     ImGui::PopTextWrapPos();
     ImGui::PopStyleVar();
     ImGui::EndGroup();
@@ -94,13 +95,17 @@ void unused_section(const std::vector<std::size_t>& unused, const LauncherApp& a
     std::optional<std::uint32_t> picked;
     section(
         "unused", unused.empty() ? 0 : colored_width(ctx, button),
-        [&] {
+        [&](float right) {
             d::text(ctx, "Apps you haven't played lately", d::semibold(15), ui::style::text);
             ImGui::AlignTextToFramePadding();
             d::text(ctx, "Not played in", d::regular(13), ui::style::text_secondary);
+            // A chip that would run past the column starts the next row.
             for (std::uint32_t choice : day_choices) {
+                const std::string label = fmt::format("{} days", choice);
+                const float chip_width = ui::chip_size(ctx, label).x;
                 ImGui::SameLine(0, 8);
-                if (ui::chip(ctx, fmt::format("{} days", choice), choice == days).clicked) picked = choice;
+                if (ImGui::GetCursorScreenPos().x + chip_width > right) ImGui::NewLine();
+                if (ui::chip(ctx, label, choice == days).clicked) picked = choice;
             }
             if (unused.empty()) {
                 d::wrapped(ctx, fmt::format("Everything installed was played in the last {} days.", days),
@@ -134,7 +139,7 @@ void cache_section(const LauncherApp& app, const toolkit::Context& ctx, ui::Acti
                                      : ui::text_size(ctx, "Nothing to clear", d::regular(13)).x;
     section(
         "cache", action_width,
-        [&] {
+        [&](float) {
             d::text(ctx, "Launcher cache", d::semibold(15), ui::style::text);
             d::wrapped(ctx, "Downloads and unpacked builds left behind by installs that didn't finish.",
                        d::regular(13), ui::style::text_secondary);
@@ -170,7 +175,7 @@ void depth_tools_section(const LauncherApp& app, const toolkit::Context& ctx, ui
         fmt::format("3D depth tools{}", usage ? fmt::format(" · {}", disk::format_size(*usage)) : std::string());
     section(
         "depth-tools", secondary_width(ctx, "Remove"),
-        [&] {
+        [&](float) {
             d::text(ctx, title, d::semibold(15), ui::style::text);
             d::wrapped(ctx, "For making cover depth maps. You can set them up again from an app's settings.",
                        d::regular(13), ui::style::text_secondary);

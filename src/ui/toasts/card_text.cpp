@@ -127,6 +127,10 @@ CardText card_text(const Notice& notice, const AppFacts& app, std::int64_t now)
         t.body = "Your changes are kept; retrying";
         if (!notice.description.empty()) t.third = notice.description;
         break;
+    case Kind::Refused:
+        t.title = notice.label;
+        t.body = notice.description;
+        break;
     }
     return t;
 }

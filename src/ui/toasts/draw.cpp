@@ -189,7 +189,8 @@ void paint_emblem(const launcher::LauncherApp& app, const toolkit::Context& ctx,
         paint_glint(ctx, list, rect, card, now);
         break;
     }
-    case Notice::Kind::Problem: {
+    case Notice::Kind::Problem:
+    case Notice::Kind::Refused: {
         list->AddCircleFilled(c, 24, scaled(accent, 0.12, 31), 48);
         toolkit::FontId font{ui::bold, 22};
         ImVec2 size = ui::text_size(ctx, "!", font);
@@ -293,7 +294,8 @@ void body_click(const launcher::LauncherApp& app, const NoticeCard& card, const 
         if (opens_app) actions.push_back(ui::UiAction::OpenApp{notice.app});
         break;
     case Notice::Kind::Busy: new_notices.push_back(notice.held); break;
-    case Notice::Kind::Problem: break;
+    case Notice::Kind::Problem:
+    case Notice::Kind::Refused: break;
     }
 }
 
@@ -525,7 +527,8 @@ bool notice_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
     if (inside && !card.leaving()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     if (body_hovered && !over_control && notice.kind == Notice::Kind::Busy)
         ImGui::SetTooltip("%s\nClick to see them", notices::summary_line(notice.held).c_str());
-    if (body_hovered && !over_control && notice.kind == Notice::Kind::Problem && !notice.name.empty())
+    if (body_hovered && !over_control &&
+        (notice.kind == Notice::Kind::Problem || notice.kind == Notice::Kind::Refused) && !notice.name.empty())
         ImGui::SetTooltip("%s", notice.name.c_str());
     if (x_clicked) {
         dismissed.push_back(card.seq);

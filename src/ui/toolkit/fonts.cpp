@@ -137,6 +137,37 @@ void add_base(std::set<char32_t>& out, float size)
         out.insert(c);
 }
 
+// Pictographs (the emoji blocks from U+1F000 on) come from a fallback face whose design puts
+// many of them well inside its em (Symbola's hand is 0.7 of it, so a 16 px thumb was drawn about
+// 9 px high). Each one is baked from a size of its own so that its ink fills the em square of the
+// family's first face, the way emoji sit in text, and centred on the line.
+bool is_pictograph(char32_t c) { return c >= 0x1F000 && c <= 0x1FAFF; }
+
+struct Placement {
+    float size = 0;     // the size to bake the pictograph's face at
+    float offset_y = 0; // moves the glyph so its ink is centred on the line
+};
+
+// Where the pictograph `c` of `face` goes among text of `primary` at `size` (as Dear ImGui's
+// FreeType builder sizes faces: ascender minus descender is the size, whole pixels only).
+std::optional<Placement> pictograph_placement(FT_Face primary, FT_Face face, char32_t c, float size)
+{
+    const FT_UInt glyph = FT_Get_Char_Index(face, c);
+    if (glyph == 0 || FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return std::nullopt;
+    const FT_Glyph_Metrics& m = face->glyph->metrics; // font units
+    const double ink = static_cast<double>(std::max(m.width, m.height));
+    const double face_dim = static_cast<double>(face->ascender - face->descender);
+    const double primary_dim = static_cast<double>(primary->ascender - primary->descender);
+    if (ink <= 0 || face_dim <= 0 || primary_dim <= 0) return std::nullopt;
+    const double em = size * primary->units_per_EM / primary_dim;
+    const double baked = std::clamp(std::round(em * face_dim / ink), 1.0, std::ceil(static_cast<double>(size)) * 4);
+    const double k = baked / face_dim; // pixels per font unit at the baked size
+    const double baseline = std::ceil(std::trunc(size) * primary->ascender / primary_dim);
+    const double top = baseline - static_cast<double>(m.horiBearingY) * k;
+    const double bottom = top + static_cast<double>(m.height) * k;
+    return Placement{static_cast<float>(baked), static_cast<float>(std::round(size / 2 - (top + bottom) / 2))};
+}
+
 float quantize(float size)
 {
     if (!std::isfinite(size)) return 14.f;
@@ -463,6 +494,20 @@ void Fonts::build(ImFontAtlas& atlas)
         std::set<char32_t> cps;
         add_base(cps, key.size);
         if (auto it = extras_.find(key.family); it != extras_.end()) cps.insert(it->second.begin(), it->second.end());
+        auto family = defs.families.find(key.family);
+        const std::string* first_face =
+            family != defs.families.end() && !family->second.empty() ? &family->second.front() : nullptr;
+        // The pictographs a fallback face supplies are baked one by one, after the rest.
+        std::vector<std::pair<char32_t, std::string>> pictographs;
+        for (auto it = cps.lower_bound(0x1F000); it != cps.end() && is_pictograph(*it);) {
+            auto face = face_for(key.family, *it);
+            if (face && first_face && *face != *first_face) {
+                pictographs.emplace_back(*it, std::move(*face));
+                it = cps.erase(it);
+            } else {
+                ++it;
+            }
+        }
         auto& ranges = impl_->ranges.emplace_back();
         for (auto it = cps.begin(); it != cps.end();) {
             char32_t first = *it, last = *it;
@@ -473,10 +518,11 @@ void Fonts::build(ImFontAtlas& atlas)
         ranges.push_back(0);
 
         ImFont* font = nullptr;
-        auto add = [&](const FontFace* face) {
+        auto add = [&](const FontFace* face, const ImWchar* glyphs = nullptr, Placement placement = {}) {
             ImFontConfig cfg;
-            cfg.SizePixels = key.size;
-            cfg.GlyphRanges = ranges.data();
+            cfg.SizePixels = placement.size > 0 ? placement.size : key.size;
+            cfg.GlyphOffset.y = placement.offset_y;
+            cfg.GlyphRanges = glyphs ? glyphs : ranges.data();
             cfg.MergeMode = font != nullptr;
             cfg.FontNo = face ? face->index : 0;
             std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.1f (%s)", key.family.c_str(), key.size,
@@ -497,7 +543,6 @@ void Fonts::build(ImFontAtlas& atlas)
             }
             if (!font) font = added;
         };
-        auto family = defs.families.find(key.family);
         if (family != defs.families.end())
             for (const auto& name : family->second) {
                 const FontFace* face = defs.face(name);
@@ -510,6 +555,20 @@ void Fonts::build(ImFontAtlas& atlas)
                 }
                 add(face);
             }
+        if (font && first_face) {
+            const auto primary = impl_->ft_faces.find(*first_face);
+            for (const auto& [c, name] : pictographs) {
+                const FontFace* face = defs.face(name);
+                const auto ft = impl_->ft_faces.find(name);
+                if (!face || face->builtin || ft == impl_->ft_faces.end() || !ft->second) continue;
+                std::optional<Placement> placement;
+                if (primary != impl_->ft_faces.end() && primary->second)
+                    placement = pictograph_placement(primary->second, ft->second, c, key.size);
+                const auto& glyph = impl_->ranges.emplace_back(
+                    std::vector<ImWchar>{static_cast<ImWchar>(c), static_cast<ImWchar>(c), 0});
+                add(face, glyph.data(), placement.value_or(Placement{}));
+            }
+        }
         if (!font) add(nullptr);
         impl_->fonts[key] = font;
         impl_->keys[font] = key;

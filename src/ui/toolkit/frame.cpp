@@ -13,6 +13,24 @@
 
 namespace toolkit {
 
+namespace {
+
+// Whether the frame took a press, a release, a key, typed text or a wheel turn, or left input
+// queued: Dear ImGui hands fast input over one change a frame, so a quick click's release waits
+// for the frame after its press. Moving the pointer alone does not count: hover answers at once.
+bool input_answered_next_frame()
+{
+    const ImGuiContext& g = *GImGui;
+    if (!g.InputEventsQueue.empty()) return true;
+    for (const ImGuiInputEvent& event : g.InputEventsTrail)
+        if (event.Type == ImGuiInputEventType_MouseButton || event.Type == ImGuiInputEventType_MouseWheel ||
+            event.Type == ImGuiInputEventType_Key || event.Type == ImGuiInputEventType_Text)
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool before_frame(const Context& ctx)
 {
     auto now = ctx.now();
@@ -34,6 +52,11 @@ void after_update(const Context& ctx)
     // would stop the fade at its first steps.
     if (ImGui::GetTopMostPopupModal() && g.DimBgRatio < 1.0f) ctx.request_repaint_after(std::chrono::milliseconds(0));
     if (ctx.fonts().wants_rebuild()) ctx.request_repaint_after(std::chrono::milliseconds(0));
+    // A click changes what the pages keep for themselves (an expander's flag, a chosen tab, a
+    // popup opened) while they draw, and only the next frame shows it. Such a change pushes no
+    // action that would wake the loop, and the frame of the click can look like the one before it
+    // (a link has no pressed look), so the loop could go to sleep one frame short.
+    if (input_answered_next_frame()) ctx.request_repaint();
 }
 
 void after_render(const Context& ctx)

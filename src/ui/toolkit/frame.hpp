@@ -13,7 +13,7 @@ class Context;
 // something new was asked. True when the atlas was rebuilt (its texture must be uploaded again).
 bool before_frame(const Context& ctx);
 // After the pages drew, before ImGui::Render: popup shadows, the pointer shape, and repaint
-// requests for animations still moving and fonts still to bake.
+// requests for animations still moving, fonts still to bake and input just answered.
 void after_update(const Context& ctx);
 // After the frame was rendered: textures whose last handle went away are deleted.
 void after_render(const Context& ctx);

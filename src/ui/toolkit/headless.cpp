@@ -83,6 +83,36 @@ void Headless::frame(const Draw& draw)
     });
 }
 
+Headless::Draw Headless::in_window(Draw draw)
+{
+    return [draw = std::move(draw)](const Context& ctx) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
+                                           ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoMove;
+        if (ImGui::Begin("headless", nullptr, flags) && draw) draw(ctx);
+        ImGui::End();
+    };
+}
+
+int Headless::run_until_idle(const Draw& draw, int limit)
+{
+    int drawn = 0;
+    while (drawn < limit) {
+        if (const std::uint64_t asked = ctx_.repaint_requests(); asked != repaints_seen_) {
+            repaints_seen_ = asked;
+            settle_.input();
+        }
+        const auto due = ctx_.repaint_deadline();
+        if (!settle_.wanted() && !(due && *due <= *now_)) break;
+        ctx_.clear_repaint_deadline(*now_ + options_.frame_step);
+        frame(draw);
+        settle_.drawn(draw_digest(*ImGui::GetDrawData()), windows_appearing());
+        ++drawn;
+    }
+    return drawn;
+}
+
 void Headless::frames(int count, const Draw& draw)
 {
     for (int i = 0; i < count; ++i) frame(draw);
@@ -90,38 +120,37 @@ void Headless::frames(int count, const Draw& draw)
 
 void Headless::frame_in_window(const Draw& draw)
 {
-    frame([&](const Context& ctx) {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
-                                           ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoMove;
-        if (ImGui::Begin("headless", nullptr, flags) && draw) draw(ctx);
-        ImGui::End();
-    });
+    frame(in_window([&](const Context& ctx) {
+        if (draw) draw(ctx);
+    }));
 }
 
 void Headless::mouse_move(ImVec2 pos)
 {
     use();
     ImGui::GetIO().AddMousePosEvent(pos.x, pos.y);
+    settle_.input();
 }
 
 void Headless::mouse_button(int button, bool down)
 {
     use();
     ImGui::GetIO().AddMouseButtonEvent(button, down);
+    settle_.input();
 }
 
 void Headless::mouse_wheel(float dx, float dy)
 {
     use();
     ImGui::GetIO().AddMouseWheelEvent(dx, dy);
+    settle_.input();
 }
 
 void Headless::key(ImGuiKey key, bool down)
 {
     use();
     ImGui::GetIO().AddKeyEvent(key, down);
+    settle_.input();
 }
 
 void Headless::type(std::string_view utf8)
@@ -129,6 +158,7 @@ void Headless::type(std::string_view utf8)
     use();
     std::string text(utf8);
     ImGui::GetIO().AddInputCharactersUTF8(text.c_str());
+    settle_.input();
 }
 
 void Headless::click(ImVec2 pos, const Draw& draw, int button)

@@ -25,6 +25,7 @@
 
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/fonts.hpp"
+#include "ui/toolkit/frame.hpp"
 
 namespace toolkit {
 
@@ -59,6 +60,14 @@ public:
     void frames(int count, const Draw& draw);
     // The same inside a borderless window that covers the display, for page content.
     void frame_in_window(const Draw& draw);
+    // `draw` inside that window, as one Draw.
+    static Draw in_window(Draw draw);
+
+    // Frames as the window's loop draws them after the input given since: while the interface
+    // settles after that input, after a frame that asked for another (request_repaint wakes the
+    // loop like an event) and while a deadline is due by the fake clock. A deadline still ahead
+    // ends the run, as the loop would sleep until it. Returns the frames drawn (at most `limit`).
+    int run_until_idle(const Draw& draw, int limit = 100);
 
     // Input, seen by the next frame.
     void mouse_move(ImVec2 pos);
@@ -97,6 +106,8 @@ private:
     std::vector<DrawnText> log_;
     std::optional<Context::Clock::time_point> last_frame_;
     Setup raw_input_hook_;
+    Settle settle_;
+    std::uint64_t repaints_seen_ = 0;
 };
 
 } // namespace toolkit

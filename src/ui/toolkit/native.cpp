@@ -17,6 +17,7 @@
 
 #include "ui/toolkit/frame.hpp"
 #include "ui/toolkit/frame_log.hpp"
+#include "ui/toolkit/pointer.hpp"
 #include "ui/toolkit/texture.hpp"
 
 namespace toolkit {
@@ -134,12 +135,8 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     // After any event the window draws until the interface has settled, then waits again.
     Settle settle;
     bool fonts_uploaded = false;
-    // The pointer as the last motion event put it. The SDL backend also asks X for the global
-    // pointer while the window has focus, and that answer can lag behind the events (seen without
-    // a window manager): it would move the pointer back to where it was before the last motion,
-    // and the click that follows would land there.
-    ImVec2 pointer(0, 0);
-    bool pointer_known = false;
+    // The pointer as the window's events put it, over the backend's guess (see pointer.hpp).
+    WindowPointer pointer;
     benchlog::FrameLog frame_log;
     const std::chrono::nanoseconds interval = frame_interval(session.window, vsync);
     std::optional<Context::Clock::time_point> last_frame;
@@ -172,11 +169,10 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
                 ctx.drop_file(event.drop.file);
                 SDL_free(event.drop.file);
             }
-            if (event.type == SDL_MOUSEMOTION) {
-                pointer = ImVec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
-                pointer_known = true;
-            }
-            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE) pointer_known = false;
+            if (event.type == SDL_MOUSEMOTION)
+                pointer.moved(ImVec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE) pointer.left(ctx);
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_ENTER) pointer.entered();
             if (event.type == SDL_QUIT) running = false;
             if (event.type == SDL_WINDOWEVENT) {
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
@@ -224,7 +220,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         }
         fonts_uploaded = true;
         ImGui_ImplSDL2_NewFrame();
-        if (pointer_known && SDL_GetMouseFocus() == session.window) ImGui::GetIO().AddMousePosEvent(pointer.x, pointer.y);
+        pointer.apply(ImGui::GetIO(), SDL_GetMouseFocus() == session.window, SDL_GetMouseState(nullptr, nullptr) != 0);
         if (const float zoom = ctx.zoom(); zoom != 1) {
             ImGuiIO& zoomed = ImGui::GetIO();
             zoomed.DisplaySize = ImVec2(zoomed.DisplaySize.x / zoom, zoomed.DisplaySize.y / zoom);

@@ -9,6 +9,7 @@
 #include "main/app.hpp"
 #include "main/drain.hpp"
 #include "support/test_support.hpp"
+#include "toasts/stack.hpp"
 #include "ui/controllers/fake_pads.hpp"
 
 namespace {
@@ -67,6 +68,45 @@ TEST_F(QuickMenu, BigPictureMenuRowsAndMoves)
     record().menu->selected = 0;
     EXPECT_FALSE(code(NavCode::Activate));
     EXPECT_FALSE(record().menu) << "Resume closes the menu";
+}
+
+// A notice card that arrives while the menu is open lies under the menu's overlay; with the menu
+// closed it lies above the screen again.
+TEST_F(QuickMenu, NoticeCardsStackUnderTheOpenMenu)
+{
+    toasts::Notice notice{.kind = toasts::Notice::Kind::FriendOnline, .user_id = 7};
+    notice.name = "Ada";
+    toasts::show(app().notices, notice);
+    std::vector<pad::NavEvent> pad_events;
+    auto frame = [&](const toolkit::Context& ctx) {
+        for (ui::UiAction& action : bigpicture::frame(app(), ctx, pad_events)) actions.push_back(std::move(action));
+        drain();
+    };
+    // The place in the frame's drawing order of the list that drew the text: later lists lie above.
+    auto layer = [&](std::string_view text) -> int {
+        const toolkit::DrawnText* drawn = ui.find_text(text);
+        if (!drawn) return -1;
+        const ImDrawData* data = ui.draw_data();
+        for (int i = 0; i < data->CmdListsCount; ++i)
+            if (data->CmdLists[i] == drawn->list) return i;
+        return -1;
+    };
+
+    code(NavCode::Menu);
+    ASSERT_TRUE(record().menu);
+    const std::string title = record().menu->title;
+    ui.frames(6, frame);
+    ASSERT_GE(layer("Ada"), 0);
+    ASSERT_GE(layer(title), 0);
+    EXPECT_LT(layer("Ada"), layer(title));
+    ASSERT_TRUE(ui.find_text("Close"));
+    EXPECT_LT(layer("Ada"), layer("Close")) << "the hints bar stays over the cards too";
+
+    record().menu.reset();
+    ui.frames(2, frame);
+    ASSERT_TRUE(ui.find_text("Ada"));
+    EXPECT_FALSE(ui.find_text(title));
+    EXPECT_GT(layer("Ada"), layer("Menu")) << "over the screen and its hints";
 }
 
 TEST_F(QuickMenu, VolumeAndMuteRulesAreSaved)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -86,6 +87,59 @@ TEST(LauncherFonts, TheAtlasHoldsTheTextStylesAndSymbols)
     EXPECT_NE(advance({ui::bold, 24}, U'W'), advance({toolkit::proportional, 24}, U'W'));
     // ImGui's default font is the body text.
     EXPECT_FLOAT_EQ(ImGui::GetIO().FontDefault->FontSize, 14);
+}
+
+// Emoji come from Symbola, whose design puts many well inside its em: the reviews' 16 px thumb
+// was 9 px high. Each pictograph fills the em of the text's own face (Inter: 2816 of the 3408
+// units from its descender to its ascender, which Dear ImGui's size spans) and is centred on the
+// line, at every size the pages draw them.
+TEST(LauncherFonts, PictographsFillTheEmOfTheTextAroundThem)
+{
+    toolkit::Headless ui(ui::install_fonts);
+    struct Case {
+        FontId font;
+        const char* text;
+        char32_t glyph;
+    };
+    const Case cases[] = {
+        {{toolkit::proportional, 16}, "👍", U'👍'},           // the Yes and No buttons
+        {{toolkit::proportional, 16}, "👎", U'👎'},
+        {{toolkit::proportional, 12.4f}, "👍", U'👍'},        // a review's chip
+        {{toolkit::proportional, 12}, "Pick 👍 or 👎 first.", U'👎'},
+        {{ui::semibold, 14}, "🎮 Controller", U'🎮'},
+        {{toolkit::proportional, 20}, "🔍", U'🔍'},
+    };
+    auto draw = [&](const toolkit::Context& ctx) {
+        float y = 0;
+        for (const Case& c : cases) {
+            const toolkit::ResolvedFont r = ctx.fonts().resolve(c.font);
+            ImGui::GetWindowDrawList()->AddText(r.font, r.size, ImVec2(10, y), IM_COL32_WHITE, c.text);
+            y += 30;
+        }
+    };
+    auto& fonts = ui.ctx().fonts();
+    auto baked = [&] {
+        for (const Case& c : cases)
+            if (!fonts.has_glyph(c.font, c.glyph)) return false;
+        return true;
+    };
+    for (int i = 0; i < 20 && !baked(); ++i) {
+        ui.frame_in_window(draw);
+        ui.advance(300ms);
+        fonts.wait_for_lookup(2s);
+    }
+    ASSERT_TRUE(baked());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ImFont* font = fonts.resolve(c.font).font;
+        const ImFontGlyph* glyph = font->FindGlyphNoFallback(static_cast<ImWchar>(c.glyph));
+        ASSERT_NE(glyph, nullptr);
+        const float em = font->FontSize * 2816.f / 3408.f;
+        const float ink = std::max(glyph->X1 - glyph->X0, glyph->Y1 - glyph->Y0);
+        EXPECT_NEAR(ink, em, 1.5f) << "baked at " << font->FontSize;
+        EXPECT_NEAR((glyph->Y0 + glyph->Y1) / 2, font->FontSize / 2, 1.0f);
+        EXPECT_GE(glyph->AdvanceX, glyph->X1) << "the next letter starts after it";
+    }
 }
 
 TEST(LauncherFonts, BoldAtAnySize)

@@ -13,6 +13,7 @@
 #include "dnd/settings.hpp"
 #include "fakes/fake_social.hpp"
 #include "main/app.hpp"
+#include "main/drain.hpp"
 #include "main/party_actions.hpp"
 #include "main/safety_actions.hpp"
 #include "social/hub/hub.hpp"
@@ -21,6 +22,7 @@
 #include "social/party.hpp"
 #include "social/people.hpp"
 #include "support/app_fixture.hpp"
+#include "support/floating_windows.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/friends/face/avatar.hpp"
 #include "ui/friends/dock.hpp"
@@ -297,6 +299,34 @@ TEST_F(Dock, TheClosedHeaderCountsRequestsAndFriendsOnline)
     ui.mouse_move(ui.text_rect("1")->center());
     settle();
     EXPECT_TRUE(shows("1 friend request"));
+}
+
+// The "+" near the window's right edge: its tooltip, before and after the click that makes it
+// longer, lies inside the window (the dock grows with the search field, so the "+" is sought again).
+TEST_F(Dock, TheFindPeopleTooltipStaysInsideTheWindow)
+{
+    app().state.friends_open = true;
+    set_friends({{person(1, "Ann")}, {}, {}});
+    settle();
+    for (const char* tip : {"Find people", "Stop finding people"}) {
+        SCOPED_TRACE(tip);
+        ASSERT_TRUE(ui.text_rect("+"));
+        const ImVec2 plus = ui.text_rect("+")->center();
+        ui.mouse_move(plus);
+        ui.run_until_idle(dock());
+        const auto shown = test::floating_windows();
+        ASSERT_EQ(shown.size(), 1u);
+        const toolkit::DrawnText* text = nullptr;
+        for (const auto& t : ui.texts())
+            if (t.text == tip && shown[0].rect.contains(t.pos)) text = &t;
+        ASSERT_NE(text, nullptr) << "no tooltip";
+        EXPECT_TRUE(test::on_screen(shown[0].rect)) << "ends at " << shown[0].rect.max.x;
+        EXPECT_LE(ui.text_rect(tip)->max.x, shown[0].rect.max.x) << "the text runs out of its tooltip";
+        click(plus);
+        launcher::apply_actions(app(), std::move(actions));
+        actions.clear();
+        ui.run_until_idle(dock());
+    }
 }
 
 TEST_F(Dock, OwnEntryOpensTheOwnProfileAndShowsNewComments)

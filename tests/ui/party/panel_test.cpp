@@ -9,6 +9,7 @@
 #include "social/hub/state.hpp"
 #include "social/party.hpp"
 #include "support/app_fixture.hpp"
+#include "support/floating_windows.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/friends/face/avatar.hpp"
 #include "ui/games/action_button.hpp"
@@ -265,6 +266,40 @@ TEST_F(PartyUi, ThePartyInvitePanelListsOnlineFriendsOutsideTheParty)
     const social::Friends all_members{{party.members[1]}, {}, {}};
     ui.frames(2, [&](const toolkit::Context& ctx) { party::party_invite_panel(all_members, party, *app().hub, actions, ctx); });
     EXPECT_NE(ui.find_text("No other friends are online."), nullptr);
+}
+
+// The dock sits at the window's right edge; the invite popup its "+" opens is wider than the room
+// right of the "+" and moves left to stay inside the window, its "Invite" labels with it.
+TEST_F(PartyUi, TheInvitePopupStaysInsideTheWindowAtItsRightEdge)
+{
+    social::Friends friends;
+    for (int i = 0; i < 3; ++i) friends.friends.push_back(party_person(400 + i, "Friend" + std::to_string(i)));
+    state([&](hub::HubState& s) {
+        s.heartbeat.party = party_of(1);
+        s.friends = friends;
+    });
+    const auto at_edge = [&](const toolkit::Context& ctx) {
+        ImGui::SetNextWindowPos(ImVec2(1180 - 16 - 300, 300));
+        ImGui::SetNextWindowSize(ImVec2(300, 300));
+        ImGui::Begin("dock", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        party::draw_dock_section(app(), *app().hub, ctx, actions);
+        ImGui::End();
+    };
+    ui.frames(2, at_edge);
+    ASSERT_TRUE(ui.text_rect("+"));
+    ui.click(ui.text_rect("+")->center(), at_edge);
+    ui.frames(3, at_edge);
+    ASSERT_TRUE(ui.find_text("INVITE TO PARTY"));
+    const auto shown = test::floating_windows();
+    ASSERT_FALSE(shown.empty());
+    for (const auto& w : shown) EXPECT_TRUE(test::on_screen(w.rect)) << w.name << " ends at " << w.rect.max.x;
+    int invites = 0;
+    for (const auto& t : ui.texts())
+        if (t.text == "Invite") {
+            ++invites;
+            EXPECT_LE(t.pos.x + ui.text_rect("Invite")->width(), 1180) << "an Invite label is cut";
+        }
+    EXPECT_EQ(invites, 3);
 }
 
 TEST_F(PartyUi, FacesAreTheSocialAvatarsAndInviteesAreFaded)

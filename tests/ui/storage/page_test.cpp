@@ -17,10 +17,14 @@
 #include "disk/sizes.hpp"
 #include "main/app.hpp"
 #include "support/app_fixture.hpp"
+#include "support/drawn_vertices.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/storage/draw.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "util/job.hpp"
+
+#include <imgui_internal.h>
 
 namespace fs = std::filesystem;
 
@@ -524,6 +528,129 @@ TEST_F(StoragePage, FreeUpWindowListsKnownAppsAndConfirms)
     click_text("Cancel", dialogs);
     ASSERT_EQ(storage_actions().size(), 1u);
     EXPECT_EQ(storage_actions()[0], storage::StorageAction{storage::StorageAction::AskUninstall{std::nullopt}});
+}
+
+// ---- Geometry with the launcher's own fonts --------------------------------------------------
+
+// The page and its windows as the launcher draws them (its fonts and theme, no anti-aliased
+// fringes to measure through), in a window `width` points wide.
+class StorageGeometry {
+public:
+    explicit StorageGeometry(float width)
+        : ui(toolkit::Headless::Options{.display = {width, 2400}, .setup = test::sharp_edges(ui::install_fonts)}),
+          fx(ui.ctx())
+    {
+        fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
+        fx.install("alpha", "1.0");
+        fx.install("beta", "1.0");
+        fx.app().state.playtime["alpha"] = {3600, now_secs() - 100 * day};
+        std::vector<std::pair<std::string, disk::Measured>> sizes;
+        for (const char* id : {"alpha", "beta"})
+            sizes.push_back({id, disk::Measured{2'000'000'000, fx.install_dir() / id, 0, std::nullopt}});
+        const fs::path path = fx.data_dir() / "sizes.json";
+        fs::create_directories(path.parent_path());
+        test::write_text(path, disk::SizeCache::serialize(sizes).value());
+        fx.app().sizes = disk::SizeCache::load(path);
+        fx.app().storage.disk_cache.measured_at = ui.now();
+        fx.app().storage.disk_cache.figures = roomy_disk;
+    }
+    void draw(const toolkit::Headless::Draw& d)
+    {
+        for (int i = 0; i < 8; ++i) {
+            ui.frame(d);
+            ui.advance(std::chrono::milliseconds(300)); // the fonts bake the sizes drawn
+        }
+    }
+    toolkit::Headless::Draw page()
+    {
+        return toolkit::Headless::in_window([this](const toolkit::Context& ctx) { storage::draw_page(fx.app(), ctx, actions); });
+    }
+    toolkit::Headless::Draw dialogs()
+    {
+        return [this](const toolkit::Context& ctx) { storage::draw_dialogs(fx.app(), ctx, actions); };
+    }
+    // The window whose name holds `part` (a child's name ends with its own id).
+    static const ImGuiWindow* window_named(std::string_view part)
+    {
+        for (const ImGuiWindow* w : GImGui->Windows)
+            if (w->Active && std::string_view(w->Name).find(part) != std::string_view::npos) return w;
+        return nullptr;
+    }
+    // The box of the fill of exactly `colour` around the text (a button's frame).
+    std::optional<toolkit::Rect> fill_around(std::string_view text, ImU32 colour) const
+    {
+        const auto label = ui.text_rect(text);
+        if (!label) return std::nullopt;
+        std::optional<toolkit::Rect> box;
+        for (const ImDrawList* list : ui.draw_data()->CmdLists)
+            for (const ImDrawVert& v : list->VtxBuffer) {
+                if (v.col != colour || std::fabs(v.pos.y - label->center().y) > 30 ||
+                    v.pos.x < label->min.x - 40 || v.pos.x > label->max.x + 40)
+                    continue;
+                if (!box) box = toolkit::Rect{v.pos, v.pos};
+                box->min = ImVec2(std::min(box->min.x, v.pos.x), std::min(box->min.y, v.pos.y));
+                box->max = ImVec2(std::max(box->max.x, v.pos.x), std::max(box->max.y, v.pos.y));
+            }
+        return box;
+    }
+
+    static constexpr storage::DiskFigures roomy_disk{50'000'000'000, 500'000'000'000, 50'000'000'000,
+                                                     500'000'000'000, true};
+    toolkit::Headless ui;
+    test::AppFixture fx;
+    ui::Actions actions;
+};
+
+// The chips "30 days" … "180 days" keep inside the free-up card's inner margin, and clear of
+// the uninstall button beside them, from the narrowest central area (a 760 px window less the
+// side panel) to a wide one.
+TEST(StorageGeometryTest, TheDayChipsStayInsideTheFreeUpCard)
+{
+    for (float width : {496.f, 560.f, 640.f, 700.f, 916.f}) {
+        SCOPED_TRACE(width);
+        StorageGeometry g(width);
+        g.draw(g.page());
+        const ImGuiWindow* card = StorageGeometry::window_named("free-up-card");
+        ASSERT_NE(card, nullptr);
+        const float inner_right = card->Pos.x + card->Size.x - card->WindowPadding.x;
+        const auto button = g.ui.text_rect("Uninstall 1 app (2.0 GB)");
+        ASSERT_TRUE(button);
+        for (const char* label : {"30 days", "60 days", "90 days", "180 days"}) {
+            const auto text = g.ui.text_rect(label);
+            ASSERT_TRUE(text) << label;
+            const float chip_right = text->max.x + 13; // the chip's 13 px beside its text
+            EXPECT_LE(chip_right, inner_right) << label;
+            const bool beside_button = text->max.y > button->min.y - 10 && text->min.y < button->max.y + 10;
+            if (beside_button) {
+                EXPECT_LE(chip_right, button->min.x - 16) << label << " runs under the button";
+            }
+        }
+    }
+}
+
+// Every button of the two windows is 38 points high, the secondary ones too.
+TEST(StorageGeometryTest, TheWindowsButtonsAre38High)
+{
+    StorageGeometry g(1180);
+    auto& app = g.fx.app();
+    app.storage.confirm_uninstall = std::vector<std::string>{"alpha", "beta"};
+    g.draw(g.dialogs());
+    ASSERT_TRUE(g.ui.find_text("Uninstall 2 apps?"));
+    for (const char* button : {"Cancel"}) {
+        const auto fill = g.fill_around(button, ui::style::panel);
+        ASSERT_TRUE(fill) << button;
+        EXPECT_EQ(fill->height(), 38) << "free-up window: " << button;
+    }
+
+    app.storage.guard.parked_install =
+        storage::ParkedInstall<UiAction>{{"Alpha"}, UiAction::Install{"alpha"}, 3'000'000'000, 3'199'999'999, 1};
+    g.draw(g.dialogs());
+    ASSERT_TRUE(g.ui.find_text("Not enough disk space"));
+    for (const char* button : {"Install anyway", "Cancel"}) {
+        const auto fill = g.fill_around(button, ui::style::panel);
+        ASSERT_TRUE(fill) << button;
+        EXPECT_EQ(fill->height(), 38) << "low-disk window: " << button;
+    }
 }
 
 // ---- What the actions do ------------------------------------------------------------------
