@@ -268,14 +268,15 @@ TEST_F(PartyUi, ThePartyInvitePanelListsOnlineFriendsOutsideTheParty)
     EXPECT_NE(ui.find_text("No other friends are online."), nullptr);
 }
 
-// The dock sits at the window's right edge; the invite popup its "+" opens is wider than the room
-// right of the "+" and moves left to stay inside the window, its "Invite" labels with it.
+// The dock sits at the window's right edge and seven members put the invite slot at the row's
+// right end; the invite popup its "+" opens is wider than the room right of the "+" and moves
+// left to stay inside the window, its "Invite" labels with it.
 TEST_F(PartyUi, TheInvitePopupStaysInsideTheWindowAtItsRightEdge)
 {
     social::Friends friends;
     for (int i = 0; i < 3; ++i) friends.friends.push_back(party_person(400 + i, "Friend" + std::to_string(i)));
     state([&](hub::HubState& s) {
-        s.heartbeat.party = party_of(1);
+        s.heartbeat.party = party_of(7);
         s.friends = friends;
     });
     const auto at_edge = [&](const toolkit::Context& ctx) {

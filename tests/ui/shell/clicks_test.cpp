@@ -119,6 +119,20 @@ const std::vector<ControlCase>& control_cases()
              });
          },
          ui::style::dark_text},
+        {"popup begun before the link that opens it", "More", "Report",
+         [] {
+             return toolkit::Headless::in_window([](const toolkit::Context& ctx) {
+                 if (ImGui::BeginPopup("more-menu")) {
+                     ui::menu_item(ctx, "Report");
+                     ImGui::EndPopup();
+                 }
+                 const toolkit::FontId font = ui::semibold_font(13);
+                 const ImVec2 at = ImGui::GetCursorScreenPos();
+                 const ImVec2 size = ui::text_size(ctx, "More", font);
+                 if (ImGui::InvisibleButton("more", size)) ImGui::OpenPopup("more-menu");
+                 ui::paint_text(ctx, ImGui::GetWindowDrawList(), at, "More", font, ui::style::accent);
+             });
+         }},
         {"popup (the store's sort menu)", "Sort", "Most played",
          [] {
              auto actions = std::make_shared<ui::Actions>();
@@ -146,8 +160,11 @@ TEST(FrameClicks, EveryKindOfControlShowsItsClickBeforeTheLoopIdles)
         ui.mouse_button(0, false);
         EXPECT_LT(ui.run_until_idle(draw), 100) << "the loop never idles";
         const auto* outcome = ui.find_text(c.outcome);
-        ASSERT_NE(outcome, nullptr) << "the click's outcome is not on screen";
-        if (c.colour) EXPECT_EQ(outcome->color, *c.colour);
+        if (!outcome) {
+            ADD_FAILURE() << "the click's outcome is not on screen";
+            continue;
+        }
+        if (c.colour) EXPECT_EQ(outcome->color, *c.colour) << "the click's outcome is not on screen";
     }
 }
 
