@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "page_fixture.hpp"
@@ -512,7 +514,14 @@ TEST_F(TallProfilePage, TheEditorCardShowsTheDraftLiveAndTheSaveError)
     view().editor = hub::profile_draft(me);
     view().editor->display_name = "Mae Rivers";
     view().editor->accent_color = "#36b3a8";
-    draw();
+    // The faces of the card's texts are looked up off the UI thread: on a busy machine its first
+    // frames can come before they are there.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        draw();
+        if (ui.find_text("Cancel")) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < until);
     // The header previews the draft's look; the name stays as saved until the save.
     const auto name = ui.text_rect("Mae");
     ASSERT_TRUE(name);
