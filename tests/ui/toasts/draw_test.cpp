@@ -525,6 +525,10 @@ TEST_F(NoticeAnswers, ButtonsAnswerRequestsAndPartyInvitesOnTheServer)
     Notice request = person(Kind::FriendRequest, 7, "Bo");
     Notice party = person(Kind::PartyInvite, 9, "Kit");
     party.id = "p1";
+    // A second invite for the decline: one that was accepted stays answered while its accept is
+    // on its way, and a press on it then does nothing (as it must).
+    Notice other_party = party;
+    other_party.id = "p2";
     struct Case {
         const char* name;
         Notice notice;
@@ -535,7 +539,7 @@ TEST_F(NoticeAnswers, ButtonsAnswerRequestsAndPartyInvitesOnTheServer)
     const Case cases[] = {
         {"accept a friend", request, "Accept", "POST", "/v1/friends/7"},
         {"accept a party", party, "Accept", "POST", "/v1/party/invites/p1/accept"},
-        {"decline a party", party, "Decline", "DELETE", "/v1/party/invites/p1"},
+        {"decline a party", other_party, "Decline", "DELETE", "/v1/party/invites/p2"},
         {"dismiss an invite", invite("alpha", "ovra://lobby/x"), "Dismiss", "DELETE", "/v1/invites/i1"},
     };
     for (const Case& c : cases) {
