@@ -19,14 +19,6 @@ namespace {
 
 constexpr std::size_t chunk_size = 256 * 1024;
 
-bool is_disk_full(const util::Error& error)
-{
-    // The system's wording, possibly followed by the error number.
-    const std::string& cause = error.root_cause();
-    return cause.starts_with(std::strerror(ENOSPC)) || cause.starts_with(std::strerror(EDQUOT)) ||
-           cause.starts_with(std::strerror(EFBIG));
-}
-
 util::Status write_all(int fd, std::string_view data)
 {
     while (!data.empty()) {
@@ -148,7 +140,7 @@ util::Status save(BuildBody& body, const fs::path& destination, const std::atomi
         result = util::fail_errno(errno);
     if (!result) ::unlink(destination.c_str()); // the first failure is what counts
     if (!result && cancel.load()) return std::unexpected(install::cancelled());
-    if (!result && is_disk_full(result.error()))
+    if (!result && result.error().is_disk_full())
         return std::unexpected(std::move(result.error().context(
             "The disk is full, so the download couldn't be saved. Free some disk space and try again")));
     return result;

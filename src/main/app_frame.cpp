@@ -82,10 +82,16 @@ std::optional<LauncherApp::Clock::time_point> LauncherApp::retry_failed_save(Clo
         notice.kind = toasts::Notice::Kind::Problem;
         notice.id = "state-save";
         notice.label = "Couldn't save the launcher state";
-        notice.description = failure.root_cause();
-        notice.name = fmt::format("Couldn't save the launcher state: {}. Your changes are kept in this window "
-                                  "and saved as soon as writing works again.",
-                                  failure.to_string());
+        if (failure.is_disk_full()) {
+            notice.description = "The disk is full: free some disk space";
+            notice.name = "Couldn't save the launcher state: the disk that holds it is full. Your changes are kept in "
+                          "this window and saved as soon as there is room again.";
+        } else {
+            notice.description = failure.root_cause();
+            notice.name = fmt::format("Couldn't save the launcher state: {}. Your changes are kept in this window "
+                                      "and saved as soon as writing works again.",
+                                      failure.to_string());
+        }
         toasts::show(notices, std::move(notice));
         save_retry.shown = true;
         save_retry.retry_at = now + save_retry_interval;

@@ -65,18 +65,10 @@ void sync_folder(const fs::path& folder)
     ::close(fd);
 }
 
-bool is_disk_full(const util::Error& error)
-{
-    // The system's wording, possibly followed by the error number.
-    const std::string& cause = error.root_cause();
-    return cause.starts_with(std::strerror(ENOSPC)) || cause.starts_with(std::strerror(EDQUOT)) ||
-           cause.starts_with(std::strerror(EFBIG));
-}
-
 // A write that failed for want of space says so in words a user acts on.
 util::Status disk_full_sentence(util::Status status)
 {
-    if (status || !is_disk_full(status.error())) return status;
+    if (status || !status.error().is_disk_full()) return status;
     return std::unexpected(std::move(status.error().context(
         "The disk is full, so the launcher update couldn't be saved. Free some disk space and try again")));
 }

@@ -1,5 +1,6 @@
 #include "util/error.hpp"
 
+#include <cerrno>
 #include <cstring>
 
 namespace util {
@@ -37,6 +38,15 @@ std::string Error::to_string() const
         out += part;
     }
     return out;
+}
+
+bool Error::is_disk_full() const
+{
+    // The system's wording, possibly followed by the error number.
+    const std::string& cause = root_cause();
+    for (int err : {ENOSPC, EDQUOT, EFBIG})
+        if (cause.starts_with(std::strerror(err))) return true;
+    return false;
 }
 
 } // namespace util

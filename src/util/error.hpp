@@ -41,6 +41,9 @@ public:
     const std::vector<std::string>& chain() const { return chain_; }
     // The whole chain joined by ": ", as commands and job events show it.
     std::string to_string() const;
+    // A write that failed for want of room: the disk or the user's quota is full, or the file
+    // would be larger than the file system allows.
+    bool is_disk_full() const;
 
 private:
     std::vector<std::string> chain_;

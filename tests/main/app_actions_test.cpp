@@ -239,6 +239,11 @@ TEST(InstallAction, AnUpdateOnAFullDataFolderIsToldKeptAndSavedOnceThereIsRoom)
     road.app().frame_step(now);
     road.app().frame_step(now + std::chrono::milliseconds(16));
     EXPECT_EQ(problems(road.app()), std::vector<std::string>{"Couldn't save the launcher state"}) << "told once";
+    for (const toasts::NoticeCard& card : road.app().notices.cards) {
+        if (card.notice.kind != toasts::Notice::Kind::Problem) continue;
+        EXPECT_EQ(card.notice.description, "The disk is full: free some disk space") << "a sentence, not the system's";
+        EXPECT_EQ(card.notice.name.find("No space left"), std::string::npos) << card.notice.name;
+    }
 
     // The next start, the disk still full: the note tells the record what is on disk, and stays.
     road.fx->restart(road.ui.ctx());
