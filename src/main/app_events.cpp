@@ -134,7 +134,7 @@ void apply(LauncherApp& app, JobEvent::Builds event)
     if (!index) return;
     LibraryEntry& entry = app.apps[*index];
     if (!event.result) {
-        if (!event.quiet) entry.job.state = InstallJob::Failed{std::move(event.result.error())};
+        if (!event.quiet) entry.job.state = InstallJob::Failed{.message = std::move(event.result.error()), .from_check = true};
         return;
     }
     auto newest = gitlab::pick_build(*event.result, platform::this_machine.os, platform::this_machine.cpu);
@@ -143,7 +143,10 @@ void apply(LauncherApp& app, JobEvent::Builds event)
     entry.newest = std::move(newest);
     entry.builds = std::move(*event.result);
     entry.builds_loaded = true;
-    if (entry.job.is<InstallJob::Checking>()) entry.job.state = InstallJob::None{};
+    // A good look-up, even a quiet periodic one, ends an earlier failed look-up's card; a failed
+    // install keeps its own until the user acts on it.
+    const auto* failed = std::get_if<InstallJob::Failed>(&entry.job.state);
+    if (entry.job.is<InstallJob::Checking>() || (failed && failed->from_check)) entry.job.state = InstallJob::None{};
     if (changed) {
         changelog::invalidate(app.changelog, event.app);
         patchnotes::invalidate(app.patch_notes, event.app);

@@ -193,6 +193,7 @@ struct InstallJob {
     struct Uninstalling {};
     struct Failed {
         std::string message;
+        bool from_check = false; // the builds could not be looked up: the next good look-up clears it
     };
     std::variant<None, Checking, Downloading, Installing, Uninstalling, Failed> state;
 

@@ -231,6 +231,17 @@ TEST_F(Events, BuildsErrorsShowOnlyWhenNotQuiet)
     EXPECT_TRUE(app.apps[1].job.is<InstallJob::None>());
     app.apply_job_event(JobEvent::Builds{failed<std::vector<gitlab::Build>>("GET y: 404 Not Found"), "beta", false});
     EXPECT_EQ(std::get<InstallJob::Failed>(app.apps[1].job.state).message, "GET y: 404 Not Found");
+
+    // The server is back: the next quiet periodic check that succeeds ends the failed look-up's card.
+    const std::vector<gitlab::Build> found{test::sample_build("beta", "1.0")};
+    app.apply_job_event(JobEvent::Builds{found, "beta", true});
+    EXPECT_TRUE(app.apps[1].job.is<InstallJob::None>());
+    EXPECT_EQ(app.apps[1].newest->version, "1.0");
+
+    // A failed install is not the look-up's to end: its card stays until the user acts.
+    app.apps[1].job.state = InstallJob::Failed{"The download stopped halfway."};
+    app.apply_job_event(JobEvent::Builds{found, "beta", true});
+    EXPECT_EQ(std::get<InstallJob::Failed>(app.apps[1].job.state).message, "The download stopped halfway.");
 }
 
 TEST_F(Events, UpdateNoticeOncePerVersionAndOnlyWhileUnfocused)
