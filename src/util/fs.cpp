@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,6 +137,37 @@ Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t m
     // The file grew while it was read: it is refused all the same.
     if (over) return failf("{} is too big to be read (more than {})", shown_name(path), size_words(max_bytes));
     return bytes;
+}
+
+Result<MappedFile> map_file(const std::filesystem::path& path, std::uint64_t max_bytes)
+{
+    auto fd = open_for_reading(path);
+    if (!fd) return std::unexpected(std::move(fd.error()));
+    struct stat info {};
+    if (::fstat(*fd, &info) != 0) {
+        const int err = errno;
+        ::close(*fd);
+        return fail_errno(err);
+    }
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > max_bytes) {
+        ::close(*fd);
+        return fail(too_big_sentence(path, size, max_bytes));
+    }
+    if (size == 0) {
+        ::close(*fd);
+        return MappedFile{};
+    }
+    void* mapped = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, *fd, 0);
+    const int err = errno;
+    ::close(*fd); // the mapping keeps the file
+    if (mapped == MAP_FAILED) return fail_errno(err);
+    const auto length = static_cast<std::size_t>(size);
+    std::shared_ptr<const unsigned char> data(static_cast<const unsigned char*>(mapped),
+                                              [length](const unsigned char* p) {
+                                                  ::munmap(const_cast<unsigned char*>(p), length);
+                                              });
+    return MappedFile{std::move(data), length};
 }
 
 Status write_to_end(int fd, std::string_view bytes)

@@ -6,8 +6,10 @@
 // with a sentence instead of blocking the reader for ever, and a file far larger than its kind
 // ever is, is refused before it is taken into memory.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,17 @@ Result<int> open_for_reading(const std::filesystem::path& path, Links links = Li
 // text or the refusal sentence alone, without the path (callers add their own context).
 Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t max_bytes = default_read_cap,
                               Links links = Links::Follow);
+// A regular file mapped read-only, unmapped with its last owner. Nothing is copied: a page is
+// read when it is first touched, and every process mapping the file shares the system's copy.
+// Only for files that are replaced rather than rewritten in place (installed fonts): one truncated
+// while mapped would fault on the pages it lost.
+struct MappedFile {
+    std::shared_ptr<const unsigned char> data; // null for an empty file
+    std::size_t size = 0;
+};
+// Maps the whole file, refused as read_file refuses it (what is not a regular file, or is larger
+// than `max_bytes`).
+Result<MappedFile> map_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 // Reads an open descriptor to its end and closes it; more than `max_bytes` fails.
 Result<std::string> read_to_end(int fd, std::uint64_t max_bytes = default_read_cap);
 // Writes all of `bytes` to an open descriptor and closes it (a failed close is an error).

@@ -153,7 +153,7 @@ TEST(BadFiles, EveryFileTheLauncherReadsIsRefusedAtOnceWithASentence)
          }},
         {"Font.otf", "64 MB", Tells::AsAbsent, true,
          [](const fs::path&, const fs::path& file) {
-             return Seen{{}, toolkit::detail::read_font_file(file.string(), 64'000'000) == nullptr};
+             return Seen{{}, !toolkit::detail::read_font_file(file.string(), 64'000'000)};
          }},
         // Builds the user hands to the launcher: the first bytes are looked at, then they are sent.
         {"Game.AppImage", "", Tells::Nothing, true,

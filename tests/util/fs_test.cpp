@@ -33,6 +33,11 @@ auto within_seconds(const fs::path& fifo, Call call)
 }
 
 std::string error_of(const util::Result<std::string>& read) { return read ? "read " + *read : read.error().to_string(); }
+std::string error_of(const util::Result<util::MappedFile>& mapped)
+{
+    if (!mapped) return mapped.error().to_string();
+    return "read " + std::string(reinterpret_cast<const char*>(mapped->data.get()), mapped->size);
+}
 
 TEST(ReadFile, RefusesWhatIsNotARegularFileAtOnceWithASentence)
 {
@@ -62,7 +67,18 @@ TEST(ReadFile, RefusesWhatIsNotARegularFileAtOnceWithASentence)
     for (const Case& c : cases) {
         auto read = within_seconds(fifo, [&] { return util::read_file(dir / c.name, util::default_read_cap, c.links); });
         EXPECT_EQ(error_of(read), c.outcome) << c.name;
+        // A mapped file (it follows links) is refused in the same words.
+        if (c.links == util::Links::Follow) {
+            auto mapped = within_seconds(fifo, [&] { return util::map_file(dir / c.name, util::default_read_cap); });
+            EXPECT_EQ(error_of(mapped), c.outcome) << c.name << ", mapped";
+        }
     }
+    // An empty file maps as nothing, without a mapping.
+    test::write_text(dir / "empty", "");
+    auto empty = util::map_file(dir / "empty", util::default_read_cap);
+    ASSERT_TRUE(empty) << empty.error().to_string();
+    EXPECT_EQ(empty->size, 0u);
+    EXPECT_FALSE(empty->data);
     // /dev/null reads as nothing but is no file of ours.
     EXPECT_EQ(error_of(util::read_file("/dev/null")), "null is a device, not a regular file");
 }
@@ -85,6 +101,9 @@ TEST(ReadFile, RefusesAFileBiggerThanItsCapBeforeReadingIt)
     EXPECT_EQ(error_of(util::read_file(dir / "small", 10)), "read 0123456789");
     EXPECT_EQ(error_of(util::read_file(dir / "small", 9)), "small is too big to be read (10 B; at most 9 B)");
     EXPECT_EQ(error_of(util::read_file(dir / "small", 0)), "small is too big to be read (10 B; at most 0 B)");
+    EXPECT_EQ(error_of(util::map_file(big, util::default_read_cap)), "state.json is too big to be read (100 MB; at most 64 MB)");
+    EXPECT_EQ(error_of(util::map_file(dir / "small", 10)), "read 0123456789");
+    EXPECT_EQ(error_of(util::map_file(dir / "small", 9)), "small is too big to be read (10 B; at most 9 B)");
 
     // A descriptor read to its end holds to the cap too (a file that grows, a pipe).
     const int fd = ::open((dir / "small").c_str(), O_RDONLY | O_CLOEXEC);

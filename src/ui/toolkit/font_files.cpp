@@ -96,20 +96,20 @@ std::optional<FoundFile> find_covering(char32_t code_point)
     return found;
 }
 
-// Font files are read once per process: every context and every rebuild shares the bytes.
-std::shared_ptr<const std::vector<unsigned char>> read_font_file(const std::string& path, std::size_t max_bytes)
+// Font files are mapped once per process: every context and every rebuild shares the bytes, and
+// only the pages a face's tables and glyphs need are ever read.
+std::optional<util::MappedFile> read_font_file(const std::string& path, std::size_t max_bytes)
 {
     static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<const std::vector<unsigned char>>> cache;
+    static std::map<std::string, util::MappedFile> cache;
     {
         std::lock_guard lock(mutex);
         if (auto it = cache.find(path); it != cache.end()) return it->second;
     }
-    auto read = util::read_file(path, max_bytes);
-    if (!read || read->empty()) return nullptr;
-    auto bytes = std::make_shared<std::vector<unsigned char>>(read->begin(), read->end());
+    auto mapped = util::map_file(path, max_bytes);
+    if (!mapped || mapped->size == 0) return std::nullopt;
     std::lock_guard lock(mutex);
-    return cache.try_emplace(path, std::move(bytes)).first->second;
+    return cache.try_emplace(path, std::move(*mapped)).first->second;
 }
 
 std::optional<FontFace> system_face(std::string name, std::string_view family)
@@ -120,8 +120,8 @@ std::optional<FontFace> system_face(std::string name, std::string_view family)
     if (!bytes) return std::nullopt;
     FontFace face;
     face.name = std::move(name);
-    face.owned = bytes;
-    face.data = std::span<const unsigned char>(bytes->data(), bytes->size());
+    face.owned = bytes->data;
+    face.data = std::span<const unsigned char>(bytes->data.get(), bytes->size);
     face.index = file->index;
     face.path = file->path;
     return face;

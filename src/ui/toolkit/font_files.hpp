@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/toolkit/fonts.hpp"
+#include "util/fs.hpp"
 
 namespace toolkit::detail {
 
@@ -22,8 +23,9 @@ struct FoundFile {
 std::optional<FoundFile> find_family(std::string_view family);
 // A scalable face that has a glyph for the code point, sans-serif faces first.
 std::optional<FoundFile> find_covering(char32_t code_point);
-// The whole file, shared by every context and rebuild; nothing when missing or too large.
-std::shared_ptr<const std::vector<unsigned char>> read_font_file(const std::string& path, std::size_t max_bytes);
+// The whole file, mapped once per process and shared by every context and rebuild; nothing when
+// missing, empty or too large.
+std::optional<util::MappedFile> read_font_file(const std::string& path, std::size_t max_bytes);
 // A face of the family by that name, read into memory.
 std::optional<FontFace> system_face(std::string name, std::string_view family);
 

@@ -247,7 +247,7 @@ struct Fonts::Impl {
     struct Found {
         std::string path;
         int index = 0;
-        std::shared_ptr<const std::vector<unsigned char>> bytes;
+        util::MappedFile bytes;
         std::vector<char32_t> code_points;
     };
     struct Lookup {
@@ -644,7 +644,7 @@ void Fonts::start_lookup()
                         lookup.none.push_back(c);
                         continue;
                     }
-                    it = lookup.found.insert(lookup.found.end(), Impl::Found{file->path, file->index, bytes, {}});
+                    it = lookup.found.insert(lookup.found.end(), Impl::Found{file->path, file->index, *bytes, {}});
                 }
                 it->code_points.push_back(c);
             }
@@ -684,8 +684,8 @@ void Fonts::absorb_lookup()
             name = fmt::format("found:{}#{}", found.path, found.index);
             FontFace face;
             face.name = name;
-            face.owned = found.bytes;
-            face.data = std::span<const unsigned char>(found.bytes->data(), found.bytes->size());
+            face.owned = found.bytes.data;
+            face.data = std::span<const unsigned char>(found.bytes.data.get(), found.bytes.size);
             face.index = found.index;
             face.path = found.path;
             definitions_->add_face(std::move(face));

@@ -44,7 +44,7 @@ struct FontFace {
     std::string name;
     // Font file bytes used in place: static data of the program or `owned`.
     std::span<const unsigned char> data;
-    std::shared_ptr<const std::vector<unsigned char>> owned;
+    std::shared_ptr<const void> owned;
     int index = 0;    // face inside a collection file
     std::string path; // the file it came from; empty when compiled in
     // Dear ImGui's own built-in face (no data), for a machine without any of our fonts.
