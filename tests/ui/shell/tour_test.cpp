@@ -14,6 +14,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <optional>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -78,6 +80,24 @@ std::vector<std::string> visited(const std::string& out)
 
 class Tour : public test::DisplayTest {};
 
+// Asks the program to end (SIGTERM) and waits for it while reading what it still writes, so a
+// full pipe never holds it; one that has not ended within a minute is killed. Its exit status,
+// or nothing when it had to be killed.
+std::optional<int> end_child(platform::Child& child, std::initializer_list<PipeText*> pipes)
+{
+    ::kill(child.pid(), SIGTERM);
+    for (int i = 0; i < 600; ++i) {
+        if (auto done = child.try_wait()) return *done;
+        bool open = false;
+        for (PipeText* pipe : pipes) open = pipe->read_for(std::chrono::milliseconds(50)) || open;
+        // Its pipes close a moment before it can be waited for: wait all the same.
+        if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ::kill(child.pid(), SIGKILL);
+    (void)child.wait();
+    return std::nullopt;
+}
+
 TEST_F(Tour, TheProgramWalksEveryPageAgainstBothFakesAndStillAnswers)
 {
     if (IsSkipped()) return;
@@ -135,21 +155,9 @@ TEST_F(Tour, TheProgramWalksEveryPageAgainstBothFakesAndStillAnswers)
         (void)err.read_for(0ms);
     }
     const bool alive = !child->try_wait().has_value();
-    if (alive) ::kill(child->pid(), SIGTERM);
     int status = -1;
     if (alive) {
-        for (int i = 0; i < 600; ++i) {
-            if (auto done = child->try_wait()) {
-                status = *done;
-                break;
-            }
-            // Its standard error closes a moment before it can be waited for: wait all the same.
-            if (!err.read_for(100ms)) std::this_thread::sleep_for(100ms);
-        }
-        if (status == -1) {
-            ::kill(child->pid(), SIGKILL);
-            (void)child->wait();
-        }
+        status = end_child(*child, {&out, &err}).value_or(-1);
     } else {
         auto done = child->wait();
         status = done ? *done : -1;
@@ -236,8 +244,7 @@ PageAtRest frames_at(const std::string& stop, bool continuous, std::chrono::mill
     before = logged_frames(dir / "frames").size();
     std::this_thread::sleep_for(watch);
     auto frames = logged_frames(dir / "frames");
-    ::kill(child->pid(), SIGTERM);
-    (void)child->wait();
+    EXPECT_TRUE(end_child(*child, {&out}).has_value()) << "it did not end within a minute of being asked";
     result.output = out.text();
     result.after_arrival.assign(frames.begin() + static_cast<std::ptrdiff_t>(std::min(before, frames.size())),
                                 frames.end());
