@@ -638,7 +638,7 @@ util::Status State::save_to(const fs::path& path) const
     return write_atomic(path, *text);
 }
 
-void State::save() const
+void State::save()
 {
     std::error_code ec;
     fs::create_directories(data_folder(), ec);
