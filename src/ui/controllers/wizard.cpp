@@ -32,7 +32,8 @@ void wizard_input(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::A
     const WizardKeys keys{pressed(ImGuiKey_Escape), pressed(ImGuiKey_Backspace), pressed(ImGuiKey_S),
                           pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeypadEnter)};
     // The save writes state.json, so it waits for the drain like the Save button's.
-    if (wizard_frame(app.wizard, inputs, keys, now) == WizardOutcome::Save) push(actions, ControllerAction::WizardSave{});
+    if (wizard_frame(app.wizard, inputs, keys, now) == WizardOutcome::Save)
+        push(actions, ControllerAction::WizardSave{});
     ctx.request_repaint_after(std::chrono::milliseconds(250));
 }
 
