@@ -1,14 +1,18 @@
 #include "main/state.hpp"
 
-// Sections: folders; the atomic write; the records' readers; history intervals; reading State
-// (strict and salvaging); loading with the move-aside; writing State; queries and updates.
+// Sections: folders; the atomic write; the records' readers; history intervals; the fields of
+// state.json (one table that reading, salvaging and writing share); reading State (strict and
+// salvaging); loading with the move-aside; writing State; queries and updates.
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <concepts>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <type_traits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -299,71 +303,185 @@ json::Value write_history(const History& history)
     return json::Value(std::move(entries));
 }
 
-// ---- Reading State ------------------------------------------------------------------------
+// ---- The fields of state.json -------------------------------------------------------------
 
 namespace {
 
-template <class Map>
-auto text_map()
+// State's own records as the file holds them, beside their readers above.
+void put(json::Writer& out, const Installed& entry)
 {
-    return json::map<Map>(json::text);
+    out.begin_object();
+    out.member("version", entry.version);
+    out.member("path", entry.path.native()); // a path that is not UTF-8 fails finish()
+    out.end_object();
 }
 
-const json::Record<State>& state_reader()
+void put(json::Writer& out, const PlayTime& play)
 {
-    using TextMap = std::unordered_map<std::string, std::string>;
-    static const json::Record<State> reader{"struct State", {
-        json::required("installed", &State::installed,
-                       json::map<std::unordered_map<std::string, Installed>>(installed_reader())),
-        json::defaulted("hide_presence", &State::hide_presence),
-        json::defaulted("hide_friend_popups", &State::hide_friend_popups),
-        json::defaulted("pinned", &State::pinned, text_map<TextMap>()),
-        json::defaulted("announced", &State::announced, text_map<TextMap>()),
-        json::defaulted("playtime", &State::playtime,
-                        json::map<std::unordered_map<std::string, PlayTime>>(playtime_reader())),
-        json::defaulted("history", &State::history, history_reader()),
-        json::defaulted("pending_sessions", &State::pending_sessions, json::list(played_session_reader())),
-        json::optional_defaulted("whats_new", &State::whats_new, whatsnew::seen_reader()),
-        json::defaulted("favorites", &State::favorites),
-        json::defaulted("friends_open", &State::friends_open),
-        json::defaulted("dnd", &State::dnd, dnd::settings_reader()),
-        json::optional_defaulted("unused_days", &State::unused_days),
-        json::defaulted("store_sort", &State::store_sort, discover::store_sort_reader()),
-        json::defaulted("patch_notes_seen", &State::patch_notes_seen, text_map<TextMap>()),
-        json::optional_defaulted("ui_volume", &State::ui_volume),
-        json::defaulted("ui_muted", &State::ui_muted),
-        json::defaulted("hq", &State::hq, social::seen_reader()),
-        json::defaulted("input", &State::input, controllers::input_prefs_reader()),
-    }, json::Form::ObjectOnly};
-    return reader;
+    out.begin_object();
+    out.member("total_secs", play.total_secs);
+    out.member("last_played", play.last_played);
+    out.end_object();
 }
 
-// Salvaging: each field, and each entry of the maps and lists, is read on its own; what fails
-// keeps its default. Of a key given twice the last readable value counts.
-
-template <class R, class Out>
-void take(const json::Value& value, const R& reader, Out& out)
+void put(json::Writer& out, const PlayedSession& session)
 {
-    if (auto read = json::read_buffered(value, reader)) out = std::move(*read);
+    out.begin_object();
+    out.member("id", session.id);
+    out.member("app", session.app);
+    out.member("started_at", session.started_at);
+    out.member("ended_at", session.ended_at);
+    out.end_object();
 }
 
-template <class R, class Map>
-void take_entries(const json::Value& value, const R& reader, Map& out)
+// The values of other folders whose written form is not the usual one.
+void put(json::Writer& out, discover::StoreSort sort) { discover::write_store_sort(out, sort); }
+void put(json::Writer& out, const social::Seen& seen) { seen.serialize_hq(out); }
+void put(json::Writer& out, const History& history) { out.value(write_history(history)); }
+
+template <class T> inline constexpr bool is_optional = false;
+template <class T> inline constexpr bool is_optional<std::optional<T>> = true;
+
+template <class T>
+concept TextKeyed = requires { typename T::mapped_type; } && std::same_as<typename T::key_type, std::string>;
+
+// Any other value: a record that writes itself, the value inside an optional, texts, flags and
+// numbers as they are, a map as an object and a list or set as an array of their values.
+template <class V>
+void put(json::Writer& out, const V& value)
 {
-    const auto* entries = value.as_object();
-    if (!entries) return;
-    for (const auto& [key, item] : *entries) {
-        if (auto read = json::read_buffered(item, reader)) out.insert_or_assign(key, std::move(*read));
+    if constexpr (requires { value.serialize(out); }) {
+        value.serialize(out);
+    } else if constexpr (is_optional<V>) {
+        put(out, *value);
+    } else if constexpr (std::is_arithmetic_v<V> || std::is_convertible_v<const V&, std::string_view>) {
+        out.value(value);
+    } else if constexpr (TextKeyed<V>) {
+        out.begin_object();
+        for (const auto& [key, item] : value) {
+            out.key(key);
+            put(out, item);
+        }
+        out.end_object();
+    } else {
+        out.begin_array();
+        for (const auto& item : value) put(out, item);
+        out.end_array();
     }
 }
 
-template <class R, class Add>
-void take_elements(const json::Value& value, const R& reader, Add add)
+const State& defaults()
 {
-    const auto* items = value.as_array();
-    if (!items) return;
-    for (const auto& item : *items) {
-        if (auto read = json::read_buffered(item, reader)) add(std::move(*read));
+    static const State state;
+    return state;
+}
+
+// One field of the file. Its key and strict reading are the json layer's field; `salvage` reads
+// the field's value on its own from a file the strict reading refuses (none: the value read
+// alone, one that fails keeps what the field held); `write` writes the key and value, or nothing
+// for a field at its in-class default.
+struct StateField {
+    json::Field<State> strict;
+    std::function<void(const json::Value&, State&)> salvage;
+    std::function<void(json::Writer&, const State&)> write;
+};
+
+// What a field does other than the usual.
+template <class M>
+struct Rules {
+    void (*salvage)(const json::Value&, M&) = nullptr; // none: the value read alone
+    bool (*written)(const M&) = nullptr;               // none: unless at the in-class default
+};
+
+template <class M>
+std::function<void(json::Writer&, const State&)> writer(std::string key, M State::*member, bool always, Rules<M> rules)
+{
+    return [key = std::move(key), member, always, rules](json::Writer& out, const State& state) {
+        const M& value = state.*member;
+        const bool at_default = rules.written ? !rules.written(value) : value == defaults().*member;
+        if (at_default && !always) return;
+        out.key(key);
+        put(out, value);
+    };
+}
+
+// A field read and salvaged as one value (null or absent: none for an optional member, else the
+// in-class default).
+template <class M, json::Reader R>
+StateField whole(std::string key, M State::*member, R reader, Rules<M> rules = {})
+{
+    auto strict = [&] {
+        if constexpr (is_optional<M>) return json::optional_defaulted(key, member, std::move(reader));
+        else return json::defaulted(key, member, std::move(reader));
+    }();
+    std::function<void(const json::Value&, State&)> salvage;
+    if (rules.salvage) {
+        salvage = [member, fn = rules.salvage](const json::Value& value, State& state) { fn(value, state.*member); };
+    }
+    return {std::move(strict), std::move(salvage), writer(std::move(key), member, false, rules)};
+}
+
+template <class M>
+StateField whole(std::string key, M State::*member)
+{
+    if constexpr (is_optional<M>) return whole(std::move(key), member, json::reader_for<typename M::value_type>());
+    else return whole(std::move(key), member, json::reader_for<M>());
+}
+
+// A map, list or set whose entries `element` reads. Salvaging reads each entry on its own: an
+// entry that fails is dropped and the others kept. A required field is always written.
+template <class M, json::Reader R>
+StateField each(std::string key, M State::*member, R element, json::Presence presence = json::Presence::Defaulted)
+{
+    auto reader = [&] {
+        if constexpr (TextKeyed<M>) return json::map<M>(element);
+        else if constexpr (requires(M m, typename M::value_type v) { m.push_back(v); }) return json::list(element);
+        else return json::set(element);
+    }();
+    const bool required = presence == json::Presence::Required;
+    auto strict =
+        required ? json::required(key, member, std::move(reader)) : json::defaulted(key, member, std::move(reader));
+    auto salvage = [member, element = std::move(element)](const json::Value& value, State& state) {
+        M& out = state.*member;
+        if constexpr (TextKeyed<M>) {
+            const auto* entries = value.as_object();
+            if (!entries) return;
+            for (const auto& [name, item] : *entries) {
+                if (auto read = json::read_buffered(item, element)) out.insert_or_assign(name, std::move(*read));
+            }
+        } else {
+            const auto* items = value.as_array();
+            if (!items) return;
+            out.clear();
+            for (const auto& item : *items) {
+                auto read = json::read_buffered(item, element);
+                if (!read) continue;
+                if constexpr (requires { out.push_back(std::move(*read)); }) out.push_back(std::move(*read));
+                else out.insert(std::move(*read));
+            }
+        }
+    };
+    return {std::move(strict), std::move(salvage), writer(std::move(key), member, required, Rules<M>{})};
+}
+
+// The value read alone by the field's strict reading, null standing for none where it may.
+void read_alone(const json::Field<State>& field, const json::Value& value, State& state)
+{
+    if ((field.presence == json::Presence::Optional || field.presence == json::Presence::OptionalDefaulted) &&
+        value.is_null()) {
+        field.clear(state);
+        return;
+    }
+    json::Cursor cursor = json::Cursor::over(value);
+    (void)field.read(cursor, state); // a value that fails keeps what the field held
+}
+
+void salvage_history(const json::Value& value, History& history)
+{
+    const auto* entries = value.as_object();
+    if (!entries) return;
+    for (const auto& [app, text] : *entries) {
+        if (const std::string* intervals = text.as_string()) put_history_text(history, app, *intervals);
     }
 }
 
@@ -373,56 +491,77 @@ void salvage_hq(const json::Value& value, social::Seen& seen)
 {
     const auto* entries = value.as_object();
     if (!entries) {
-        take(value, social::seen_reader(), seen);
+        if (auto read = json::read_buffered(value, social::seen_reader())) seen = std::move(*read);
         return;
     }
     for (const auto& [key, item] : *entries) {
         if (key == "post") {
-            take(item, json::nullable(social::post_mark_reader()), seen.post);
+            if (auto read = json::read_buffered(item, json::nullable(social::post_mark_reader()))) seen.post = *read;
         } else if (key == "polls") {
-            if (item.as_array()) seen.polls.clear();
-            take_elements(item, json::i64, [&](std::int64_t poll) { seen.polls.insert(poll); });
+            const auto* polls = item.as_array();
+            if (!polls) continue;
+            seen.polls.clear();
+            for (const auto& poll : *polls) {
+                if (auto read = json::read_buffered(poll, json::i64)) seen.polls.insert(*read);
+            }
         }
     }
 }
 
-void salvage_field(State& state, const std::string& key, const json::Value& value)
+// Each field of the file once, in the order it is written. A new field needs its line here and
+// its member, with its in-class default, in State.
+const std::vector<StateField>& state_fields()
 {
-    if (key == "installed") take_entries(value, installed_reader(), state.installed);
-    else if (key == "hide_presence") take(value, json::boolean, state.hide_presence);
-    else if (key == "hide_friend_popups") take(value, json::boolean, state.hide_friend_popups);
-    else if (key == "pinned") take_entries(value, json::text, state.pinned);
-    else if (key == "announced") take_entries(value, json::text, state.announced);
-    else if (key == "playtime") take_entries(value, playtime_reader(), state.playtime);
-    else if (key == "history") {
-        if (const auto* entries = value.as_object()) {
-            for (const auto& [app, text] : *entries) {
-                if (const std::string* intervals = text.as_string()) put_history_text(state.history, app, *intervals);
-            }
-        }
-    } else if (key == "pending_sessions") {
-        if (value.as_array()) state.pending_sessions.clear();
-        take_elements(value, played_session_reader(),
-                      [&](PlayedSession session) { state.pending_sessions.push_back(std::move(session)); });
-    } else if (key == "whats_new") take(value, json::nullable(whatsnew::seen_reader()), state.whats_new);
-    else if (key == "favorites") {
-        if (value.as_array()) state.favorites.clear();
-        take_elements(value, json::text, [&](std::string id) { state.favorites.insert(std::move(id)); });
-    } else if (key == "friends_open") take(value, json::boolean, state.friends_open);
-    else if (key == "dnd") take(value, dnd::settings_reader(), state.dnd);
-    else if (key == "unused_days") take(value, json::nullable(json::u32), state.unused_days);
-    else if (key == "store_sort") take(value, discover::store_sort_reader(), state.store_sort);
-    else if (key == "patch_notes_seen") take_entries(value, json::text, state.patch_notes_seen);
-    else if (key == "ui_volume") take(value, json::nullable(json::u8), state.ui_volume);
-    else if (key == "ui_muted") take(value, json::boolean, state.ui_muted);
-    else if (key == "hq") salvage_hq(value, state.hq);
-    else if (key == "input") state.input = controllers::salvage_input_prefs(value);
+    static const std::vector<StateField> fields{
+        each("installed", &State::installed, installed_reader(), json::Presence::Required),
+        whole("hide_presence", &State::hide_presence),
+        whole("hide_friend_popups", &State::hide_friend_popups),
+        each("pinned", &State::pinned, json::text),
+        each("announced", &State::announced, json::text),
+        each("playtime", &State::playtime, playtime_reader()),
+        whole("history", &State::history, history_reader(),
+              {.salvage = salvage_history,
+               .written = [](const History& history) {
+                   return std::any_of(history.begin(), history.end(),
+                                      [](const auto& app) { return !app.second.empty(); });
+               }}),
+        each("pending_sessions", &State::pending_sessions, played_session_reader()),
+        whole("whats_new", &State::whats_new, whatsnew::seen_reader()),
+        each("favorites", &State::favorites, json::text),
+        whole("friends_open", &State::friends_open),
+        whole("dnd", &State::dnd, dnd::settings_reader()),
+        whole("unused_days", &State::unused_days),
+        whole("store_sort", &State::store_sort, discover::store_sort_reader()),
+        each("patch_notes_seen", &State::patch_notes_seen, json::text),
+        whole("ui_volume", &State::ui_volume),
+        whole("ui_muted", &State::ui_muted),
+        whole("hq", &State::hq, social::seen_reader(), {.salvage = salvage_hq}),
+        whole("input", &State::input, controllers::input_prefs_reader(),
+              {.salvage = [](const json::Value& value, controllers::InputPrefs& input) {
+                  input = controllers::salvage_input_prefs(value);
+              }}),
+    };
+    return fields;
+}
+
+const json::Record<State>& state_reader()
+{
+    static const json::Record<State> reader = [] {
+        std::vector<json::Field<State>> fields;
+        for (const StateField& field : state_fields()) fields.push_back(field.strict);
+        return json::Record<State>("struct State", std::move(fields), json::Form::ObjectOnly);
+    }();
+    return reader;
 }
 
 } // namespace
 
+// ---- Reading State ------------------------------------------------------------------------
+
 util::Result<State> State::parse(std::string_view text) { return json::read(text, state_reader()); }
 
+// Salvaging: each field, and each entry of the maps and lists, is read on its own; what fails
+// keeps its default. Of a key given twice the last readable value counts.
 util::Result<State> State::salvage(std::string_view text)
 {
     auto document = json::read(text, json::any);
@@ -430,7 +569,13 @@ util::Result<State> State::salvage(std::string_view text)
     const auto* entries = document->as_object();
     if (!entries) return util::fail("the file holds no JSON object");
     State state;
-    for (const auto& [key, value] : *entries) salvage_field(state, key, value);
+    for (const auto& [key, value] : *entries) {
+        for (const StateField& field : state_fields()) {
+            if (field.strict.key != key) continue;
+            if (field.salvage) field.salvage(value, state);
+            else read_alone(field.strict, value, state);
+        }
+    }
     return state;
 }
 
@@ -538,93 +683,11 @@ State State::read_only_from(const fs::path& path)
 
 // ---- Writing ------------------------------------------------------------------------------
 
-namespace {
-
-template <class Map>
-void write_text_map(json::Writer& out, std::string_view key, const Map& map)
-{
-    if (map.empty()) return;
-    out.key(key).begin_object();
-    for (const auto& [app, text] : map) out.member(app, text);
-    out.end_object();
-}
-
-} // namespace
-
 util::Result<std::string> State::serialize() const
 {
     json::Writer out(json::Writer::Style::Pretty);
     out.begin_object();
-
-    out.key("installed").begin_object();
-    for (const auto& [app, entry] : installed) {
-        out.key(app).begin_object();
-        out.member("version", entry.version);
-        out.member("path", entry.path.native()); // a path that is not UTF-8 fails finish()
-        out.end_object();
-    }
-    out.end_object();
-
-    if (hide_presence) out.member("hide_presence", true);
-    if (hide_friend_popups) out.member("hide_friend_popups", true);
-    write_text_map(out, "pinned", pinned);
-    write_text_map(out, "announced", announced);
-    if (!playtime.empty()) {
-        out.key("playtime").begin_object();
-        for (const auto& [app, play] : playtime) {
-            out.key(app).begin_object();
-            out.member("total_secs", play.total_secs);
-            out.member("last_played", play.last_played);
-            out.end_object();
-        }
-        out.end_object();
-    }
-    if (std::any_of(history.begin(), history.end(), [](const auto& entry) { return !entry.second.empty(); })) {
-        out.member("history", write_history(history));
-    }
-    if (!pending_sessions.empty()) {
-        out.key("pending_sessions").begin_array();
-        for (const auto& session : pending_sessions) {
-            out.begin_object();
-            out.member("id", session.id);
-            out.member("app", session.app);
-            out.member("started_at", session.started_at);
-            out.member("ended_at", session.ended_at);
-            out.end_object();
-        }
-        out.end_array();
-    }
-    if (whats_new) {
-        out.key("whats_new");
-        whats_new->serialize(out);
-    }
-    if (!favorites.empty()) {
-        out.key("favorites").begin_array();
-        for (const auto& id : favorites) out.value(id);
-        out.end_array();
-    }
-    if (friends_open) out.member("friends_open", true);
-    if (!dnd.is_default()) {
-        out.key("dnd");
-        dnd.serialize(out);
-    }
-    if (unused_days) out.member("unused_days", *unused_days);
-    if (store_sort != discover::StoreSort::Featured) {
-        out.key("store_sort");
-        discover::write_store_sort(out, store_sort);
-    }
-    write_text_map(out, "patch_notes_seen", patch_notes_seen);
-    if (ui_volume) out.member("ui_volume", *ui_volume);
-    if (ui_muted) out.member("ui_muted", true);
-    if (!hq.is_empty()) {
-        out.key("hq");
-        hq.serialize_hq(out);
-    }
-    if (!input.is_default()) {
-        out.key("input");
-        input.serialize(out);
-    }
-
+    for (const StateField& field : state_fields()) field.write(out, *this);
     out.end_object();
     return out.finish();
 }
@@ -638,7 +701,7 @@ util::Status State::save_to(const fs::path& path) const
     return write_atomic(path, *text);
 }
 
-void State::save() const
+void State::save()
 {
     std::error_code ec;
     fs::create_directories(data_folder(), ec);

@@ -121,7 +121,7 @@ struct State {
     bool ui_muted = false;
     social::Seen hq;
     controllers::InputPrefs input;
-    mutable SaveOutcome saved; // never in the file
+    SaveOutcome saved; // never in the file
 
     // The state of state_path(), for the window. Never fails: a missing file gives the default
     // state; a file that cannot be read or parsed is moved aside to "state.json.bad-{unix
@@ -137,7 +137,7 @@ struct State {
     static State read_only_from(const std::filesystem::path& path);
     // Writes state_path() (creating the data folder). A failure leaves the old file in place and
     // is kept in `saved` until a later save works; the records in memory stay as they are.
-    void save() const;
+    void save();
     util::Status save_to(const std::filesystem::path& path) const;
 
     // Strict reading of a whole state.json text.

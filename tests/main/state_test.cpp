@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "json/json.hpp"
 #include "main/state.hpp"
 #include "support/test_support.hpp"
 
@@ -347,6 +348,120 @@ TEST(StateRead, ValuesAsTheFileGivesThem)
     EXPECT_EQ(manual_off->dnd.manual, dnd::Manual::off());
 
     EXPECT_EQ(State::parse(R"({"installed": {}})"), State{});
+}
+
+// ---- Each field ----------------------------------------------------------------------------
+
+// Every field of the file, each set to a value other than its default, with a value of the wrong
+// type for its key.
+struct FieldCase {
+    const char* key;
+    void (*set)(State&);
+    const char* wrong;
+    bool refused = true; // the strict reading refuses the wrong value (store_sort takes anything)
+};
+
+const FieldCase field_cases[] = {
+    {"installed", [](State& s) { s.installed["game"] = {"1.2", "/opt/g/game"}; }, R"("game")"},
+    {"hide_presence", [](State& s) { s.hide_presence = true; }, "1"},
+    {"hide_friend_popups", [](State& s) { s.hide_friend_popups = true; }, R"("yes")"},
+    {"pinned", [](State& s) { s.pinned["game"] = "1.1"; }, R"(["1.1"])"},
+    {"announced", [](State& s) { s.announced["game"] = "1.2"; }, R"("1.2")"},
+    {"playtime", [](State& s) { s.playtime["game"] = {3600, 1700000000}; }, "3600"},
+    {"history", [](State& s) { s.history["game"] = {{100, 150}, {200, 230}}; }, "5"},
+    {"pending_sessions", [](State& s) { s.pending_sessions.push_back({"s1", "game", 100, 150}); }, R"({"s1": 1})"},
+    {"whats_new", [](State& s) { s.whats_new = whatsnew::Seen{"2026.11.10-224110", std::nullopt}; }, "true"},
+    {"favorites", [](State& s) { s.favorites = {"a", "b"}; }, R"("a")"},
+    {"friends_open", [](State& s) { s.friends_open = true; }, "null"},
+    {"dnd", [](State& s) { s.dnd.manual = dnd::Manual::on(1700003600); }, R"("on")"},
+    {"unused_days", [](State& s) { s.unused_days = 30; }, R"("30")"},
+    {"store_sort", [](State& s) { s.store_sort = discover::StoreSort::Name; }, "1", false},
+    {"patch_notes_seen", [](State& s) { s.patch_notes_seen["game"] = "1.2"; }, "[]"},
+    {"ui_volume", [](State& s) { s.ui_volume = 0; }, R"("0")"},
+    {"ui_muted", [](State& s) { s.ui_muted = true; }, "0"},
+    {"hq", [](State& s) { s.hq.polls = {5}; }, R"("seen")"},
+    {"input", [](State& s) { s.input.glyphs = controllers::GlyphStyle::Nintendo; }, "false"},
+};
+
+std::vector<std::string> keys_of(const std::string& text)
+{
+    std::vector<std::string> keys;
+    auto document = json::read(text, json::any);
+    EXPECT_TRUE(document) << text;
+    if (document && document->as_object()) {
+        for (const auto& [key, value] : *document->as_object()) keys.push_back(key);
+    }
+    return keys;
+}
+
+TEST(StateFields, EachFieldIsWrittenUnderItsKeyAloneAndReadsBackEqual)
+{
+    State all;
+    std::vector<std::string> keys;
+    for (const FieldCase& c : field_cases) {
+        State s;
+        c.set(s);
+        ASSERT_NE(s, State{}) << c.key;
+        const std::string text = written(s);
+        const std::vector<std::string> expected_keys =
+            c.key == std::string("installed") ? std::vector<std::string>{"installed"}
+                                              : std::vector<std::string>{"installed", c.key};
+        EXPECT_EQ(keys_of(text), expected_keys) << text;
+        auto back = State::parse(text);
+        ASSERT_TRUE(back) << c.key << ": " << back.error().to_string();
+        EXPECT_EQ(*back, s) << c.key;
+        c.set(all);
+        keys.push_back(c.key);
+    }
+    // Together they are every field the file knows, in the order it writes them.
+    EXPECT_EQ(keys_of(written(all)), keys);
+    EXPECT_EQ(keys_of(full_text), keys);
+    auto back = State::parse(written(all));
+    ASSERT_TRUE(back) << back.error().to_string();
+    EXPECT_EQ(*back, all);
+}
+
+// A value of the wrong type costs its field alone: the file is kept aside once and every other
+// field keeps its value, also in the file written back.
+TEST(StateFields, AWrongTypedValueCostsItsFieldAlone)
+{
+    for (const FieldCase& c : field_cases) {
+        SCOPED_TRACE(c.key);
+        State expected;
+        for (const FieldCase& other : field_cases) {
+            if (&other != &c) other.set(expected);
+        }
+        State all = expected;
+        c.set(all);
+        auto document = json::read(written(all), json::any);
+        ASSERT_TRUE(document);
+        auto wrong = json::read(c.wrong, json::any);
+        ASSERT_TRUE(wrong);
+        for (auto& [key, value] : *document->as_object()) {
+            if (key == c.key) value = *wrong;
+        }
+        auto text = json::write(*document);
+        ASSERT_TRUE(text);
+
+        test::TempDir dir;
+        const fs::path file = dir / "state.json";
+        test::write_text(file, *text);
+        testing::internal::CaptureStderr();
+        const State s = State::load_from(file, 1700000000);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(s, expected);
+        if (c.refused) {
+            EXPECT_EQ(bad_copies(dir.path()), std::vector<fs::path>{dir / "state.json.bad-1700000000"});
+            EXPECT_EQ(test::read_text(dir / "state.json.bad-1700000000"), *text);
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            auto kept = State::parse(test::read_text(file));
+            ASSERT_TRUE(kept) << kept.error().to_string();
+            EXPECT_EQ(*kept, expected);
+        } else {
+            EXPECT_TRUE(bad_copies(dir.path()).empty());
+            EXPECT_EQ(err, "");
+        }
+    }
 }
 
 // ---- History ------------------------------------------------------------------------------

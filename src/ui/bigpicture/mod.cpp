@@ -228,7 +228,7 @@ ui::Actions frame(launcher::LauncherApp& app, const toolkit::Context& ctx, std::
     // The setup wizard reads its own keys; while it runs (or the key that ended it was pressed in
     // this frame) nothing else moves.
     const bool wizard_was_open = app.wizard.has_value();
-    controllers::wizard_input(app, ctx);
+    controllers::wizard_input(app, ctx, actions);
     std::vector<pad::NavEvent> events = key_nav_events(frame_key_presses());
     events.insert(events.end(), pad_events.begin(), pad_events.end());
     pad_events.clear();

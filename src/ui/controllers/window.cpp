@@ -115,7 +115,7 @@ void controllers_window(launcher::LauncherApp& app, const toolkit::Context& ctx,
         return;
     }
     app.pad_view_requested = true;
-    wizard_input(app, ctx);
+    wizard_input(app, ctx, actions);
     const std::optional<std::string> app_id = app.controllers_target->app;
     const ImVec2 screen = ImGui::GetMainViewport()->Size;
     const WindowSize size = window_size(screen.x, screen.y);

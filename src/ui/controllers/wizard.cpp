@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "main/app.hpp"
-#include "main/controller_actions.hpp"
+#include "main/controller_action.hpp"
 #include "ui/controllers/figure.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/controllers/look.hpp"
@@ -22,7 +22,7 @@ bool pressed(ImGuiKey key) { return ImGui::IsKeyPressed(key, false); }
 
 } // namespace
 
-void wizard_input(launcher::LauncherApp& app, const toolkit::Context& ctx)
+void wizard_input(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
     if (!app.wizard) return;
     const pad::Time now = ctx.now();
@@ -31,7 +31,9 @@ void wizard_input(launcher::LauncherApp& app, const toolkit::Context& ctx)
         while (auto input = app.wizard->remap->try_input()) inputs.push_back(*input);
     const WizardKeys keys{pressed(ImGuiKey_Escape), pressed(ImGuiKey_Backspace), pressed(ImGuiKey_S),
                           pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeypadEnter)};
-    if (wizard_frame(app.wizard, inputs, keys, now) == WizardOutcome::Save) save_layout(app);
+    // The save writes state.json, so it waits for the drain like the Save button's.
+    if (wizard_frame(app.wizard, inputs, keys, now) == WizardOutcome::Save)
+        push(actions, ControllerAction::WizardSave{});
     ctx.request_repaint_after(std::chrono::milliseconds(250));
 }
 

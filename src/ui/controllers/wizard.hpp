@@ -12,9 +12,9 @@
 
 namespace controllers {
 
-// The running wizard's captured inputs, idle timer and keys for this frame; saving and cancelling
-// act at once. Nothing without a wizard.
-void wizard_input(launcher::LauncherApp& app, const toolkit::Context& ctx);
+// The running wizard's captured inputs, idle timer and keys for this frame; a cancel acts at once,
+// a save is pushed for the drain. Nothing without a wizard.
+void wizard_input(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
 
 // Paints the wizard into the rectangle (its left, top and right are used); everything 1.45 times
 // larger for big picture mode.

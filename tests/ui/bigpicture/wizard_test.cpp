@@ -5,6 +5,8 @@
 
 #include "controllers/wizard.hpp"
 #include "main/app.hpp"
+#include "main/drain.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -98,6 +100,42 @@ TEST_F(BigPictureWizard, EnterAtTheReviewSavesOnlyWithTheFirstTwoAnswers)
     EXPECT_FALSE(app().controller_notice);
     EXPECT_TRUE(record().focus_in_page);
     EXPECT_FALSE(record().details) << "Enter did not open the focused tile";
+}
+
+// With both answers Enter saves, and the mode's frame only asks for it: state.json is written
+// when the frame's actions are applied, as for the Save button.
+TEST_F(BigPictureWizard, EnterAtTheReviewSavesWhenTheFrameIsApplied)
+{
+    using controllers::raw::Button;
+    for (int id : {0, 1}) {
+        controllers::capture_step_input(app().wizard->capture, Button{id, true}, ui.now());
+        controllers::capture_step_input(app().wizard->capture, Button{id, false}, ui.now());
+    }
+    while (!controllers::at_review(*app().wizard)) {
+        frame_with(ImGuiKey_S);
+        frame_with(std::nullopt);
+    }
+    const auto file = fx.data_dir() / "state.json";
+    const bool existed = std::filesystem::exists(file);
+    const std::string before = existed ? test::read_text(file) : "";
+
+    const ui::Actions out = frame_with(ImGuiKey_Enter);
+    ASSERT_EQ(out.size(), 1u);
+    const auto* pushed = out[0].get<ui::UiAction::Controllers>();
+    ASSERT_TRUE(pushed);
+    EXPECT_TRUE(std::holds_alternative<controllers::ControllerAction::WizardSave>(pushed->controller.action));
+    EXPECT_TRUE(app().wizard) << "still there for the drain";
+    EXPECT_TRUE(app().state.input.mappings.empty());
+    EXPECT_EQ(std::filesystem::exists(file), existed);
+    if (existed) EXPECT_EQ(test::read_text(file), before) << "nothing written while drawing";
+
+    launcher::apply_actions(app(), out);
+    const std::string line = std::string(32, '0') + ",Test Pad,a:b0,b:b1,platform:Linux,";
+    EXPECT_FALSE(app().wizard);
+    EXPECT_EQ(app().state.input.mappings, std::vector<std::string>{line});
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_NE(test::read_text(file).find("\"" + line + "\""), std::string::npos) << test::read_text(file);
+    EXPECT_EQ(app().controller_notice, "Saved a layout for Test Pad. Games get it the next time they start.");
 }
 
 } // namespace

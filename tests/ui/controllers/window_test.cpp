@@ -164,6 +164,47 @@ TEST_F(ControllersWindow, WizardStepsKeysAndTimer)
     EXPECT_TRUE(app().state.input.mappings.empty());
 }
 
+// Enter at the review saves the layout, but through the drain: the frame that sees the key only
+// pushes the save, and state.json changes once the frame's actions are applied.
+TEST_F(ControllersWindow, EnterAtTheReviewSavesAfterTheFrame)
+{
+    connect({"Arcade Stick"});
+    open();
+    apply(A::StartWizard{0});
+    const auto now = app().window.now();
+    using controllers::raw::Button;
+    for (int id : {3, 1}) {
+        controllers::capture_step_input(app().wizard->capture, Button{id, true}, now);
+        controllers::capture_step_input(app().wizard->capture, Button{id, false}, now);
+    }
+    while (app().wizard->capture.step < controllers::kReviewStep) ui.press_key(ImGuiKey_S, window());
+    frames(1);
+    ASSERT_TRUE(ui.find_text("Check the answers, then save. On the pad: A saves, B goes back."));
+    const std::string before = state_json();
+
+    bool drawn = false;
+    ui.key(ImGuiKey_Enter, true);
+    ui.frame([&](const toolkit::Context& ctx) {
+        actions.clear();
+        controllers::controllers_window(app(), ctx, actions);
+        EXPECT_EQ(state_json(), before) << "nothing written while drawing";
+        EXPECT_TRUE(app().wizard) << "the wizard stays until the save is applied";
+        drawn = true;
+    });
+    ui.key(ImGuiKey_Enter, false);
+    ASSERT_TRUE(drawn);
+    const auto pushed_now = pushed();
+    ASSERT_EQ(pushed_now.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<A::WizardSave>(pushed_now[0]));
+
+    launcher::apply_actions(app(), actions);
+    const std::string line = std::string(32, '0') + ",Arcade Stick,a:b3,b:b1,platform:Linux,";
+    EXPECT_FALSE(app().wizard);
+    EXPECT_EQ(app().state.input.mappings, std::vector<std::string>{line});
+    EXPECT_NE(state_json().find("\"" + line + "\""), std::string::npos) << state_json();
+    EXPECT_EQ(app().controller_notice, "Saved a layout for Arcade Stick. Games get it the next time they start.");
+}
+
 TEST(ControllersWindowSize, OptionsMoveBelowInANarrowWindow)
 {
     for (const auto& [width, below] : {std::pair{863.f, true}, std::pair{864.f, false}}) {
