@@ -28,7 +28,7 @@ namespace safety {
 
 using namespace std::chrono_literals;
 
-// ---- rules ----
+// ---- rules --------------------------------------------------------------------------------
 
 OpenDialog open_dialog(const Dialogs& dialogs)
 {
@@ -53,7 +53,7 @@ float blocked_list_height(float window_height, float content_height)
 namespace {
 
 
-// ---- the modal frame ----
+// ---- the modal frame ----------------------------------------------------------------------
 
 // The kit's dialog with the style's inner margin of 28 on every side, around content
 // `max_width` wide at the most.
@@ -95,7 +95,7 @@ float secondary_width(const toolkit::Context& ctx, std::string_view text)
     return ui::text_size(ctx, text, {ui::semibold, 14}).x + 32;
 }
 
-// ---- the block confirmation ----
+// ---- the block confirmation ---------------------------------------------------------------
 
 void block_confirmation(hub::Hub& hub, const social::UserSummary& user, const toolkit::Context& ctx,
                         ui::Actions& actions)
@@ -130,7 +130,7 @@ void block_confirmation(hub::Hub& hub, const social::UserSummary& user, const to
     if (dismissed) push_action(actions, SafetyAction{SafetyAction::CancelBlock{}});
 }
 
-// ---- the report dialog ----
+// ---- the report dialog --------------------------------------------------------------------
 
 int grow_details(ImGuiInputTextCallbackData* data)
 {
@@ -263,7 +263,7 @@ void report_dialog(hub::Hub& hub, const ReportForm& form, const hub::ReportStatu
     if (dismissed && !sending) push_action(actions, SafetyAction{SafetyAction::CloseReport{}});
 }
 
-// ---- the blocked users ----
+// ---- the blocked users --------------------------------------------------------------------
 
 std::string lower_first(std::string text)
 {
@@ -375,7 +375,7 @@ void blocked_list(hub::Hub& hub, const toolkit::Context& ctx, ui::Actions& actio
     if (dismissed) push_action(actions, SafetyAction{SafetyAction::ShowBlockedList{false}});
 }
 
-// ---- the notice ----
+// ---- the notice ---------------------------------------------------------------------------
 
 void report_sent_notice(const toolkit::Context& ctx, float opacity)
 {
