@@ -32,7 +32,7 @@ void invalidate(ChangelogCache& cache, const std::string& app)
     cache.shared()->entries.erase(app);
 }
 
-// [SECTION] the panel
+// ---- the panel ----------------------------------------------------------------------------
 
 namespace {
 
@@ -114,7 +114,7 @@ void fetch_job(gitlab::GitlabClient client, CatalogApp app, std::string installe
     }
 }
 
-// [SECTION] fetching
+// ---- fetching -----------------------------------------------------------------------------
 
 util::Result<Changes> fetch_commits(const gitlab::GitlabClient& client, const CatalogApp& app,
                                     const std::string& installed, const std::string& newest)
@@ -205,7 +205,7 @@ std::string ago_text(std::int64_t now, std::int64_t then)
     return fmt::format("{} {}s ago", n, unit);
 }
 
-// [SECTION] the panel's texts
+// ---- the panel's texts --------------------------------------------------------------------
 
 std::optional<PanelView> panel_view(const Changes& changes, const std::string& installed, const std::string& branch,
                                     std::int64_t now)

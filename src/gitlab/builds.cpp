@@ -156,7 +156,7 @@ util::Result<std::vector<Build>> job_builds(const GitlabClient& client, const Bu
 
 } // namespace
 
-// [SECTION] choosing a build and a release link
+// ---- choosing a build and a release link --------------------------------------------------
 
 std::optional<Build> pick_build(std::span<const Build> builds, Os os, Cpu cpu)
 {
@@ -237,7 +237,7 @@ util::Status check_address_id(std::string_view id, std::string_view what)
     return {};
 }
 
-// [SECTION] the three sources
+// ---- the three sources --------------------------------------------------------------------
 
 util::Result<std::vector<Build>> builds(const GitlabClient& client, const BuildSource& app)
 {

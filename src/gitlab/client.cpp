@@ -87,7 +87,7 @@ TokenSource fixed_token(std::string token)
     return [token = std::move(token)]() -> util::Result<std::string> { return token; };
 }
 
-// [SECTION] construction and URL forms
+// ---- construction and URL forms -----------------------------------------------------------
 
 net::ClientOptions GitlabClient::http_options()
 {
@@ -191,7 +191,7 @@ std::optional<std::string> GitlabClient::token_if_any() const
     return std::move(*token);
 }
 
-// [SECTION] GET
+// ---- GET ----------------------------------------------------------------------------------
 
 util::Result<std::optional<net::Response>> GitlabClient::get(const std::string& url) const
 {
@@ -326,7 +326,7 @@ util::Result<std::optional<std::string>> GitlabClient::next_page(const net::Resp
     return next;
 }
 
-// [SECTION] projects, repository and the user
+// ---- projects, repository and the user ----------------------------------------------------
 
 util::Result<std::vector<Project>> GitlabClient::group_projects(std::string_view group) const
 {
@@ -390,7 +390,7 @@ util::Result<std::string> GitlabClient::current_user() const
     return std::move(user->username);
 }
 
-// [SECTION] commits, releases and uploads
+// ---- commits, releases and uploads --------------------------------------------------------
 
 util::Status GitlabClient::save_topics(std::string_view project, const std::vector<std::string>& topics) const
 {

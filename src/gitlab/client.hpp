@@ -146,7 +146,7 @@ public:
         return all;
     }
 
-    // ---- the listings' addresses (each built here only) ----
+    // ---- the listings' addresses (each built here only) -----------------------------------
     // An app's generic packages named like `package` (GitLab matches a part of the name), newest
     // first, `per_page` a page; with `page`, that page.
     std::string packages_url(std::string_view project, std::string_view package, int per_page,
@@ -162,7 +162,7 @@ public:
     std::string generic_package_url(std::string_view project, std::string_view package, std::string_view version,
                                     std::string_view file_name) const;
 
-    // ---- the listings, read page after page (list_pages, list_all) ----
+    // ---- the listings, read page after page (list_pages, list_all) ------------------------
     // packages_url's listing, each entry read by `element` and each page handed to `take`.
     template <json::Reader R, class Take>
     util::Result<bool> packages(std::string_view project, std::string_view package, int per_page, const R& element,
@@ -198,7 +198,7 @@ public:
     }
     static util::Result<std::string> read_body(net::Response& reply);
 
-    // ---- projects, repository, releases, uploads, the user ----
+    // ---- projects, repository, releases, uploads, the user --------------------------------
     util::Result<std::vector<Project>> group_projects(std::string_view group) const;
     util::Result<std::set<std::string>> maintained_projects(std::string_view group) const;
     util::Status save_topics(std::string_view project, const std::vector<std::string>& topics) const;

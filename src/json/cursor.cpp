@@ -1,7 +1,7 @@
 #include "json/cursor.hpp"
 
-// Sections: [tape] tokens and their places, [parse] nlohmann's SAX events into the tape,
-// [cursor] reading tokens back, [names] how values are named in failures.
+// Sections: tape (tokens and their places), parse (nlohmann's SAX events into the tape),
+// cursor (reading tokens back), names (how values are named in failures).
 
 #include <algorithm>
 #include <bit>
@@ -18,7 +18,7 @@
 namespace json {
 namespace detail {
 
-// [tape] -------------------------------------------------------------------------------------
+// ---- tape ---------------------------------------------------------------------------------
 
 enum class Token : std::uint8_t {
     Null, True, False, Unsigned, Signed, Float, String, Key,
@@ -98,7 +98,7 @@ using detail::Event;
 using detail::Tape;
 using detail::Token;
 
-// [parse] ------------------------------------------------------------------------------------
+// ---- parse --------------------------------------------------------------------------------
 
 // nlohmann's lexer pulls bytes through this iterator, which counts them, so each SAX event can
 // be given the offset where its token ended.
@@ -304,7 +304,7 @@ std::string describe_event(const Tape& tape, const Event& event)
 
 } // namespace
 
-// [cursor] -----------------------------------------------------------------------------------
+// ---- cursor -------------------------------------------------------------------------------
 
 Cursor Cursor::parse(std::string_view text, const Limits& limits)
 {
@@ -604,7 +604,7 @@ util::Status Cursor::finish() const
     return {};
 }
 
-// [names] ------------------------------------------------------------------------------------
+// ---- names --------------------------------------------------------------------------------
 
 std::string describe(const Value& value)
 {

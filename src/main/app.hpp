@@ -103,12 +103,12 @@ public:
     LauncherApp(const LauncherApp&) = delete;
     LauncherApp& operator=(const LauncherApp&) = delete;
 
-    // ---- persisted state and configuration ----
+    // ---- persisted state and configuration ------------------------------------------------
     State state;
     std::optional<Config> config;      // the last configuration that loaded without error
     std::filesystem::path install_dir;
 
-    // ---- GitLab and social access (rebuilt by reload_config) ----
+    // ---- GitLab and social access (rebuilt by reload_config) ------------------------------
     std::optional<gitlab::GitlabClient> gitlab;         // catalogue and update checks
     std::optional<gitlab::GitlabClient> publish_client; // maintainer jobs
     std::optional<ovra_session::Who> server_user;       // only through the social server's proxy
@@ -117,7 +117,7 @@ public:
     // missing or the configuration failed.
     std::optional<hub::Hub> hub;
 
-    // ---- library and pages ----
+    // ---- library and pages ----------------------------------------------------------------
     ui::LibraryState library;
     std::vector<LibraryEntry> apps;
     std::optional<std::size_t> selected; // the app whose page is open
@@ -145,7 +145,7 @@ public:
     // Big picture mode's state, present exactly while the mode is on (the interface makes it).
     std::shared_ptr<bigpicture::BigPicture> big_picture;
 
-    // ---- workers, timers and shared stores ----
+    // ---- workers, timers and shared stores ------------------------------------------------
     JobChannel jobs; // many senders, one receiver (the frame)
     WindowLink window; // repaints, the frame clock, focus and title of the window it runs in
     presence::PresenceState presence;
@@ -186,7 +186,7 @@ public:
     // The depth tools' environment, shared with its setup and measuring threads.
     depthgen::DepthTools depth_tools = depthgen::DepthTools::create();
 
-    // ---- start and configuration ----
+    // ---- start and configuration ----------------------------------------------------------
     // Re-reads config.toml, rebuilds the clients and starts loading the catalogue.
     void reload_config();
 
@@ -201,12 +201,12 @@ public:
     void on_exit();
     std::array<float, 4> background_color() const;
 
-    // ---- job events ----
+    // ---- job events -----------------------------------------------------------------------
     // Applies every event waiting in the channel without blocking.
     void handle_job_events();
     void apply_job_event(JobEvent event);
 
-    // ---- user actions ----
+    // ---- user actions ---------------------------------------------------------------------
     void install(std::size_t app, const gitlab::Build& build);
     // Sets the install's cancel flag; the app stays busy until the job has stopped.
     void cancel_install(std::size_t app);
@@ -241,7 +241,7 @@ public:
     // The recorded version of the app while its program was there at the last look.
     std::optional<std::string> installed_version(const std::string& app) const;
 
-    // ---- maintainer jobs ----
+    // ---- maintainer jobs ------------------------------------------------------------------
     void publish_dropped_files(std::size_t app, const std::vector<std::filesystem::path>& paths);
     void publish_drafts(PublishPanel panel);
     void run_publish_job(PublishRequest request);

@@ -16,7 +16,7 @@
 
 namespace markdown {
 
-// [SECTION] characters
+// ---- characters ---------------------------------------------------------------------------
 
 namespace {
 
@@ -112,7 +112,7 @@ std::string plain_text(const std::vector<Span>& spans)
     return out;
 }
 
-// [SECTION] inline
+// ---- inline -------------------------------------------------------------------------------
 
 namespace {
 
@@ -362,7 +362,7 @@ std::vector<Span> spans(std::string_view text)
     return out;
 }
 
-// [SECTION] blocks
+// ---- blocks -------------------------------------------------------------------------------
 
 namespace {
 
@@ -499,7 +499,7 @@ std::vector<Block> parse(std::string_view text)
     return BlockParser().run(normal);
 }
 
-// [SECTION] cache
+// ---- cache --------------------------------------------------------------------------------
 
 ParseCache::ParseCache(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
 

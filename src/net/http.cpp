@@ -95,7 +95,7 @@ CURLcode use_program_trust(CURL*, void* ssl_ctx, void*)
 
 } // namespace
 
-// [SECTION] status texts
+// ---- status texts -------------------------------------------------------------------------
 
 std::optional<std::string_view> reason_phrase(int status)
 {
@@ -217,7 +217,7 @@ Request& Request::with_header(std::string name, std::string value)
     return *this;
 }
 
-// [SECTION] handle pool
+// ---- handle pool --------------------------------------------------------------------------
 
 struct HttpClient::Shared {
     ClientOptions options;
@@ -260,7 +260,7 @@ struct HttpClient::Shared {
     }
 };
 
-// [SECTION] Response::Transfer
+// ---- Response::Transfer -------------------------------------------------------------------
 
 struct Response::Transfer {
     std::shared_ptr<HttpClient::Shared> shared;
@@ -433,7 +433,7 @@ struct Response::Transfer {
     }
 };
 
-// [SECTION] Response
+// ---- Response -----------------------------------------------------------------------------
 
 Response::Response(std::unique_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {}
 Response::~Response() = default;
@@ -501,7 +501,7 @@ util::Result<StreamEnd> Response::stream(const std::function<util::Status(std::s
 
 void Response::watch_cancel(const std::atomic<bool>* cancel) { transfer_->cancel = cancel; }
 
-// [SECTION] HttpClient
+// ---- HttpClient ---------------------------------------------------------------------------
 
 HttpClient::HttpClient(ClientOptions options) : shared_(std::make_shared<Shared>())
 {

@@ -41,13 +41,14 @@ bool same_origin(const ParsedUrl& a, const ParsedUrl& b)
            (!a.host || util::ascii_iequals(*a.host, *b.host)) && a.port == b.port;
 }
 
-util::Result<ParsedUrl> parse_url(std::string_view url)
+util::Result<ParsedUrl> parse_url(std::string_view url, UrlSchemes schemes)
 {
     curl_init_once();
     CURLU* handle = curl_url();
     if (!handle) return util::fail("out of memory");
     std::string text(url);
-    CURLUcode rc = curl_url_set(handle, CURLUPART_URL, text.c_str(), 0);
+    const unsigned flags = schemes == UrlSchemes::Any ? CURLU_NON_SUPPORT_SCHEME : 0;
+    CURLUcode rc = curl_url_set(handle, CURLUPART_URL, text.c_str(), flags);
     if (rc != CURLUE_OK) {
         curl_url_cleanup(handle);
         return util::fail(curl_url_strerror(rc));
@@ -65,7 +66,12 @@ util::Result<ParsedUrl> parse_url(std::string_view url)
     out.host = part(CURLUPART_HOST, 0);
     if (out.host && out.host->empty()) out.host.reset();
     out.query = part(CURLUPART_QUERY, 0);
-    out.port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT).value_or("");
+    if (auto given = part(CURLUPART_PORT, 0)) {
+        out.port = std::move(*given);
+        out.port_given = true;
+    } else {
+        out.port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT).value_or("");
+    }
     out.path = part(CURLUPART_PATH, 0).value_or("/");
     curl_url_cleanup(handle);
     return out;

@@ -17,10 +17,15 @@ struct ParsedUrl {
     std::optional<std::string> query; // after the "?", still encoded; none without a query
     std::string port;                 // explicit or the scheme's default; empty when neither is known
     std::string path = "/";           // "/" at least
+    bool port_given = false;          // the URL names its port itself
 };
 
+// The schemes the parser takes: those libcurl can fetch, or any well-formed one (the push
+// channel's ws and wss, which this libcurl may not know).
+enum class UrlSchemes { Known, Any };
+
 // The parser's own words on failure ("Malformed input to a URL function").
-util::Result<ParsedUrl> parse_url(std::string_view url);
+util::Result<ParsedUrl> parse_url(std::string_view url, UrlSchemes schemes = UrlSchemes::Known);
 
 // Same scheme, host (ASCII case aside) and port.
 bool same_origin(const ParsedUrl& a, const ParsedUrl& b);

@@ -12,7 +12,7 @@
 
 namespace patchnotes {
 
-// [SECTION] versions
+// ---- versions -----------------------------------------------------------------------------
 
 std::string normalize_version(std::string_view version)
 {
@@ -27,7 +27,7 @@ bool versions_equal(std::string_view a, std::string_view b)
     return normalize_version(a) == normalize_version(b);
 }
 
-// [SECTION] notes of one version
+// ---- notes of one version -----------------------------------------------------------------
 
 namespace {
 
@@ -230,7 +230,7 @@ std::string bullet_lines(const VersionNotes& notes, std::size_t limit)
     return out;
 }
 
-// [SECTION] the app's GitLab data
+// ---- the app's GitLab data ----------------------------------------------------------------
 
 namespace {
 

@@ -43,7 +43,7 @@ bool start_due(const std::map<std::string, StoreFetch<T>>& fetches, const std::s
 
 } // namespace
 
-// [SECTION] what is known without the disk
+// ---- what is known without the disk -------------------------------------------------------
 
 KnownData known_data(const PatchNotes& store, bool with_client, const std::string& app)
 {
@@ -102,7 +102,7 @@ KnownNotes known_notes(const PatchNotes& store, bool with_client, const std::str
     return {NotesState::ready(std::move(fresh)), true}; // remembered (and written) by notes_for
 }
 
-// [SECTION] the GitLab data
+// ---- the GitLab data ----------------------------------------------------------------------
 
 std::optional<GitlabData> fetch(PatchNotes& store, const util::Repaint& context, const gitlab::GitlabClient* client,
                                 const CatalogApp& app)
@@ -148,7 +148,7 @@ void changelog_job(gitlab::GitlabClient client, CatalogApp app, std::shared_ptr<
     context.request_repaint();
 }
 
-// [SECTION] notes of one version
+// ---- notes of one version -----------------------------------------------------------------
 
 NotesState notes_for(PatchNotes& store, const util::Repaint& context, const gitlab::GitlabClient* client,
                      const CatalogApp& app, std::string_view version)
@@ -241,7 +241,7 @@ void invalidate(PatchNotes& store, const std::string& app)
     std::erase_if(shared.notes, [&](const auto& entry) { return entry.first.first == app; });
 }
 
-// [SECTION] rows and typed notes
+// ---- rows and typed notes -----------------------------------------------------------------
 
 std::vector<VersionRow> version_rows(std::vector<VersionRow> rows, const std::optional<std::string>& newest,
                                      const std::optional<std::string>& installed)

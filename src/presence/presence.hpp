@@ -147,7 +147,7 @@ public:
     static PresenceState start(util::Repaint gui, bool sharing);
     static PresenceState start(util::Repaint gui, bool sharing, LanOptions options);
 
-    // ---- games ----
+    // ---- games ----------------------------------------------------------------------------
     // Moves the finished sessions out.
     std::vector<FinishedSession> take_finished() const;
     // The finished sessions, then every open one closed now (by start time); the games keep
@@ -157,13 +157,13 @@ public:
     // SIGKILL after the grace time).
     void stop_app(const std::string& app) const;
 
-    // ---- sharing and names ----
+    // ---- sharing and names ----------------------------------------------------------------
     void set_sharing(bool on) const;
     bool is_sharing() const;
     // Fetches the GitLab user's name on a thread of its own; it replaces the announced name.
     void fetch_user_name(const gitlab::GitlabClient& client) const;
 
-    // ---- queries ----
+    // ---- queries --------------------------------------------------------------------------
     bool any_running() const;
     bool is_running(const std::string& app) const;
     bool is_stopping(const std::string& app) const;
@@ -176,7 +176,7 @@ public:
     std::size_t players_on(const std::string& app) const;
     std::vector<LanLobby> lan_lobbies(const std::string& app) const;
 
-    // ---- used by the LAN threads, the games' watchers and stoppers ----
+    // ---- used by the LAN threads, the games' watchers and stoppers ------------------------
     bool upsert_peer(const Beacon& beacon, const Endpoint& sender, Clock::time_point now) const;
     // The listener's step for one round: a datagram (or none after a time-out), then lapsed
     // peers. True when the interface should repaint.

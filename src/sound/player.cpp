@@ -1,16 +1,19 @@
 #include "sound/player.hpp"
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <pthread.h>
 #include <string_view>
-#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
 #include "platform/process.hpp"
+#include "util/job.hpp"
 
 namespace sound {
 
@@ -24,17 +27,35 @@ bool regular_file(const std::filesystem::path& path)
     return std::filesystem::is_regular_file(path, ec);
 }
 
-void play(const std::string& player, const std::filesystem::path& file)
+// How often a player's job looks at its player and its stop flag.
+constexpr std::chrono::milliseconds player_poll{20};
+// How long a player asked to end may take before it is killed.
+constexpr std::chrono::milliseconds player_end_grace{500};
+
+void play(const std::string& player, const std::filesystem::path& file, util::JobSet& player_jobs)
 {
     platform::Command command = platform::command(player);
     if (player == "aplay") command.arg("-q");
     command.arg(file.string()).stdin_null().stdout_null().stderr_null();
     auto child = command.spawn();
     if (!child) return;
-    try {
-        std::thread(wait_for_child, std::move(*child)).detach();
-    } catch (const std::system_error&) {
-        // No thread to wait with: the child is left to the reaper of the handle.
+    // Shared only because a job's body is copyable; the one job owns it.
+    auto owned = std::make_shared<platform::Child>(std::move(*child));
+    player_jobs.start("sound player", [owned](const util::StopToken& stop) { wait_for_child(std::move(*owned), stop); });
+}
+
+// Ends a player that is still playing and reaps it.
+void end_player(platform::Child& child)
+{
+    ::kill(child.pid(), SIGTERM);
+    const auto until = std::chrono::steady_clock::now() + player_end_grace;
+    while (!child.try_wait()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            ::kill(child.pid(), SIGKILL);
+            (void)child.wait();
+            return;
+        }
+        std::this_thread::sleep_for(player_poll);
     }
 }
 
@@ -89,12 +110,21 @@ void make_sound_file(const std::filesystem::path& path, SoundId id, int level)
     if (ec) std::filesystem::remove(temp, ec);
 }
 
-void wait_for_child(platform::Child child) { (void)child.wait(); }
+void wait_for_child(platform::Child child, const util::StopToken& stop)
+{
+    // The pid stays ours until the child is reaped here, so the signals can only reach the player.
+    while (child.pid() >= 0 && !child.try_wait()) {
+        if (stop.stop_requested()) return end_player(child);
+        std::this_thread::sleep_for(player_poll);
+    }
+}
 
 void play_ui_sound(util::Channel<SoundRequest> requests, PlayerSetup setup)
 {
     const std::optional<std::string> player = choose_player(setup.path);
     std::map<std::pair<SoundId, int>, std::filesystem::path> cache;
+    // The players' jobs; leaving this body stops and joins them.
+    util::JobSet player_jobs;
     while (true) {
         std::optional<SoundRequest> request = requests.recv_for(std::chrono::seconds(1));
         if (!request) {
@@ -111,27 +141,26 @@ void play_ui_sound(util::Channel<SoundRequest> requests, PlayerSetup setup)
             // Kept whether or not the write worked: it is not tried again in this run.
             it = cache.emplace(std::pair{request->sound, level}, std::move(path)).first;
         }
-        play(*player, it->second);
+        play(*player, it->second, player_jobs);
     }
 }
 
 SoundThread::~SoundThread()
 {
     requests_.close();
-    if (thread_.joinable()) thread_.join();
+    if (jobs_) jobs_->stop_and_join(util::JobSet::exit_grace);
 }
 
 std::unique_ptr<SoundThread> start_sound_thread(PlayerSetup setup)
 {
     std::unique_ptr<SoundThread> handle(new SoundThread());
-    try {
-        handle->thread_ = std::thread([requests = handle->requests_, setup = std::move(setup)]() mutable {
-            pthread_setname_np(pthread_self(), "ui-sounds");
-            play_ui_sound(std::move(requests), std::move(setup));
-        });
-    } catch (const std::system_error&) {
-        return nullptr;
-    }
+    handle->jobs_ = std::make_unique<util::JobSet>();
+    handle->jobs_->start("ui-sounds", [requests = handle->requests_, setup = std::move(setup)]() mutable {
+        pthread_setname_np(pthread_self(), "ui-sounds");
+        play_ui_sound(std::move(requests), std::move(setup));
+    });
+    // A set that could not make the thread ran nothing (and said why on stderr).
+    if (handle->jobs_->running() == 0) return nullptr;
     return handle;
 }
 

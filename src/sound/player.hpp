@@ -2,6 +2,7 @@
 // The "ui-sounds" thread: plays interface sounds with an external player (pw-play, paplay or
 // aplay, whichever PATH offers first) so that the interface thread never waits for audio. Each
 // (sound, level) is synthesised once into sounds/<name>-<level>.wav, and later runs reuse the file.
+// The thread and the short jobs that wait for its players are all joined when the handle goes.
 
 #include <cstdint>
 #include <filesystem>
@@ -9,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "sound/synth.hpp"
@@ -18,6 +18,11 @@
 namespace platform {
 class Child;
 }
+
+namespace util {
+class JobSet;
+class StopToken;
+} // namespace util
 
 namespace sound {
 
@@ -41,8 +46,10 @@ std::string sound_file_name(SoundId id, int level);
 // leaves half a sound. Failures are not reported (the player then plays nothing).
 void make_sound_file(const std::filesystem::path& path, SoundId id, int level);
 
-// Waits for a started child and releases it; a thread body.
-void wait_for_child(platform::Child child);
+// Waits for a started player and releases it; a job body. When `stop` is raised first, the
+// player is ended (SIGTERM, then SIGKILL if it lingers) and reaped, so nothing outlives the
+// sounds.
+void wait_for_child(platform::Child child, const util::StopToken& stop);
 
 // What the thread body needs: the PATH it chooses the player from and the sounds folder.
 struct PlayerSetup {
@@ -51,11 +58,13 @@ struct PlayerSetup {
 };
 
 // The thread body: chooses the player once, then plays each request until the channel closes.
-// Without a player every request is dropped.
+// Without a player every request is dropped. Each started player is waited for by a job of its
+// own, so the thread never waits for audio; when the channel closes, the players still playing
+// are stopped and their jobs joined.
 void play_ui_sound(util::Channel<SoundRequest> requests, PlayerSetup setup);
 
 // The handle the application keeps: sending never waits; dropping it closes the channel and joins
-// the thread (a player already started plays on).
+// the thread, which stops a sound still playing.
 class SoundThread {
 public:
     ~SoundThread();
@@ -69,7 +78,7 @@ private:
     friend std::unique_ptr<SoundThread> start_sound_thread(PlayerSetup setup);
     SoundThread() = default;
     util::Channel<SoundRequest> requests_;
-    std::thread thread_;
+    std::unique_ptr<util::JobSet> jobs_; // runs "ui-sounds"
 };
 
 // Starts "ui-sounds"; none when the thread cannot be started.

@@ -455,6 +455,53 @@ void platform_icons(const launcher::LauncherApp& app, const toolkit::Context& ct
     ImGui::PopStyleVar();
 }
 
+// ---- Dialogs ------------------------------------------------------------------------------
+
+void begin_dialog(const char* id, float width, ImVec2 padding, bool& dismissed)
+{
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const ImGuiWindowFlags fixed = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
+
+    const std::string backdrop = std::string("##backdrop-") + id;
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, style::modal_dim);
+    ImGui::Begin(backdrop.c_str(), nullptr, fixed | ImGuiWindowFlags_NoFocusOnAppearing);
+    // Over everything, but never focused: focusing it would drop the dialog's pressed button.
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    if (ImGui::IsWindowHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) dismissed = true;
+    ImGui::End();
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(3);
+
+    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x / 2, viewport->Pos.y + viewport->Size.y / 2),
+                            ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    // Height 0: fitted to the contents every frame.
+    ImGui::SetNextWindowSize(ImVec2(width, 0));
+    ImGui::SetNextWindowFocus();
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 14);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, style::dialog);
+    ImGui::PushStyleColor(ImGuiCol_Border, style::outline);
+    ImGui::Begin(id, nullptr, fixed);
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar(3);
+    toolkit::paint_window_shadow(toolkit::Shadow{{0, 16}, 40, 0, style::window_shadow});
+    if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) dismissed = true;
+}
+
+void end_dialog() { ImGui::End(); }
+
+float dialog_width(float max_width)
+{
+    return std::max(std::min(ImGui::GetMainViewport()->Size.x - 104, max_width), 1.f);
+}
+
 // ---- Text in a width ----------------------------------------------------------------------
 
 bool text_fits(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, float max_width)

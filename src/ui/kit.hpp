@@ -161,6 +161,18 @@ void spinner(const toolkit::Context& ctx, float size, ImU32 color);
 // The same arc around a point, taking no layout space.
 void paint_spinner(const toolkit::Context& ctx, ImDrawList* list, ImVec2 centre, float radius, ImU32 color);
 
+// ---- Dialogs ------------------------------------------------------------------------------
+
+// The launcher's dialog style over the whole viewport, drawn as two windows rather than a
+// popup: a backdrop of black at alpha 160, and a frame centred on it, `width` wide with
+// `padding` inside, fitted to its contents, in the dialog fill and outline, corner radius 14,
+// under the window shadow. `dismissed` is set by Escape or a click on the backdrop. Draw the
+// content into the frame, then call end_dialog().
+void begin_dialog(const char* id, float width, ImVec2 padding, bool& dismissed);
+void end_dialog();
+// The window's width less 104, at most `max_width` and at least 1.
+float dialog_width(float max_width);
+
 // ---- Text in a width ----------------------------------------------------------------------
 
 bool text_fits(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, float max_width);

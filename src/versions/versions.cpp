@@ -134,7 +134,7 @@ util::Result<std::vector<AppVersion>> list_versions(const GitlabClient& client, 
     return result;
 }
 
-// ---- VersionsState ----
+// ---- VersionsState ------------------------------------------------------------------------
 
 bool VersionsState::begin_load(const std::string& app_id)
 {

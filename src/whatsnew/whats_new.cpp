@@ -23,7 +23,7 @@ Seen seen_now(const WhatsNewState& state) { return Seen{state.launcher_version, 
 
 } // namespace
 
-// [SECTION] the window's life
+// ---- the window's life --------------------------------------------------------------------
 
 void check_at_start(WhatsNewState& state, const SeenStore& stored, const gitlab::GitlabClient& client,
                     const std::string& project, const util::Repaint& context)
@@ -91,7 +91,7 @@ void mark_seen(WhatsNewState& state, const SeenStore& stored)
     stored.save();
 }
 
-// [SECTION] fetching
+// ---- fetching -----------------------------------------------------------------------------
 
 void start_fetch(WhatsNewState& state, bool asked_by_user, std::optional<std::string> seen_version,
                  const gitlab::GitlabClient& client, const std::string& project, const util::Repaint& context)
@@ -170,7 +170,7 @@ util::Result<std::vector<Release>> fetch_releases(const gitlab::GitlabClient& cl
     }
 }
 
-// [SECTION] choosing the releases
+// ---- choosing the releases ----------------------------------------------------------------
 
 std::vector<WhatsNewEntry> missed_releases(const std::vector<Release>& releases,
                                            const std::optional<std::string>& seen_version,

@@ -23,7 +23,7 @@ using nlohmann::json;
 
 namespace {
 
-// [SECTION] helpers
+// ---- helpers ------------------------------------------------------------------------------
 
 std::string pct_encode(std::string_view text)
 {
@@ -226,7 +226,7 @@ void send_answer(httplib::Response& res, Answer a, bool kind)
     });
 }
 
-// [SECTION] World
+// ---- World --------------------------------------------------------------------------------
 
 struct FakeGitlab::World {
     struct Blob {
@@ -400,7 +400,7 @@ struct FakeGitlab::World {
     }
 };
 
-// ---- LoggedRequest ----
+// ---- LoggedRequest ------------------------------------------------------------------------
 
 std::optional<std::string> LoggedRequest::header(std::string_view name) const
 {
@@ -411,7 +411,7 @@ std::optional<std::string> LoggedRequest::header(std::string_view name) const
 
 std::string LoggedRequest::target() const { return query.empty() ? path : path + "?" + query; }
 
-// [SECTION] the API routes
+// ---- the API routes -----------------------------------------------------------------------
 
 namespace {
 
@@ -844,7 +844,7 @@ Answer web_route(FakeGitlab::World& w, const std::string& path)
     return Answer{404, "<html><body>Not Found</body></html>", "text/html", {}};
 }
 
-// [SECTION] OAuth sign-in
+// ---- OAuth sign-in ------------------------------------------------------------------------
 
 bool is_loopback_callback(const std::string& uri)
 {
@@ -945,7 +945,7 @@ Answer route(FakeGitlab::World& w, const Call& c)
 
 } // namespace
 
-// ---- FakeGitlab ----
+// ---- FakeGitlab ---------------------------------------------------------------------------
 
 FakeGitlab::FakeGitlab(int port, std::size_t workers) : world_(std::make_unique<World>())
 {
@@ -1371,7 +1371,7 @@ void FakeGitlab::add_generated_apps(const std::string& group, std::size_t count)
     }
 }
 
-// [SECTION] sample folders
+// ---- sample folders -----------------------------------------------------------------------
 
 namespace {
 

@@ -83,7 +83,7 @@ public:
     // "http://127.0.0.1:{port}": the GitLab URL to configure.
     std::string url() const;
 
-    // ---- the world ----
+    // ---- the world ------------------------------------------------------------------------
     // A project with every field GitLab sends; `fields` are merged over the defaults.
     nlohmann::json make_project(const std::string& full_path) const;
     nlohmann::json make_project(const std::string& full_path, const nlohmann::json& fields) const;
@@ -124,7 +124,7 @@ public:
     // or proxy with a lower page limit; 100 (GitLab's) at first.
     void set_max_per_page(long max);
 
-    // ---- OAuth sign-in ----
+    // ---- OAuth sign-in --------------------------------------------------------------------
     // /oauth/authorize answers the registered client with a 302 to its loopback redirect_uri,
     // carrying a fresh code and the state (or the error set by deny_sign_in); /oauth/token
     // exchanges a code once (checking the client, its secret, the redirect_uri and the PKCE
@@ -146,7 +146,7 @@ public:
     // Linux x64 build 1.0.0 in its generic package.
     void add_generated_apps(const std::string& group, std::size_t count);
 
-    // ---- scripting and the log ----
+    // ---- scripting and the log ------------------------------------------------------------
     void script(std::string method, std::string path, Reply reply);
     void clear_scripts();
     std::vector<LoggedRequest> requests() const;

@@ -21,7 +21,7 @@ namespace fakes {
 
 using nlohmann::json;
 
-// [SECTION] World
+// ---- World --------------------------------------------------------------------------------
 
 struct FakeSocial::World {
     mutable std::mutex mutex;
@@ -65,7 +65,7 @@ std::optional<std::string> bearer(const httplib::Request& req)
 }
 
 
-// [SECTION] sign-in routes
+// ---- sign-in routes -----------------------------------------------------------------------
 
 Answer discord_start(FakeSocial::World& w, const httplib::Request& req)
 {
@@ -137,7 +137,7 @@ Answer auth_logout(FakeSocial::World& w, const httplib::Request& req)
     return Answer{204, "", "text/plain", {}};
 }
 
-// [SECTION] the sample world
+// ---- the sample world ---------------------------------------------------------------------
 
 std::optional<Answer> sample_route(FakeSocial::World& w, const httplib::Request& req, const std::string& path)
 {
@@ -168,7 +168,7 @@ json read_json_file(const std::filesystem::path& file)
 
 } // namespace
 
-// [SECTION] FakeSocial
+// ---- FakeSocial ---------------------------------------------------------------------------
 
 FakeSocial::FakeSocial(int port, bool push_channel) : world_(std::make_unique<World>())
 {
@@ -191,7 +191,7 @@ FakeSocial::FakeSocial(int port, bool push_channel) : world_(std::make_unique<Wo
 
         Answer a;
         if (entry.path.starts_with("/v1/gitlab/")) {
-            // [SECTION] the GitLab proxy (outside the lock: it waits on the GitLab fake)
+            // ---- the GitLab proxy (outside the lock: it waits on the GitLab fake) ---------
             auto token = bearer(req);
             bool live = false;
             {

@@ -37,7 +37,7 @@ public:
     // "http://127.0.0.1:{port}": the social server URL to configure.
     std::string url() const;
 
-    // ---- sign-in ----
+    // ---- sign-in --------------------------------------------------------------------------
     // /auth/discord/start (port, state, code_challenge, code_challenge_method=S256, label) sends
     // the browser on to http://127.0.0.1:{port}/callback with a fresh code and the state, or with
     // the error set by deny_sign_in. /v1/auth/token exchanges a code once (checking the PKCE
@@ -55,16 +55,16 @@ public:
     // The label of the last sign-in start.
     std::optional<std::string> last_label() const;
 
-    // ---- the GitLab proxy ----
+    // ---- the GitLab proxy -----------------------------------------------------------------
     // /v1/gitlab/{rest} goes on to {gitlab_url}/{rest} with the server's own GitLab token, for
     // callers bearing a live session token (others get 401).
     void set_gitlab(std::string gitlab_url, std::string token);
 
-    // ---- server information ----
+    // ---- server information ---------------------------------------------------------------
     // GET /v1/info answers this object. At first {"name": "Ovra Server"}, without a support address.
     void set_info(nlohmann::json info);
 
-    // ---- the sample world ----
+    // ---- the sample world -----------------------------------------------------------------
     // Serves the routes of a sample folder (see tests/fakes/social_sample/README.md); throws on a
     // broken file. Later calls add routes after the earlier ones.
     void load_sample(const std::filesystem::path& folder);
@@ -72,13 +72,13 @@ public:
     // live session token of the fake's own sign-in; none: every request is served.
     void require_token(std::optional<std::string> token);
 
-    // ---- the push channel (made with push_channel) ----
+    // ---- the push channel (made with push_channel) ----------------------------------------
     // Its plans and its log of upgrades. load_sample makes the sample world's pushes (its
     // pushes.json, after a hello for the signed-in user) the default plan; require_token holds
     // for the upgrade too (401 without the token).
     PushServer& push();
 
-    // ---- scripting and the log ----
+    // ---- scripting and the log ------------------------------------------------------------
     void script(std::string method, std::string path, Reply reply);
     void clear_scripts();
     std::vector<LoggedRequest> requests() const;

@@ -18,7 +18,7 @@ using Json = nlohmann::json;
 
 std::string error_of(const auto& result) { return result ? std::string("<no error>") : result.error().to_string(); }
 
-// ---- timestamps ----
+// ---- timestamps ---------------------------------------------------------------------------
 
 TEST(ParseTimestamp, GitlabForms)
 {
@@ -67,7 +67,7 @@ TEST(ParseTimestamp, GitlabForms)
     for (const auto& c : cases) EXPECT_EQ(gitlab::parse_timestamp(c.text), c.seconds) << c.text;
 }
 
-// ---- choosing a build ----
+// ---- choosing a build ---------------------------------------------------------------------
 
 Build build(const char* version, Os os, Cpu cpu, const char* file)
 {
@@ -120,7 +120,7 @@ TEST(PickBuild, VersionFirstThenProcessorThenNotExe)
     }
 }
 
-// ---- the three sources against the fake GitLab ----
+// ---- the three sources against the fake GitLab --------------------------------------------
 
 class BuildsTest : public ::testing::Test {
 protected:

@@ -87,6 +87,36 @@ TEST(UrlParsing, PartsOfAUrl)
     EXPECT_FALSE(bad.error().message().empty());
 }
 
+TEST(UrlParsing, GivenPortsAndSchemesLibcurlCannotFetch)
+{
+    using enum net::UrlSchemes;
+    struct Case {
+        const char* url;
+        net::UrlSchemes schemes;
+        bool parses;
+        const char* scheme = "";
+        const char* port = "";
+        bool port_given = false;
+    };
+    const Case cases[] = {
+        {"https://g.example/x", Known, true, "https", "443", false},
+        {"https://g.example:443/x", Known, true, "https", "443", true},
+        {"http://[::1]:9000/", Known, true, "http", "9000", true},
+        {"x-ovra://g.example:81/x", Known, false},
+        {"x-ovra://g.example:81/x", Any, true, "x-ovra", "81", true},
+        {"X-Ovra://g.example/x", Any, true, "x-ovra", "", false}, // no default port known
+        {"not a url", Any, false},
+    };
+    for (const auto& c : cases) {
+        const auto u = net::parse_url(c.url, c.schemes);
+        ASSERT_EQ(u.has_value(), c.parses) << c.url;
+        if (!u) continue;
+        EXPECT_EQ(u->scheme, c.scheme) << c.url;
+        EXPECT_EQ(u->port, c.port) << c.url;
+        EXPECT_EQ(u->port_given, c.port_given) << c.url;
+    }
+}
+
 TEST(ServerLane, OneLanePerServer)
 {
     struct Case {

@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -132,7 +134,73 @@ protected:
         log_env.emplace("OVRA_FAKE_LOG", log.string());
         fs::create_directories(log);
     }
+
+    // pw-play as a script that leaves its process id in the log as "pid", then runs `rest`.
+    void pid_player(const std::string& rest)
+    {
+        players({});
+        test::write_text(bin / "pw-play", "#!/bin/sh\n"
+                                          "echo $$ > \"$OVRA_FAKE_LOG/pid.tmp\"\n"
+                                          "/bin/mv \"$OVRA_FAKE_LOG/pid.tmp\" \"$OVRA_FAKE_LOG/pid\"\n" +
+                                              rest + "\n");
+        fs::permissions(bin / "pw-play", fs::perms::owner_all);
+    }
+
+    // The id the player left, once it has (at most 10 s).
+    pid_t player_pid()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!fs::exists(log / "pid") && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return fs::exists(log / "pid") ? static_cast<pid_t>(std::stol(test::read_text(log / "pid"))) : -1;
+    }
 };
+
+// No process has the id any more, not even one that ended and was never waited for.
+bool player_gone(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
+
+TEST_F(SoundThreadTest, APlayerThatEndsIsReapedWhileTheThreadGoesOn)
+{
+    pid_player("exit 0");
+    auto thread = sound::start_sound_thread(data);
+    ASSERT_TRUE(thread);
+    ASSERT_TRUE(sound::send_ui_sound(thread.get(), false, 60, SoundId::Move));
+    const pid_t pid = player_pid();
+    ASSERT_GT(pid, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!player_gone(pid) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(player_gone(pid));
+}
+
+TEST_F(SoundThreadTest, DroppingTheHandleWhileASoundPlaysEndsAndReapsThePlayer)
+{
+    struct Case {
+        const char* name;
+        std::string rest; // what the player does after leaving its id: plays far longer than the test
+    };
+    const Case cases[] = {
+        {"a player that ends when asked", "exec /bin/sleep 60"},
+        // An ignored signal stays ignored across exec: only the kill after the grace ends it.
+        {"a player that ignores SIGTERM", "trap '' TERM\nexec /bin/sleep 60"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(log);
+        pid_player(c.rest);
+        auto thread = sound::start_sound_thread(data);
+        ASSERT_TRUE(thread);
+        ASSERT_TRUE(sound::send_ui_sound(thread.get(), false, 60, SoundId::Move));
+        const pid_t pid = player_pid();
+        ASSERT_GT(pid, 0);
+        ASSERT_FALSE(player_gone(pid));
+        const auto dropped = std::chrono::steady_clock::now();
+        thread.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - dropped, std::chrono::seconds(5));
+        EXPECT_TRUE(player_gone(pid));
+        if (!player_gone(pid)) ::kill(pid, SIGKILL); // the case failed: leave nothing behind
+    }
+}
 
 TEST_F(SoundThreadTest, AplayGetsQuietAndTheFileWithoutTheTokens)
 {

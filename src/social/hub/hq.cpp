@@ -74,7 +74,7 @@ std::vector<social::Poll> open_only(const std::vector<social::Poll>& polls)
 
 } // namespace
 
-// ---- the state's helpers ----
+// ---- the state's helpers ------------------------------------------------------------------
 
 void HqState::apply_poll(const social::Poll& poll)
 {
@@ -121,7 +121,7 @@ std::uint64_t devlog_reload_limit(std::size_t loaded)
     return std::clamp<std::uint64_t>(loaded, 10, 50);
 }
 
-// ---- availability and the summary ----
+// ---- availability and the summary ---------------------------------------------------------
 
 bool Hub::hq_available() const
 {
@@ -180,7 +180,7 @@ HqMarks Hub::hq_seen_marks() const
     return impl_->shared->with([](HubState& s) { return HqMarks{s.hq.newest_mark(), s.hq.open_polls}; });
 }
 
-// ---- the page ----
+// ---- the page -----------------------------------------------------------------------------
 
 HqState Hub::hq()
 {
@@ -272,7 +272,7 @@ void Hub::load_more_devlog()
     if (offset) load_devlog_page(*offset, more_posts);
 }
 
-// ---- hearts and votes ----
+// ---- hearts and votes ---------------------------------------------------------------------
 
 void Hub::set_heart(std::int64_t post, bool hearted)
 {
@@ -345,7 +345,7 @@ void Hub::vote(std::int64_t poll, std::optional<std::int64_t> option)
                  });
 }
 
-// ---- pictures ----
+// ---- pictures -----------------------------------------------------------------------------
 
 std::shared_ptr<const util::RgbaImage> Hub::hq_hero_image(const std::string& address)
 {

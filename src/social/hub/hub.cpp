@@ -100,7 +100,7 @@ const SharedState& Hub::shared() const { return impl_->shared; }
 std::string& Hub::search_text() { return impl_->search_text; }
 const std::string& Hub::search_text() const { return impl_->search_text; }
 
-// ---- accessors ----
+// ---- accessors ----------------------------------------------------------------------------
 
 std::optional<ProfileView>& Hub::profile_view()
 {
@@ -264,7 +264,7 @@ std::optional<std::string> Hub::search_error() const
     });
 }
 
-// ---- pictures ----
+// ---- pictures -----------------------------------------------------------------------------
 
 std::optional<std::string> absolute_url(const std::string& base_url, const std::string& address)
 {

@@ -47,7 +47,7 @@ using SleepFn = std::function<void(Clock::duration)>;
 
 class Hub {
 public:
-    // ---- construction and teardown ----
+    // ---- construction and teardown --------------------------------------------------------
 
     // The hub of the server at `social_url`, asking `token` for the bearer token (also for
     // pictures under `gitlab_url`), waking the interface through `repaint`. `clock` is the
@@ -72,7 +72,7 @@ public:
     // A copy of the client with the development user, for code outside the hub (launch tokens).
     ApiClient api_client() const;
 
-    // ---- accessors (each copies out under one hold of the lock) ----
+    // ---- accessors (each copies out under one hold of the lock) ---------------------------
 
     ServerStatus status() const;
     // Reachable or unreachable.
@@ -112,7 +112,7 @@ public:
     std::string& search_text();
     const std::string& search_text() const;
 
-    // ---- the per-frame step (hub/tick.cpp, hub/events.cpp) ----
+    // ---- the per-frame step (hub/tick.cpp, hub/events.cpp) --------------------------------
 
     // Starts the refresh when it is due, the push thread by the server status and the people
     // search after its pause; hands back when the hub wants the next frame. `pending` are the
@@ -135,7 +135,7 @@ public:
     std::set<std::uint64_t> followed_launches() const;
     void adopt_followed_launches(std::set<std::uint64_t> ids);
 
-    // ---- requests of the friends, profile and feed pages (hub/workers.cpp) ----
+    // ---- requests of the friends, profile and feed pages (hub/workers.cpp) ----------------
 
     // The friend lists again, and the user's profile when it is cached (after friend changes).
     void refresh_me_and_friends(std::int64_t user);
@@ -162,7 +162,7 @@ public:
     // Back to idle (the editor opened anew, or took a finished save's outcome).
     void clear_profile_save_status();
 
-    // ---- the profile page and its comment wall (hub/walls.cpp) ----
+    // ---- the profile page and its comment wall (hub/walls.cpp) ----------------------------
 
     // Shows the user's profile page (a fresh page state unless it already shows them), clears
     // their error text, loads their profile and the first page of their wall, and has their
@@ -175,7 +175,7 @@ public:
     void post_comment(std::int64_t user, std::string body);
     // Deletes a comment from the owner's wall; busy key "delete:{comment}".
     void delete_comment(std::int64_t owner, std::int64_t comment);
-    // ---- party requests (hub/party.cpp) ----
+    // ---- party requests (hub/party.cpp) ---------------------------------------------------
     // Each with a busy key ("party-invite:{id}", "party-kick:{id}", "party-lead:{id}",
     // "party-accept:{invite}", "party-withdraw:{invite}", "party-app") and only while reachable;
     // a failure becomes party_error, a reply's party is stored unless it is an older revision.
@@ -197,7 +197,7 @@ public:
     // How the launch waits between attempts (the real sleep when empty).
     void set_sleep(SleepFn sleep);
 
-    // ---- blocking and reporting (hub/safety.cpp) ----
+    // ---- blocking and reporting (hub/safety.cpp) ------------------------------------------
     // A copy of the blocked list (none until first fetched); fetches it while reachable when it
     // was never fetched or the last fetch ended 300 s ago or more.
     std::optional<std::vector<social::Blocked>> blocks();
@@ -216,7 +216,7 @@ public:
     safety::Dialogs& safety_dialogs();
     const safety::Dialogs& safety_dialogs() const;
 
-    // ---- cached views and pictures (each may start one background fetch) ----
+    // ---- cached views and pictures (each may start one background fetch) ------------------
 
     std::optional<social::AppAchievements> app_achievements(const std::string& app);
     std::optional<social::UserAchievements> user_achievements(std::int64_t user);
@@ -234,7 +234,7 @@ public:
     // The moderator's removal of one player's entry from a board.
     void remove_board_entry(const std::string& app, const std::string& board, std::int64_t user);
 
-    // ---- reviews (hub/reviews.cpp) ----
+    // ---- reviews (hub/reviews.cpp) --------------------------------------------------------
 
     // A copy of the app's review state once a page arrived; reloads the first page when due
     // (every 30 s while the user has no review and may not write one, else every 120 s).
@@ -266,7 +266,7 @@ public:
     // The reviews section's interface state of the app, made with its defaults when missing.
     ReviewUi& review_ui(const std::string& app);
     std::optional<ReviewUi> find_review_ui(const std::string& app) const;
-    // ---- HQ: the dev log and polls (hub/hq.cpp) ----
+    // ---- HQ: the dev log and polls (hub/hq.cpp) -------------------------------------------
 
     // Reachable or unreachable, and the server has a dev log.
     bool hq_available() const;
@@ -289,7 +289,7 @@ public:
     // Requests go out under a development identity (its users moderate boards and join "dev" lobbies).
     bool has_dev_user() const;
 
-    // ---- for the hub's own files and tests ----
+    // ---- for the hub's own files and tests ------------------------------------------------
 
     struct Impl;
     Impl& impl() { return *impl_; }

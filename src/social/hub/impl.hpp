@@ -47,7 +47,7 @@ struct Hub::Impl {
     std::set<std::string> seen_invites; // lobby invites already announced; survives a rebuild
     notices::DiffState friend_snapshot; // the friends as the last drain saw them
 
-    // ---- the tick ----
+    // ---- the tick -------------------------------------------------------------------------
     social::RearmTimer refresh_timer;
     // The activity handed to the last refresh started: outer none while none was ever sent.
     std::optional<std::optional<social::Activity>> sent_activity;
@@ -57,7 +57,7 @@ struct Hub::Impl {
     std::shared_ptr<std::atomic<bool>> push_stop; // the running push thread's stop flag, if any
     std::shared_ptr<social::ws::PushWaker> push_waker; // and what wakes it to see the flag
 
-    // ---- party and safety ----
+    // ---- party and safety -----------------------------------------------------------------
     SleepFn sleep; // the party launch's pause between attempts; empty: the real one
     safety::Dialogs dialogs;
 

@@ -31,7 +31,7 @@ void put_event(std::vector<social::FeedEvent>& feed, const social::FeedEvent& ev
 
 } // namespace
 
-// ---- the feed and achievements ----
+// ---- the feed and achievements ------------------------------------------------------------
 
 void insert_feed_event(std::vector<social::FeedEvent>& feed, const social::FeedEvent& event)
 {
@@ -69,7 +69,7 @@ void push_recent(social::UserAchievements& user, const social::Achievement& achi
     if (recent.size() > HubState::max_recent) recent.resize(HubState::max_recent);
 }
 
-// ---- lobby invites ----
+// ---- lobby invites ------------------------------------------------------------------------
 
 void HubState::merge_invite(const social::Invite& invite)
 {
@@ -90,7 +90,7 @@ void HubState::merge_invite_withdrawn(const std::string& id)
                   invites.end());
 }
 
-// ---- friends ----
+// ---- friends ------------------------------------------------------------------------------
 
 void HubState::merge_friend_request(const UserSummary& from, std::optional<std::int64_t> incoming_requests,
                                     bool from_push)
@@ -203,7 +203,7 @@ void HubState::update_user(const UserSummary& user)
     if (auto it = profiles.find(user.id); it != profiles.end()) it->second.user = user;
 }
 
-// ---- comments, feed, badges, achievements ----
+// ---- comments, feed, badges, achievements -------------------------------------------------
 
 void HubState::merge_comment(const social::Comment& comment, std::optional<std::int64_t> new_comments)
 {
@@ -280,7 +280,7 @@ void HubState::merge_achievement(const social::Achievement& achievement, bool fr
     if (from_push) queue(SocialEvent::Achievement{achievement});
 }
 
-// ---- the party ----
+// ---- the party ----------------------------------------------------------------------------
 
 void HubState::merge_party(const std::optional<social::Party>& party)
 {

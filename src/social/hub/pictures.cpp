@@ -161,7 +161,7 @@ util::Result<util::RgbaImage> download_picture(const std::string& url, const std
     }
 }
 
-// ---- Hub::avatar_image ----
+// ---- Hub::avatar_image --------------------------------------------------------------------
 
 std::shared_ptr<const util::RgbaImage> cached_picture(const Hub::Impl& f,
                                                       std::map<std::string, ImageState> HubState::*cache,

@@ -216,7 +216,7 @@ private:
 };
 
 struct HubState {
-    // ---- the refresh cycle ----
+    // ---- the refresh cycle ----------------------------------------------------------------
     ServerStatus status = ServerStatus::Unknown;
     bool refreshing = false;  // a refresh is in flight
     bool refresh_now = false; // refresh at the next tick ("hello")
@@ -227,7 +227,7 @@ struct HubState {
     // Set while the account is suspended: the end time when the server gave one.
     std::optional<std::optional<std::uint64_t>> ban;
 
-    // ---- the user, friends, feed ----
+    // ---- the user, friends, feed ----------------------------------------------------------
     std::optional<social::Profile> me;
     social::HeartbeatReply heartbeat; // edited in place by pushes
     SharedFriends friends;
@@ -247,7 +247,7 @@ struct HubState {
     std::map<std::int64_t, CommentWall> comments;
     std::map<std::int64_t, std::string> user_errors;
 
-    // ---- requests and what was announced ----
+    // ---- requests and what was announced --------------------------------------------------
     std::set<std::string> busy; // busy keys of requests in flight
     // Play sessions a worker is posting now, and those the server has answered for (a few per game
     // played): neither is posted again, though the application offers them until it has drained
@@ -276,7 +276,7 @@ struct HubState {
     ReviewSummaries review_summaries;
     std::map<std::string, ReviewState> reviews; // by app id, made on first use
 
-    // ---- cached views ----
+    // ---- cached views ---------------------------------------------------------------------
     std::map<std::string, CacheEntry<social::AppAchievements>> app_achievements;
     std::map<std::int64_t, CacheEntry<social::UserAchievements>> user_achievements;
     std::map<std::string, CacheEntry<std::vector<social::LobbySummary>>> lobbies;
@@ -289,7 +289,7 @@ struct HubState {
     bool avatars_loading = false;
     std::map<std::string, ImageState> images; // by picture URL
 
-    // ---- blocking and reporting (hub/safety.cpp) ----
+    // ---- blocking and reporting (hub/safety.cpp) ------------------------------------------
     std::optional<std::vector<social::Blocked>> blocks; // newest first when added here; none until fetched or changed
     std::optional<Clock::time_point> blocks_fetched_at; // when the last list fetch ended
     bool blocks_loading = false;
@@ -297,11 +297,11 @@ struct HubState {
     std::vector<PendingBlock> blocking;      // one per user at most
     bool report_sending = false;
     ReportOutcome report_status = ReportIdle{};
-    // ---- HQ: the dev log and polls (hub/hq.cpp) ----
+    // ---- HQ: the dev log and polls (hub/hq.cpp) -------------------------------------------
     HqState hq;
     std::map<std::string, ImageState> hero_images; // post pictures, by URL
 
-    // ---- limits ----
+    // ---- limits ---------------------------------------------------------------------------
     static constexpr std::size_t max_invites = 50;
     static constexpr std::size_t max_feed = 500;
     static constexpr std::size_t max_recent = 12;
@@ -316,7 +316,7 @@ struct HubState {
     void person_failed(std::int64_t user, std::string_view what, const social::SocialError& error);
     void queue(SocialEvent::Kind event) { events.push_back(SocialEvent{std::move(event)}); }
 
-    // ---- merging server data and pushes (the caller holds the lock) ----
+    // ---- merging server data and pushes (the caller holds the lock) -----------------------
     // Applies one push.
     void merge(const social::Push& push, bool from_push);
     // The push thread's step: keeps a copy for the replay while a refresh is in flight, then

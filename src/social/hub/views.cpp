@@ -56,7 +56,7 @@ std::optional<V> cached_view(const Hub::Impl& f, std::map<Key, CacheEntry<V>> Hu
 
 } // namespace
 
-// ---- the views ----
+// ---- the views ----------------------------------------------------------------------------
 
 std::optional<social::AppAchievements> Hub::app_achievements(const std::string& app)
 {
@@ -149,7 +149,7 @@ void Hub::remove_board_entry(const std::string& app, const std::string& board, s
     });
 }
 
-// ---- what the workers do ----
+// ---- what the workers do ------------------------------------------------------------------
 
 bool is_refusal(const social::SocialError& error)
 {

@@ -1,13 +1,11 @@
 // The parts of the push channel that need no socket: the push URL's target, header values, the
 // back-off and the sleeping between attempts.
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
 
-#include "net/curl_init.hpp"
+#include "net/url.hpp"
 #include "social/ws/push_channel.hpp"
 #include "util/crypto.hpp"
 
@@ -19,19 +17,6 @@ class SteadyClock final : public Clock {
 public:
     time_point now() override { return std::chrono::steady_clock::now(); }
     void sleep_for(std::chrono::milliseconds slice) override { std::this_thread::sleep_for(slice); }
-};
-
-struct UrlHandle {
-    CURLU* url = curl_url();
-    ~UrlHandle() { curl_url_cleanup(url); }
-    std::optional<std::string> get(CURLUPart part, unsigned flags = 0) const
-    {
-        char* value = nullptr;
-        if (curl_url_get(url, part, &value, flags) != CURLUE_OK || !value) return std::nullopt;
-        std::string text(value);
-        curl_free(value);
-        return text;
-    }
 };
 
 constexpr std::chrono::milliseconds max_slice{200};
@@ -57,29 +42,19 @@ RandomSource system_random()
 
 std::optional<PushTarget> parse_push_target(std::string_view push_url)
 {
-    net::curl_init_once();
-    UrlHandle handle;
-    if (!handle.url) return std::nullopt;
-    const std::string text(push_url);
-    if (curl_url_set(handle.url, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
-        return std::nullopt;
-    const auto scheme = handle.get(CURLUPART_SCHEME);
-    if (!scheme || (*scheme != "ws" && *scheme != "wss")) return std::nullopt;
-    auto host = handle.get(CURLUPART_HOST);
-    if (!host || host->empty()) return std::nullopt;
+    auto url = net::parse_url(push_url, net::UrlSchemes::Any);
+    if (!url || (url->scheme != "ws" && url->scheme != "wss") || !url->host) return std::nullopt;
     PushTarget out;
-    out.tls = *scheme == "wss";
-    const auto port = handle.get(CURLUPART_PORT);
-    out.port = port.value_or(out.tls ? "443" : "80");
-    out.host_header = port ? *host + ":" + *port : *host;
-    std::string bare = *host;
+    out.tls = url->scheme == "wss";
+    out.port = url->port_given ? url->port : out.tls ? "443" : "80";
+    out.host_header = url->port_given ? *url->host + ":" + url->port : *url->host;
+    std::string bare = *url->host;
     while (!bare.empty() && bare.front() == '[') bare.erase(bare.begin());
     while (!bare.empty() && bare.back() == ']') bare.pop_back();
     if (bare.empty()) return std::nullopt;
     out.host = std::move(bare);
-    out.target = handle.get(CURLUPART_PATH).value_or("/");
-    if (out.target.empty()) out.target = "/";
-    if (auto query = handle.get(CURLUPART_QUERY)) out.target += "?" + *query;
+    out.target = url->path.empty() ? "/" : url->path;
+    if (url->query) out.target += "?" + *url->query;
     return out;
 }
 

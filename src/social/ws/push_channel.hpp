@@ -136,7 +136,7 @@ void push_thread_main(PushThreadArgs args);
 // The connection loop; returns when the stop flag is seen or on a Stop outcome.
 void run_push_socket(PushThreadArgs& args);
 
-// ---- pieces of the loop, on their own for tests ----
+// ---- pieces of the loop, on their own for tests -------------------------------------------
 
 // Where the push URL points: ws (plain) or wss (TLS), the host without IPv6 brackets (for
 // connecting and as the TLS server name), the port (explicit, else 80 or 443), the Host header

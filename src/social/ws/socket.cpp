@@ -46,7 +46,7 @@ constexpr auto slice = 20ms;            // how long the I/O context runs between
 constexpr auto read_pass = 1000ms;      // the longest sleep of the connected phase between looks at the flags
 constexpr auto close_limit = 100ms;     // time given to the close handshake on stop
 
-// ---- running asynchronous operations to completion ----
+// ---- running asynchronous operations to completion ----------------------------------------
 
 class Runner {
 public:
@@ -116,7 +116,7 @@ private:
     asio::io_context context_;
 };
 
-// ---- TLS ----
+// ---- TLS ----------------------------------------------------------------------------------
 
 // The client configuration of one push thread: the program's trust store, the one the HTTP
 // client verifies against too.
@@ -175,7 +175,7 @@ bool set_server_name(SSL* ssl, const std::string& host)
     return SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 && SSL_set1_host(ssl, host.c_str()) == 1;
 }
 
-// ---- one attempt ----
+// ---- one attempt --------------------------------------------------------------------------
 
 AttemptOutcome outcome(AttemptOutcome::Kind kind, std::string reason)
 {

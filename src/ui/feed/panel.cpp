@@ -44,7 +44,7 @@ const std::string* app_of(const social::FeedEvent& e)
     return nullptr;
 }
 
-// ---- one row ----
+// ---- one row ------------------------------------------------------------------------------
 
 void draw_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, hub::Hub& hub,
               const social::FeedEvent& event, const RowTexts& texts, float width, std::int64_t, ui::Actions& actions)

@@ -189,7 +189,7 @@ void draw_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, bo
     }
 }
 
-// ---- the friend entry and its menus ----
+// ---- the friend entry and its menus -------------------------------------------------------
 
 JoinPill join_pill(const launcher::LauncherApp& app, const std::string& app_id, const std::string& join)
 {

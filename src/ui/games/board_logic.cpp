@@ -13,7 +13,7 @@
 
 namespace games {
 
-// ---- leaderboards ----
+// ---- leaderboards -------------------------------------------------------------------------
 
 std::string score_text(social::BoardFormat format, std::int64_t value) { return social::score_text(value, format); }
 
@@ -114,7 +114,7 @@ ExtraBlock extra_block(const social::BoardPage& top, const std::optional<social:
     return block;
 }
 
-// ---- lobbies ----
+// ---- lobbies ------------------------------------------------------------------------------
 
 std::string first_word(std::string_view text)
 {

@@ -20,7 +20,7 @@ class Value;
 
 namespace games {
 
-// ---- leaderboards ----
+// ---- leaderboards -------------------------------------------------------------------------
 
 // A score as its board's format shows it: 1,234,567 for scores (ranks and player counts too),
 // 1:05.123 for times in milliseconds, 1234 for counts.
@@ -61,7 +61,7 @@ struct ExtraBlock {
 };
 ExtraBlock extra_block(const social::BoardPage& top, const std::optional<social::BoardPage>& around);
 
-// ---- lobbies ----
+// ---- lobbies ------------------------------------------------------------------------------
 
 // The first piece of a text split at white space; the whole text when it has none.
 std::string first_word(std::string_view text);

@@ -33,7 +33,7 @@ void text_line(const toolkit::Context& ctx, std::string_view text, toolkit::Font
 
 } // namespace
 
-// ---- the sidebar entry ----
+// ---- the sidebar entry --------------------------------------------------------------------
 
 void paint_nav_icon(ImDrawList* list, ImVec2 c, ImU32 colour)
 {
@@ -81,7 +81,7 @@ void draw_nav_entry(const launcher::LauncherApp& app, const toolkit::Context& ct
     if (r.clicked) actions.push_back(ui::UiAction::ShowPage{launcher::Page::Hq});
 }
 
-// ---- the page ----
+// ---- the page -----------------------------------------------------------------------------
 
 void draw_empty_card(const toolkit::Context& ctx, float width, const char* title, const char* line)
 {

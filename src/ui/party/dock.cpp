@@ -67,7 +67,7 @@ void invite_card(const launcher::LauncherApp& app, hub::Hub& hub, const social::
 
 } // namespace
 
-// ---- invite cards and the section ----
+// ---- invite cards and the section ---------------------------------------------------------
 
 ui::Response round_button(const toolkit::Context& ctx, std::string_view glyph, ImU32 fill, std::string_view salt,
                           ImVec2 centre)
@@ -120,7 +120,7 @@ void draw_dock_section(const launcher::LauncherApp& app, hub::Hub& hub, const to
     ImGui::PopID();
 }
 
-// ---- the header strip ----
+// ---- the header strip ---------------------------------------------------------------------
 
 float draw_party_line(const toolkit::Context& ctx, hub::Hub& hub, std::string_view hover_id, float right_x,
                       float centre_y)
@@ -162,7 +162,7 @@ float draw_party_line(const toolkit::Context& ctx, hub::Hub& hub, std::string_vi
     return left - 12;
 }
 
-// ---- the menu entry and the launch control ----
+// ---- the menu entry and the launch control ------------------------------------------------
 
 void draw_invite_button(hub::Hub& hub, const toolkit::Context& ctx, std::int64_t friend_id, ui::Actions& actions)
 {

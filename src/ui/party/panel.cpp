@@ -60,7 +60,7 @@ float hover_factor(const toolkit::Context& ctx, std::string_view name, bool hove
 
 } // namespace
 
-// ---- slot maths and texts ----
+// ---- slot maths and texts -----------------------------------------------------------------
 
 FaceSlots face_slots(float width, std::size_t members, std::size_t invites, bool can_invite)
 {
@@ -127,7 +127,7 @@ void push_action(ui::Actions& actions, PartyAction action)
 
 namespace {
 
-// ---- the header ----
+// ---- the header ---------------------------------------------------------------------------
 
 void draw_header(const social::Party& party, ui::Actions& actions, const toolkit::Context& ctx, float width)
 {
@@ -156,7 +156,7 @@ void draw_header(const social::Party& party, ui::Actions& actions, const toolkit
     ImGui::Dummy(ImVec2(width, 0));
 }
 
-// ---- menus ----
+// ---- menus --------------------------------------------------------------------------------
 
 void member_menu(const social::UserSummary& member, std::int64_t me, bool leader, ui::Actions& actions,
                  const toolkit::Context& ctx)
@@ -199,7 +199,7 @@ void game_menu(const social::Party& party, const launcher::LauncherApp& app, ui:
     }
 }
 
-// ---- the face row ----
+// ---- the face row -------------------------------------------------------------------------
 
 void draw_faces(float width, const social::Party& party, ui::Actions& actions, hub::Hub& hub, std::int64_t me,
                 bool leader, const toolkit::Context& ctx)
@@ -313,7 +313,7 @@ void draw_faces(float width, const social::Party& party, ui::Actions& actions, h
     ImGui::Dummy(ImVec2(width, 38));
 }
 
-// ---- the game row ----
+// ---- the game row -------------------------------------------------------------------------
 
 void draw_game_row(float width, const social::Party& party, ui::Actions& actions, const launcher::LauncherApp& app,
                    hub::Hub& hub, bool leader, const toolkit::Context& ctx)

@@ -40,7 +40,7 @@ namespace profile {
 
 using Apps = std::vector<launcher::LibraryEntry>;
 
-// ---- the editor body (editor.cpp) ----
+// ---- the editor body (editor.cpp) ---------------------------------------------------------
 
 // `enabled` is false while a save is in flight: everything is drawn greyed and ignores input.
 void draw_editor(const toolkit::Context& ctx, bool enabled, hub::ProfileDraft& draft, hub::Hub& hub,
@@ -89,7 +89,7 @@ void draw_featured_apps(const toolkit::Context& ctx, const Apps& apps, std::vect
 ui::Response draw_featured_app_toggle(const toolkit::Context& ctx, std::string_view app_name, bool featured,
                                       bool enabled);
 
-// ---- the panel and its card ----
+// ---- the panel and its card ---------------------------------------------------------------
 
 // The body, the check's sentence, the save error and the Save/Cancel row.
 void draw_editor_panel(const toolkit::Context& ctx, bool saving, hub::ProfileDraft& draft, hub::Hub& hub,
@@ -100,7 +100,7 @@ void draw_editor_panel(const toolkit::Context& ctx, bool saving, hub::ProfileDra
 void draw_editor_card(const launcher::LauncherApp& app, hub::Hub& hub, const social::Profile& profile,
                       hub::ProfileDraft& draft, const toolkit::Context& ctx, launcher::Actions& actions);
 
-// ---- the banner block (editor_banner.cpp) ----
+// ---- the banner block (editor_banner.cpp) -------------------------------------------------
 
 void draw_banner_editor(const toolkit::Context& ctx, const Apps& apps, const social::Profile& saved,
                         hub::ProfileDraft& draft, hub::Hub& hub);
@@ -118,7 +118,7 @@ CropGeometry crop_geometry(ImVec2 art, float window_width);
 float focus_at(const CropGeometry& crop, float pointer_y, float picture_top);
 void draw_banner_crop(const toolkit::Context& ctx, ImTextureID art, ImVec2 art_size, float& banner_focus);
 
-// ---- the frame and featured badge pickers (editor_pickers.cpp) ----
+// ---- the frame and featured badge pickers (editor_pickers.cpp) ----------------------------
 
 void draw_frame_picker(const toolkit::Context& ctx, hub::Hub& hub, const social::Profile& saved,
                        hub::ProfileDraft& draft, const social::Catalog* catalog);

@@ -22,14 +22,13 @@
 #include "ui/friends/face/avatar.hpp"
 #include "ui/safety/menus.hpp"
 #include "ui/style/style.hpp"
-#include "ui/toolkit/paint.hpp"
 #include "util/text.hpp"
 
 namespace safety {
 
 using namespace std::chrono_literals;
 
-// ---- rules ----
+// ---- rules --------------------------------------------------------------------------------
 
 OpenDialog open_dialog(const Dialogs& dialogs)
 {
@@ -54,43 +53,14 @@ float blocked_list_height(float window_height, float content_height)
 namespace {
 
 
-// ---- the modal frame ----
+// ---- the modal frame ----------------------------------------------------------------------
 
-// Begins a dialog over a backdrop; `dismissed` is set by a backdrop click or Escape.
-void begin_dialog(const char* id, float max_width, bool& dismissed)
+// The kit's dialog with the style's inner margin of 28 on every side, around content
+// `max_width` wide at the most.
+void begin_safety_dialog(const char* id, float max_width, bool& dismissed)
 {
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    const ImGuiWindowFlags fixed = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
-    const std::string backdrop = std::string("##backdrop-") + id;
-    ImGui::SetNextWindowPos(viewport->Pos);
-    ImGui::SetNextWindowSize(viewport->Size);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::style::modal_dim);
-    ImGui::Begin(backdrop.c_str(), nullptr, fixed | ImGuiWindowFlags_NoFocusOnAppearing);
-    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-    if (ImGui::IsWindowHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) dismissed = true;
-    ImGui::End();
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar(3);
-
-    const float width = std::max(std::min(viewport->Size.x - 104, max_width), 1.f);
-    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x / 2, viewport->Pos.y + viewport->Size.y / 2),
-                            ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSize(ImVec2(width + 56, 0));
-    ImGui::SetNextWindowFocus();
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 14);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(28, 28));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::style::dialog);
-    ImGui::PushStyleColor(ImGuiCol_Border, ui::style::outline);
-    ImGui::Begin(id, nullptr, fixed);
-    ImGui::PopStyleColor(2);
-    ImGui::PopStyleVar(3);
-    toolkit::paint_window_shadow(toolkit::Shadow{{0, 16}, 40, 0, ui::style::window_shadow});
-    if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) dismissed = true;
+    constexpr float margin = 28;
+    ui::begin_dialog(id, ui::dialog_width(max_width) + 2 * margin, ImVec2(margin, margin), dismissed);
 }
 
 void gap(float h) { ImGui::Dummy(ImVec2(0, h)); }
@@ -125,13 +95,13 @@ float secondary_width(const toolkit::Context& ctx, std::string_view text)
     return ui::text_size(ctx, text, {ui::semibold, 14}).x + 32;
 }
 
-// ---- the block confirmation ----
+// ---- the block confirmation ---------------------------------------------------------------
 
 void block_confirmation(hub::Hub& hub, const social::UserSummary& user, const toolkit::Context& ctx,
                         ui::Actions& actions)
 {
     bool dismissed = false;
-    begin_dialog("confirm-block", 440, dismissed);
+    begin_safety_dialog("confirm-block", 440, dismissed);
     const ImVec2 top = ImGui::GetCursorScreenPos();
     friends::draw_avatar(ctx, ImGui::GetWindowDrawList(), {top, ImVec2(top.x + 40, top.y + 40)}, hub, user,
                          user.avatar_frame, false);
@@ -156,11 +126,11 @@ void block_confirmation(hub::Hub& hub, const social::UserSummary& user, const to
                   ImGui::GetFrameHeight())
             .clicked)
         dismissed = true;
-    ImGui::End();
+    ui::end_dialog();
     if (dismissed) push_action(actions, SafetyAction{SafetyAction::CancelBlock{}});
 }
 
-// ---- the report dialog ----
+// ---- the report dialog --------------------------------------------------------------------
 
 int grow_details(ImGuiInputTextCallbackData* data)
 {
@@ -201,7 +171,7 @@ void report_dialog(hub::Hub& hub, const ReportForm& form, const hub::ReportStatu
 {
     const bool sending = status.kind == hub::ReportStatus::Kind::Sending;
     bool dismissed = false;
-    begin_dialog("report", 460, dismissed);
+    begin_safety_dialog("report", 460, dismissed);
     const std::string& name = form.target.display_name;
     const std::string title = form.kind == social::ReportKind::Review    ? fmt::format("Report {}'s review", name)
                               : form.kind == social::ReportKind::Comment ? fmt::format("Report {}'s comment", name)
@@ -289,11 +259,11 @@ void report_dialog(hub::Hub& hub, const ReportForm& form, const hub::ReportStatu
         ui::paint_text(ctx, ImGui::GetWindowDrawList(), ImVec2(row.right - size.x, row.y + (38 - size.y) / 2),
                        "Pick a reason first.", font, ui::style::text_dim);
     }
-    ImGui::End();
+    ui::end_dialog();
     if (dismissed && !sending) push_action(actions, SafetyAction{SafetyAction::CloseReport{}});
 }
 
-// ---- the blocked users ----
+// ---- the blocked users --------------------------------------------------------------------
 
 std::string lower_first(std::string text)
 {
@@ -352,7 +322,7 @@ void blocked_list(hub::Hub& hub, const toolkit::Context& ctx, ui::Actions& actio
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
     bool dismissed = false;
-    begin_dialog("blocked-list", 480, dismissed);
+    begin_safety_dialog("blocked-list", 480, dismissed);
     ui::label(ctx, ui::styled_text("PRIVACY", {ui::semibold, 11}, ui::style::text_dim));
     gap(2);
     ui::label(ctx, ui::styled_text("Blocked users", ui::bold_font(20), ui::style::text));
@@ -401,11 +371,11 @@ void blocked_list(hub::Hub& hub, const toolkit::Context& ctx, ui::Actions& actio
     RightToLeft row{ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x, ImGui::GetCursorScreenPos().y};
     if (row.place([&] { return ui::colored_button(ctx, "Done", ui::style::accent, 96, 38, 14); }, 96).clicked)
         dismissed = true;
-    ImGui::End();
+    ui::end_dialog();
     if (dismissed) push_action(actions, SafetyAction{SafetyAction::ShowBlockedList{false}});
 }
 
-// ---- the notice ----
+// ---- the notice ---------------------------------------------------------------------------
 
 void report_sent_notice(const toolkit::Context& ctx, float opacity)
 {

@@ -19,6 +19,7 @@
 #include "ui/stats/charts.hpp"
 #include "ui/stats/draw.hpp"
 #include "ui/toolkit/memory.hpp"
+#include "util/fingerprint.hpp"
 #include "util/time.hpp"
 
 namespace stats {
@@ -34,34 +35,9 @@ std::int64_t now_secs()
     return std::max<std::int64_t>(now.count(), 0);
 }
 
-std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
-
-void sip_round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3)
-{
-    v0 += v1;
-    v1 = rotl(v1, 13);
-    v1 ^= v0;
-    v0 = rotl(v0, 32);
-    v2 += v3;
-    v3 = rotl(v3, 16);
-    v3 ^= v2;
-    v0 += v3;
-    v3 = rotl(v3, 21);
-    v3 ^= v0;
-    v2 += v1;
-    v1 = rotl(v1, 17);
-    v1 ^= v2;
-    v2 = rotl(v2, 32);
-}
-
-void put_u64(std::string& out, std::uint64_t v)
-{
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
 void put_text(std::string& out, std::string_view text)
 {
-    put_u64(out, text.size());
+    util::append_u64(out, text.size());
     out.append(text);
 }
 
@@ -155,44 +131,18 @@ void empty_glyph(ImDrawList* list, ImVec2 p)
 
 // ---- Entry and report cache ---------------------------------------------------------------
 
-std::uint64_t siphash13(std::string_view bytes)
-{
-    std::uint64_t v0 = 0x736f6d6570736575ull;
-    std::uint64_t v1 = 0x646f72616e646f6dull;
-    std::uint64_t v2 = 0x6c7967656e657261ull;
-    std::uint64_t v3 = 0x7465646279746573ull;
-    const std::size_t blocks = bytes.size() / 8;
-    for (std::size_t i = 0; i < blocks; ++i) {
-        std::uint64_t m = 0;
-        for (int b = 0; b < 8; ++b) m |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i * 8 + b])) << (8 * b);
-        v3 ^= m;
-        sip_round(v0, v1, v2, v3);
-        v0 ^= m;
-    }
-    std::uint64_t last = static_cast<std::uint64_t>(bytes.size() & 0xFF) << 56;
-    for (std::size_t b = 0; b < bytes.size() % 8; ++b) {
-        last |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[blocks * 8 + b])) << (8 * b);
-    }
-    v3 ^= last;
-    sip_round(v0, v1, v2, v3);
-    v0 ^= last;
-    v2 ^= 0xFF;
-    for (int i = 0; i < 3; ++i) sip_round(v0, v1, v2, v3);
-    return v0 ^ v1 ^ v2 ^ v3;
-}
-
 std::uint64_t report_fingerprint(std::int64_t today, const launcher::History& history,
                                  const std::unordered_map<std::string, launcher::PlayTime>& playtime)
 {
     std::string bytes;
-    put_u64(bytes, static_cast<std::uint64_t>(today));
+    util::append_u64(bytes, static_cast<std::uint64_t>(today));
     for (const auto& [id, intervals] : history) {
         put_text(bytes, id);
-        put_u64(bytes, intervals.size());
+        util::append_u64(bytes, intervals.size());
         bytes.push_back(intervals.empty() ? '\0' : '\1');
         if (!intervals.empty()) {
-            put_u64(bytes, static_cast<std::uint64_t>(intervals.back().first));
-            put_u64(bytes, static_cast<std::uint64_t>(intervals.back().second));
+            util::append_u64(bytes, static_cast<std::uint64_t>(intervals.back().first));
+            util::append_u64(bytes, static_cast<std::uint64_t>(intervals.back().second));
         }
     }
     std::vector<const std::pair<const std::string, launcher::PlayTime>*> totals;
@@ -200,10 +150,10 @@ std::uint64_t report_fingerprint(std::int64_t today, const launcher::History& hi
     std::sort(totals.begin(), totals.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     for (const auto* entry : totals) {
         put_text(bytes, entry->first);
-        put_u64(bytes, entry->second.total_secs);
-        put_u64(bytes, static_cast<std::uint64_t>(entry->second.last_played));
+        util::append_u64(bytes, entry->second.total_secs);
+        util::append_u64(bytes, static_cast<std::uint64_t>(entry->second.last_played));
     }
-    return siphash13(bytes);
+    return util::siphash13(bytes);
 }
 
 std::shared_ptr<const PlayReport> cached_report(const toolkit::Context& ctx, const launcher::State& state,

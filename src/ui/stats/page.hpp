@@ -30,7 +30,6 @@ void draw_page_at(const launcher::LauncherApp& app, const toolkit::Context& ctx,
 // interval, and the play totals sorted by app id.
 std::uint64_t report_fingerprint(std::int64_t today, const launcher::History& history,
                                  const std::unordered_map<std::string, launcher::PlayTime>& playtime);
-std::uint64_t siphash13(std::string_view bytes);
 
 // The report kept under "stats-report", rebuilt when the fingerprint changed.
 std::shared_ptr<const PlayReport> cached_report(const toolkit::Context& ctx, const launcher::State& state,

@@ -21,6 +21,7 @@ using ui::UiAction;
 namespace d = draw;
 
 constexpr float button_height = 38; // the windows' buttons, filled and secondary alike
+constexpr ImVec2 frame_padding(24, 22);
 
 UiAction storage_action(StorageAction::Value value) { return UiAction::Storage{StorageAction{std::move(value)}}; }
 
@@ -28,7 +29,7 @@ void low_disk(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& 
 {
     const auto& parked = *app.storage.guard.parked_install;
     bool dismissed = false;
-    d::begin_modal("low-disk", 460, dismissed);
+    ui::begin_dialog("low-disk", ui::dialog_width(460), frame_padding, dismissed);
 
     // The badge: a translucent red disc with a centred "!".
     ImVec2 p = ImGui::GetCursorScreenPos();
@@ -66,7 +67,7 @@ void low_disk(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& 
     if (ui::secondary_button(ctx, "Cancel", button_height).clicked)
         actions.push_back(storage_action(StorageAction::LowDiskCancel{}));
     ImGui::PopStyleVar();
-    d::end_modal();
+    ui::end_dialog();
     if (dismissed) actions.push_back(storage_action(StorageAction::LowDiskCancel{}));
 }
 
@@ -80,7 +81,7 @@ void free_up(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& a
     const std::size_t n = shown.size();
     const char* word = n == 1 ? "app" : "apps";
     bool dismissed = false;
-    d::begin_modal("free-up", 480, dismissed);
+    ui::begin_dialog("free-up", ui::dialog_width(480), frame_padding, dismissed);
 
     d::text(ctx, fmt::format("Uninstall {} {}?", n, word), d::bold(20), ui::style::text);
     d::space(6);
@@ -142,7 +143,7 @@ void free_up(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& a
     if (ui::secondary_button(ctx, "Cancel", button_height).clicked) {
         actions.push_back(storage_action(StorageAction::AskUninstall{std::nullopt}));
     }
-    d::end_modal();
+    ui::end_dialog();
     if (dismissed) actions.push_back(storage_action(StorageAction::AskUninstall{std::nullopt}));
 }
 

@@ -4,13 +4,10 @@
 #include <chrono>
 #include <cmath>
 
-#include <imgui_internal.h>
-
 #include "main/app.hpp"
 #include "ui/app_icon.hpp"
 #include "storage/rows.hpp"
 #include "ui/style/style.hpp"
-#include "ui/toolkit/paint.hpp"
 #include "util/text.hpp"
 
 namespace storage::draw {
@@ -110,46 +107,5 @@ std::int64_t now_secs()
     auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
     return std::max<std::int64_t>(now.count(), 0);
 }
-
-void begin_modal(const char* id, float max_width, bool& dismissed)
-{
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    const ImGuiWindowFlags fixed = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
-
-    std::string backdrop = std::string("##backdrop-") + id;
-    ImGui::SetNextWindowPos(viewport->Pos);
-    ImGui::SetNextWindowSize(viewport->Size);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::style::modal_dim);
-    ImGui::Begin(backdrop.c_str(), nullptr, fixed | ImGuiWindowFlags_NoFocusOnAppearing);
-    // Over everything, but never focused: focusing it would drop the dialog's pressed button.
-    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-    if (ImGui::IsWindowHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) dismissed = true;
-    ImGui::End();
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar(3);
-
-    float width = std::max(std::min(viewport->Size.x - 104, max_width), 1.f);
-    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x / 2, viewport->Pos.y + viewport->Size.y / 2),
-                            ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    // Height 0: fitted to the contents every frame.
-    ImGui::SetNextWindowSize(ImVec2(width, 0));
-    ImGui::SetNextWindowFocus();
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 14);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(24, 22));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::style::dialog);
-    ImGui::PushStyleColor(ImGuiCol_Border, ui::style::outline);
-    ImGui::Begin(id, nullptr, fixed);
-    ImGui::PopStyleColor(2);
-    ImGui::PopStyleVar(3);
-    toolkit::paint_window_shadow(toolkit::Shadow{{0, 16}, 40, 0, ui::style::window_shadow});
-    if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) dismissed = true;
-}
-
-void end_modal() { ImGui::End(); }
 
 } // namespace storage::draw

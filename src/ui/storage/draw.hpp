@@ -53,9 +53,5 @@ void legend(const toolkit::Context& ctx, const std::vector<LegendEntry>& entries
 std::string played_text(std::int64_t now, bool played, std::int64_t last_played);
 std::int64_t now_secs();
 
-// The launcher's dialog style over the whole viewport: a black backdrop at alpha 160 and a
-// centred frame; `dismissed` is set by Escape or a click on the backdrop.
-void begin_modal(const char* id, float max_width, bool& dismissed);
-void end_modal();
 
 } // namespace storage::draw

@@ -1,10 +1,11 @@
 // Fonts by family and size, baked into Dear ImGui's atlas between frames.
 //
-// [SECTION] Link-time text hook
-// [SECTION] Definitions
-// [SECTION] Fonts: resolving, recording, rebuilding
-// [SECTION] Font lookups on a worker
-// [SECTION] Font pushes
+// [SECTION] index
+//  - Link-time text hook
+//  - Definitions
+//  - Fonts: resolving, recording, rebuilding
+//  - Font lookups on a worker
+//  - Font pushes
 
 #include "ui/toolkit/fonts.hpp"
 
@@ -48,9 +49,7 @@ struct Hook {
 
 } // namespace toolkit
 
-//-----------------------------------------------------------------------------
-// [SECTION] Link-time text hook
-//-----------------------------------------------------------------------------
+// ---- Link-time text hook ------------------------------------------------------------------
 // Every text Dear ImGui draws (labels, buttons, inputs, tooltips) and every AddText of our own
 // pages goes through ImDrawList::AddText. The link flags of ovra_ui_toolkit (--wrap) send those
 // calls here first: the fonts learn which code points drawn text lacked, and headless tests get
@@ -176,9 +175,7 @@ float quantize(float size)
 
 } // namespace
 
-//-----------------------------------------------------------------------------
-// [SECTION] Definitions
-//-----------------------------------------------------------------------------
+// ---- Definitions --------------------------------------------------------------------------
 
 void FontDefinitions::add_face(FontFace face)
 {
@@ -234,9 +231,7 @@ FontDefinitions FontDefinitions::defaults()
     return defs;
 }
 
-//-----------------------------------------------------------------------------
-// [SECTION] Fonts: resolving, recording, rebuilding
-//-----------------------------------------------------------------------------
+// ---- Fonts: resolving, recording, rebuilding ----------------------------------------------
 
 struct Fonts::Impl {
     struct Pushed {
@@ -593,9 +588,7 @@ void Fonts::build(ImFontAtlas& atlas)
     glyphs_due_ = false;
 }
 
-//-----------------------------------------------------------------------------
-// [SECTION] Font lookups on a worker
-//-----------------------------------------------------------------------------
+// ---- Font lookups on a worker -------------------------------------------------------------
 // fontconfig reads its cache and the found file is read whole: disk work, kept off the UI thread.
 
 bool Fonts::lookup_running() const
@@ -716,9 +709,7 @@ void Fonts::absorb_lookup()
     for (char32_t c : lookup.none) waiting_.erase(c), looking_up_.erase(c);
 }
 
-//-----------------------------------------------------------------------------
-// [SECTION] Font pushes
-//-----------------------------------------------------------------------------
+// ---- Font pushes --------------------------------------------------------------------------
 // Dear ImGui 1.90 sizes text by the pushed ImFont. To draw at a size that is not baked, the
 // font's Scale is set just while ImGui takes the size over, and set again when an inner push ends.
 

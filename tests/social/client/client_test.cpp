@@ -70,7 +70,7 @@ protected:
     }
 };
 
-// ---- the base URL and the token ----
+// ---- the base URL and the token -----------------------------------------------------------
 
 TEST(SocialClientBase, TokenFlagFollowsTheBase)
 {
@@ -241,7 +241,7 @@ TEST_F(SocialClientTest, BodyGoesAsJsonWithItsMethod)
     EXPECT_TRUE(fake.requests().empty());
 }
 
-// ---- refusals ----
+// ---- refusals -----------------------------------------------------------------------------
 
 struct RefusalCase {
     const char* name;
@@ -333,7 +333,7 @@ TEST_F(SocialClientTest, RefusalBodiesAreReadChunkedAndCapped)
     }
 }
 
-// ---- reading replies ----
+// ---- reading replies ----------------------------------------------------------------------
 
 struct BodyShape {
     const char* name;
@@ -423,7 +423,7 @@ TEST_F(SocialClientTest, ReplyStoppingMidwayIsOffline)
     }
 }
 
-// ---- time-outs ----
+// ---- time-outs ----------------------------------------------------------------------------
 
 TEST(SocialClientTimeout, QuickClientGivesUpOnAServerThatNeverAnswers)
 {
@@ -476,7 +476,7 @@ TEST(SocialHttpClient, TimeOutsAndRedirectRule)
     }
 }
 
-// ---- the no-reply form ----
+// ---- the no-reply form --------------------------------------------------------------------
 
 TEST_F(SocialClientTest, RemovalsCountAMissingThingAsDone)
 {
@@ -497,7 +497,7 @@ TEST_F(SocialClientTest, RemovalsCountAMissingThingAsDone)
     EXPECT_TRUE(c.request_no_reply(net::Method::Post, "/v1/reports", json::Value(json::Value::Object{})));
 }
 
-// ---- an HTTP client that could not be built ----
+// ---- an HTTP client that could not be built -----------------------------------------------
 
 TEST_F(SocialClientTest, ClientThatFailedToBuildWarnsOnceAndIsOffline)
 {

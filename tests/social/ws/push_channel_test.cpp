@@ -154,7 +154,7 @@ PushPlan refuse(int status, std::vector<std::pair<std::string, std::string>> hea
     return plan;
 }
 
-// ---- the push URL and its target ----
+// ---- the push URL and its target ----------------------------------------------------------
 
 TEST(PushUrl, FromTheServersBaseUrl)
 {
@@ -226,7 +226,7 @@ TEST(PushHeaders, RetryAfterAndHeaderValues)
     EXPECT_FALSE(social::ws::valid_header_value("Bearer \xc3\xa9"));
 }
 
-// ---- the back-off ----
+// ---- the back-off -------------------------------------------------------------------------
 
 TEST(PushBackoff, JitteredWithinItsBounds)
 {
@@ -274,7 +274,7 @@ TEST(PushBackoff, OutcomesDecideTheWait)
     EXPECT_EQ(backoff.next(make(Kind::Unauthorized), fixed), 1s);
 }
 
-// ---- the channel against the fake ----
+// ---- the channel against the fake ---------------------------------------------------------
 
 TEST(PushChannel, SendsItsHeadersAndAppliesPushesOnlyAfterTheHello)
 {
@@ -636,7 +636,7 @@ TEST(PushChannel, AQuietConnectionSleepsOnItsSocket)
     EXPECT_LE(*after - *before, 6);
 }
 
-// ---- TLS ----
+// ---- TLS ----------------------------------------------------------------------------------
 
 using test::make_certificate;
 using test::Pem;
@@ -691,7 +691,7 @@ TEST(PushChannelTls, VerifiesTheCertificateAndTheServersName)
     }
 }
 
-// ---- the fake social server's push channel ----
+// ---- the fake social server's push channel ------------------------------------------------
 
 TEST(FakeSocialPush, OnePortServesRoutesAndThePushChannel)
 {

@@ -64,7 +64,7 @@ social::LobbyPresence lobby(std::uint32_t members, std::uint32_t max, social::Lo
     return l;
 }
 
-// ---- pure pieces ----
+// ---- pure pieces --------------------------------------------------------------------------
 
 TEST(AvatarColours, TheUserNameHueAndTheAccentRule)
 {
@@ -177,7 +177,7 @@ TEST(CountBadge, NinetyNinePlusFromOneHundred)
     EXPECT_EQ(friends::count_text(150), "99+");
 }
 
-// ---- drawn over a hub ----
+// ---- drawn over a hub ---------------------------------------------------------------------
 
 struct Dock : ::testing::Test {
     fakes::FakeSocial social;
@@ -579,7 +579,7 @@ TEST_F(Dock, EscapeClosesTheDockUnlessTyping)
     EXPECT_TRUE(pushed<launcher::SocialAction::SetFriendsOpen>().empty());
 }
 
-// ---- the party, safety and cosmetic pieces the dock and its rows carry ----
+// ---- the party, safety and cosmetic pieces the dock and its rows carry --------------------
 
 social::Party party_with(std::vector<social::UserSummary> members)
 {

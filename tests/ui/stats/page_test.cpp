@@ -13,6 +13,7 @@
 #include "ui/stats/charts.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"
+#include "util/fingerprint.hpp"
 
 namespace {
 
@@ -380,8 +381,8 @@ TEST(StatsFingerprint, CoversTodayHistoryAndTotals)
     auto more = playtime;
     more["b"] = {1, 1};
     EXPECT_NE(stats::report_fingerprint(5, history, more), base);
-    EXPECT_NE(stats::siphash13("a"), stats::siphash13("b"));
-    EXPECT_NE(stats::siphash13(""), stats::siphash13(std::string(1, '\0')));
+    EXPECT_NE(util::siphash13("a"), util::siphash13("b"));
+    EXPECT_NE(util::siphash13(""), util::siphash13(std::string(1, '\0')));
 }
 
 TEST(SessionsLine, CountsTheRecordedIntervalsAndTheirAverage)

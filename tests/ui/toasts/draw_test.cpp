@@ -384,7 +384,7 @@ TEST_F(StackTest, EntersFromTheRightAndFadesIn)
     EXPECT_FLOAT_EQ(rested->min.x, corner_x - 320 + 74);
 }
 
-// ---- answering through the hub ----
+// ---- answering through the hub ------------------------------------------------------------
 
 // The cards on a launcher whose hub talks to the fake social server: what the buttons and body
 // clicks push goes through the drain, and the test looks at what that did (the request the server
@@ -627,7 +627,7 @@ TEST_F(NoticeAnswers, JoinStartsTheGameAndInstallAndJoinOpensItsPage)
     for (const auto& r : social.requests()) EXPECT_NE(r.method, "DELETE") << r.path;
 }
 
-// ---- texts ----
+// ---- texts --------------------------------------------------------------------------------
 
 TEST(NoticeTexts, CardTextsByKind)
 {

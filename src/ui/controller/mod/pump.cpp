@@ -8,6 +8,7 @@
 #include "presence/games.hpp"
 #include "ui/bigpicture/mod.hpp"
 #include "ui/toolkit/context.hpp"
+#include "util/fingerprint.hpp"
 
 namespace controller {
 
@@ -447,58 +448,25 @@ std::optional<PrimaryAction> primary_action(const launcher::LauncherApp& app, st
     return PrimaryAction{"Play", launcher::UiAction::Launch{id}};
 }
 
-std::uint64_t siphash13(std::string_view bytes)
-{
-    std::uint64_t v0 = 0x736f6d6570736575ull, v1 = 0x646f72616e646f6dull, v2 = 0x6c7967656e657261ull,
-                  v3 = 0x7465646279746573ull; // the keys are zero
-    auto rotl = [](std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); };
-    auto round = [&] {
-        v0 += v1, v1 = rotl(v1, 13), v1 ^= v0, v0 = rotl(v0, 32);
-        v2 += v3, v3 = rotl(v3, 16), v3 ^= v2;
-        v0 += v3, v3 = rotl(v3, 21), v3 ^= v0;
-        v2 += v1, v1 = rotl(v1, 17), v1 ^= v2, v2 = rotl(v2, 32);
-    };
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t m = 0;
-        for (int k = 7; k >= 0; --k) m = (m << 8) | static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-        v3 ^= m;
-        round();
-        v0 ^= m;
-    }
-    std::uint64_t last = static_cast<std::uint64_t>(n & 0xFF) << 56;
-    for (std::size_t k = 0; i + k < n; ++k) last |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i + k])) << (8 * k);
-    v3 ^= last;
-    round();
-    v0 ^= last;
-    v2 ^= 0xFF;
-    round(), round(), round();
-    return v0 ^ v1 ^ v2 ^ v3;
-}
-
 UiStateKey pad_ui_hash(const launcher::LauncherApp& app)
 {
     std::string bytes;
-    auto u64 = [&](std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    u64(app.selected ? 1 : 0);
-    if (app.selected) u64(*app.selected);
+    util::append_u64(bytes, app.selected ? 1 : 0);
+    if (app.selected) util::append_u64(bytes, *app.selected);
     static constexpr const char* page_texts[] = {"Home", "Store", "Stats", "Storage", "Hq"};
     bytes += page_texts[static_cast<int>(app.page)];
     bytes.push_back(static_cast<char>(0xFF));
     const bool profile = profile_showing(app);
     bytes.push_back(profile ? 1 : 0);
-    u64(app.app_settings ? 1 : 0);
+    util::append_u64(bytes, app.app_settings ? 1 : 0);
     if (app.app_settings) {
         bytes += *app.app_settings;
         bytes.push_back(static_cast<char>(0xFF));
     }
-    u64(app.library.state.index());
+    util::append_u64(bytes, app.library.state.index());
 
     UiStateKey key;
-    key.hash = siphash13(bytes);
+    key.hash = util::siphash13(bytes);
     if (app.selected && !profile)
         if (auto primary = primary_action(app, *app.selected)) key.primary_action = primary->label;
     key.can_go_back = profile || app.selected.has_value() || app.page != launcher::Page::Home;

@@ -52,9 +52,6 @@ bool profile_showing(const launcher::LauncherApp& app);
 // The friends panel is open and the hub is reachable or unreachable.
 bool panel_showing(const launcher::LauncherApp& app);
 
-// SipHash-1-3 under two zero keys.
-std::uint64_t siphash13(std::string_view bytes);
-
 // A pointer move to `at` (withdrawn 350 ms later) and a wheel of `delta` points.
 void push_pointer_scroll(PadUi& pad, toolkit::RawInput& raw, Clock::time_point now, toolkit::Point at,
                          toolkit::Point delta);

@@ -168,7 +168,7 @@ std::optional<WidgetId> pick_focus_target(const toolkit::Context& ctx, const Pad
     return std::nullopt;
 }
 
-// ---- Stores ----
+// ---- Stores -------------------------------------------------------------------------------
 
 void store_preferred(const toolkit::Context& ctx, WidgetId id)
 {

@@ -48,7 +48,7 @@ std::optional<WidgetId> spatial_neighbour(const toolkit::Rect& from, Direction d
 // Where pad focus lands when nothing usable has it.
 std::optional<WidgetId> pick_focus_target(const toolkit::Context& ctx, const PadScan& scan);
 
-// ---- The stores pages write while drawing ----
+// ---- The stores pages write while drawing -------------------------------------------------
 inline constexpr std::string_view prefer_store = "pad-prefer";
 inline constexpr std::string_view content_store = "pad-content";
 inline constexpr std::string_view sections_store = "pad-sections";

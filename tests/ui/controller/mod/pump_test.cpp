@@ -13,6 +13,7 @@
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/focus.hpp"
 #include "ui/toolkit/headless.hpp"
+#include "util/fingerprint.hpp"
 
 namespace {
 
@@ -484,8 +485,8 @@ TEST(PadPick, ReadingOrderAndPriorities)
 
 TEST(PadHash, EqualStatesHashAlike)
 {
-    EXPECT_EQ(controller::siphash13("Home"), controller::siphash13("Home"));
-    EXPECT_NE(controller::siphash13("Home"), controller::siphash13("Store"));
+    EXPECT_EQ(util::siphash13("Home"), util::siphash13("Home"));
+    EXPECT_NE(util::siphash13("Home"), util::siphash13("Store"));
 }
 
 } // namespace
