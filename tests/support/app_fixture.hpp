@@ -55,7 +55,9 @@ public:
     // new one on the same folders and environment: the program's next start.
     void restart(const toolkit::Context& ctx);
     // Applies job events as they arrive until `done` holds or the time is up; false on time-out.
-    bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // The limit only catches what never happens: a busy 2-core machine running the whole suite
+    // took 18 s for work that takes 4 s alone.
+    bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(45));
 
 private:
     void start(const toolkit::Context& ctx);
