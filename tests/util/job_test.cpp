@@ -223,10 +223,14 @@ TEST(JobLane, OneLaneWaitingNeverHoldsUpAnother)
     std::atomic<bool> alone{false};
     jobs.start("install", [&alone] { alone = true; });
     const auto until = std::chrono::steady_clock::now() + 10s;
-    while ((quick < 20 || !alone) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    // A job whose work is done still counts as running until its thread has handed back its place.
+    while ((quick < 20 || !alone || jobs.running() > 6) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(1ms);
     EXPECT_EQ(quick.load(), 20);
     EXPECT_TRUE(alone.load());
     EXPECT_EQ(jobs.running(), 6u);
+    // Both of the slow lane's places are taken before the gate opens, or the peak could read one.
+    ASSERT_TRUE(slow.wait_for_started(2));
     slow.gate.release();
     ASSERT_TRUE(jobs.wait_idle(10s));
     std::lock_guard lock(slow.mutex);

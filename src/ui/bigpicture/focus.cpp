@@ -9,6 +9,7 @@
 #include <imgui_internal.h>
 
 #include "main/app.hpp"
+#include "main/app_action_state.hpp"
 #include "ui/bigpicture/mod.hpp"
 
 namespace bigpicture {
@@ -441,26 +442,30 @@ namespace pages {
 
 TileAction tile_action_label(const launcher::LauncherApp& app, std::size_t index)
 {
-    if (!in_list(app, index)) return {TileAction::Kind::Status, "Not available"};
-    const launcher::LibraryEntry& entry = app.apps[index];
-    const bool installed = is_installed(app, index);
-    const auto& job = entry.job;
-    if (const auto* d = std::get_if<launcher::InstallJob::Downloading>(&job.state)) {
-        const float percent = std::clamp(d->fraction, 0.0f, 1.0f) * 100.0f;
+    launcher::AppFacts facts = launcher::app_facts(app, index);
+    // The tile installs or plays; updating has a button of its own beside it.
+    facts.update_available = false;
+    if (facts.installed) {
+        // An installed app stays playable while its builds are looked up.
+        if (facts.job == launcher::AppFacts::Job::checking) facts.job = launcher::AppFacts::Job::none;
+    } else {
+        facts.running = facts.stopping = facts.starting = false;
+    }
+    const launcher::AppActionState now = launcher::app_action_state(facts);
+    using Verb = launcher::AppActionState::Verb;
+    if (now.progress) {
+        const float percent = *now.progress * 100.0f;
         return {TileAction::Kind::Status, fmt::format("Downloading {}%", static_cast<int>(std::lround(percent)))};
     }
-    if (job.is<launcher::InstallJob::Installing>()) return {TileAction::Kind::Status, "Installing…"};
-    if (job.is<launcher::InstallJob::Uninstalling>()) return {TileAction::Kind::Status, "Uninstalling…"};
-    if (job.is<launcher::InstallJob::Checking>() && !installed) return {TileAction::Kind::Status, "Checking…"};
-    if (!installed) {
-        if (launcher::needs_install(app, entry)) return {TileAction::Kind::Install, {}};
-        return {TileAction::Kind::Status, "Not available"};
+    switch (now.verb) {
+    case Verb::play: return {TileAction::Kind::Play, {}};
+    case Verb::stop: return {TileAction::Kind::Stop, {}};
+    case Verb::install: return {TileAction::Kind::Install, {}};
+    case Verb::update:
+    case Verb::cancel:
+    case Verb::none: break;
     }
-    const std::string& id = entry.app.id;
-    if (app.presence.is_stopping(id)) return {TileAction::Kind::Status, "Stopping…"};
-    if (app.presence.is_running(id)) return {TileAction::Kind::Stop, {}};
-    if (app.is_busy(id)) return {TileAction::Kind::Status, "Starting…"};
-    return {TileAction::Kind::Play, {}};
+    return {TileAction::Kind::Status, now.label};
 }
 
 } // namespace pages

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "main/app.hpp"
+#include "main/app_action_state.hpp"
 #include "playtime/playtime.hpp"
 #include "playtime/texts.hpp"
 #include "ui/friends/list.hpp"
@@ -103,88 +104,95 @@ bool filled_button(const toolkit::Context& ctx, Row& row, std::string_view text,
     return r.clicked;
 }
 
-void main_part(const launcher::LauncherApp& app, const toolkit::Context& ctx, Row& row, std::size_t index,
-               const std::optional<std::string>& installed_version, bool update_available, ui::Actions& actions)
+// The install job's part of the row, when a job decides it: the progress, a spinner or a word.
+bool job_part(const launcher::AppFacts& facts, const launcher::AppActionState& now, const toolkit::Context& ctx,
+              Row& row, ui::Actions& actions)
 {
-    const launcher::LibraryEntry& entry = app.apps[index];
-    const launcher::InstallJob& job = entry.job;
-    if (job.is<launcher::InstallJob::Checking>() && !installed_version) {
+    using Job = launcher::AppFacts::Job;
+    switch (facts.job) {
+    case Job::checking:
+        if (facts.installed) return false;
         spinner_item(ctx, row);
-        return;
-    }
-    if (job.is<launcher::InstallJob::Downloading>() && entry.job_handle && entry.job_handle->load()) {
-        // Cancelled: the download is stopping and its files go; the app is free once they have.
-        job_label(ctx, row, "Cancelling…");
-        return;
-    }
-    if (const auto* down = std::get_if<launcher::InstallJob::Downloading>(&job.state)) {
-        const float bar_height = ui::text_size(ctx, "Downloading", ui::semibold_font(14)).y +
-                                 ImGui::GetStyle().ItemSpacing.y + 6;
-        row.place(bar_height);
-        ui::progress_bar(ctx, "Downloading", down->fraction);
-        row.advance(10);
-        if (entry.job_handle) {
+        return true;
+    case Job::downloading:
+        if (facts.cancelling) {
+            job_label(ctx, row, now.label);
+            return true;
+        }
+        {
+            const float bar_height = ui::text_size(ctx, "Downloading", ui::semibold_font(14)).y +
+                                     ImGui::GetStyle().ItemSpacing.y + 6;
+            row.place(bar_height);
+            ui::progress_bar(ctx, "Downloading", now.progress.value_or(0));
+            row.advance(10);
+        }
+        if (now.action) {
             row.place(ImGui::GetFrameHeight());
             ui::Response cancel = ui::secondary_button(ctx, "Cancel");
             if (cancel.hovered) ImGui::SetTooltip("Stop the download and keep what's installed");
-            if (cancel.clicked) actions.push_back(ui::UiAction::CancelInstall{entry.app.id});
+            if (cancel.clicked) actions.push_back(*now.action);
             row.advance(ImGui::GetStyle().ItemSpacing.x);
         }
-        return;
+        return true;
+    case Job::installing:
+    case Job::uninstalling:
+        job_label(ctx, row, now.label);
+        return true;
+    case Job::none:
+    case Job::failed: return false;
     }
-    if (job.is<launcher::InstallJob::Installing>()) {
-        job_label(ctx, row, "Installing…");
-        return;
-    }
-    if (job.is<launcher::InstallJob::Uninstalling>()) {
-        job_label(ctx, row, "Uninstalling…");
-        return;
-    }
-    // Idle, Failed, or Checking an installed app.
-    const bool running = app.presence.is_running(entry.app.id);
-    if (running && (update_available || (entry.newest && !installed_version))) {
-        // The game's files must not change under it.
-        waiting_label(ctx, row, update_available ? "Quit to update" : "Quit to install", primary_width);
-        if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("%s", fmt::format("{} is running. Quit it to {}.", entry.app.name,
-                                                update_available ? "update it" : "install it").c_str());
-    } else if (update_available) {
-        if (filled_button(ctx, row, "Update", ui::style::accent, primary_width)) {
-            actions.push_back(ui::UiAction::Install{entry.app.id});
-        }
-    } else if (entry.newest && !installed_version) {
-        // A build for this machine and no usable install (never installed, or its folder gone).
-        if (filled_button(ctx, row, "Install", ui::style::accent, primary_width)) {
-            actions.push_back(ui::UiAction::Install{entry.app.id});
-        }
-    } else if (!installed_version) {
+    return false;
+}
+
+// Installing or updating, with the running game set aside: its files must not change under it.
+void install_part(const launcher::AppFacts& facts, const toolkit::Context& ctx, Row& row, ui::Actions& actions)
+{
+    launcher::AppFacts idle_facts = facts;
+    idle_facts.running = idle_facts.stopping = idle_facts.starting = false;
+    if (idle_facts.job == launcher::AppFacts::Job::checking) idle_facts.job = launcher::AppFacts::Job::none;
+    const launcher::AppActionState now = launcher::app_action_state(idle_facts);
+    using Verb = launcher::AppActionState::Verb;
+    const bool changes_files = now.verb == Verb::update || now.verb == Verb::install;
+    if (facts.running && changes_files) {
+        // Why: the answer for the running game, stopping or starting aside.
+        launcher::AppFacts game = idle_facts;
+        game.running = true;
+        const launcher::AppActionState running = launcher::app_action_state(game);
+        waiting_label(ctx, row, now.verb == Verb::update ? "Quit to update" : "Quit to install", primary_width);
+        if (ImGui::IsItemHovered() && !running.reason.empty()) ImGui::SetTooltip("%s", running.reason.c_str());
+    } else if (changes_files && now.action) {
+        if (filled_button(ctx, row, now.verb == Verb::update ? "Update" : "Install", ui::style::accent,
+                          primary_width))
+            actions.push_back(*now.action);
+    } else if (!facts.installed) {
         waiting_label(ctx, row, "Not available", primary_width);
     }
 }
 
-void play_part(const launcher::LauncherApp& app, const toolkit::Context& ctx, Row& row, std::size_t index,
-               bool update_available, ui::Actions& actions)
+void play_part(const launcher::LauncherApp& app, const launcher::AppFacts& facts, const toolkit::Context& ctx,
+               Row& row, ui::Actions& actions)
 {
-    const std::string& id = app.apps[index].app.id;
-    const float width = update_available ? 140 : 200;
-    if (app.presence.is_stopping(id)) {
-        waiting_label(ctx, row, "Stopping…", width);
-    } else if (app.presence.is_running(id)) {
+    launcher::AppFacts playing = facts;
+    playing.update_available = false;
+    const launcher::AppActionState now = launcher::app_action_state(playing);
+    using Verb = launcher::AppActionState::Verb;
+    const float width = facts.update_available ? 140 : 200;
+    if (now.verb == Verb::stop && now.action) {
         if (filled_button(ctx, row, "■  Stop", ui::style::danger, width, "Quit the game")) {
-            actions.push_back(ui::UiAction::Stop{id});
+            actions.push_back(*now.action);
         }
         // A developer tries multiplayer against themselves; one copy starts at a time.
-        if (app.hub && app.hub->has_dev_user() && !app.is_busy(id)) {
+        if (app.hub && app.hub->has_dev_user() && !facts.starting) {
             row.place(ImGui::GetFrameHeight());
             ui::Response another = ui::secondary_button(ctx, "▶  Another");
             if (another.hovered) ImGui::SetTooltip("Launch another copy");
-            if (another.clicked) actions.push_back(ui::UiAction::Launch{id});
+            if (another.clicked) actions.push_back(ui::UiAction::Launch{facts.id});
             row.advance(ImGui::GetStyle().ItemSpacing.x);
         }
-    } else if (app.is_busy(id)) {
-        waiting_label(ctx, row, "Starting…", width);
-    } else if (filled_button(ctx, row, "▶  Play", ui::style::success, width)) {
-        actions.push_back(ui::UiAction::Launch{id});
+    } else if (now.verb == Verb::play && now.action) {
+        if (filled_button(ctx, row, "▶  Play", ui::style::success, width)) actions.push_back(*now.action);
+    } else {
+        waiting_label(ctx, row, now.label, width);
     }
 }
 
@@ -196,11 +204,17 @@ void app_action_button(const launcher::LauncherApp& app, const toolkit::Context&
 {
     if (index >= app.apps.size()) return;
     const launcher::LibraryEntry& entry = app.apps[index];
+    // The page passes what it shows as installed and updatable; the rest is the records'.
+    launcher::AppFacts facts = launcher::app_facts(app, index);
+    facts.installed = installed_version;
+    facts.update_available = update_available;
     ImGui::PushID("action-row");
     Row row;
-    main_part(app, ctx, row, index, installed_version, update_available, actions);
-    const bool idle = entry.job.is<launcher::InstallJob::None>() || entry.job.is<launcher::InstallJob::Failed>();
-    if (installed_version && idle) play_part(app, ctx, row, index, update_available, actions);
+    if (!job_part(facts, launcher::app_action_state(facts), ctx, row, actions)) {
+        install_part(facts, ctx, row, actions);
+        const bool idle = facts.job == launcher::AppFacts::Job::none || facts.job == launcher::AppFacts::Job::failed;
+        if (facts.installed && idle) play_part(app, facts, ctx, row, actions);
+    }
     row.place(action_row_height);
     if (party::draw_launch_button(app, index, ctx, actions)) row.advance(ImGui::GetStyle().ItemSpacing.x);
     if (app.state.playtime.contains(entry.app.id)) {

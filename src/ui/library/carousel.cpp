@@ -19,7 +19,7 @@
 #include "ui/app_icon.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
-#include "ui/library/app_facts.hpp"
+#include "main/app_action_state.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "ui/toolkit/paint.hpp"
@@ -177,14 +177,15 @@ std::vector<Slide> slides(const launcher::LauncherApp& app, std::int64_t now)
 
 CallToAction slide_action(const launcher::LauncherApp& app, std::size_t index)
 {
-    if (index >= app.apps.size() || library::app_busy(app, index)) return {"View", ui::style::hover, std::nullopt};
-    const auto& entry = app.apps[index];
-    if (app.state.update_available(entry.app.id, entry.newest))
-        return {"Update", ui::style::accent, ui::UiAction::Install{entry.app.id}};
-    bool wants = launcher::needs_install(app, entry);
-    if (ui::installed_version(app, index) && !wants)
-        return {"▶  Play", ui::style::success, ui::UiAction::Launch{entry.app.id}};
-    if (wants) return {"Install", ui::style::accent, ui::UiAction::Install{entry.app.id}};
+    launcher::AppFacts facts = launcher::app_facts(app, index);
+    // A stop under way counts only while the game still runs.
+    if (!facts.running) facts.stopping = false;
+    const launcher::AppActionState now = launcher::app_action_state(facts);
+    using Verb = launcher::AppActionState::Verb;
+    // Only a free app gets a call to act; a running or busy one is only shown.
+    if (now.action && now.verb == Verb::update) return {"Update", ui::style::accent, *now.action};
+    if (now.action && now.verb == Verb::install) return {"Install", ui::style::accent, *now.action};
+    if (now.action && now.verb == Verb::play) return {"▶  Play", ui::style::success, *now.action};
     return {"View", ui::style::hover, std::nullopt};
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "main/app.hpp"
+#include "main/app_action_state.hpp"
 #include "presence/games.hpp"
 #include "ui/bigpicture/mod.hpp"
 #include "ui/toolkit/context.hpp"
@@ -434,18 +435,17 @@ bool panel_showing(const launcher::LauncherApp& app) { return app.state.friends_
 
 std::optional<PrimaryAction> primary_action(const launcher::LauncherApp& app, std::size_t index)
 {
-    if (index >= app.apps.size()) return std::nullopt;
-    const launcher::LibraryEntry& entry = app.apps[index];
-    const std::string& id = entry.app.id;
-    if (app.presence.is_running(id)) {
-        if (app.presence.is_stopping(id)) return std::nullopt;
-        return PrimaryAction{"Stop", launcher::UiAction::Stop{id}};
-    }
-    if (entry.job.busy() || app.is_busy(id)) return std::nullopt;
-    if (launcher::needs_install(app, entry)) return PrimaryAction{"Install", launcher::UiAction::Install{id}};
-    if (!launcher::installed_version(app, index)) return std::nullopt;
-    if (app.state.update_available(id, entry.newest)) return PrimaryAction{"Update", launcher::UiAction::Install{id}};
-    return PrimaryAction{"Play", launcher::UiAction::Launch{id}};
+    launcher::AppFacts facts = launcher::app_facts(app, index);
+    // The pad stops a running game even while a job runs for it, and a stop under way counts only
+    // while the game still runs.
+    if (facts.running) facts.job = launcher::AppFacts::Job::none;
+    if (!facts.running) facts.stopping = false;
+    // An app whose program is gone installs again rather than updating.
+    if (!facts.installed) facts.update_available = false;
+    launcher::AppActionState now = launcher::app_action_state(facts);
+    using Verb = launcher::AppActionState::Verb;
+    if (now.verb == Verb::none || now.verb == Verb::cancel || !now.action) return std::nullopt;
+    return PrimaryAction{now.label, std::move(*now.action)};
 }
 
 UiStateKey pad_ui_hash(const launcher::LauncherApp& app)
