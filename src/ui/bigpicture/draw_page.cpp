@@ -198,7 +198,7 @@ hub::Hub* hub_of(Frame& f) { return f.app.hub ? &*f.app.hub : nullptr; }
 Rect paint_friend_card(Frame& f, Rect rect, const item::FriendCard& card_item, float t)
 {
     ImDrawList* list = f.list;
-    const social::UserSummary& person = card_item.person;
+    const social::UserSummary& person = *card_item.person;
     const bool online = person.presence.online;
     const Rect card = scaled_about_centre(rect, 1 + 0.03f * t);
     const int v = static_cast<int>((online ? 14 : 8) + 22 * t);
