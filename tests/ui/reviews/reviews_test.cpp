@@ -8,6 +8,8 @@
 #include <thread>
 
 #include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include "fakes/fake_social.hpp"
 #include "main/review_actions.hpp"
@@ -271,11 +273,23 @@ TEST_F(ReviewActions, ALongColumnLaysOutOnlyTheCardsInView)
         const auto all = headless.text_strings();
         return std::count_if(all.begin(), all.end(), [](const std::string& t) { return t.starts_with("Reviewer "); });
     };
+    // ImGui hides the texts of a card scrolled out of its window by itself; a card laid out is
+    // one whose window was begun in the frame.
+    const auto cards_laid_out = [] {
+        int n = 0;
+        for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+            const std::string_view name(w->Name);
+            n += w->Active && name.substr(name.rfind('/') + 1).starts_with("review_");
+        }
+        return n;
+    };
     headless.frames(4, section);
     EXPECT_TRUE(headless.text_rect("Reviewer 0"));
     EXPECT_FALSE(headless.text_rect("Reviewer 59")) << "far below the view, so not laid out";
     EXPECT_GE(cards_drawn(), 3);
     EXPECT_LE(cards_drawn(), 12) << "a 720-point window has room for a handful of cards";
+    EXPECT_GE(cards_laid_out(), 3);
+    EXPECT_LE(cards_laid_out(), 12);
 
     headless.mouse_move(ImVec2(300, 400));
     for (int i = 0; i < 80; ++i) { // far past the end
@@ -288,6 +302,7 @@ TEST_F(ReviewActions, ALongColumnLaysOutOnlyTheCardsInView)
     EXPECT_LE(last->max.y, 720);
     EXPECT_FALSE(headless.text_rect("Reviewer 0"));
     EXPECT_LE(cards_drawn(), 12) << "scrolled, still only the cards in view";
+    EXPECT_LE(cards_laid_out(), 12);
 
     actions.clear();
     headless.click(last->center(), section);
