@@ -332,6 +332,11 @@ std::optional<Rect> paint_page(Frame& f)
     std::optional<Rect> target;
     for (std::size_t i = 0; i < layout.rows.size(); ++i) {
         const PageRow& row = layout.rows[i];
+        // A row whose extent lies wholly beyond the reach is passed over without a look at its
+        // items: a page of 100,000 friends paints the few rows on screen.
+        if (row.bottom > row.top && (row.bottom - f.record.page_scroll + f.R.min.y < reach.min.y ||
+                                     row.top - f.record.page_scroll + f.R.min.y > reach.max.y))
+            continue;
         const float sideways = i < f.record.row_scroll.size() ? f.record.row_scroll[i] : 0.0f;
         for (std::size_t j = 0; j < row.items.size(); ++j) {
             const PageItem& item = row.items[j];
