@@ -157,6 +157,7 @@ std::optional<std::size_t> LauncherApp::index_of(const std::string& app) const
 
 void LauncherApp::reload_config()
 {
+    ++generation;
     selected.reset();
     apps.clear();
     gitlab.reset();

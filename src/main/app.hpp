@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -144,6 +145,10 @@ public:
     std::set<std::string> missing_programs;
     // Big picture mode's state, present exactly while the mode is on (the interface makes it).
     std::shared_ptr<bigpicture::BigPicture> big_picture;
+    // Counts the changes to what the pages list (a job event, a frame's actions, recorded play, a
+    // social event, a new look at the installed programs): a page keeps what it sorted and
+    // grouped for as long as this and its other inputs stand.
+    std::uint64_t generation = 0;
 
     // ---- workers, timers and shared stores ------------------------------------------------
     JobChannel jobs; // many senders, one receiver (the frame)

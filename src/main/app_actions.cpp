@@ -180,6 +180,7 @@ bool needs_install(const LauncherApp& app, const LibraryEntry& entry)
 
 void LauncherApp::check_installed_programs()
 {
+    ++generation;
     missing_programs.clear();
     for (const auto& [id, installed] : state.installed)
         if (!program_present(installed.path)) missing_programs.insert(id);

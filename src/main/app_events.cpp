@@ -409,6 +409,7 @@ void LauncherApp::handle_job_events()
 
 void LauncherApp::apply_job_event(JobEvent event)
 {
+    ++generation;
     std::visit([this](auto&& e) { apply(*this, std::move(e)); }, std::move(event.event));
 }
 

@@ -43,6 +43,7 @@ void LauncherApp::frame_step(Clock::time_point now)
     // without a hub nothing takes them.
     const auto finished = presence.take_finished();
     if (!finished.empty()) {
+        ++generation;
         std::vector<PlayedSession> recorded;
         for (const presence::FinishedSession& game : finished)
             for (PlayedSession& s : playtime::record_session(state, game.app, game.started_at, game.ended_at))

@@ -288,6 +288,7 @@ private:
 
 void apply_actions(LauncherApp& app, Actions actions)
 {
+    if (!actions.empty()) ++app.generation;
     Drain(app).run(std::move(actions));
 }
 

@@ -34,7 +34,9 @@ std::chrono::steady_clock::time_point drive_social_hub(LauncherApp& app, hub::Hu
 {
     const auto wake = hub.tick(now, local_social_activity(app.presence), app.state.pending_sessions);
     hub.load_hq();
-    for (const social::Follow& launch : apply_social_events(app, hub.drain_notices(), playtime::now_secs()))
+    auto notices = hub.drain_notices();
+    if (!notices.empty()) ++app.generation;
+    for (const social::Follow& launch : apply_social_events(app, std::move(notices), playtime::now_secs()))
         party::on_party_event(app, launch);
     return wake;
 }

@@ -102,7 +102,10 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
         apply_frame_actions(app, ctx, std::move(actions));
         return;
     }
-    art_cache(ctx).prune(app.apps);
+    if (const FrameUi::ArtPruned now{app.generation, app.apps.data(), app.apps.size()}; own.art_pruned != now) {
+        art_cache(ctx).prune(app.apps);
+        own.art_pruned = now;
+    }
     // Big picture mode draws the whole window; the storage dialogs stay above it.
     if (app.big_picture) {
         for (UiAction& action : bigpicture::frame(app, ctx, own.pad.big_picture_events))

@@ -2,6 +2,10 @@
 // The main window's frame: which screen it shows, the panels, windows and dialogs in their fixed
 // order, and the drain of the actions they pushed.
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
 #include "main/actions.hpp"
 #include "ui/account/pages_state.hpp"
 #include "ui/controller/mod/pad_ui.hpp"
@@ -25,6 +29,15 @@ struct FrameUi {
     games::PageState game_page;
     stats::PageState stats_page;
     controller::PadUi pad; // pad navigation of the main window
+    // The core's count of changes and the app list at the art cache's last prune: images change
+    // only with the core's changes, so the walk over every app waits for one.
+    struct ArtPruned {
+        std::uint64_t generation = 0;
+        const void* apps = nullptr;
+        std::size_t count = 0;
+        bool operator==(const ArtPruned&) const = default;
+    };
+    std::optional<ArtPruned> art_pruned;
 };
 
 // Draws the frame from the application (read only) and `own`, then hands what the pages pushed to

@@ -76,7 +76,7 @@ void draw_chosen_page(FrameUi& own, const launcher::LauncherApp& app, const tool
     const ImVec2 size = ImGui::GetWindowSize();
     const toolkit::Rect page{min, ImVec2(min.x + size.x, min.y + size.y)};
     switch (app.page) {
-    case Page::Home: library::recently_played_list(app, ctx, actions); break;
+    case Page::Home: library::recently_played_list(own.library_pages, app, ctx, actions); break;
     case Page::Store: library::apps_page(own.library_pages, app, ctx, actions); break;
     case Page::Stats: stats::draw_page(app, ctx, actions); break;
     case Page::Storage: storage::draw_page(app, ctx, actions); break;

@@ -79,6 +79,7 @@ void AppFixture::set_apps(const std::vector<CatalogApp>& apps)
     app.apps.clear();
     for (const CatalogApp& record : apps) app.apps.emplace_back(record);
     app.library.state = ui::LibraryState::Ready{};
+    ++app.generation; // as the catalogue's job event counts it
 }
 
 void AppFixture::install(const std::string& id, const std::string& version)
@@ -89,6 +90,7 @@ void AppFixture::install(const std::string& id, const std::string& version)
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
     app_->state.installed[id] = launcher::Installed{version, program};
     app_->missing_programs.erase(id);
+    ++app_->generation; // as the install's job event counts it
 }
 
 } // namespace test

@@ -257,12 +257,14 @@ public:
     void fail_review_save(const std::string& app, std::string text);
     // The summaries and play counts of these apps, unless the same list was answered less than
     // 300 s ago or a request is on its way.
-    void fetch_review_summaries(std::vector<std::string> apps);
+    void fetch_review_summaries(const std::vector<std::string>& apps);
     // The loaded review state's counts, else the summaries reply's; none when neither has the app.
     std::optional<social::ReviewSummary> review_summary(const std::string& app) const;
     std::optional<social::Played> played(const std::string& app) const;
     // A summaries request has ended (answered or failed).
     bool summaries_answered() const;
+    // Changes with every store of review counts or play totals (HubState::review_changes).
+    std::uint64_t review_changes() const;
     // The reviews section's interface state of the app, made with its defaults when missing.
     ReviewUi& review_ui(const std::string& app);
     std::optional<ReviewUi> find_review_ui(const std::string& app) const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "social/hub/hub.hpp"
 #include "social/hub/impl.hpp"
@@ -117,6 +118,7 @@ void Hub::fetch_reviews(const std::string& app, std::uint64_t offset, std::uint6
                      auto page = worker.client().list_reviews(app, offset, limit);
                      const Clock::time_point done = worker.now();
                      worker.store([&](HubState& s) {
+                         ++s.review_changes;
                          ReviewState& state = s.reviews[app];
                          state.loading = false;
                          state.fetched_at = done;
@@ -139,6 +141,7 @@ bool Hub::save_review(const std::string& app, bool recommended, std::string body
     const bool started = impl_->shared->with([&](HubState& s) {
         ReviewState& state = s.reviews[app];
         if (state.save_status.is<ReviewSaveStatus::Saving>()) return false;
+        ++s.review_changes;
         before = state.mine;
         summary_before = state.summary;
         social::Review mine;
@@ -160,6 +163,7 @@ bool Hub::save_review(const std::string& app, bool recommended, std::string body
     });
     if (!started) return false;
     auto abandon = [app, before, summary_before](HubState& s) {
+        ++s.review_changes;
         ReviewState& state = s.reviews[app];
         state.mine_pending = false;
         state.mine = before;
@@ -170,6 +174,7 @@ bool Hub::save_review(const std::string& app, bool recommended, std::string body
                  [app, recommended, body = std::move(body), before, summary_before](Worker& worker) {
                      auto saved = worker.client().save_review(app, recommended, body);
                      worker.store([&](HubState& s) {
+                         ++s.review_changes;
                          ReviewState& state = s.reviews[app];
                          state.mine_pending = false;
                          if (saved) {
@@ -194,6 +199,7 @@ void Hub::delete_review(const std::string& app)
     const bool started = impl_->shared->with([&](HubState& s) {
         ReviewState& state = s.reviews[app];
         if (state.save_status.is<ReviewSaveStatus::Saving>() || !state.mine) return false;
+        ++s.review_changes;
         before = state.mine;
         summary_before = state.summary;
         take_out_of_counts(state.summary, *state.mine);
@@ -204,6 +210,7 @@ void Hub::delete_review(const std::string& app)
     });
     if (!started) return;
     auto put_back = [app, before, summary_before](HubState& s, std::string text) {
+        ++s.review_changes;
         ReviewState& state = s.reviews[app];
         state.mine_pending = false;
         state.mine = before;
@@ -240,26 +247,37 @@ void Hub::fail_review_save(const std::string& app, std::string text)
     });
 }
 
-void Hub::fetch_review_summaries(std::vector<std::string> apps)
+void Hub::fetch_review_summaries(const std::vector<std::string>& asked)
 {
-    std::sort(apps.begin(), apps.end());
-    apps.erase(std::unique(apps.begin(), apps.end()), apps.end());
+    // The pages hand over the same sorted list every frame: it is copied only when it is not
+    // sorted and unique, or when a fetch starts.
+    std::vector<std::string> sorted;
+    const bool in_order = std::adjacent_find(asked.begin(), asked.end(), std::greater_equal<>()) == asked.end();
+    if (!in_order) {
+        sorted = asked;
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    }
+    const std::vector<std::string>& list = in_order ? asked : sorted;
     const Clock::time_point now = impl_->shared->now();
+    std::vector<std::string> apps;
     const bool start = impl_->shared->with([&](HubState& s) {
         ReviewSummaries& r = s.review_summaries;
-        if (s.status != ServerStatus::Reachable || apps.empty() || r.loading) return false;
-        if (apps == r.apps && r.fetched_at && now - *r.fetched_at < summaries_max_age) return false;
+        if (s.status != ServerStatus::Reachable || list.empty() || r.loading) return false;
+        if (list == r.apps && r.fetched_at && now - *r.fetched_at < summaries_max_age) return false;
         r.loading = true;
-        r.apps = apps;
+        r.apps = list;
         return true;
     });
     if (!start) return;
+    apps = list;
     spawn_worker(impl_->client, impl_->shared, impl_->repaint, std::nullopt,
                  [](HubState& s) { s.review_summaries.loading = false; },
                  [apps = std::move(apps)](Worker& worker) {
                      auto reply = worker.client().review_summaries(apps);
                      const Clock::time_point done = worker.now();
                      worker.store([&](HubState& s) {
+                         ++s.review_changes;
                          ReviewSummaries& r = s.review_summaries;
                          r.loading = false;
                          r.fetched_at = done;
@@ -296,6 +314,11 @@ std::optional<social::Played> Hub::played(const std::string& app) const
 bool Hub::summaries_answered() const
 {
     return impl_->shared->with([](HubState& s) { return s.review_summaries.fetched_at.has_value(); });
+}
+
+std::uint64_t Hub::review_changes() const
+{
+    return impl_->shared->with([](HubState& s) { return s.review_changes; });
 }
 
 bool Hub::has_dev_user() const { return impl_->dev_user.has_value(); }

@@ -275,6 +275,9 @@ struct HubState {
     std::optional<std::vector<social::Push>> push_backlog;
     ReviewSummaries review_summaries;
     std::map<std::string, ReviewState> reviews; // by app id, made on first use
+    // Counts the stores of review counts and play totals (summaries, an app's loaded reviews, the
+    // user's own review): the pages keep the orders and rating lines they made from them while it stands.
+    std::uint64_t review_changes = 0;
 
     // ---- cached views ---------------------------------------------------------------------
     std::map<std::string, CacheEntry<social::AppAchievements>> app_achievements;

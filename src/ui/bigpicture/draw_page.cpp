@@ -198,7 +198,7 @@ hub::Hub* hub_of(Frame& f) { return f.app.hub ? &*f.app.hub : nullptr; }
 Rect paint_friend_card(Frame& f, Rect rect, const item::FriendCard& card_item, float t)
 {
     ImDrawList* list = f.list;
-    const social::UserSummary& person = card_item.person;
+    const social::UserSummary& person = *card_item.person;
     const bool online = person.presence.online;
     const Rect card = scaled_about_centre(rect, 1 + 0.03f * t);
     const int v = static_cast<int>((online ? 14 : 8) + 22 * t);
@@ -332,6 +332,11 @@ std::optional<Rect> paint_page(Frame& f)
     std::optional<Rect> target;
     for (std::size_t i = 0; i < layout.rows.size(); ++i) {
         const PageRow& row = layout.rows[i];
+        // A row whose extent lies wholly beyond the reach is passed over without a look at its
+        // items: a page of 100,000 friends paints the few rows on screen.
+        if (row.bottom > row.top && (row.bottom - f.record.page_scroll + f.R.min.y < reach.min.y ||
+                                     row.top - f.record.page_scroll + f.R.min.y > reach.max.y))
+            continue;
         const float sideways = i < f.record.row_scroll.size() ? f.record.row_scroll[i] : 0.0f;
         for (std::size_t j = 0; j < row.items.size(); ++j) {
             const PageItem& item = row.items[j];

@@ -236,11 +236,11 @@ ui::Actions frame(launcher::LauncherApp& app, const toolkit::Context& ctx, std::
 
     bool leave = false;
     for (const pad::NavEvent& event : events) {
-        const PageLayout layout = big_picture_pages(app, *record, screen.x, screen.y);
+        const PageLayout& layout = cached_pages(app, *record, record->pages, screen.x, screen.y);
         leave = handle_frame(app, *record, layout, event, actions) || leave;
     }
 
-    const PageLayout layout = big_picture_pages(app, *record, screen.x, screen.y);
+    const PageLayout& layout = cached_pages(app, *record, record->pages, screen.x, screen.y);
     focus::clamp(current_grid(*record), focus::row_counts(layout));
 
     const ImGuiViewport* viewport = ImGui::GetMainViewport();

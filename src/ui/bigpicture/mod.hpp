@@ -142,6 +142,7 @@ struct BigPicture {
     bool focus_in_page = true;                // the focus is inside the page (else on the tab strip)
     bool switched_fullscreen = false;         // entering made the window full screen
     Tab tab = Tab::Home;
+    PagesCache pages;                         // drawing: the pages as last laid out
 };
 
 // ---- Entering and leaving ---------------------------------------------------------------------

@@ -239,7 +239,27 @@ StatusText big_picture_tile_status(const launcher::LauncherApp& app, std::size_t
 
 namespace {
 
-PageLayout home_page(const launcher::LauncherApp& app, float width)
+HomeShelves home_shelves(const launcher::LauncherApp& app, std::int64_t now)
+{
+    HomeShelves out;
+    std::optional<std::size_t> featured;
+    for (const std::string& id : playtime::by_last_played(app.state))
+        if ((featured = app.index_of(id))) break;
+    if (!featured)
+        for (const std::string& id : app.state.favorites)
+            if ((featured = app.index_of(id))) break;
+    out.featured = featured.value_or(0);
+    for (const std::string& id : playtime::recently_played(app.state, now).first)
+        if (auto i = app.index_of(id)) out.recent.push_back(*i);
+    std::vector<std::size_t> favourite_indices;
+    for (const std::string& id : app.state.favorites)
+        if (auto i = app.index_of(id)) favourite_indices.push_back(*i);
+    out.favourites = pages::by_name(app, std::move(favourite_indices));
+    for (pages::Badged& b : pages::tile_badges(app)) out.fresh.emplace_back(b.app, std::move(b.badge));
+    return out;
+}
+
+PageLayout home_page(const launcher::LauncherApp& app, float width, const HomeShelves* kept)
 {
     if (app.apps.empty()) {
         PageLayout layout = empty_state("Nothing here yet", "The library is empty.");
@@ -251,17 +271,15 @@ PageLayout home_page(const launcher::LauncherApp& app, float width)
     layout.nav_mode = NavMode::Plain;
     layout.remember = true;
 
-    std::optional<std::size_t> featured;
-    for (const std::string& id : playtime::by_last_played(app.state))
-        if ((featured = app.index_of(id))) break;
-    if (!featured)
-        for (const std::string& id : app.state.favorites)
-            if ((featured = app.index_of(id))) break;
-    const std::size_t f = featured.value_or(0);
+    const std::int64_t now = playtime::now_secs();
+    // The shelves' apps are kept while what they read stands (cached_pages); without them they are
+    // looked up now.
+    std::optional<HomeShelves> made;
+    if (!kept) kept = &made.emplace(home_shelves(app, now));
+    const std::size_t f = kept->featured < app.apps.size() ? kept->featured : 0;
     layout.app = f;
     layout.hero_height = 430;
 
-    const std::int64_t now = playtime::now_secs();
     const launcher::PlayTime* played = play_time(app, f);
     std::string kicker = "FEATURED";
     if (played && played->last_played >= 1)
@@ -286,19 +304,15 @@ PageLayout home_page(const launcher::LauncherApp& app, float width)
 
     float y = 436;
     std::vector<pages::ShelfItem> recent;
-    for (const std::string& id : playtime::recently_played(app.state, now).first)
-        if (auto i = app.index_of(id)) recent.push_back({item::Tile{}, target::Open{*i}});
+    for (std::size_t i : kept->recent) recent.push_back({item::Tile{}, target::Open{i}});
     if (!recent.empty()) y = pages::shelf(layout, "Recently played", std::move(recent), 150, 200, y, width);
 
-    std::vector<std::size_t> favourite_indices;
-    for (const std::string& id : app.state.favorites)
-        if (auto i = app.index_of(id)) favourite_indices.push_back(*i);
     std::vector<pages::ShelfItem> favourites;
-    for (std::size_t i : pages::by_name(app, favourite_indices)) favourites.push_back({item::Tile{}, target::Open{i}});
+    for (std::size_t i : kept->favourites) favourites.push_back({item::Tile{}, target::Open{i}});
     if (!favourites.empty()) y = pages::shelf(layout, "Favorites", std::move(favourites), 150, 200, y, width);
 
     std::vector<pages::ShelfItem> fresh;
-    for (const pages::Badged& b : pages::tile_badges(app)) fresh.push_back({item::WideCard{b.badge}, target::Open{b.app}});
+    for (const auto& [i, badge] : kept->fresh) fresh.push_back({item::WideCard{badge}, target::Open{i}});
     if (!fresh.empty()) y = pages::shelf(layout, "New & updated", std::move(fresh), 352, 198, y, width);
 
     layout.content_height = y + 56;
@@ -364,6 +378,7 @@ PageLayout friends_page(const launcher::LauncherApp& app, float width)
         layout.empty_body = "Add friends from the launcher's friends list.";
         return layout;
     }
+    layout.friends = lists;
     const pages::FriendGrid grid = pages::friend_grid(width);
     const std::size_t c = grid.columns;
     const float cw = grid.card_width;
@@ -539,12 +554,38 @@ PageLayout big_picture_pages(const launcher::LauncherApp& app, const BigPicture&
         return nothing;
     }
     switch (record.tab) {
-    case Tab::Home: return home_page(app, width);
+    case Tab::Home: return home_page(app, width, nullptr);
     case Tab::Library: return library_page(app, width);
     case Tab::Store: return store_page(app, width);
     case Tab::Friends: return friends_page(app, width);
     }
-    return home_page(app, width);
+    return home_page(app, width, nullptr);
+}
+
+const PageLayout& cached_pages(const launcher::LauncherApp& app, const BigPicture& record, PagesCache& cache,
+                               float width, float height)
+{
+    if (!app.library.is<ui::LibraryState::Ready>() || record.details) {
+        cache.current = big_picture_pages(app, record, width, height);
+        return cache.current;
+    }
+    PagesKey key;
+    const std::int64_t now = playtime::now_secs();
+    key.list = library::list_key(app, now);
+    key.unseen = app.unseen_updates.size();
+    if (app.hub && app.hub->is_active()) key.friends = app.hub->friends().get();
+    key.library_state = app.library.state.index();
+    key.tab = static_cast<int>(record.tab);
+    key.width = width;
+    if (!cache.key || !(*cache.key == key)) {
+        cache.key = key;
+        cache.home = record.tab == Tab::Home ? home_shelves(app, now) : HomeShelves{};
+        cache.layout = record.tab == Tab::Home ? PageLayout{} : big_picture_pages(app, record, width, height);
+    }
+    if (record.tab != Tab::Home) return cache.layout;
+    // The head names what runs now and who plays on the network, which change without the core.
+    cache.current = home_page(app, width, &cache.home);
+    return cache.current;
 }
 
 } // namespace bigpicture

@@ -2,13 +2,15 @@
 // Big picture pages: every frame turns the application's state into the layout of the page shown
 // (Home, Library, Store, Friends or an app's details), with each focusable item placed in page
 // points, the texts to draw and the navigation switches of the page. Navigation moves over the
-// rows and items; drawing paints them. A layout is built from memory only and never kept.
+// rows and items; drawing paints them. A layout is built from memory only; the big picture record
+// keeps the last one while what it was made from stands (cached_pages).
 //
 // Coordinates: x from the left edge of the screen area, y from the top of the page content; W is
 // the width of the screen area.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -17,6 +19,7 @@
 #include "social/people.hpp"
 #include "ui/bigpicture/focus.hpp"
 #include "ui/forward.hpp"
+#include "ui/library/sections.hpp"
 
 namespace bigpicture {
 
@@ -58,7 +61,11 @@ struct StarCard {             // the favourite toggle of the details page
     bool operator==(const StarCard&) const = default;
 };
 struct FriendCard {           // a friend on the Friends tab; presence and joinability come from the record
-    social::UserSummary person;
+    // A view of the friend in lists that outlive the layout (PageLayout::friends keeps the
+    // page's), so 100,000 friends are not copied into it.
+    const social::UserSummary* person = nullptr;
+    FriendCard(const social::UserSummary& p) : person(&p) {}
+    FriendCard(const social::UserSummary&&) = delete;
     bool operator==(const FriendCard&) const = default;
 };
 struct LanCard {              // a friend in this app (with the person) or a game on the local network
@@ -101,6 +108,7 @@ enum class NavMode : std::uint8_t { Plain = 0, Wrap = 1, Remember = 2 };
 
 struct PageLayout {
     std::optional<std::size_t> app; // the app the page is about (its art fills the hero band)
+    std::shared_ptr<const social::Friends> friends; // the lists the friend cards point into
     float hero_height = 0;
     std::vector<PageRow> rows;
     std::vector<TextBlock> texts;
@@ -116,6 +124,38 @@ struct PageLayout {
 
 // The layout of the current view at a screen area of width W and height H (points).
 PageLayout big_picture_pages(const launcher::LauncherApp& app, const BigPicture& record, float width, float height);
+
+// What the Library, Store and Friends pages and the home page's shelves were made from: the
+// core's count of changes and the catalogue (library::ListKey), the apps seen updated, the
+// friend lists' snapshot, the view and the width.
+struct PagesKey {
+    library::ListKey list;
+    std::size_t unseen = 0;
+    const void* friends = nullptr;
+    std::size_t library_state = 0;
+    int tab = 0;
+    float width = 0;
+    bool operator==(const PagesKey&) const = default;
+};
+// The home page's hero app and the apps of its shelves, in their order.
+struct HomeShelves {
+    std::size_t featured = 0; // the hero's app: the last played, else the first favourite found
+    std::vector<std::size_t> recent;
+    std::vector<std::size_t> favourites;
+    std::vector<std::pair<std::size_t, std::string>> fresh; // app, badge
+};
+// The pages as last laid out. Sorting, grouping and the friend cards are made again only when the
+// key changes; the details page, and the home page's head (what runs now, who plays on the
+// network), are made every frame from what they read.
+struct PagesCache {
+    std::optional<PagesKey> key;
+    PageLayout layout; // the grid pages
+    HomeShelves home;
+    PageLayout current; // the page handed out last
+};
+// The layout big_picture_pages makes, from `cache` while what it reads stands.
+const PageLayout& cached_pages(const launcher::LauncherApp& app, const BigPicture& record, PagesCache& cache,
+                               float width, float height);
 
 // A tile's status line under its name.
 struct StatusText {

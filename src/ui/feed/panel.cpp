@@ -5,6 +5,7 @@
 #include "ui/feed/panel.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <ctime>
 
 #include <fmt/format.h>
@@ -17,6 +18,7 @@
 #include "ui/fonts/fonts.hpp"
 #include "ui/friends/face/avatar.hpp"
 #include "ui/kit.hpp"
+#include "ui/lazy_block.hpp"
 #include "ui/social_hub.hpp"
 #include "ui/style/style.hpp"
 
@@ -156,9 +158,11 @@ void draw_friends_activity(const launcher::LauncherApp& app, bool fill, const to
     ui::label(ctx, ui::styled_text("Friends activity", ui::bold_font(20), style::text));
     ImGui::Dummy(ImVec2(0, 12));
 
-    std::vector<std::pair<const social::FeedEvent*, RowTexts>> shown;
+    // The kinds the panel leaves out are known without the rows' words, which are put together
+    // only for the rows drawn.
+    std::vector<const social::FeedEvent*> shown;
     for (const auto& e : view.events)
-        if (auto texts = row_texts(e, app.apps, my_id, now)) shown.emplace_back(&e, std::move(*texts));
+        if (!std::holds_alternative<social::FeedOther>(e.kind)) shown.push_back(&e);
 
     if (shown.empty()) {
         const ImVec2 pos = ImGui::GetCursorScreenPos();
@@ -178,9 +182,20 @@ void draw_friends_activity(const launcher::LauncherApp& app, bool fill, const to
         ImGui::Dummy(ImVec2(width, 92));
     } else {
         const std::size_t limit = std::min(shown.size(), hub->feed_limit());
+        // A row's height follows its sentence, which wraps at the panel's width.
+        const auto width_bits = static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(width));
         for (std::size_t i = 0; i < limit; ++i) {
             if (i) ImGui::Dummy(ImVec2(0, 2));
-            draw_row(app, ctx, *hub, *shown[i].first, shown[i].second, width, now, actions);
+            const social::FeedEvent& event = *shown[i];
+            ImGui::PushID(static_cast<int>(event.id));
+            const std::uint64_t shape = ui::block_shape(
+                {width_bits, static_cast<std::uint64_t>(event.id), static_cast<std::uint64_t>(my_id.value_or(0)),
+                 std::hash<std::string>{}(event.user.display_name), app.apps.size()});
+            ui::lazy_block(ctx, ImGui::GetID("block"), shape, [&] {
+                if (auto texts = row_texts(event, app.apps, my_id, now))
+                    draw_row(app, ctx, *hub, event, *texts, width, now, actions);
+            });
+            ImGui::PopID();
         }
         if (limit < shown.size() || view.more) {
             ImGui::Dummy(ImVec2(0, 8));

@@ -281,12 +281,19 @@ void leaderboards_card(const launcher::LauncherApp& app, const toolkit::Context&
         RowContext rc{ctx, *hub, id, board, shown->top->board.format,
                       me ? std::optional<std::int64_t>(me->user.id) : std::nullopt, moderator && !stale, pending, body,
                       actions};
-        int zebra = 0;
-        for (const social::BoardEntry& row : shown->top->entries) entry_row(rc, row, zebra++);
+        // Rows are 40 px apart: those out of view only take their place.
+        const auto rows = [&](const std::vector<social::BoardEntry>& entries) {
+            ImGuiListClipper clipper;
+            clipper.Begin(static_cast<int>(entries.size()), 40);
+            while (clipper.Step())
+                for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i)
+                    entry_row(rc, entries[static_cast<std::size_t>(i)], i);
+            clipper.End();
+        };
+        rows(shown->top->entries);
         const ExtraBlock extra = extra_block(*shown->top, shown->around);
         if (extra.separator) separator_row(ctx, body);
-        zebra = 0;
-        for (const social::BoardEntry& row : extra.rows) entry_row(rc, row, zebra++);
+        rows(extra.rows);
         if (stale) {
             ImGui::PopStyleVar();
             ImGui::EndDisabled();

@@ -372,7 +372,14 @@ void draw_slide(const launcher::LauncherApp& app, const toolkit::Context& ctx, I
 
 bool draw(State& state, const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    std::vector<Slide> list_of_slides = slides(app, playtime::now_secs());
+    // Every app's builds are looked through when the catalogue, the state or the minute changes,
+    // not on every frame.
+    const std::int64_t unix_now = playtime::now_secs();
+    if (library::ListKey key = library::list_key(app, unix_now); !state.slides_key || !(*state.slides_key == key)) {
+        state.slides = slides(app, unix_now);
+        state.slides_key = std::move(key);
+    }
+    const std::vector<Slide>& list_of_slides = state.slides;
     if (list_of_slides.empty()) return false;
 
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.f);

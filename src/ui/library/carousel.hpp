@@ -31,11 +31,6 @@ inline constexpr double slide_seconds = 6.0;
 inline constexpr double transition_seconds = 0.45;
 inline constexpr double max_frame_gap = 0.25;
 
-struct Slide {
-    std::size_t app = 0;
-    discover::NewsBadge badge;
-};
-
 // The slides for this moment (`now`: Unix seconds).
 std::vector<Slide> slides(const launcher::LauncherApp& app, std::int64_t now);
 

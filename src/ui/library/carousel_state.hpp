@@ -4,8 +4,18 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <vector>
+
+#include "discover/ordering.hpp"
+#include "ui/library/sections.hpp"
 
 namespace carousel {
+
+struct Slide {
+    std::size_t app = 0;
+    discover::NewsBadge badge;
+    bool operator==(const Slide&) const = default;
+};
 
 struct State {
     std::size_t current = 0;
@@ -15,6 +25,9 @@ struct State {
     double shown_for = 0; // not counting hovered time or transitions
     float direction = 1;  // +1 when the last switch went forward
     bool focused = false; // the carousel holds keyboard focus
+    // The slides as last picked from every app's builds, and what they were picked from.
+    std::optional<library::ListKey> slides_key;
+    std::vector<Slide> slides;
 };
 
 } // namespace carousel

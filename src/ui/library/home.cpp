@@ -83,16 +83,28 @@ std::vector<std::size_t> ids_to_indices(const std::vector<std::string>& ids, con
     return out;
 }
 
-void recently_played_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void recently_played_list(PagesState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx,
+                          ui::Actions& actions)
 {
-    request_summaries(app, ctx);
-    auto [recent, earlier] = playtime::recently_played(app.state, playtime::now_secs());
-    bool played_before = !recent.empty();
-    std::vector<AppSection> list;
-    if (auto indices = ids_to_indices(recent, app); !indices.empty())
-        list.push_back({"Recently Played", std::move(indices)});
-    if (auto indices = ids_to_indices(earlier, app); !indices.empty())
-        list.push_back({"Previously Played", std::move(indices)});
+    // The played lists are made again when what they read changes (or the minute turns: an app
+    // moves from recent to earlier with time), not every frame.
+    SectionsCache& cache = own.home;
+    const std::int64_t now = playtime::now_secs();
+    bool played = false;
+    if (refresh_sections(cache, list_key(app, now), app, [&] {
+            auto [recent, earlier] = playtime::recently_played(app.state, now);
+            played = !recent.empty();
+            std::vector<AppSection> made;
+            if (auto indices = ids_to_indices(recent, app); !indices.empty())
+                made.push_back({"Recently Played", std::move(indices)});
+            if (auto indices = ids_to_indices(earlier, app); !indices.empty())
+                made.push_back({"Previously Played", std::move(indices)});
+            return made;
+        }))
+        cache.played_before = played;
+    request_summaries(app, cache.ids, ctx);
+    const bool played_before = cache.played_before;
+    const std::vector<AppSection>& list = cache.sections;
 
     // The same page margins as the stats and storage pages.
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(36, 30));
@@ -105,7 +117,7 @@ void recently_played_list(const launcher::LauncherApp& app, const toolkit::Conte
     // after what stands in for the sections).
     auto draw_list = [&](bool inline_panel) {
         if (!list.empty()) {
-            draw_sections(app, ctx, std::move(list), inline_panel, actions);
+            draw_sections(app, ctx, list, inline_panel, actions, &cache.rating_lines);
             return;
         }
         if (played_before) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/actions.hpp"
+#include "ui/library/pages_state.hpp"
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
@@ -20,6 +21,8 @@ namespace library {
 // The ids' apps in the list's order, skipping ids without an app and apps the search hides.
 std::vector<std::size_t> ids_to_indices(const std::vector<std::string>& ids, const launcher::LauncherApp& app);
 
-void recently_played_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+// The page; `own` keeps the played lists it made.
+void recently_played_list(PagesState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx,
+                          ui::Actions& actions);
 
 } // namespace library

@@ -79,14 +79,12 @@ std::optional<social::ReviewSummary> summary_for(const launcher::LauncherApp& ap
 
 namespace library {
 
-void request_summaries(const launcher::LauncherApp& app, const toolkit::Context& ctx)
+void request_summaries(const launcher::LauncherApp& app, const std::vector<std::string>& ids,
+                       const toolkit::Context& ctx)
 {
     hub::Hub* hub = ui::social_hub(app);
     if (!hub || !hub->is_active()) return;
-    std::vector<std::string> ids;
-    ids.reserve(app.apps.size());
-    for (const auto& entry : app.apps) ids.push_back(entry.app.id);
-    hub->fetch_review_summaries(std::move(ids));
+    hub->fetch_review_summaries(ids);
     ctx.request_repaint_after(std::chrono::seconds(300));
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <imgui.h>
 
@@ -45,8 +46,10 @@ std::optional<social::ReviewSummary> summary_for(const launcher::LauncherApp& ap
 } // namespace reviews
 
 namespace library {
-// The home and store pages' request of every app's review summary (the hub decides when it is due).
-void request_summaries(const launcher::LauncherApp& app, const toolkit::Context& ctx);
+// The home and store pages' request of every app's review summary (the hub decides when it is
+// due); `ids` are the catalogue's ids, sorted, as the page keeps them.
+void request_summaries(const launcher::LauncherApp& app, const std::vector<std::string>& ids,
+                       const toolkit::Context& ctx);
 // The figures the store's orders take from the hub: none without an active hub.
 discover::SocialFigures social_figures(const launcher::LauncherApp& app, const std::string& id);
 } // namespace library

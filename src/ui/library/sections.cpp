@@ -2,13 +2,16 @@
 #include "ui/library/ratings.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <imgui.h>
 
 #include "main/app.hpp"
 #include "ui/feed/panel.hpp"
+#include "social/hub/hub.hpp"
 #include "ui/kit.hpp"
 #include "ui/library/cover_card_draw.hpp"
+#include "ui/social_hub.hpp"
 #include "ui/style/style.hpp"
 
 namespace library {
@@ -86,11 +89,59 @@ bool shows_headings(const std::vector<AppSection>& sections)
     return sections.size() > 1 || (sections.size() == 1 && sections.front().title != all_apps_title);
 }
 
-void draw_sections(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::vector<AppSection> sections,
-                   bool with_friends_activity, ui::Actions& actions)
+ListKey list_key(const launcher::LauncherApp& app, std::int64_t now_secs)
+{
+    ListKey key;
+    key.generation = app.generation;
+    if (hub::Hub* hub = ui::social_hub(app)) {
+        key.hub = static_cast<int>(hub->status());
+        key.hub_active = hub->is_active();
+        key.review_changes = hub->review_changes();
+    }
+    key.apps = app.apps.data();
+    key.app_count = app.apps.size();
+    key.installed = app.state.installed.size();
+    key.missing = app.missing_programs.size();
+    key.played = app.state.playtime.size();
+    key.favorites = app.state.favorites.size();
+    key.search = app.search;
+    key.filters = app.filters;
+    key.sort = static_cast<std::uint8_t>(app.state.store_sort);
+    key.minute = now_secs / 60;
+    return key;
+}
+
+bool refresh_sections(SectionsCache& cache, const ListKey& key, const launcher::LauncherApp& app,
+                      const std::function<std::vector<AppSection>()>& make)
+{
+    if (cache.key && *cache.key == key) return false;
+    cache.sections = make();
+    cache.rating_lines.assign(app.apps.size(), false);
+    cache.ids.clear();
+    cache.ids.reserve(app.apps.size());
+    for (std::size_t i = 0; i < app.apps.size(); ++i) {
+        cache.rating_lines[i] = ratings::summary_label(app, app.apps[i].app.id).has_value();
+        cache.ids.push_back(app.apps[i].app.id);
+    }
+    std::sort(cache.ids.begin(), cache.ids.end());
+    cache.ids.erase(std::unique(cache.ids.begin(), cache.ids.end()), cache.ids.end());
+    cache.key = key;
+    return true;
+}
+
+void draw_sections(const launcher::LauncherApp& app, const toolkit::Context& ctx,
+                   const std::vector<AppSection>& sections, bool with_friends_activity, ui::Actions& actions,
+                   const std::vector<bool>* rating_lines)
 {
     constexpr float gap_x = 22;
     constexpr float gap_y = 28;
+    // A card with a rating line is 17 px taller; a row is as tall as its tallest card.
+    const auto card_height = [&](std::size_t index) {
+        const bool rating = rating_lines && index < rating_lines->size()
+                                ? (*rating_lines)[index]
+                                : ratings::summary_label(app, app.apps[index].app.id).has_value();
+        return ui::cover_height + 52 + (rating ? 17.f : 0.f);
+    };
     bool headings = shows_headings(sections);
     // Spacing below is exactly what the layout names, so ImGui's own item spacing is off here.
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
@@ -100,24 +151,30 @@ void draw_sections(const launcher::LauncherApp& app, const toolkit::Context& ctx
             ui::label(ctx, ui::styled_text(section.title, toolkit::FontId{ui::bold, 20}, ui::style::text));
             ImGui::Dummy(ImVec2(0, 14));
         }
-        ImVec2 start = ImGui::GetCursorScreenPos();
-        float width = ImGui::GetContentRegionAvail().x;
-        auto per_row = static_cast<std::size_t>(std::max(1.f, std::floor((width + gap_x) / (ui::cover_width + gap_x))));
+        const ImVec2 start = ImGui::GetCursorScreenPos();
+        const float width = ImGui::GetContentRegionAvail().x;
+        const auto per_row =
+            static_cast<std::size_t>(std::max(1.f, std::floor((width + gap_x) / (ui::cover_width + gap_x))));
         float row_y = start.y;
         float row_height = 0;
-        for (std::size_t k = 0; k < section.apps.size(); ++k) {
-            std::size_t index = section.apps[k];
-            if (index >= app.apps.size()) continue;
-            std::size_t column = k % per_row;
-            if (column == 0 && k > 0) {
-                row_y += row_height + gap_y;
-                row_height = 0;
+        for (std::size_t row_start = 0; row_start < section.apps.size(); row_start += per_row) {
+            const std::size_t row_end = std::min(row_start + per_row, section.apps.size());
+            if (row_start > 0) row_y += row_height + gap_y;
+            row_height = 0;
+            for (std::size_t k = row_start; k < row_end; ++k)
+                if (section.apps[k] < app.apps.size()) row_height = std::max(row_height, card_height(section.apps[k]));
+            // A row out of view only takes its place; the one beyond each edge is laid out still,
+            // so hover shadows reaching in and the pad's next step find their cards.
+            const float reach = row_height + gap_y;
+            if (!ImGui::IsRectVisible(ImVec2(start.x, row_y - reach), ImVec2(start.x + width, row_y + row_height + reach)))
+                continue;
+            for (std::size_t k = row_start; k < row_end; ++k) {
+                const std::size_t index = section.apps[k];
+                if (index >= app.apps.size()) continue;
+                ImGui::SetCursorScreenPos(
+                    ImVec2(start.x + static_cast<float>(k - row_start) * (ui::cover_width + gap_x), row_y));
+                ui::cover_card_with_menu(app, ctx, index, actions);
             }
-            ImGui::SetCursorScreenPos(ImVec2(start.x + column * (ui::cover_width + gap_x), row_y));
-            ui::cover_card_with_menu(app, ctx, index, actions);
-            // A card with a rating line is 17 px taller; a row is as tall as its tallest card.
-            const float rating = ratings::summary_label(app, app.apps[index].app.id) ? 17.f : 0.f;
-            row_height = std::max(row_height, ui::cover_height + 52 + rating);
         }
         ImGui::SetCursorScreenPos(ImVec2(start.x, row_y + row_height));
         ImGui::Dummy(ImVec2(0, 30));

@@ -5,7 +5,10 @@
 // as wrapping grids of cover cards.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -60,10 +63,50 @@ std::vector<AppSection> sections(const launcher::LauncherApp& app, const StoreFi
 // Whether draw_sections shows headings: more than one section, or one not titled "Apps".
 bool shows_headings(const std::vector<AppSection>& sections);
 
+// What a page's sections were made from: the core's count of changes, the hub's review counts and
+// status, the catalogue's size and the user's choices, and the minute (played lists age). Equal
+// keys: the sections made before still hold.
+struct ListKey {
+    std::uint64_t generation = 0;
+    std::uint64_t review_changes = 0;
+    int hub = -1; // the hub's status, -1 without a hub
+    bool hub_active = false;
+    const void* apps = nullptr; // the list's storage and size: a catalogue set in place of another
+    std::size_t app_count = 0;
+    std::size_t installed = 0;
+    std::size_t missing = 0;
+    std::size_t played = 0;
+    std::size_t favorites = 0;
+    std::string search;
+    StoreFilters filters;
+    std::uint8_t sort = 0;
+    std::int64_t minute = 0;
+    bool operator==(const ListKey&) const = default;
+};
+ListKey list_key(const launcher::LauncherApp& app, std::int64_t now_secs);
+
+// A page's sections as last made, with what the cards' rows need (whether each app's card has a
+// rating line, by app index) and the sorted ids whose review summaries the page asks for.
+struct SectionsCache {
+    std::optional<ListKey> key;
+    std::vector<AppSection> sections;
+    std::vector<bool> rating_lines;
+    std::vector<std::string> ids;
+    bool played_before = false; // the home page: something was played at all
+};
+
+// Makes the cache again from `make` unless it was made for `key`; true when it was made again.
+bool refresh_sections(SectionsCache& cache, const ListKey& key, const launcher::LauncherApp& app,
+                      const std::function<std::vector<AppSection>()>& make);
+
 // Headings, wrapping grids of cover cards (22 px across, 28 px down) and 30 px after each
 // section, at the cursor of the current window. With `with_friends_activity` the friends-activity
-// panel (at most 640 px wide) and 36 px follow the first section.
-void draw_sections(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::vector<AppSection> sections,
-                   bool with_friends_activity, ui::Actions& actions);
+// panel (at most 640 px wide) and 36 px follow the first section. Only the rows of cards in view
+// (and one beyond each edge, where the pad's focus moves next) are laid out; the others only take
+// their place. `rating_lines` (by app index) says which cards have a rating line, else the hub is
+// asked for each card.
+void draw_sections(const launcher::LauncherApp& app, const toolkit::Context& ctx,
+                   const std::vector<AppSection>& sections, bool with_friends_activity, ui::Actions& actions,
+                   const std::vector<bool>* rating_lines = nullptr);
 
 } // namespace library

@@ -12,6 +12,7 @@
 
 #include "discover/ordering.hpp"
 #include "main/app.hpp"
+#include "playtime/playtime.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
@@ -298,10 +299,12 @@ void no_match_state(const toolkit::Context& ctx, ui::Actions& actions)
 
 void apps_page(PagesState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    request_summaries(app, ctx);
-    std::vector<AppSection> list = store_sections(app);
+    // Filtering and ordering happen when what they read changes, not every frame.
+    SectionsCache& cache = own.store;
+    refresh_sections(cache, list_key(app, playtime::now_secs()), app, [&] { return store_sections(app); });
+    request_summaries(app, cache.ids, ctx);
     std::size_t shown = 0;
-    for (const auto& section : list) shown += section.apps.size();
+    for (const auto& section : cache.sections) shown += section.apps.size();
 
     // The same page margins as the stats and storage pages.
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(36, 30));
@@ -316,7 +319,7 @@ void apps_page(PagesState& own, const launcher::LauncherApp& app, const toolkit:
     results_row(app, ctx, shown, actions);
     ImGui::Dummy(ImVec2(0, 22));
     if (shown > 0) {
-        draw_sections(app, ctx, std::move(list), false, actions);
+        draw_sections(app, ctx, cache.sections, false, actions, &cache.rating_lines);
     } else {
         ImGui::Dummy(ImVec2(0, 40));
         no_match_state(ctx, actions);

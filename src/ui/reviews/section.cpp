@@ -1,6 +1,7 @@
 #include "ui/reviews/section.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 
@@ -13,6 +14,7 @@
 #include "ui/friends/face/avatar.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
+#include "ui/lazy_block.hpp"
 #include "ui/library/ratings.hpp"
 #include "ui/reviews/avatar.hpp"
 #include "ui/reviews/texts.hpp"
@@ -492,12 +494,19 @@ void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx,
     }
     if (!state->reviews.empty()) {
         space(10);
+        // Only the cards in view are laid out; one out of view keeps the height it had, while its
+        // text, its fold and the column's width are the same.
+        const auto width_bits = static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(width));
         for (const social::Review& review : state->reviews) {
             ImGui::PushID(static_cast<int>(review.author.id));
-            {
+            const bool expanded = ui.expanded.contains(review.author.id);
+            const std::uint64_t shape =
+                ui::block_shape({width_bits, expanded, static_cast<std::uint64_t>(review.updated_at),
+                                 review.body.size(), std::hash<std::string>{}(review.body), review.friend_of_mine});
+            ui::lazy_block(ctx, ImGui::GetID("card"), shape, [&] {
                 Card card("review", width, false);
-                draw_review(ctx, review, ui.expanded.contains(review.author.id), std::nullopt, now, id, *hub, actions);
-            }
+                draw_review(ctx, review, expanded, std::nullopt, now, id, *hub, actions);
+            });
             ImGui::PopID();
             space(8);
         }

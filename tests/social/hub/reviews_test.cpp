@@ -382,6 +382,39 @@ TEST_F(HubReviews, APageArrivingDuringASaveKeepsTheLocalReview)
     wait_idle();
 }
 
+// The pages keep the orders and rating lines they made from review counts until this count moves:
+// every store of counts moves it (a summaries reply, a page of reviews, a save begun and
+// answered), a look that stores nothing does not.
+TEST_F(HubReviews, EveryStoreOfCountsIsCounted)
+{
+    std::uint64_t seen = hub().review_changes();
+    const auto moved = [&] {
+        const std::uint64_t now = hub().review_changes();
+        const bool changed = now != seen;
+        seen = now;
+        return changed;
+    };
+    hub().fetch_review_summaries({"pixel-forge", "starfall"});
+    ASSERT_TRUE(eventually([&] { return hub().summaries_answered(); }));
+    EXPECT_TRUE(moved()) << "a summaries reply";
+    hub().fetch_review_summaries({"pixel-forge", "starfall"});
+    EXPECT_FALSE(moved()) << "the same list, fresh: nothing asked, nothing stored";
+
+    hub().reviews("starfall");
+    wait_idle();
+    EXPECT_TRUE(moved()) << "a page of reviews";
+
+    sign_in();
+    ReviewState held;
+    held.can_review = true;
+    hold(held);
+    moved();
+    ASSERT_TRUE(hub().save_review("starfall", true, "Great"));
+    EXPECT_TRUE(moved()) << "the counts changed at once";
+    wait_idle();
+    EXPECT_TRUE(moved()) << "the server's counts";
+}
+
 TEST_F(HubReviews, SummariesAreAskedOncePerListAndAgeAndReplaceTheMapsWhole)
 {
     hub().fetch_review_summaries({"starfall", "pixel-forge"});

@@ -5,6 +5,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -75,6 +76,64 @@ TEST_F(BigPictureFriends, SectionsAndSubtitle)
     lists.incoming.push_back(test::person(51, "R", false));
     set_friends(lists);
     EXPECT_EQ(layout().texts[1].text, "3 online  ·  2 friend requests");
+}
+
+// 100,000 friends: the Friends tab's cards are views of the hub's lists, laid out once while the
+// lists stand; only the cards in view are drawn, and the focus taken to the last card scrolls the
+// page to it, where a click joins that friend.
+TEST_F(BigPictureFriends, AHundredThousandFriendsAreLaidOutOnceAndOnlyTheCardsInViewDrawn)
+{
+    fx.install("a1", "2.0");
+    social::Friends lists;
+    for (int i = 0; i < 100000; ++i) lists.friends.push_back(test::person(1000 + i, fmt::format("Friend {}", i), true));
+    lists.friends.back().presence.activity = hosting("a1", "lan:10.0.0.9:4242");
+    set_friends(std::move(lists));
+    record().tab = bigpicture::Tab::Friends;
+    record().focus_in_page = true;
+    std::vector<pad::NavEvent> queued;
+    const toolkit::Headless::Draw draw = [&](const toolkit::Context& ctx) {
+        for (ui::UiAction& a : bigpicture::frame(app(), ctx, queued)) actions.push_back(std::move(a));
+    };
+    const auto cards_drawn = [&] {
+        const auto all = ui.text_strings();
+        return std::count_if(all.begin(), all.end(), [](const std::string& t) { return t.starts_with("Friend "); });
+    };
+    ui.frames(2, draw);
+    const bigpicture::PageLayout& page = record().pages.layout;
+    ASSERT_EQ(page.rows.size(), 33334u);
+    const auto shown = app().hub->friends();
+    EXPECT_EQ(std::get<bigpicture::item::FriendCard>(page.rows[0].items[0].kind).person, &shown->friends[0])
+        << "a view of the hub's lists, not a copy";
+    EXPECT_TRUE(ui.text_rect("Friend 0"));
+    EXPECT_FALSE(ui.text_rect("Friend 99999"));
+    EXPECT_GE(cards_drawn(), 6);
+    EXPECT_LE(cards_drawn(), 24) << "a 720-point page has room for a few rows of three";
+
+    const auto* rows = page.rows.data();
+    ui.frames(3, draw);
+    EXPECT_EQ(record().pages.layout.rows.data(), rows) << "laid out once while the lists stand";
+
+    bigpicture::FocusGrid& grid = bigpicture::current_grid(record());
+    grid.row = page.rows.size() - 1;
+    grid.col = 0;
+    for (int i = 0; i < 200 && !ui.text_rect("Friend 99999"); ++i) ui.frame(draw);
+    ui.frames(60, draw); // the page eases to its end
+    const auto last = ui.text_rect("Friend 99999");
+    ASSERT_TRUE(last) << "the page scrolls to its last card";
+    EXPECT_LE(last->max.y, 720);
+    EXPECT_GE(cards_drawn(), 1);
+    EXPECT_LE(cards_drawn(), 24) << "scrolled to the end, still only the cards in view";
+
+    actions.clear();
+    ui.click(last->center(), draw);
+    std::vector<launcher::SocialAction::JoinFriend> joins;
+    for (const ui::UiAction& a : actions)
+        if (const auto* social_action = a.get<launcher::UiAction::Social>())
+            if (const auto* join = std::get_if<launcher::SocialAction::JoinFriend>(&social_action->social.action))
+                joins.push_back(*join);
+    ASSERT_EQ(joins.size(), 1u);
+    EXPECT_EQ(joins[0].app, "a1");
+    EXPECT_EQ(joins[0].join, "lan:10.0.0.9:4242");
 }
 
 TEST_F(BigPictureFriends, JoiningAFriend)

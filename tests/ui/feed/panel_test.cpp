@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <imgui.h>
 
@@ -88,6 +90,64 @@ TEST_F(FeedPanel, SixRowsThenTenMorePerPress)
     draw();
     EXPECT_EQ(rows(), 7u);
     EXPECT_FALSE(ui.find_text("Load more"));
+}
+
+// Forty rows shown: once measured, only the rows in view are laid out (their words are put
+// together only for those), the panel still scrolls to its last row, and a click on it opens
+// the profile that row names.
+TEST_F(FeedPanel, ALongFeedLaysOutOnlyTheRowsInView)
+{
+    with_state([](hub::HubState& s) {
+        s.status = hub::ServerStatus::Reachable;
+        for (int i = 0; i < 40; ++i) {
+            social::FeedEvent e = hosting(i + 1, fmt::format("P{}", i));
+            social::UserSummary friend_user;
+            friend_user.id = 5000 + i;
+            friend_user.display_name = fmt::format("F{}", i);
+            e.kind = social::FeedFriendship{friend_user};
+            s.feed.push_back(e);
+        }
+        s.feed_loaded = true;
+        s.feed_limit = 40;
+    });
+    launcher::Actions actions;
+    const toolkit::Headless::Draw panel = [&](const toolkit::Context& c) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("feed", nullptr, ImGuiWindowFlags_NoDecoration);
+        feed::draw_friends_activity(app(), false, c, actions);
+        ImGui::End();
+    };
+    const auto rows_drawn = [&] {
+        const auto all = ui.text_strings();
+        return std::count(all.begin(), all.end(), std::string("with"));
+    };
+    ui.frames(4, panel);
+    EXPECT_TRUE(ui.text_rect("F0"));
+    EXPECT_FALSE(ui.text_rect("F39")) << "far below the view, so not laid out";
+    EXPECT_GE(rows_drawn(), 5);
+    EXPECT_LE(rows_drawn(), 16) << "a 720-point window has room for about a dozen 56-point rows";
+
+    ui.mouse_move(ImVec2(300, 400));
+    for (int i = 0; i < 80 && !ui.text_rect("F39"); ++i) {
+        ui.mouse_wheel(0, -10);
+        ui.frame(panel);
+    }
+    ui.frames(3, panel);
+    const auto last = ui.text_rect("F39");
+    ASSERT_TRUE(last) << "the panel scrolls to its last row";
+    EXPECT_LE(last->max.y, 720);
+    EXPECT_FALSE(ui.text_rect("F0"));
+    EXPECT_LE(rows_drawn(), 16) << "scrolled, still only the rows in view";
+
+    actions.clear();
+    ui.click(last->center(), panel);
+    std::vector<std::int64_t> opened;
+    for (const auto& a : actions)
+        if (const auto* social = a.get<UiAction::Social>())
+            if (const auto* open = std::get_if<SocialAction::OpenProfile>(&social->social.action))
+                opened.push_back(open->user);
+    EXPECT_EQ(opened, (std::vector<std::int64_t>{5039})) << "the friend the last row names";
 }
 
 TEST_F(FeedPanel, WhileAnOlderPageLoadsLoadMoreIsShownDisabled)

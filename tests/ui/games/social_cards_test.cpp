@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "fakes/fake_social.hpp"
 #include "social/hub/hub.hpp"
@@ -102,6 +105,51 @@ TEST_F(SocialCards, TheBoardCardAsksForTheGlobalAllTimeTopTenAndShowsIt)
                 EXPECT_EQ(set->view.period, hub::BoardPeriod::All);
             }
     EXPECT_TRUE(pushed);
+}
+
+// A board of forty rows: only the rows in view are drawn, and the page still scrolls to the last.
+TEST_F(SocialCards, ALongBoardDrawsOnlyTheRowsInView)
+{
+    social::BoardDef laps{"laps", "Laps", social::BoardFormat::Plain, ""};
+    social::BoardPage page;
+    page.board = laps;
+    page.total = 40;
+    for (int i = 0; i < 40; ++i) {
+        social::BoardEntry e;
+        e.rank = i + 1;
+        e.user.id = 700 + i;
+        e.user.display_name = fmt::format("Runner {}", i);
+        e.score = 1000 - i;
+        page.entries.push_back(e);
+    }
+    fx.app().hub->shared()->with([&](hub::HubState& s) {
+        s.boards["starfall"] = {std::vector<social::BoardDef>{laps}, hub::Clock::now()};
+        for (auto period : {hub::BoardPeriod::Current, hub::BoardPeriod::All})
+            for (auto scope : {hub::BoardScope::Friends, hub::BoardScope::Global})
+                s.board_pages[hub::BoardPageKey{"starfall", "laps", period, scope}] = {hub::BoardView{page, std::nullopt},
+                                                                                      hub::Clock::now()};
+    });
+    const auto rows_drawn = [&] {
+        const auto all = headless.text_strings();
+        return std::count_if(all.begin(), all.end(), [](const std::string& t) { return t.starts_with("Runner "); });
+    };
+    draw(games::leaderboards_card);
+    draw(games::leaderboards_card);
+    EXPECT_TRUE(headless.find_text("Runner 0"));
+    EXPECT_FALSE(headless.find_text("Runner 39")) << "far below the view, so not drawn";
+    EXPECT_GE(rows_drawn(), 8);
+    EXPECT_LE(rows_drawn(), 20) << "a 720-point window has room for about fifteen 40-point rows";
+
+    headless.mouse_move(ImVec2(300, 400));
+    for (int i = 0; i < 40; ++i) { // far past the end
+        headless.mouse_wheel(0, -10);
+        draw(games::leaderboards_card);
+    }
+    const auto last = headless.text_rect("Runner 39");
+    ASSERT_TRUE(last) << "the page scrolls to the board's last row";
+    EXPECT_LE(last->max.y, 720);
+    EXPECT_FALSE(headless.find_text("Runner 0"));
+    EXPECT_LE(rows_drawn(), 20) << "scrolled, still only the rows in view";
 }
 
 TEST_F(SocialCards, WithoutAReachableServerTheCardsAreAbsent)

@@ -123,7 +123,7 @@ struct HomeWithActivity : HomePage {
             ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
             ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
             ImGui::PopStyleVar();
-            library::recently_played_list(fx.app(), ctx, page.actions);
+            library::recently_played_list(page.own, fx.app(), ctx, page.actions);
             ImGui::End();
         });
     }

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#include <fmt/format.h>
+
+#include "main/drain.hpp"
 #include "page_support.hpp"
 #include "ui/library/store.hpp"
 #include "ui/style/style.hpp"
@@ -235,6 +241,94 @@ TEST_F(StorePage, SecondClickOnThePillShutsTheMenu)
     page.frames(2);
     EXPECT_FALSE(ui.find_text("Most played"));
     EXPECT_TRUE(page.actions.empty());
+}
+
+// Five hundred apps: only the rows of cards in view (and the one beyond each edge) are laid out,
+// scrolled or not, the page still scrolls to the last card, and a click on it opens that app.
+TEST_F(StorePage, FiveHundredAppsLayOutOnlyTheCardsInView)
+{
+    std::vector<SampleApp> many;
+    for (int i = 0; i < 500; ++i) many.push_back({fmt::format("app{:03}", i), fmt::format("App {:03}", i), ""});
+    test::set_library(fx, many);
+    page.frames(2);
+    const auto cards_drawn = [&] {
+        const auto all = ui.text_strings();
+        return std::count_if(all.begin(), all.end(), [](const std::string& t) { return t.starts_with("App "); });
+    };
+    EXPECT_TRUE(ui.find_text("500 apps"));
+    EXPECT_TRUE(ui.text_rect("App 000"));
+    EXPECT_FALSE(ui.text_rect("App 499")) << "far below the view, so not laid out";
+    // A 720-point page shows two or three rows of five 298-point cards.
+    EXPECT_GE(cards_drawn(), 5);
+    EXPECT_LE(cards_drawn(), 25);
+
+    ui.mouse_move(ImVec2(590, 600));
+    for (int i = 0; i < 60 && !ui.text_rect("App 499"); ++i) {
+        ui.mouse_wheel(0, -20);
+        page.frame();
+    }
+    page.frames(2);
+    const auto last = ui.text_rect("App 499");
+    ASSERT_TRUE(last) << "the page scrolls to its last card";
+    EXPECT_LE(last->max.y, 720);
+    EXPECT_FALSE(ui.text_rect("App 000"));
+    EXPECT_GE(cards_drawn(), 5);
+    EXPECT_LE(cards_drawn(), 25) << "scrolled to the end, still only the rows in view";
+
+    page.click(last->center());
+    const auto opened = pushed<ui::UiAction::OpenApp>(page.actions);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].app, "app499");
+}
+
+// The sections are made again when something they read changes, not on every frame.
+TEST_F(StorePage, SectionsAreMadeAgainOnlyWhenWhatTheyReadChanges)
+{
+    test::set_library(fx, mixed);
+    std::int64_t now = 1'700'000'000;
+    library::SectionsCache cache;
+    int made = 0;
+    const auto refresh = [&] {
+        return library::refresh_sections(cache, library::list_key(app(), now), app(), [&] {
+            ++made;
+            return library::store_sections(app());
+        });
+    };
+    EXPECT_TRUE(refresh());
+    EXPECT_FALSE(refresh()) << "nothing changed";
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(cache.ids, (std::vector<std::string>{"alpha", "beta", "gamma"}));
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"the search text", [&] { app().search = "rally"; }},
+        {"a filter", [&] { app().filters.kinds = {AppKind::Game}; }},
+        {"the order", [&] { app().state.store_sort = discover::StoreSort::Name; }},
+        {"an install", [&] { fx.install("alpha", "1.0"); }},
+        {"the minute", [&] { now += 60; }},
+        {"a job event", [&] { app().apply_job_event(launcher::JobEvent{launcher::JobEvent::LauncherUpToDate{}}); }},
+        {"the frame's actions",
+         [&] { launcher::apply_actions(app(), {ui::UiAction::SetStoreSort{discover::StoreSort::TopRated}}); }},
+        {"another catalogue", [&] { test::set_library(fx, {{"x", "Xylo", "game"}}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_TRUE(refresh());
+        EXPECT_FALSE(refresh());
+    }
+    EXPECT_EQ(cache.sections, library::store_sections(app()));
+
+    // Frames of the page keep what they made while nothing changes.
+    page.frames(3);
+    const auto* kept = page.own.store.sections.data();
+    ui.mouse_move(ImVec2(590, 600));
+    ui.mouse_wheel(0, -2);
+    page.frames(3);
+    EXPECT_EQ(page.own.store.sections.data(), kept);
 }
 
 struct Toolbar : StorePage {

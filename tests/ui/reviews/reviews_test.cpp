@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include "fakes/fake_social.hpp"
 #include "main/review_actions.hpp"
@@ -235,6 +240,78 @@ TEST_F(ReviewActions, TheSectionDrawsNothingBeforeAPageAndTheFailureAfterIt)
     draw();
     EXPECT_TRUE(headless.find_text("Juno"));
     EXPECT_FALSE(headless.find_text("Post review"));
+}
+
+// Sixty reviews: once the cards have been measured, only those in view are laid out; the column
+// still scrolls to its last card, and its name opens that reviewer's profile.
+TEST_F(ReviewActions, ALongColumnLaysOutOnlyTheCardsInView)
+{
+    with([](hub::HubState& s) {
+        hub::ReviewState& state = s.reviews["starfall"];
+        for (int i = 0; i < 60; ++i) {
+            social::Review r;
+            r.author.id = 500 + i;
+            r.author.display_name = fmt::format("Reviewer {}", i);
+            r.recommended = i % 2 == 0;
+            r.body = i % 3 == 0 ? "Short." : "A longer review that says a little more about the game and its levels.";
+            r.created_at = r.updated_at = 1'700'000'000;
+            state.reviews.push_back(r);
+        }
+        state.summary.total = 60;
+        state.loaded = true;
+        state.fetched_at = hub::Clock::now(); // fresh: no page is asked for during the test
+    });
+    ui::Actions actions;
+    const toolkit::Headless::Draw section = [&](const toolkit::Context& ctx) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("reviews", nullptr, ImGuiWindowFlags_NoDecoration);
+        reviews::draw_section(fx.app(), ctx, 0, actions);
+        ImGui::End();
+    };
+    const auto cards_drawn = [&] {
+        const auto all = headless.text_strings();
+        return std::count_if(all.begin(), all.end(), [](const std::string& t) { return t.starts_with("Reviewer "); });
+    };
+    // ImGui hides the texts of a card scrolled out of its window by itself; a card laid out is
+    // one whose window was begun in the frame.
+    const auto cards_laid_out = [] {
+        int n = 0;
+        for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+            const std::string_view name(w->Name);
+            n += w->Active && name.substr(name.rfind('/') + 1).starts_with("review_");
+        }
+        return n;
+    };
+    headless.frames(4, section);
+    EXPECT_TRUE(headless.text_rect("Reviewer 0"));
+    EXPECT_FALSE(headless.text_rect("Reviewer 59")) << "far below the view, so not laid out";
+    EXPECT_GE(cards_drawn(), 3);
+    EXPECT_LE(cards_drawn(), 12) << "a 720-point window has room for a handful of cards";
+    EXPECT_GE(cards_laid_out(), 3);
+    EXPECT_LE(cards_laid_out(), 12);
+
+    headless.mouse_move(ImVec2(300, 400));
+    for (int i = 0; i < 80; ++i) { // far past the end
+        headless.mouse_wheel(0, -10);
+        headless.frame(section);
+    }
+    headless.frames(3, section);
+    const auto last = headless.text_rect("Reviewer 59");
+    ASSERT_TRUE(last) << "the column scrolls to its last card";
+    EXPECT_LE(last->max.y, 720);
+    EXPECT_FALSE(headless.text_rect("Reviewer 0"));
+    EXPECT_LE(cards_drawn(), 12) << "scrolled, still only the cards in view";
+    EXPECT_LE(cards_laid_out(), 12);
+
+    actions.clear();
+    headless.click(last->center(), section);
+    std::vector<std::int64_t> opened;
+    for (const auto& a : actions)
+        if (const auto* social_action = a.get<ui::UiAction::Social>())
+            if (const auto* open = std::get_if<launcher::SocialAction::OpenProfile>(&social_action->social.action))
+                opened.push_back(open->user);
+    EXPECT_EQ(opened, (std::vector<std::int64_t>{559}));
 }
 
 TEST_F(ReviewActions, OtherPeoplesReviewsHaveTheReportMenuOnceTheUserIsKnown)
