@@ -61,6 +61,17 @@ struct FeedPanel : ::testing::Test {
         ui.frame_in_window([&](const toolkit::Context& c) { feed::draw_friends_activity(app(), false, c, actions); });
         return actions;
     }
+    // The panel in a window of the display's size, its actions kept in `actions`.
+    toolkit::Headless::Draw window_drawing(launcher::Actions& actions)
+    {
+        return [this, &actions](const toolkit::Context& c) {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+            ImGui::Begin("feed", nullptr, ImGuiWindowFlags_NoDecoration);
+            feed::draw_friends_activity(app(), false, c, actions);
+            ImGui::End();
+        };
+    }
     std::size_t rows() const
     {
         std::size_t n = 0;
@@ -111,13 +122,7 @@ TEST_F(FeedPanel, ALongFeedLaysOutOnlyTheRowsInView)
         s.feed_limit = 40;
     });
     launcher::Actions actions;
-    const toolkit::Headless::Draw panel = [&](const toolkit::Context& c) {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::Begin("feed", nullptr, ImGuiWindowFlags_NoDecoration);
-        feed::draw_friends_activity(app(), false, c, actions);
-        ImGui::End();
-    };
+    const toolkit::Headless::Draw panel = window_drawing(actions);
     const auto rows_drawn = [&] {
         const auto all = ui.text_strings();
         return std::count(all.begin(), all.end(), std::string("with"));
@@ -160,13 +165,7 @@ TEST_F(FeedPanel, WhileAnOlderPageLoadsLoadMoreIsShownDisabled)
         s.feed_loading = true;
     });
     launcher::Actions actions;
-    const toolkit::Headless::Draw recorded = [&](const toolkit::Context& c) {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::Begin("feed", nullptr, ImGuiWindowFlags_NoDecoration);
-        feed::draw_friends_activity(app(), false, c, actions);
-        ImGui::End();
-    };
+    const toolkit::Headless::Draw recorded = window_drawing(actions);
     ui.frame(recorded);
     auto button = ui.text_rect("Load more");
     ASSERT_TRUE(button) << "the same words while loading";
@@ -273,13 +272,7 @@ TEST_F(FeedPanel, AFriendshipRowOpensTheFriendAndItsFaceTheActor)
         return std::nullopt;
     };
     launcher::Actions actions;
-    const toolkit::Headless::Draw panel = [&](const toolkit::Context& c) {
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::Begin("feed", nullptr, ImGuiWindowFlags_NoDecoration);
-        feed::draw_friends_activity(app(), false, c, actions);
-        ImGui::End();
-    };
+    const toolkit::Headless::Draw panel = window_drawing(actions);
     ui.frame(panel);
     rect = ui.text_rect("Grace");
     ASSERT_TRUE(rect);
