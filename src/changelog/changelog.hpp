@@ -22,7 +22,7 @@
 
 #include "gitlab/client.hpp"
 #include "gitlab/notes_records.hpp"
-#include "main/catalogue.hpp"
+#include "records/catalogue.hpp"
 #include "util/repaint.hpp"
 #include "util/error.hpp"
 #include "util/fetch.hpp"

@@ -6,7 +6,7 @@
 
 #include "platform/platform.hpp"
 
-enum class AppKind; // the catalogue's app categories (main/catalogue.hpp)
+enum class AppKind; // the catalogue's app categories (records/catalogue.hpp)
 
 namespace library {
 

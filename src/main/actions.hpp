@@ -19,7 +19,7 @@
 #include "discover/filters.hpp"
 #include "discover/store_sort.hpp"
 #include "gitlab/records.hpp"
-#include "main/catalogue.hpp"
+#include "records/catalogue.hpp"
 #include "dnd/mode.hpp"
 #include "main/library_state.hpp"
 #include "main/patch_notes_action.hpp"

@@ -13,7 +13,7 @@
 #include "depthgen/layers.hpp"
 #include "depthgen/tools.hpp"
 #include "gitlab/client.hpp"
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "publish/publish.hpp"
 #include "util/print.hpp"
 

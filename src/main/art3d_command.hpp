@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "art/records.hpp"
-#include "main/catalogue.hpp"
+#include "records/catalogue.hpp"
 #include "util/error.hpp"
 
 struct Config;

@@ -11,7 +11,7 @@
 
 #include "art/records.hpp"
 #include "main/art_action.hpp"
-#include "main/jobs.hpp"
+#include "records/jobs.hpp"
 
 namespace gitlab {
 class GitlabClient;

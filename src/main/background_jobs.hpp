@@ -11,8 +11,8 @@
 #include "config/config.hpp"
 #include "gitlab/client.hpp"
 #include "gitlab/records.hpp"
-#include "main/catalogue.hpp"
-#include "main/jobs.hpp"
+#include "records/catalogue.hpp"
+#include "records/jobs.hpp"
 #include "util/repaint.hpp"
 
 namespace launcher {

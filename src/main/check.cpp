@@ -8,8 +8,8 @@
 
 #include "account/access.hpp"
 #include "gitlab/builds.hpp"
-#include "main/state.hpp"
-#include "main/catalogue.hpp"
+#include "records/state.hpp"
+#include "records/catalogue.hpp"
 #include "platform/platform.hpp"
 #include "util/print.hpp"
 

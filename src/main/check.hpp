@@ -12,7 +12,7 @@
 
 #include "config/config.hpp"
 #include "gitlab/client.hpp"
-#include "main/catalogue.hpp"
+#include "records/catalogue.hpp"
 
 namespace launcher {
 

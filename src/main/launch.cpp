@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "json/write.hpp"
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "controllers/prefs.hpp"
 #include "social/client.hpp"
 #include "util/fs.hpp"

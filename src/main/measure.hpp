@@ -5,7 +5,7 @@
 #include <string>
 
 #include "disk/sizes.hpp"
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "util/repaint.hpp"
 
 namespace launcher {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "gitlab/client.hpp"
-#include "main/catalogue.hpp"
-#include "main/jobs.hpp"
+#include "records/catalogue.hpp"
+#include "records/jobs.hpp"
 #include "patchnotes/store.hpp"
 #include "util/repaint.hpp"
 #include "util/error.hpp"

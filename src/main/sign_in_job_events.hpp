@@ -4,7 +4,7 @@
 #include "account/sign_in_jobs.hpp"
 #include "auth/files.hpp"
 #include "config/config.hpp"
-#include "main/jobs.hpp"
+#include "records/jobs.hpp"
 #include "util/repaint.hpp"
 
 namespace launcher {

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "main/jobs.hpp"
+#include "records/jobs.hpp"
 #include "social/achievements.hpp"
 
 namespace achievements {

@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "main/catalogue.hpp"
+#include "records/catalogue.hpp"
 #include "main/check.hpp"
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "platform/platform.hpp"
 #include "util/print.hpp"
 #include "util/text.hpp"

@@ -11,8 +11,8 @@
 #include <unordered_map>
 
 #include "gitlab/client.hpp"
-#include "main/catalogue.hpp"
-#include "main/state.hpp"
+#include "records/catalogue.hpp"
+#include "records/state.hpp"
 #include "patchnotes/store.hpp"
 #include "util/repaint.hpp"
 

@@ -12,7 +12,7 @@
 
 #include "gitlab/client.hpp"
 #include "gitlab/notes_records.hpp"
-#include "main/catalogue.hpp"
+#include "records/catalogue.hpp"
 #include "patchnotes/notes.hpp"
 #include "util/error.hpp"
 

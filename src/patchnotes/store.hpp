@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "gitlab/client.hpp"
-#include "main/catalogue.hpp"
+#include "records/catalogue.hpp"
 #include "patchnotes/notes.hpp"
 #include "patchnotes/sources.hpp"
 #include "util/fetch.hpp"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "json/value.hpp"
-#include "main/state.hpp"
+#include "records/state.hpp"
 
 namespace playtime {
 

@@ -13,7 +13,7 @@
 #include "config/config.hpp"
 #include "gitlab/client.hpp"
 #include "install/nsis.hpp"
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "platform/platform.hpp"
 #include "platform/process.hpp"
 #include "social/client.hpp"

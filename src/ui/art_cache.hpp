@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "art/records.hpp"
-#include "main/jobs.hpp"
+#include "records/jobs.hpp"
 #include "ui/style/platform_icons.hpp"
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/texture.hpp"

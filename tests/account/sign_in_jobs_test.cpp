@@ -15,7 +15,7 @@
 #include "account/sign_in_jobs.hpp"
 #include "fakes/fake_gitlab.hpp"
 #include "fakes/fake_social.hpp"
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "support/test_support.hpp"
 
 namespace {

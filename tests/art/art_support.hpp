@@ -9,7 +9,7 @@
 #include <stb/stb_image_write.h>
 #include <webp/encode.h>
 
-#include "main/catalogue.hpp"
+#include "records/catalogue.hpp"
 #include "util/image.hpp"
 
 namespace arttest {

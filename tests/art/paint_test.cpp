@@ -9,7 +9,7 @@
 
 #include "ui/art/paint.hpp"
 #include "art_support.hpp"
-#include "main/jobs.hpp"
+#include "records/jobs.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/fonts/fonts.hpp"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "support/test_support.hpp"
 
 namespace controllers {

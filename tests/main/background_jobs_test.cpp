@@ -17,7 +17,7 @@
 #include "main/background_jobs.hpp"
 #include "main/check.hpp"
 #include "main/sign_in_job_events.hpp"
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "util/crypto.hpp"
 #include "util/fs.hpp"
 

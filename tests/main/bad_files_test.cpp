@@ -18,7 +18,7 @@
 #include "disk/sizes.hpp"
 #include "gitlab/client.hpp"
 #include "install/layout.hpp"
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "ovra_session/session.hpp"
 #include "patchnotes/notes.hpp"
 #include "platform/platform.hpp"

@@ -8,7 +8,7 @@
 #include "auth/oauth.hpp"
 #include "fakes/fake_gitlab.hpp"
 #include "main/check.hpp"
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "main/versions_command.hpp"
 #include "support/test_support.hpp"
 

@@ -15,7 +15,7 @@
 #include "fakes/fake_social.hpp"
 #include "json/write.hpp"
 #include "main/launch.hpp"
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "playtime/playtime.hpp"
 #include "social/achievements.hpp"
 #include "social/avatars.hpp"

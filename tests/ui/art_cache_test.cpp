@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "main/jobs.hpp"
+#include "records/jobs.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/texture.hpp"

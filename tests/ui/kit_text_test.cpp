@@ -5,7 +5,7 @@
 
 #include <imgui.h>
 
-#include "main/jobs.hpp"
+#include "records/jobs.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/toolkit/headless.hpp"

@@ -9,7 +9,7 @@
 #include "fakes/fake_gitlab.hpp"
 #include "support/test_support.hpp"
 #include "whatsnew/dates.hpp"
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "whatsnew/whats_new.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "art/records.hpp"
 #include "json/value.hpp"
-#include "main/catalogue.hpp"
+#include "records/catalogue.hpp"
 #include "util/error.hpp"
 
 namespace gitlab {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "art/records.hpp"
-#include "main/catalogue.hpp"
+#include "records/catalogue.hpp"
 #include "util/image.hpp"
 #include "util/repaint.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "social/catalog.hpp"
 #include "social/client.hpp"
 #include "social/error.hpp"

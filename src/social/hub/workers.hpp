@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "social/client.hpp"
 #include "social/people.hpp"
 #include "social/hub/shared.hpp"

@@ -6,7 +6,7 @@
 
 #include <imgui.h>
 
-#include "main/jobs.hpp"
+#include "records/jobs.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/texture.hpp"

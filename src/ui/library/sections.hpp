@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "discover/filters.hpp"
-#include "main/catalogue.hpp"
+#include "records/catalogue.hpp"
 #include "platform/platform.hpp"
 #include "ui/actions.hpp"
 #include "ui/toolkit/context.hpp"

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "main/jobs.hpp"
+#include "records/jobs.hpp"
 #include "ui/kit.hpp"
 #include "ui/maintainer/common.hpp"
 #include "ui/maintainer/slots.hpp"

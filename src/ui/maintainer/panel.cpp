@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "main/jobs.hpp"
+#include "records/jobs.hpp"
 #include "ui/failure_text.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"

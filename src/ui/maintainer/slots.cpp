@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "main/jobs.hpp"
+#include "records/jobs.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "art/records.hpp"
-#include "main/jobs.hpp"
+#include "records/jobs.hpp"
 #include "social/people.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/kit.hpp"

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "main/jobs.hpp"
+#include "records/jobs.hpp"
 #include "social/catalog.hpp"
 #include "social/checks.hpp"
 #include "social/hub/hub.hpp"

@@ -1,6 +1,6 @@
 #include "ui/profile/people.hpp"
 
-#include "main/jobs.hpp"
+#include "records/jobs.hpp"
 #include "social/people.hpp"
 #include "ui/friends/presence.hpp"
 #include "ui/friends/rows.hpp"

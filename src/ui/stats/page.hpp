@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "ui/actions.hpp"
 #include "ui/stats/report.hpp"
 #include "ui/toolkit/context.hpp"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "util/time.hpp"
 
 namespace stats {

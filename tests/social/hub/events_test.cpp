@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "refresh_fixture.hpp"
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "social/hub/events.hpp"
 #include "support/test_support.hpp"
 

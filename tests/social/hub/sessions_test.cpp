@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "refresh_fixture.hpp"
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "playtime/playtime.hpp"
 #include "social/hub/sessions.hpp"
 #include "support/test_support.hpp"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "main/app_test_helpers.hpp"
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "main/busy.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/toolkit/headless.hpp"

@@ -10,7 +10,7 @@
 
 #include "main/app_test_helpers.hpp"
 #include "main/social_notices.hpp"
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "social/notices/desktop.hpp"
 #include "social/notices/frame.hpp"
 #include "support/app_fixture.hpp"

@@ -9,7 +9,7 @@
 #include "fakes/fake_gitlab.hpp"
 #include "fakes/fake_social.hpp"
 #include "main/drain.hpp"
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "social/hub/hq_state.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/fonts/fonts.hpp"

@@ -9,7 +9,7 @@
 
 #include <imgui.h>
 
-#include "main/jobs.hpp"
+#include "records/jobs.hpp"
 #include "support/app_fixture.hpp"
 #include "support/drawn_vertices.hpp"
 #include "ui/art_cache.hpp"

@@ -10,7 +10,7 @@
 #include <imgui.h>
 
 #include "main/patch_notes_popup.hpp"
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "markdown/markdown.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/patch_notes/popup.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "main/jobs.hpp"
+#include "records/jobs.hpp"
 #include "social/hub/state.hpp"
 #include "social/people.hpp"
 #include "ui/profile/page.hpp"

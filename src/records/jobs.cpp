@@ -1,4 +1,4 @@
-#include "main/jobs.hpp"
+#include "records/jobs.hpp"
 
 namespace launcher {
 

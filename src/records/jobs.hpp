@@ -20,8 +20,8 @@
 
 #include "art/records.hpp"
 #include "gitlab/records.hpp"
-#include "main/catalogue.hpp"
-#include "main/state.hpp"
+#include "records/catalogue.hpp"
+#include "records/state.hpp"
 #include "platform/platform.hpp"
 #include "util/repaint.hpp"
 #include "util/channel.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/counting_repaint.hpp"
-#include "main/jobs.hpp"
+#include "records/jobs.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "main/catalogue.hpp"
+#include "records/catalogue.hpp"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "json/json.hpp"
-#include "main/state.hpp"
+#include "records/state.hpp"
 #include "support/test_support.hpp"
 
 namespace {

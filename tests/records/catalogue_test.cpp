@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "main/catalogue.hpp"
+#include "records/catalogue.hpp"
 #include "support/test_support.hpp"
 
 namespace {

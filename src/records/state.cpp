@@ -1,4 +1,4 @@
-#include "main/state.hpp"
+#include "records/state.hpp"
 
 // Sections: folders; the atomic write; the records' readers; history intervals; the fields of
 // state.json (one table that reading, salvaging and writing share); reading State (strict and
