@@ -16,6 +16,7 @@
 #include "support/app_fixture.hpp"
 #include "ui/games/leaderboards.hpp"
 #include "ui/toolkit/headless.hpp"
+#include "support/frame_wants.hpp"
 
 namespace {
 
@@ -46,6 +47,7 @@ protected:
     {
         actions.clear();
         headless.frame_in_window([&](const toolkit::Context& ctx) { card(fx.app(), ctx, 0, actions); });
+        test::apply_reads(fx.app(), actions);
     }
     // Draws until `text` shows (the hub's fetches run on their own threads).
     bool draw_until(void (*card)(const launcher::LauncherApp&, const toolkit::Context&, std::size_t, ui::Actions&),
@@ -62,7 +64,10 @@ protected:
     void click(ImVec2 pos, void (*card)(const launcher::LauncherApp&, const toolkit::Context&, std::size_t, ui::Actions&))
     {
         actions.clear();
-        auto frame = [&] { headless.frame_in_window([&](const toolkit::Context& ctx) { card(fx.app(), ctx, 0, actions); }); };
+        auto frame = [&] {
+            headless.frame_in_window([&](const toolkit::Context& ctx) { card(fx.app(), ctx, 0, actions); });
+            test::apply_reads(fx.app(), actions);
+        };
         headless.mouse_move(pos);
         frame();
         headless.mouse_button(0, true);
