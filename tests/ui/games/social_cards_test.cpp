@@ -84,6 +84,20 @@ protected:
     }
 };
 
+// The cards only read while they draw: the fetch a card wants goes out with the frame's actions,
+// and only the drain after the frame sends it.
+TEST_F(SocialCards, DrawingSendsNothingAndTheDrainSendsWhatTheCardWanted)
+{
+    actions.clear();
+    headless.frame_in_window([&](const toolkit::Context& ctx) { games::lobby_join_card(fx.app(), ctx, 0, actions); });
+    EXPECT_TRUE(fx.app().hub->shared()->with([](hub::HubState& s) { return s.lobbies.empty(); }))
+        << "drawing changed nothing in the hub";
+    EXPECT_EQ(std::count_if(actions.begin(), actions.end(), test::is_read_action), 1);
+    test::apply_reads(fx.app(), actions);
+    EXPECT_TRUE(fake.wait_for_request("GET", "/v1/lobbies", 5s));
+    EXPECT_TRUE(actions.empty()) << "the card asked for nothing else";
+}
+
 TEST_F(SocialCards, TheBoardCardAsksForTheGlobalAllTimeTopTenAndShowsIt)
 {
     ASSERT_TRUE(draw_until(games::leaderboards_card, "Juno"));
