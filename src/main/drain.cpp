@@ -1,5 +1,6 @@
 #include "main/drain.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 
@@ -288,7 +289,15 @@ private:
 
 void apply_actions(LauncherApp& app, Actions actions)
 {
-    if (!actions.empty()) ++app.generation;
+    // The fetches the frame's cached views wanted go first, in the order the pages read them: a
+    // read is what the frame saw, before anything it asked for changed the hub. Starting them
+    // changes nothing the pages show.
+    const auto is_fetch = [](const UiAction& action) {
+        const auto* social = action.get<UiAction::Social>();
+        return social && social->social.get<SocialAction::Fetch>();
+    };
+    const auto asked = std::stable_partition(actions.begin(), actions.end(), is_fetch);
+    if (asked != actions.end()) ++app.generation;
     Drain(app).run(std::move(actions));
 }
 

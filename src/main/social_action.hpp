@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "social/hub/fwd.hpp"
+#include "social/hub/want.hpp"
 
 namespace social {
 struct Invite;
@@ -109,11 +110,22 @@ struct SocialAction {
     struct Party {
         std::shared_ptr<const party::PartyAction> action;
     };
+    // A fetch a cached view found due while the page drew it.
+    struct Fetch {
+        hub::Want want;
+    };
+    // The profile page cleared its comment draft for the posted comment on this wall.
+    struct CommentPostedSeen {
+        std::int64_t user = 0;
+    };
+    // The profile page closed its editor on the finished save.
+    struct ProfileSavedSeen {};
 
     using Variant = std::variant<OpenProfile, SetFriendsOpen, ToggleFindPeople, AddFriend, RemoveFriend,
                                  InviteToLobby, AcceptInvite, DeclineInvite, JoinFriend, EditProfile, CancelEdit,
                                  SaveProfile, PostComment, ConfirmDelete, DeleteComment, OlderComments, OlderFeed,
-                                 SetBoardView, SetBoardRemoval, RemoveBoardEntry, Party>;
+                                 SetBoardView, SetBoardRemoval, RemoveBoardEntry, Party, Fetch,
+                                 CommentPostedSeen, ProfileSavedSeen>;
     Variant action;
 
     template <class A>

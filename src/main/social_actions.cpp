@@ -167,6 +167,18 @@ std::vector<UiAction> handle_social_action(LauncherApp& app, SocialAction action
                 hub->remove_board_entry(a.app, a.board, a.entry);
                 return {};
             },
+            [&](SocialAction::Fetch& a) -> Follow {
+                if (hub) hub->fetch(a.want);
+                return {};
+            },
+            [&](SocialAction::CommentPostedSeen& a) -> Follow {
+                if (hub) hub->take_comment_posted(a.user);
+                return {};
+            },
+            [&](SocialAction::ProfileSavedSeen&) -> Follow {
+                if (hub) hub->clear_profile_save_status();
+                return {};
+            },
             [&](SocialAction::Party& a) -> Follow {
                 if (!a.action) return {};
                 return party::handle_action(app, *a.action);

@@ -1,12 +1,15 @@
 #include "ui/social_hub.hpp"
 
+#include "main/actions.hpp"
 #include "main/app.hpp"
 
 namespace ui {
 
-hub::Hub* social_hub(const launcher::LauncherApp& app)
+const hub::Hub* social_hub(const launcher::LauncherApp& app) { return app.hub ? &*app.hub : nullptr; }
+
+void want(std::vector<launcher::UiAction>& actions, std::optional<hub::Want> wanted)
 {
-    return app.hub ? const_cast<hub::Hub*>(&*app.hub) : nullptr;
+    if (wanted) actions.push_back(launcher::UiAction::Social{launcher::SocialAction::Fetch{std::move(*wanted)}});
 }
 
 } // namespace ui

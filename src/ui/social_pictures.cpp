@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "social/hub/hub.hpp"
+#include "ui/social_hub.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "util/image.hpp"
 
@@ -40,9 +41,10 @@ PictureTextures& picture_textures(const toolkit::Context& ctx)
     return ctx.memory().temp_or<PictureTextures>(id);
 }
 
-const toolkit::Texture* avatar_texture(const toolkit::Context& ctx, hub::Hub& hub, const std::string& address)
+const toolkit::Texture* avatar_texture(const toolkit::Context& ctx, const hub::Hub& hub, const std::string& address,
+                                      ui::Actions& actions)
 {
-    auto image = hub.avatar_image(address);
+    auto image = ui::take(actions, hub.avatar_image(address));
     if (!image) return nullptr;
     return picture_textures(ctx).texture(ctx, address, image);
 }

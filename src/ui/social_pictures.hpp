@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "main/actions.hpp"
 #include "social/hub/fwd.hpp"
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/texture.hpp"
@@ -39,7 +40,8 @@ private:
 PictureTextures& picture_textures(const toolkit::Context& ctx);
 
 // The texture of a person's picture at a server address; null while it loads, after it failed
-// and for no usable address (the initials are drawn instead). Starts the download once.
-const toolkit::Texture* avatar_texture(const toolkit::Context& ctx, hub::Hub& hub, const std::string& address);
+// and for no usable address (the initials are drawn instead). Pushes the download's fetch once.
+const toolkit::Texture* avatar_texture(const toolkit::Context& ctx, const hub::Hub& hub, const std::string& address,
+                                       Actions& actions);
 
 } // namespace ui

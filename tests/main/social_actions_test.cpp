@@ -15,6 +15,7 @@
 #include "fakes/fake_gitlab.hpp"
 #include "fakes/fake_social.hpp"
 #include "main/app.hpp"
+#include "main/drain.hpp"
 #include "main/social_actions.hpp"
 #include "presence/presence.hpp"
 #include "social/bodies.hpp"
@@ -95,6 +96,8 @@ SocialAction accept(social::Invite i)
     return SocialAction::AcceptInvite{std::make_shared<const social::Invite>(std::move(i))};
 }
 
+hub::Want lobbies_wanted() { return hub::Want{.kind = hub::Want::Kind::Lobbies, .app = "starfall"}; }
+
 struct Case {
     const char* name;
     std::function<SocialAction()> action;
@@ -118,6 +121,7 @@ std::vector<Case> hub_cases()
          },
          "PATCH", "/v1/me", {}},
         {"older feed", [] { return SocialAction::OlderFeed{}; }, "GET", "/v1/feed", {}},
+        {"a fetch a view wanted", [] { return SocialAction::Fetch{lobbies_wanted()}; }, "GET", "/v1/lobbies", {}},
         {"remove board entry", [] { return SocialAction::RemoveBoardEntry{"starfall", "fastest-run", 101}; },
          "DELETE", "/v1/apps/starfall/boards/fastest-run/entries/101", {}},
         {"accept invite, installed, with a join string",
@@ -148,6 +152,20 @@ TEST_F(SocialActions, EachSendsItsRequestAndHandsBackItsFollowUps)
             EXPECT_TRUE(social.requests().empty());
         }
     }
+}
+
+// Starting a fetch the frame's views wanted changes nothing the pages show: a frame that only
+// wanted fetches is no change of the core's (the art cache's prune waits for one).
+TEST_F(SocialActions, AFrameThatOnlyWantedFetchesIsNoChange)
+{
+    ASSERT_TRUE(app().hub);
+    const std::uint64_t before = app().generation;
+    launcher::apply_actions(app(), {UiAction::Social{SocialAction::Fetch{lobbies_wanted()}}});
+    EXPECT_TRUE(social.wait_for_request("GET", "/v1/lobbies", 5s));
+    EXPECT_EQ(app().generation, before);
+    launcher::apply_actions(app(), {UiAction::Social{SocialAction::Fetch{lobbies_wanted()}},
+                                    UiAction::Social{SocialAction::SetFriendsOpen{true}}});
+    EXPECT_EQ(app().generation, before + 1);
 }
 
 TEST_F(SocialActions, WithoutAHubThoseThatNeedOneDoNothing)

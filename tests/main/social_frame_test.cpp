@@ -17,6 +17,7 @@
 #include "social/people.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/toolkit/headless.hpp"
+#include "support/hub_look.hpp"
 
 namespace {
 
@@ -124,7 +125,7 @@ TEST_F(HubFrames, WhatTheInterfaceAsksBetweenStepsStartsAtTheNextStep)
             if (r.path == path) return true;
         return false;
     };
-    EXPECT_FALSE(app().hub->app_achievements("starfall"));
+    EXPECT_FALSE(test::look(*app().hub, app().hub->app_achievements("starfall")));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(asked());
     step();

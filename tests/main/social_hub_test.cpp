@@ -28,6 +28,7 @@
 #include "ui/social_pictures.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/texture.hpp"
+#include "support/hub_look.hpp"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST(LauncherHub, TheDevelopmentUserSpeaksForTheHubOfALocalServer)
     hub::Hub& h = *launcher.app().hub;
     EXPECT_EQ(h.api_client().dev_user, "mae");
     h.shared()->with([](hub::HubState& s) { s.status = hub::ServerStatus::Reachable; });
-    h.ranks(42);
+    test::look(h, h.ranks(42));
     ASSERT_TRUE(launcher.social.wait_for_request("GET", "/v1/users/42/ranks"));
     auto requests = launcher.social.requests();
     ASSERT_FALSE(requests.empty());
@@ -117,7 +118,7 @@ TEST(LauncherHub, HeadlessFramesReadWhatTheHubFetchedFromTheFakeServer)
     std::optional<social::AppAchievements> seen;
     for (int i = 0; i < 2000 && !seen; ++i) {
         launcher.frame();
-        seen = h.app_achievements("starfall");
+        seen = test::look(h, h.app_achievements("starfall"));
         if (!seen) std::this_thread::sleep_for(2ms);
     }
     ASSERT_TRUE(seen);
@@ -147,14 +148,15 @@ TEST(LauncherHub, PictureTexturesAreMadeOnTheUiThreadWhenPainted)
     EXPECT_EQ(ctx.textures().live(), before);
 
     const toolkit::Texture* texture = nullptr;
-    launcher.ui.frame([&](const toolkit::Context& c) { texture = ui::avatar_texture(c, h, "/pics/a.png"); });
+    ui::Actions actions;
+    launcher.ui.frame([&](const toolkit::Context& c) { texture = ui::avatar_texture(c, h, "/pics/a.png", actions); });
     ASSERT_TRUE(texture);
     EXPECT_EQ(texture->width(), 128);
     EXPECT_EQ(texture->height(), 64);
     EXPECT_EQ(texture->name(), "avatar-/pics/a.png");
     EXPECT_EQ(ctx.textures().live(), before + 1);
     // Painting again reuses it.
-    launcher.ui.frame([&](const toolkit::Context& c) { texture = ui::avatar_texture(c, h, "/pics/a.png"); });
+    launcher.ui.frame([&](const toolkit::Context& c) { texture = ui::avatar_texture(c, h, "/pics/a.png", actions); });
     EXPECT_EQ(ctx.textures().live(), before + 1);
 }
 

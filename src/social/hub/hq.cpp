@@ -12,6 +12,7 @@
 #include "social/checks.hpp"
 #include "social/hub/impl.hpp"
 #include "social/hub/pictures.hpp"
+#include "social/hub/views.hpp"
 
 namespace hq {
 
@@ -182,15 +183,34 @@ HqMarks Hub::hq_seen_marks() const
 
 // ---- the page -----------------------------------------------------------------------------
 
-HqState Hub::hq()
+Cached<HqState> Hub::hq() const
 {
-    const Impl& f = *impl_;
+    const Clock::time_point now = impl_->shared->now();
+    return impl_->shared->with([&](HubState& s) {
+        Cached<HqState> out{s.hq, std::nullopt};
+        HqState& h = out.value;
+        if (s.status != ServerStatus::Reachable || h.no_devlog) return out;
+        // The copy shows the reloads it wants as on their way, as the page sees them once the
+        // drain has started them.
+        const bool devlog = !h.devlog_loading && due(h.devlog_fetched_at, now, page_age);
+        const bool polls = !h.polls_loading && due(h.polls_fetched_at, now, page_age);
+        if (!devlog && !polls) return out;
+        h.devlog_loading = h.devlog_loading || devlog;
+        h.polls_loading = h.polls_loading || polls;
+        out.wanted = Want{.kind = Want::Kind::Hq};
+        return out;
+    });
+}
+
+void start_hq(Hub& hub)
+{
+    const Hub::Impl& f = hub.impl();
     const Clock::time_point now = f.shared->now();
     std::optional<std::uint64_t> devlog_limit;
     bool polls_due = false;
-    HqState copy = f.shared->with([&](HubState& s) {
+    f.shared->with([&](HubState& s) {
         HqState& h = s.hq;
-        if (s.status != ServerStatus::Reachable || h.no_devlog) return h;
+        if (s.status != ServerStatus::Reachable || h.no_devlog) return;
         if (!h.devlog_loading && due(h.devlog_fetched_at, now, page_age)) {
             h.devlog_loading = true;
             devlog_limit = devlog_reload_limit(h.posts.size());
@@ -199,28 +219,24 @@ HqState Hub::hq()
             h.polls_loading = true;
             polls_due = true;
         }
-        return h;
     });
-    if (!devlog_limit && !polls_due) return copy;
-    if (devlog_limit) load_devlog_page(0, *devlog_limit);
-    if (polls_due) {
-        spawn_worker(f.client, f.shared, f.repaint, std::nullopt,
-                     [](HubState& s) { s.hq.polls_loading = false; },
-                     [](Worker& w) {
-                         auto page = w.client().list_polls(true, poll_limit);
-                         const Clock::time_point at = w.now();
-                         w.store([&](HubState& s) {
-                             HqState& h = s.hq;
-                             h.polls_loading = false;
-                             h.polls_fetched_at = at;
-                             if (!page) return;
-                             h.open_polls = open_only(page->polls);
-                             h.polls = std::move(page->polls);
-                             h.polls_loaded = true;
-                         });
+    if (devlog_limit) hub.load_devlog_page(0, *devlog_limit);
+    if (!polls_due) return;
+    spawn_worker(f.client, f.shared, f.repaint, std::nullopt,
+                 [](HubState& s) { s.hq.polls_loading = false; },
+                 [](Worker& w) {
+                     auto page = w.client().list_polls(true, poll_limit);
+                     const Clock::time_point at = w.now();
+                     w.store([&](HubState& s) {
+                         HqState& h = s.hq;
+                         h.polls_loading = false;
+                         h.polls_fetched_at = at;
+                         if (!page) return;
+                         h.open_polls = open_only(page->polls);
+                         h.polls = std::move(page->polls);
+                         h.polls_loaded = true;
                      });
-    }
-    return f.shared->with([](HubState& s) { return s.hq; });
+                 });
 }
 
 void Hub::load_devlog_page(std::uint64_t offset, std::uint64_t limit)
@@ -347,13 +363,18 @@ void Hub::vote(std::int64_t poll, std::optional<std::int64_t> option)
 
 // ---- pictures -----------------------------------------------------------------------------
 
-std::shared_ptr<const util::RgbaImage> Hub::hq_hero_image(const std::string& address)
+Cached<std::shared_ptr<const util::RgbaImage>> Hub::hq_hero_image(const std::string& address) const
+{
+    return look_picture(*impl_, &HubState::hero_images, address, Want{.kind = Want::Kind::HeroImage, .app = address});
+}
+
+void start_hero_image(Hub& hub, const std::string& address)
 {
     PictureLimits limits;
     limits.max_bytes = 4 * 1024 * 1024;
     limits.box = 1280;
     limits.box_height = 640;
-    return cached_picture(*impl_, &HubState::hero_images, address, std::nullopt, limits); // never with a token
+    start_picture(hub.impl(), &HubState::hero_images, address, std::nullopt, limits); // never with a token
 }
 
 } // namespace hub

@@ -222,6 +222,11 @@ CommentWall Hub::comments(std::int64_t id) const
     });
 }
 
+bool Hub::comment_posted(std::int64_t id) const
+{
+    return impl_->shared->with([&](HubState& s) { return s.comment_posted.count(id) > 0; });
+}
+
 bool Hub::take_comment_posted(std::int64_t id)
 {
     return impl_->shared->with([&](HubState& s) { return s.comment_posted.erase(id) > 0; });

@@ -5,7 +5,7 @@
 // only on the interface thread; it shares one HubState (hub/state.hpp) with every worker thread
 // it starts and with the push thread. Nothing here waits for the network: accessors copy out
 // under the lock, request starters hand the request to a thread of its own, and cached views
-// start one fetch when their copy is missing or old.
+// hand back the fetch they want when their copy is missing or old (Hub::fetch starts it).
 //
 // Sections: construction and teardown; accessors; cached views and pictures; for the hub's own
 // files and tests.
@@ -20,6 +20,7 @@
 
 #include "social/hub/fwd.hpp"
 #include "social/hub/profile_view.hpp"
+#include "social/hub/want.hpp"
 #include "util/repaint.hpp"
 
 namespace launcher {
@@ -99,6 +100,8 @@ public:
     std::int64_t new_comment_count() const;
     // An empty wall when none is stored.
     CommentWall comments(std::int64_t id) const;
+    // A comment the user wrote on this wall was posted and not yet taken.
+    bool comment_posted(std::int64_t id) const;
     bool take_comment_posted(std::int64_t id);
     std::optional<social::Catalog> catalog() const;
     bool is_busy(const std::string& key) const;
@@ -198,10 +201,10 @@ public:
     void set_sleep(SleepFn sleep);
 
     // ---- blocking and reporting (hub/safety.cpp) ------------------------------------------
-    // A copy of the blocked list (none until first fetched); fetches it while reachable when it
-    // was never fetched or the last fetch ended 300 s ago or more.
-    std::optional<std::vector<social::Blocked>> blocks();
-    bool is_blocked(std::int64_t user);
+    // A copy of the blocked list (none until first fetched); wants it while reachable when it was
+    // never fetched or the last fetch ended 300 s ago or more.
+    Cached<std::optional<std::vector<social::Blocked>>> blocks() const;
+    Cached<bool> is_blocked(std::int64_t user) const;
     // A block or unblock of the user is on its way.
     bool is_block_pending(std::int64_t user) const;
     std::optional<std::string> blocks_error() const;
@@ -216,21 +219,26 @@ public:
     safety::Dialogs& safety_dialogs();
     const safety::Dialogs& safety_dialogs() const;
 
-    // ---- cached views and pictures (each may start one background fetch) ------------------
+    // ---- cached views and pictures (each may want one background fetch) -------------------
 
-    std::optional<social::AppAchievements> app_achievements(const std::string& app);
-    std::optional<social::UserAchievements> user_achievements(std::int64_t user);
-    std::optional<std::vector<social::LobbySummary>> lobbies(const std::string& app);
-    std::optional<std::vector<social::BoardDef>> boards(const std::string& app);
-    BoardView board_entries(const std::string& app, const std::string& board, BoardPeriod period, BoardScope scope);
+    // Starts the fetch a view wanted, unless it is no longer due (another want started it, the
+    // server went away); for the action drain, after the frame.
+    void fetch(const Want& want);
+
+    Cached<std::optional<social::AppAchievements>> app_achievements(const std::string& app) const;
+    Cached<std::optional<social::UserAchievements>> user_achievements(std::int64_t user) const;
+    Cached<std::optional<std::vector<social::LobbySummary>>> lobbies(const std::string& app) const;
+    Cached<std::optional<std::vector<social::BoardDef>>> boards(const std::string& app) const;
+    Cached<BoardView> board_entries(const std::string& app, const std::string& board, BoardPeriod period,
+                                    BoardScope scope) const;
     // The board's last fetch ended without data and none runs.
     bool board_failed(const std::string& app, const std::string& board, BoardPeriod period, BoardScope scope) const;
-    std::optional<std::vector<social::Rank>> ranks(std::int64_t user);
-    std::optional<social::Progress> progression(const std::string& app, std::int64_t user);
-    std::optional<social::AvatarPacks> avatars();
+    Cached<std::optional<std::vector<social::Rank>>> ranks(std::int64_t user) const;
+    Cached<std::optional<social::Progress>> progression(const std::string& app, std::int64_t user) const;
+    Cached<std::optional<social::AvatarPacks>> avatars() const;
     // The decoded picture at a server address (at most 128 × 128); null while it loads, after it
     // failed, and for an unusable address. The interface thread makes its texture.
-    std::shared_ptr<const util::RgbaImage> avatar_image(const std::string& address);
+    Cached<std::shared_ptr<const util::RgbaImage>> avatar_image(const std::string& address) const;
     // The moderator's removal of one player's entry from a board.
     void remove_board_entry(const std::string& app, const std::string& board, std::int64_t user);
 
@@ -241,6 +249,8 @@ public:
     std::optional<ReviewState> reviews(const std::string& app);
     // The same copy, never starting a request.
     std::optional<ReviewState> my_review(const std::string& app) const;
+    // The reload `reviews` would start now.
+    std::optional<Want> reviews_wanted(const std::string& app) const;
     // The next 10 reviews when more exist and none are on their way.
     void load_more_reviews(const std::string& app);
     // One page request; the caller has set the state's loading flag.
@@ -258,6 +268,8 @@ public:
     // The summaries and play counts of these apps, unless the same list was answered less than
     // 300 s ago or a request is on its way.
     void fetch_review_summaries(const std::vector<std::string>& apps);
+    // The summaries request fetch_review_summaries would start now.
+    std::optional<Want> review_summaries_wanted(const std::vector<std::string>& apps) const;
     // The loaded review state's counts, else the summaries reply's; none when neither has the app.
     std::optional<social::ReviewSummary> review_summary(const std::string& app) const;
     std::optional<social::Played> played(const std::string& app) const;
@@ -277,8 +289,8 @@ public:
     bool hq_has_news(const social::Seen& seen) const;
     // The newest known post's mark and the open polls, to store as seen while HQ is shown.
     HqMarks hq_seen_marks() const;
-    // The page's copy; reloads the first dev-log page and the polls when they are 120 s old.
-    HqState hq();
+    // The page's copy; wants the first dev-log page and the polls again when they are 120 s old.
+    Cached<HqState> hq() const;
     void load_devlog_page(std::uint64_t offset, std::uint64_t limit);
     // The next 10 posts, when the server has more and no page is on its way.
     void load_more_devlog();
@@ -287,7 +299,7 @@ public:
     // Votes for `option`, or takes the vote back without one; as hearts.
     void vote(std::int64_t poll, std::optional<std::int64_t> option);
     // A post's decoded picture (fitted into 1280 × 640), fetched without a token; null until then.
-    std::shared_ptr<const util::RgbaImage> hq_hero_image(const std::string& address);
+    Cached<std::shared_ptr<const util::RgbaImage>> hq_hero_image(const std::string& address) const;
     // Requests go out under a development identity (its users moderate boards and join "dev" lobbies).
     bool has_dev_user() const;
 

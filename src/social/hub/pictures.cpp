@@ -1,6 +1,7 @@
 // People's pictures: the address rule, the download, the decoding, and Hub::avatar_image.
 
 #include "social/hub/pictures.hpp"
+#include "social/hub/views.hpp"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -163,25 +164,28 @@ util::Result<util::RgbaImage> download_picture(const std::string& url, const std
 
 // ---- Hub::avatar_image --------------------------------------------------------------------
 
-std::shared_ptr<const util::RgbaImage> cached_picture(const Hub::Impl& f,
-                                                      std::map<std::string, ImageState> HubState::*cache,
-                                                      const std::string& address,
-                                                      std::optional<PictureCredentials> credentials,
-                                                      const PictureLimits& limits)
+Cached<std::shared_ptr<const util::RgbaImage>> look_picture(const Hub::Impl& f,
+                                                            std::map<std::string, ImageState> HubState::*cache,
+                                                            const std::string& address, Want want)
 {
     auto url = absolute_url(f.client.base_url(), address);
-    if (!url) return nullptr;
-    bool start = false;
-    auto ready = f.shared->with([&](HubState& s) -> std::shared_ptr<const util::RgbaImage> {
-        auto [it, inserted] = (s.*cache).try_emplace(*url, ImageLoading{});
-        if (inserted) {
-            start = true;
-            return nullptr;
-        }
-        if (const auto* done = std::get_if<ImageReady>(&it->second)) return done->image;
-        return nullptr;
+    if (!url) return {};
+    return f.shared->with([&](HubState& s) -> Cached<std::shared_ptr<const util::RgbaImage>> {
+        const auto& pictures = s.*cache;
+        auto it = pictures.find(*url);
+        if (it == pictures.end()) return {nullptr, std::move(want)};
+        if (const auto* done = std::get_if<ImageReady>(&it->second)) return {done->image, std::nullopt};
+        return {};
     });
-    if (!start) return ready;
+}
+
+void start_picture(const Hub::Impl& f, std::map<std::string, ImageState> HubState::*cache, const std::string& address,
+                   std::optional<PictureCredentials> credentials, const PictureLimits& limits)
+{
+    auto url = absolute_url(f.client.base_url(), address);
+    if (!url) return;
+    const bool start = f.shared->with([&](HubState& s) { return (s.*cache).try_emplace(*url, ImageLoading{}).second; });
+    if (!start) return;
     std::vector<std::string> trusted{f.client.base_url(), f.gitlab_url};
     const std::string key = *url;
     spawn_worker(f.client, f.shared, f.repaint, std::nullopt,
@@ -203,14 +207,18 @@ std::shared_ptr<const util::RgbaImage> cached_picture(const Hub::Impl& f,
                  },
                  // A list of a hundred faces asks for a hundred pictures in one frame.
                  net::server_lane(key));
-    return nullptr;
 }
 
-std::shared_ptr<const util::RgbaImage> Hub::avatar_image(const std::string& address)
+Cached<std::shared_ptr<const util::RgbaImage>> Hub::avatar_image(const std::string& address) const
 {
-    const Impl& f = *impl_;
+    return look_picture(*impl_, &HubState::images, address, Want{.kind = Want::Kind::AvatarImage, .app = address});
+}
+
+void start_avatar_image(Hub& hub, const std::string& address)
+{
+    const Hub::Impl& f = hub.impl();
     auto url = absolute_url(f.client.base_url(), address);
-    if (!url) return nullptr;
+    if (!url) return;
     // A picture under the social server gets the server's token, one under GitLab the image
     // token; every other address goes without one.
     const std::string social_scope = f.client.base_url() + "/";
@@ -220,7 +228,7 @@ std::shared_ptr<const util::RgbaImage> Hub::avatar_image(const std::string& addr
         credentials = PictureCredentials{f.token, social_scope};
     else if (!f.gitlab_url.empty() && url->starts_with(gitlab_scope) && net::is_allowed_url(*url))
         credentials = PictureCredentials{f.image_token, gitlab_scope};
-    return cached_picture(f, &HubState::images, *url, std::move(credentials), PictureLimits{});
+    start_picture(f, &HubState::images, *url, std::move(credentials), PictureLimits{});
 }
 
 } // namespace hub

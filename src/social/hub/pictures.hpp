@@ -59,13 +59,15 @@ util::Result<util::RgbaImage> download_picture(const std::string& url, const std
                                                const std::vector<std::string>& trusted,
                                                const PictureLimits& limits = {});
 
-// A picture of one of the hub's caches (`cache` of the shared state, keyed by absolute URL):
-// the decoded picture once fetched, else null, starting the fetch on first ask. The token
-// source, when given, is asked on the worker.
-std::shared_ptr<const util::RgbaImage> cached_picture(const Hub::Impl& hub,
-                                                      std::map<std::string, ImageState> HubState::*cache,
-                                                      const std::string& address,
-                                                      std::optional<PictureCredentials> credentials,
-                                                      const PictureLimits& limits);
+// A picture of one of the hub's caches (`cache` of the shared state, keyed by absolute URL): the
+// decoded picture once fetched, else null, wanting the fetch while the picture was never asked
+// for.
+Cached<std::shared_ptr<const util::RgbaImage>> look_picture(const Hub::Impl& hub,
+                                                            std::map<std::string, ImageState> HubState::*cache,
+                                                            const std::string& address, Want want);
+// Starts that fetch unless the picture was asked for already. The token source, when given, is
+// asked on the worker.
+void start_picture(const Hub::Impl& hub, std::map<std::string, ImageState> HubState::*cache, const std::string& address,
+                   std::optional<PictureCredentials> credentials, const PictureLimits& limits);
 
 } // namespace hub

@@ -98,6 +98,19 @@ std::optional<ReviewState> Hub::my_review(const std::string& app) const
     });
 }
 
+std::optional<Want> Hub::reviews_wanted(const std::string& app) const
+{
+    const Clock::time_point now = impl_->shared->now();
+    return impl_->shared->with([&](HubState& s) -> std::optional<Want> {
+        const ReviewState none;
+        auto it = s.reviews.find(app);
+        const ReviewState& state = it == s.reviews.end() ? none : it->second;
+        if (state.loading || s.status != ServerStatus::Reachable) return std::nullopt;
+        if (state.fetched_at && now - *state.fetched_at < review_reload_interval(state)) return std::nullopt;
+        return Want{.kind = Want::Kind::Reviews, .app = app};
+    });
+}
+
 void Hub::load_more_reviews(const std::string& app)
 {
     std::optional<std::uint64_t> offset;
@@ -245,6 +258,27 @@ void Hub::fail_review_save(const std::string& app, std::string text)
         if (state.save_status.is<ReviewSaveStatus::Saving>()) return;
         state.save_status.kind = ReviewSaveStatus::Failed{std::move(text)};
     });
+}
+
+std::optional<Want> Hub::review_summaries_wanted(const std::vector<std::string>& asked) const
+{
+    // Asked every frame with the same sorted list: copied only when it is not sorted and unique.
+    std::vector<std::string> sorted;
+    const bool in_order = std::adjacent_find(asked.begin(), asked.end(), std::greater_equal<>()) == asked.end();
+    if (!in_order) {
+        sorted = asked;
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    }
+    const std::vector<std::string>& list = in_order ? asked : sorted;
+    const Clock::time_point now = impl_->shared->now();
+    const bool wanted = impl_->shared->with([&](HubState& s) {
+        const ReviewSummaries& r = s.review_summaries;
+        if (s.status != ServerStatus::Reachable || list.empty() || r.loading) return false;
+        return !(list == r.apps && r.fetched_at && now - *r.fetched_at < summaries_max_age);
+    });
+    if (!wanted) return std::nullopt;
+    return Want{.kind = Want::Kind::ReviewSummaries, .apps = list};
 }
 
 void Hub::fetch_review_summaries(const std::vector<std::string>& asked)

@@ -11,6 +11,7 @@
 #include "social/error.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/impl.hpp"
+#include "social/hub/views.hpp"
 #include "social/hub/workers.hpp"
 
 namespace hub {
@@ -70,21 +71,34 @@ std::vector<social::Blocked> merge_fetched_blocks(const HubState& s, std::vector
     return kept;
 }
 
+bool blocks_due(const HubState& s, Clock::time_point now)
+{
+    return s.status == ServerStatus::Reachable && !s.blocks_loading &&
+           (!s.blocks_fetched_at || now - *s.blocks_fetched_at >= blocks_max_age);
+}
+
 } // namespace
 
-std::optional<std::vector<social::Blocked>> Hub::blocks()
+Cached<std::optional<std::vector<social::Blocked>>> Hub::blocks() const
 {
-    bool fetch = false;
-    auto copy = impl_->shared->with([&](HubState& s) {
-        const Clock::time_point now = impl_->shared->now();
-        fetch = s.status == ServerStatus::Reachable && !s.blocks_loading &&
-                (!s.blocks_fetched_at || now - *s.blocks_fetched_at >= blocks_max_age);
-        if (fetch) s.blocks_loading = true;
-        return s.blocks;
+    return impl_->shared->with([&](HubState& s) {
+        Cached<std::optional<std::vector<social::Blocked>>> out{s.blocks, std::nullopt};
+        if (blocks_due(s, impl_->shared->now())) out.wanted = Want{.kind = Want::Kind::Blocks};
+        return out;
     });
-    if (!fetch) return copy;
+}
+
+void start_blocks(Hub& hub)
+{
+    const Hub::Impl& f = hub.impl();
+    const bool start = f.shared->with([&](HubState& s) {
+        if (!blocks_due(s, f.shared->now())) return false;
+        s.blocks_loading = true;
+        return true;
+    });
+    if (!start) return;
     auto abandon = [](HubState& s) { s.blocks_loading = false; };
-    spawn_worker(impl_->client, impl_->shared, impl_->repaint, std::nullopt, abandon, [](Worker& w) {
+    spawn_worker(f.client, f.shared, f.repaint, std::nullopt, abandon, [](Worker& w) {
         auto list = w.client().list_blocks();
         const Clock::time_point now = w.now();
         w.store([&](HubState& s) {
@@ -93,13 +107,12 @@ std::optional<std::vector<social::Blocked>> Hub::blocks()
             if (list) s.blocks = merge_fetched_blocks(s, std::move(list->blocks));
         });
     });
-    return copy;
 }
 
-bool Hub::is_blocked(std::int64_t user)
+Cached<bool> Hub::is_blocked(std::int64_t user) const
 {
-    const auto list = blocks();
-    return list && lists_user(*list, user);
+    auto list = blocks();
+    return {list.value && lists_user(*list.value, user), std::move(list.wanted)};
 }
 
 bool Hub::is_block_pending(std::int64_t user) const

@@ -11,6 +11,8 @@
 
 namespace hub {
 
+class Hub;
+
 namespace max_age {
 using std::chrono::seconds;
 inline constexpr Clock::duration lobbies = seconds(10);
@@ -56,5 +58,12 @@ std::string remove_entry_key(const std::string& app, const std::string& board, s
 // the user's rows, and the user's ranks go; on failure the user's error text is set.
 void store_entry_removal(HubState& s, const std::string& app, const std::string& board, std::int64_t user,
                          const social::SocialResult<void>& result);
+
+// The starters behind Hub::fetch that live with their own views: each starts its fetch only
+// when it is still due (hub/pictures.cpp, hub/safety.cpp, hub/hq.cpp).
+void start_avatar_image(Hub& hub, const std::string& address);
+void start_hero_image(Hub& hub, const std::string& address);
+void start_blocks(Hub& hub);
+void start_hq(Hub& hub);
 
 } // namespace hub

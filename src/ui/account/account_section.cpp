@@ -75,11 +75,11 @@ void draw_account_section(const launcher::LauncherApp& app, const toolkit::Conte
     float x0 = pos.x, cy = pos.y + 22, right = pos.x + width;
     ImDrawList* list = ImGui::GetWindowDrawList();
 
-    hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(app);
     const std::optional<social::Profile> me = hub ? hub->me() : std::nullopt;
     if (me) {
         friends::draw_avatar(ctx, list, toolkit::Rect{ImVec2(x0 + 4, cy - 16), ImVec2(x0 + 36, cy + 16)}, *hub,
-                             me->user, me->user.avatar_frame, false);
+                             me->user, me->user.avatar_frame, false, actions);
     } else {
         ImU32 circle = at_80_percent(app.server_user ? ui::style::discord : ui::style::gitlab);
         list->AddCircleFilled(ImVec2(x0 + 20, cy), 16, circle);

@@ -223,10 +223,10 @@ void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx,
 void draw_game_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                        ui::Actions& actions)
 {
-    hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(app);
     if (!hub || hub->status() != hub::ServerStatus::Reachable || index >= app.apps.size()) return;
     const launcher::LibraryEntry& entry = app.apps[index];
-    auto list = hub->app_achievements(entry.app.id);
+    auto list = ui::take(actions, hub->app_achievements(entry.app.id));
     if (!list || list->achievements.empty()) return;
     ImGui::Dummy(ImVec2(0, 28));
     draw_section(app, ctx, std::min(ImGui::GetContentRegionAvail().x, 760.0f), *list, entry, actions);

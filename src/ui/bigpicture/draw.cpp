@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -134,7 +135,7 @@ std::optional<Rect> paint_top_bar(Frame& f)
     if (f.app.hub && f.app.hub->is_active()) {
         if (const auto me = f.app.hub->me()) {
             const Rect square{ImVec2(x1 - 42, y0 - 21), ImVec2(x1, y0 + 21)};
-            friends::draw_avatar(f.ctx, list, square, *f.app.hub, me->user, me->user.avatar_frame, false);
+            friends::draw_avatar(f.ctx, list, square, *f.app.hub, me->user, me->user.avatar_frame, false, f.wants);
             const ImVec2 dot(x1 - 3.5f, y0 + 17.5f);
             list->AddCircleFilled(dot, 7, style::background, 24);
             list->AddCircleFilled(dot, 5, style::players_dot, 24);
@@ -298,7 +299,7 @@ float entry_fade(const toolkit::Context& ctx, const BigPicture& record)
 } // namespace draw
 
 BigPictureClick draw_big_picture(launcher::LauncherApp& app, const toolkit::Context& ctx, BigPicture& record,
-                                 const PageLayout& layout, OverlayPlace overlay)
+                                 const PageLayout& layout, OverlayPlace overlay, ui::Actions* wants)
 {
     using namespace draw;
     Frame f = frame_in_window(app, ctx, record, layout);
@@ -347,6 +348,7 @@ BigPictureClick draw_big_picture(launcher::LauncherApp& app, const toolkit::Cont
     // 13. Another frame while something moves; the clock at least every 20 s.
     if (f.more) ctx.request_repaint();
     ctx.request_repaint_after(std::chrono::seconds(20));
+    if (wants) std::move(f.wants.begin(), f.wants.end(), std::back_inserter(*wants));
     return f.click;
 }
 

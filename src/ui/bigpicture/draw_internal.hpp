@@ -39,6 +39,7 @@ struct Frame {
     bool pointer_moved = false;
     bool more = false;    // something still moves: another frame is wanted
     BigPictureClick click;
+    ui::Actions wants; // the fetches its social pictures want
 
     Rect page_clip() const { return {ImVec2(R.min.x, R.min.y + 70), ImVec2(R.max.x, R.max.y - 54)}; }
 };

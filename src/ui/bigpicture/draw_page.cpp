@@ -193,7 +193,7 @@ Rect paint_star_card(Frame& f, Rect rect, const item::StarCard& star, float t)
     return card;
 }
 
-hub::Hub* hub_of(Frame& f) { return f.app.hub ? &*f.app.hub : nullptr; }
+const hub::Hub* hub_of(Frame& f) { return f.app.hub ? &*f.app.hub : nullptr; }
 
 Rect paint_friend_card(Frame& f, Rect rect, const item::FriendCard& card_item, float t)
 {
@@ -205,7 +205,7 @@ Rect paint_friend_card(Frame& f, Rect rect, const item::FriendCard& card_item, f
     list->AddRectFilled(card.min, card.max, style::from_premultiplied(v, v, v, v), 16);
     const float cy = card.center().y;
     const Rect square{ImVec2(card.min.x + 48 - 30, cy - 30), ImVec2(card.min.x + 48 + 30, cy + 30)};
-    person_picture(f.ctx, list, square, hub_of(f), &person, person.display_name);
+    person_picture(f.ctx, list, square, hub_of(f), &person, person.display_name, f.wants);
     if (online) {
         const ImVec2 dot(square.max.x - 4.9f, square.max.y - 4.9f);
         list->AddCircleFilled(dot, 9, mix(style::background, style::white, 0.06f), 24);
@@ -230,7 +230,7 @@ Rect paint_lan_card(Frame& f, Rect rect, const item::LanCard& lan, float t)
     list->AddRectFilled(card.min, card.max, style::from_premultiplied(v, v, v, v), 14);
     const float cy = card.center().y;
     const Rect square{ImVec2(card.min.x + 36 - 22, cy - 22), ImVec2(card.min.x + 36 + 22, cy + 22)};
-    person_picture(f.ctx, list, square, hub_of(f), lan.person ? &*lan.person : nullptr, lan.title);
+    person_picture(f.ctx, list, square, hub_of(f), lan.person ? &*lan.person : nullptr, lan.title, f.wants);
     const float x = square.max.x + 14;
     const float width = card.max.x - x - (lan.joinable ? 86 : 16);
     text(f.ctx, list, lan.title, semibold(18), ImVec2(x, cy - 10), H::Left, V::Centre, style::text, width);

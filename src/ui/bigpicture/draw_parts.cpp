@@ -114,11 +114,11 @@ Rect join_badge(const toolkit::Context& ctx, ImDrawList* list, float right, floa
 
 std::string initials(std::string_view name) { return friends::initials(name); }
 
-void person_picture(const toolkit::Context& ctx, ImDrawList* list, Rect square, hub::Hub* hub,
-                    const social::UserSummary* person, std::string_view name)
+void person_picture(const toolkit::Context& ctx, ImDrawList* list, Rect square, const hub::Hub* hub,
+                    const social::UserSummary* person, std::string_view name, ui::Actions& wants)
 {
     if (person && hub) {
-        friends::draw_avatar(ctx, list, square, *hub, *person, person->avatar_frame, !person->presence.online);
+        friends::draw_avatar(ctx, list, square, *hub, *person, person->avatar_frame, !person->presence.online, wants);
         return;
     }
     list->AddCircleFilled(square.center(), square.width() / 2, style::bigpicture_face_disc, 48);

@@ -10,6 +10,8 @@
 
 #include <imgui.h>
 
+#include "main/actions.hpp"
+
 #include "ui/style/style.hpp"
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/fonts.hpp"
@@ -64,9 +66,9 @@ Rect badge_pill(const toolkit::Context& ctx, ImDrawList* list, std::string_view 
 // "JOIN" on a green pill with its right edge at `right` and centred on `centre_y`.
 Rect join_badge(const toolkit::Context& ctx, ImDrawList* list, float right, float centre_y);
 // A person's avatar with its frame (greyed while offline) when there is a person and a hub;
-// else a circle with the name's initials.
-void person_picture(const toolkit::Context& ctx, ImDrawList* list, Rect square, hub::Hub* hub,
-                    const social::UserSummary* person, std::string_view name);
+// else a circle with the name's initials. The picture's fetch, when wanted, goes to `wants`.
+void person_picture(const toolkit::Context& ctx, ImDrawList* list, Rect square, const hub::Hub* hub,
+                    const social::UserSummary* person, std::string_view name, ui::Actions& wants);
 // The first character of each of the first two words, upper-cased.
 std::string initials(std::string_view name);
 

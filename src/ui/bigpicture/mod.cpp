@@ -261,7 +261,8 @@ ui::Actions frame(launcher::LauncherApp& app, const toolkit::Context& ctx, std::
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor();
     if (shown)
-        click = draw_big_picture(app, ctx, *record, layout, menu_open ? OverlayPlace::Later : OverlayPlace::InPanel);
+        click = draw_big_picture(app, ctx, *record, layout, menu_open ? OverlayPlace::Later : OverlayPlace::InPanel,
+                                 &actions);
     ImGui::End();
 
     // No dock over big picture; the notice cards stack above its place in the corner.
@@ -575,7 +576,7 @@ void activate_row(launcher::LauncherApp& app, BigPicture& record, const MenuRow 
     case RowKind::Achievements:
         if (!in_list(app, row.app)) return cue(app, SoundId::Denied);
         cue(app, SoundId::Confirm);
-        record.menu = achievements_page(app, row.app);
+        record.menu = achievements_page(app, row.app, actions);
         break;
     case RowKind::Achievement:
     case RowKind::NoAchievements: cue(app, SoundId::Denied); break;

@@ -13,6 +13,7 @@
 #include "playtime/texts.hpp"
 #include "social/achievements.hpp"
 #include "ui/bigpicture/mod.hpp"
+#include "ui/social_hub.hpp"
 #include "ui/friends/presence.hpp"
 #include "ui/library/cover_card_draw.hpp"
 #include "ui/style/style.hpp"
@@ -509,7 +510,7 @@ PageLayout details_page(const launcher::LauncherApp& app, std::size_t index, flo
 
 // ---- The achievements page --------------------------------------------------------------------
 
-QuickMenu achievements_page(launcher::LauncherApp& app, std::size_t index)
+QuickMenu achievements_page(const launcher::LauncherApp& app, std::size_t index, ui::Actions& actions)
 {
     QuickMenu menu;
     menu.submenu = true;
@@ -517,7 +518,8 @@ QuickMenu achievements_page(launcher::LauncherApp& app, std::size_t index)
     menu.title = "Achievements · " + name;
     const bool reachable = app.hub && app.hub->status() == hub::ServerStatus::Reachable;
     if (reachable && index < app.apps.size())
-        if (const auto list = app.hub->app_achievements(app.apps[index].app.id); list && !list->achievements.empty()) {
+        if (const auto list = ui::take(actions, app.hub->app_achievements(app.apps[index].app.id));
+            list && !list->achievements.empty()) {
             for (std::size_t i = 0; i < list->achievements.size() && i < 8; ++i) {
                 const social::Achievement& a = list->achievements[i];
                 std::string line;

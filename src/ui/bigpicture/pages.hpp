@@ -216,6 +216,6 @@ item::ActionCard tile_action_chip(const launcher::LauncherApp& app, std::size_t 
 } // namespace pages
 
 // The achievements page of the quick menu for the app (a sub-menu).
-QuickMenu achievements_page(launcher::LauncherApp& app, std::size_t index);
+QuickMenu achievements_page(const launcher::LauncherApp& app, std::size_t index, ui::Actions& actions);
 
 } // namespace bigpicture

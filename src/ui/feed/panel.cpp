@@ -48,7 +48,7 @@ const std::string* app_of(const social::FeedEvent& e)
 
 // ---- one row ------------------------------------------------------------------------------
 
-void draw_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, hub::Hub& hub,
+void draw_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, const hub::Hub& hub,
               const social::FeedEvent& event, const RowTexts& texts, float width, std::int64_t, ui::Actions& actions)
 {
     ImGui::PushID(static_cast<int>(event.id));
@@ -86,7 +86,7 @@ void draw_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, hub
     ImDrawList* list = ImGui::GetWindowDrawList();
     const float hover = ctx.animate_bool(ImGui::GetID("row"), row_hovered, 0.1f);
     list->AddRectFilled(rect.min, rect.max, style::blend(style::transparent, style::panel, hover), 8);
-    friends::draw_avatar(ctx, list, face, hub, event.user, event.user.avatar_frame, false);
+    friends::draw_avatar(ctx, list, face, hub, event.user, event.user.avatar_frame, false, actions);
 
     const ui::Rect medal{ImVec2(rect.max.x - 28 - 18, cy - 18), ImVec2(rect.max.x - 28 + 18, cy + 18)};
     std::optional<std::size_t> app_index;
@@ -98,7 +98,7 @@ void draw_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, hub
         cosmetics::paint_badge(list, b->badge.icon, b->badge.tier, medal.center(), 17);
     } else if (auto* f = std::get_if<social::FeedFriendship>(&event.kind)) {
         const ui::Rect inset{ImVec2(medal.min.x + 3, medal.min.y + 3), ImVec2(medal.max.x - 3, medal.max.y - 3)};
-        friends::draw_avatar(ctx, list, inset, hub, f->friend_user, f->friend_user.avatar_frame, false);
+        friends::draw_avatar(ctx, list, inset, hub, f->friend_user, f->friend_user.avatar_frame, false, actions);
     }
 
     const float left = face.max.x + 12;
@@ -144,7 +144,7 @@ bool activity_available(const launcher::LauncherApp& app)
 void draw_friends_activity(const launcher::LauncherApp& app, bool fill, const toolkit::Context& ctx,
                            ui::Actions& actions)
 {
-    hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(app);
     if (!hub) return;
     const hub::FeedView view = hub->feed();
     const auto me = hub->me();

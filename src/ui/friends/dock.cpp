@@ -107,7 +107,7 @@ float closed_counts(const toolkit::Context& ctx, ImDrawList* painter, const soci
     return x;
 }
 
-void own_entry(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList* painter, hub::Hub& hub,
+void own_entry(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList* painter, const hub::Hub& hub,
                const social::Profile& me, const Header& h, float x, launcher::Actions& actions)
 {
     const toolkit::Rect& D = h.dock;
@@ -132,7 +132,7 @@ void own_entry(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawLi
     painter->AddRectFilled(r.rect.min, r.rect.max,
                            own_page ? ui::style::hover : ui::style::blend(ui::style::transparent, ui::style::hover, t), 6);
 
-    draw_avatar(ctx, painter, avatar, hub, me.user, me.user.avatar_frame, false);
+    draw_avatar(ctx, painter, avatar, hub, me.user, me.user.avatar_frame, false, actions);
     if (h.reachable) {
         const ImU32 ring = ui::style::blend(ui::style::card, ui::style::hover, t);
         if (dnd_on) {
@@ -158,7 +158,7 @@ void own_entry(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawLi
     if (r.clicked) push_social_action(actions, SocialAction::OpenProfile{me.user.id});
 }
 
-void header(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList* painter, hub::Hub& hub,
+void header(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList* painter, const hub::Hub& hub,
             const social::Friends& lists, const Header& h, launcher::Actions& actions)
 {
     const toolkit::Rect& D = h.dock;
@@ -192,7 +192,7 @@ void header(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList*
         x -= 28;
     }
     if (!h.open && h.reachable) {
-        x = party::draw_party_line(ctx, hub, "party", x, yc);
+        x = party::draw_party_line(ctx, hub, "party", x, yc, actions);
         x = closed_counts(ctx, painter, lists, x, yc);
     }
 
@@ -204,7 +204,7 @@ void header(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList*
     own_entry(app, ctx, painter, hub, *me, h, x, actions);
 }
 
-void body(launcher::LauncherApp& app, const toolkit::Context& ctx, hub::Hub& hub, const social::Friends& lists,
+void body(launcher::LauncherApp& app, const toolkit::Context& ctx, const hub::Hub& hub, const social::Friends& lists,
           const Header& h, float max_height, launcher::Actions& actions)
 {
     const toolkit::Rect& D = h.dock;
@@ -237,7 +237,7 @@ void body(launcher::LauncherApp& app, const toolkit::Context& ctx, hub::Hub& hub
         } else {
             if (app.people_search) {
                 ImGui::Dummy(ImVec2(0, 2));
-                ui::dark_frame(ctx, hub.search_text(), "Find people");
+                ui::dark_frame(ctx, app.hub->search_text(), "Find people");
                 ImGui::Dummy(ImVec2(0, 2));
             }
             party::draw_dock_section(app, hub, ctx, actions);
@@ -307,7 +307,7 @@ void draw_dock(launcher::LauncherApp& app, const toolkit::Context& ctx, launcher
         memory.remove_temp<toolkit::Rect>(dock_id());
         return;
     }
-    hub::Hub& hub = *app.hub;
+    const hub::Hub& hub = *app.hub;
     const bool open = app.state.friends_open;
     if (open && !ImGui::IsAnyItemActive() && !ImGui::GetIO().WantTextInput && ImGui::IsKeyPressed(ImGuiKey_Escape, false))
         push_social_action(actions, SocialAction::SetFriendsOpen{false});

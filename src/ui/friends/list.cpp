@@ -63,9 +63,9 @@ void visible_rows(std::size_t count, Draw&& draw)
 
 bool is_shown(const std::optional<std::int64_t>& shown, std::int64_t id) { return shown && *shown == id; }
 
-bool friend_busy(hub::Hub& hub, std::int64_t id) { return hub.is_busy(fmt::format("friend:{}", id)); }
+bool friend_busy(const hub::Hub& hub, std::int64_t id) { return hub.is_busy(fmt::format("friend:{}", id)); }
 
-void search_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, hub::Hub& hub,
+void search_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, const hub::Hub& hub,
                     launcher::Actions& actions)
 {
     const std::string text(util::trim(hub.search_text()));
@@ -83,7 +83,7 @@ void search_section(const launcher::LauncherApp& app, const toolkit::Context& ct
             ImGui::PushID(static_cast<int>(person.id));
             ImGui::PushID("search");
             const auto relation = hub.relation_to(person.id).value_or(social::Relation::None);
-            const ui::Response row = person_row(ctx, app.apps, hub, person, false, 56, std::nullopt);
+            const ui::Response row = person_row(ctx, app.apps, hub, person, false, 56, std::nullopt, actions);
             const ImVec2 anchor(row.rect.max.x - 12, row.rect.center().y);
             bool button_clicked = false;
             if (relation == social::Relation::Friends) {
@@ -109,7 +109,7 @@ void search_section(const launcher::LauncherApp& app, const toolkit::Context& ct
     ImGui::Separator();
 }
 
-bool requests_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, hub::Hub& hub,
+bool requests_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, const hub::Hub& hub,
                       launcher::Actions& actions, const social::Friends& lists, std::optional<std::int64_t> shown)
 {
     if (lists.incoming.empty() && lists.outgoing.empty()) return false;
@@ -121,7 +121,7 @@ bool requests_section(const launcher::LauncherApp& app, const toolkit::Context& 
         ImGui::PushID(static_cast<int>(person.id));
         ImGui::PushID("incoming");
         const ui::Response row = person_row(ctx, app.apps, hub, person, is_shown(shown, person.id), 70,
-                                            PresenceLine{"Friend request", ui::style::text_secondary});
+                                            PresenceLine{"Friend request", ui::style::text_secondary}, actions);
         bool button_clicked = false;
         if (!friend_busy(hub, person.id)) {
             const float cy = row.rect.center().y;
@@ -147,7 +147,7 @@ bool requests_section(const launcher::LauncherApp& app, const toolkit::Context& 
         ImGui::PushID(static_cast<int>(person.id));
         ImGui::PushID("outgoing");
         const ui::Response row = person_row(ctx, app.apps, hub, person, is_shown(shown, person.id), 38,
-                                            PresenceLine{"Request sent", ui::style::text_dim});
+                                            PresenceLine{"Request sent", ui::style::text_dim}, actions);
         bool button_clicked = false;
         if (!friend_busy(hub, person.id) &&
             circle_icon_button(ctx, "×", "Cancel request", ImVec2(row.rect.max.x - 24, row.rect.center().y),
@@ -165,7 +165,7 @@ bool requests_section(const launcher::LauncherApp& app, const toolkit::Context& 
 
 } // namespace
 
-void draw_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, bool people_search, hub::Hub& hub,
+void draw_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, bool people_search, const hub::Hub& hub,
                launcher::Actions& actions, const social::Friends& lists, std::optional<std::int64_t> shown)
 {
     if (people_search) search_section(app, ctx, hub, actions);
@@ -201,7 +201,7 @@ JoinPill join_pill(const launcher::LauncherApp& app, const std::string& app_id, 
     return {true, fmt::format("Launch {} with --join {}", name, join)};
 }
 
-void draw_friend_entry(const launcher::LauncherApp& app, hub::Hub& hub, const toolkit::Context& ctx,
+void draw_friend_entry(const launcher::LauncherApp& app, const hub::Hub& hub, const toolkit::Context& ctx,
                        const social::UserSummary& person, std::optional<std::int64_t> shown,
                        launcher::Actions& actions)
 {
@@ -211,7 +211,7 @@ void draw_friend_entry(const launcher::LauncherApp& app, hub::Hub& hub, const to
     if (person.presence.online && person.presence.activity)
         if (auto join = person.presence.activity->join_target()) target = {{person.presence.activity->app, *join}};
     const ui::Response row = person_row(ctx, app.apps, hub, person, is_shown(shown, person.id), target ? 48 : 0,
-                                        std::nullopt);
+                                        std::nullopt, actions);
     // The context menu belongs to the row just drawn.
     if (ImGui::BeginPopupContextItem("friend-menu")) {
         draw_friend_menu(app, hub, ctx, person, actions);
@@ -234,7 +234,7 @@ void draw_friend_entry(const launcher::LauncherApp& app, hub::Hub& hub, const to
     ImGui::PopID();
 }
 
-void draw_friend_menu(const launcher::LauncherApp& app, hub::Hub& hub, const toolkit::Context& ctx,
+void draw_friend_menu(const launcher::LauncherApp& app, const hub::Hub& hub, const toolkit::Context& ctx,
                       const social::UserSummary& person, launcher::Actions& actions)
 {
     ImGui::Dummy(ImVec2(220, 0));
@@ -262,7 +262,7 @@ std::vector<std::string> invite_candidates(const launcher::LauncherApp& app)
     return out;
 }
 
-void draw_invite_to_menu(const launcher::LauncherApp& app, hub::Hub& hub, const toolkit::Context& ctx,
+void draw_invite_to_menu(const launcher::LauncherApp& app, const hub::Hub& hub, const toolkit::Context& ctx,
                          std::int64_t friend_id, launcher::Actions& actions)
 {
     const auto candidates = invite_candidates(app);
@@ -282,8 +282,7 @@ bool draw_invite_friend_button(const launcher::LauncherApp& app, const std::stri
                                const toolkit::Context& ctx, launcher::Actions& actions)
 {
     if (!app.hub) return false;
-    // The pictures of the popup's avatars are fetched through the hub's cache.
-    hub::Hub& hub = const_cast<hub::Hub&>(*app.hub);
+    const hub::Hub& hub = *app.hub;
     if (hub.status() != hub::ServerStatus::Reachable) return false;
     const auto lists = hub.friends();
     if (!lists || lists->friends.empty()) return false;

@@ -26,18 +26,18 @@ struct UserSummary;
 namespace friends {
 
 // The lists of the open dock's scroll area. `shown` is the user whose profile page is open.
-void draw_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, bool people_search, hub::Hub& hub,
+void draw_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, bool people_search, const hub::Hub& hub,
                launcher::Actions& actions, const social::Friends& lists, std::optional<std::int64_t> shown);
 
 // A friend's row with its join pill and context menu.
-void draw_friend_entry(const launcher::LauncherApp& app, hub::Hub& hub, const toolkit::Context& ctx,
+void draw_friend_entry(const launcher::LauncherApp& app, const hub::Hub& hub, const toolkit::Context& ctx,
                        const social::UserSummary& person, std::optional<std::int64_t> shown,
                        launcher::Actions& actions);
 // The friend row's context menu body.
-void draw_friend_menu(const launcher::LauncherApp& app, hub::Hub& hub, const toolkit::Context& ctx,
+void draw_friend_menu(const launcher::LauncherApp& app, const hub::Hub& hub, const toolkit::Context& ctx,
                       const social::UserSummary& person, launcher::Actions& actions);
 // The "INVITE TO" section of a friend's menus; nothing without candidates.
-void draw_invite_to_menu(const launcher::LauncherApp& app, hub::Hub& hub, const toolkit::Context& ctx,
+void draw_invite_to_menu(const launcher::LauncherApp& app, const hub::Hub& hub, const toolkit::Context& ctx,
                          std::int64_t friend_id, launcher::Actions& actions);
 // The apps one may invite a friend to: the one this machine announces first, then every
 // installed app in list order; at most 8.

@@ -127,8 +127,8 @@ std::size_t badges_that_fit(std::size_t featured, float name_width, float width)
 namespace {
 
 ui::Response friend_row(const toolkit::Context& ctx, bool selected, ImU32 accent, const PresenceLine& line,
-                        hub::Hub& hub, const social::UserSummary& person, float reserved,
-                        const std::vector<launcher::LibraryEntry>& apps, bool show_detail)
+                        const hub::Hub& hub, const social::UserSummary& person, float reserved,
+                        const std::vector<launcher::LibraryEntry>& apps, bool show_detail, ui::Actions& actions)
 {
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
     const ImGuiID id = ImGui::GetID(fmt::format("person-{}", person.id).c_str());
@@ -153,7 +153,7 @@ ui::Response friend_row(const toolkit::Context& ctx, bool selected, ImU32 accent
 
     const bool online = person.presence.online;
     const toolkit::Rect avatar{ImVec2(R.min.x + 22 - 14, y0 - 14), ImVec2(R.min.x + 22 + 14, y0 + 14)};
-    draw_avatar(ctx, painter, avatar, hub, person, person.avatar_frame, !online);
+    draw_avatar(ctx, painter, avatar, hub, person, person.avatar_frame, !online, actions);
     if (online) {
         const ImVec2 dot(avatar.max.x - 2.8f, avatar.max.y - 2.8f);
         painter->AddCircleFilled(dot, 6, ui::style::card, 24);
@@ -204,16 +204,16 @@ ui::Response friend_row(const toolkit::Context& ctx, bool selected, ImU32 accent
 
 } // namespace
 
-ui::Response person_row(const toolkit::Context& ctx, const std::vector<launcher::LibraryEntry>& apps, hub::Hub& hub,
+ui::Response person_row(const toolkit::Context& ctx, const std::vector<launcher::LibraryEntry>& apps, const hub::Hub& hub,
                         const social::UserSummary& person, bool selected, float reserved,
-                        const std::optional<PresenceLine>& override_line)
+                        const std::optional<PresenceLine>& override_line, ui::Actions& actions)
 {
     const PresenceLine line = override_line ? *override_line : presence_text(apps, person, unix_now());
     ImU32 accent = ui::style::accent;
     if (person.accent_color)
         if (auto rgb = social::parse_accent_color(*person.accent_color)) accent = IM_COL32((*rgb)[0], (*rgb)[1], (*rgb)[2], 255);
     return friend_row(ctx, selected, accent, line, hub, person, reserved, apps,
-                      !override_line && person.presence.online);
+                      !override_line && person.presence.online, actions);
 }
 
 } // namespace friends

@@ -51,9 +51,9 @@ std::pair<std::vector<const social::UserSummary*>, std::vector<const social::Use
 
 // A person row at the cursor, full width and 42 points high, its presence line computed unless
 // `override_line` is given; `reserved` is the room kept free at its right end.
-ui::Response person_row(const toolkit::Context& ctx, const std::vector<launcher::LibraryEntry>& apps, hub::Hub& hub,
+ui::Response person_row(const toolkit::Context& ctx, const std::vector<launcher::LibraryEntry>& apps, const hub::Hub& hub,
                         const social::UserSummary& person, bool selected, float reserved,
-                        const std::optional<PresenceLine>& override_line);
+                        const std::optional<PresenceLine>& override_line, ui::Actions& actions);
 
 // How many of a person's featured badges fit beside a name `name_width` wide in `width`.
 std::size_t badges_that_fit(std::size_t featured, float name_width, float width);

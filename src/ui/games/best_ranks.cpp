@@ -12,6 +12,7 @@
 #include "ui/games/board_logic.hpp"
 #include "ui/games/leaderboards.hpp"
 #include "ui/kit.hpp"
+#include "ui/social_hub.hpp"
 #include "ui/style/style.hpp"
 
 namespace games {
@@ -74,9 +75,10 @@ void rank_card(const toolkit::Context& ctx, const launcher::LauncherApp& app, co
 
 } // namespace
 
-void best_ranks(const launcher::LauncherApp& app, hub::Hub& hub, std::int64_t user, const toolkit::Context& ctx)
+void best_ranks(const launcher::LauncherApp& app, const hub::Hub& hub, std::int64_t user, const toolkit::Context& ctx,
+                ui::Actions& actions)
 {
-    const auto ranks = hub.ranks(user);
+    const auto ranks = ui::take(actions, hub.ranks(user));
     if (!ranks || ranks->empty()) return;
     ImGui::PushID("best-ranks");
     ImGui::Dummy(ImVec2(0, 28 - ImGui::GetStyle().ItemSpacing.y));

@@ -23,6 +23,7 @@
 #include "ui/reviews/texts.hpp"
 #include "ui/style/style.hpp"
 #include "ui/games/spacing.hpp"
+#include "ui/social_hub.hpp"
 
 namespace games {
 
@@ -59,7 +60,7 @@ std::map<std::string, hub::BoardView>& remembered()
 
 struct RowContext {
     const toolkit::Context& ctx;
-    hub::Hub& hub;
+    const hub::Hub& hub;
     const std::string& app;
     const social::BoardDef& board;
     social::BoardFormat format;
@@ -102,7 +103,7 @@ void entry_row(RowContext& rc, const social::BoardEntry& entry, int zebra)
     }
     const social::UserSummary user = reviews::freshest(rc.hub, entry.user);
     friends::draw_avatar(ctx, list, toolkit::Rect{ImVec2(min.x + 53, mid - 13), ImVec2(min.x + 79, mid + 13)},
-                                  rc.hub, user, user.avatar_frame, false);
+                                  rc.hub, user, user.avatar_frame, false, rc.actions);
     const bool slot = rc.removal_slots && !own;
     const float inset = slot ? 44.f : 14.f;
     const std::string score = score_text(rc.format, entry.score);
@@ -216,11 +217,11 @@ void skeleton(const toolkit::Context& ctx, float width)
 void leaderboards_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                        ui::Actions& actions)
 {
-    hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(app);
     if (!hub || index >= app.apps.size() || hub->status() != hub::ServerStatus::Reachable) return;
     const launcher::LibraryEntry& entry = app.apps[index];
     const std::string& id = entry.app.id;
-    const auto boards = hub->boards(id);
+    const auto boards = ui::take(actions, hub->boards(id));
     if (!boards || boards->empty()) return;
     const auto chosen = app.board_views.find(id);
     const games::BoardView selection = chosen == app.board_views.end() ? games::BoardView{} : chosen->second;
@@ -238,7 +239,7 @@ void leaderboards_card(const launcher::LauncherApp& app, const toolkit::Context&
 
     const hub::BoardPeriod period = this_week ? hub::BoardPeriod::Current : hub::BoardPeriod::All;
     const hub::BoardScope scope = friends_scope ? hub::BoardScope::Friends : hub::BoardScope::Global;
-    hub::BoardView view = hub->board_entries(id, board.id, period, scope);
+    hub::BoardView view = ui::take(actions, hub->board_entries(id, board.id, period, scope));
     bool stale = false, failed = false;
     std::optional<hub::BoardView> shown;
     if (view.top) {

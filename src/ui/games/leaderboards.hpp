@@ -28,7 +28,8 @@ void lobby_join_card(const launcher::LauncherApp& app, const toolkit::Context& c
                      ui::Actions& actions);
 void leaderboards_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                        ui::Actions& actions);
-void best_ranks(const launcher::LauncherApp& app, hub::Hub& hub, std::int64_t user, const toolkit::Context& ctx);
+void best_ranks(const launcher::LauncherApp& app, const hub::Hub& hub, std::int64_t user, const toolkit::Context& ctx,
+                ui::Actions& actions);
 
 // The header of the leaderboards card: picker, then the period (weekly boards) and scope controls.
 void board_header(const toolkit::Context& ctx, const std::string& app, const std::vector<social::BoardDef>& boards,

@@ -17,6 +17,7 @@
 #include "ui/library/cover_card_draw.hpp"
 #include "ui/library/ratings.hpp"
 #include "ui/reviews/avatar.hpp"
+#include "ui/social_hub.hpp"
 #include "ui/style/style.hpp"
 
 namespace games {
@@ -55,10 +56,10 @@ void person_glyph(ImDrawList* list, ImVec2 centre)
 void lobby_join_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                      ui::Actions& actions)
 {
-    hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(app);
     if (!hub || index >= app.apps.size() || hub->status() != hub::ServerStatus::Reachable) return;
     const std::string& id = app.apps[index].app.id;
-    const auto lobbies = hub->lobbies(id);
+    const auto lobbies = ui::take(actions, hub->lobbies(id));
     ctx.request_repaint_after(std::chrono::seconds(10));
     if (!lobbies || lobbies->empty()) return;
     const LobbyApp facts = lobby_app(app, index, hub->has_dev_user());
@@ -85,7 +86,7 @@ void lobby_join_card(const launcher::LauncherApp& app, const toolkit::Context& c
         if (lobby.host_user) {
             const social::UserSummary host = reviews::freshest(*hub, *lobby.host_user);
             friends::draw_avatar(ctx, list, toolkit::Rect{ImVec2(min.x + 14, mid - 18), ImVec2(min.x + 50, mid + 18)},
-                                          *hub, host, host.avatar_frame, false);
+                                          *hub, host, host.avatar_frame, false, actions);
         }
 
         // Button.
@@ -127,7 +128,7 @@ void lobby_join_card(const launcher::LauncherApp& app, const toolkit::Context& c
                 list->AddCircleFilled(c, 13, style::panel, 24);
                 const social::UserSummary face = reviews::freshest(*hub, lobby.friends[i]);
                 friends::draw_avatar(ctx, list, toolkit::Rect{ImVec2(c.x - 11, c.y - 11), ImVec2(c.x + 11, c.y + 11)},
-                                              *hub, face, face.avatar_frame, false);
+                                              *hub, face, face.avatar_frame, false, actions);
             }
             const ImVec2 f_min(first_centre - 13, mid - 13), f_max(last_right, mid + 13);
             ImGui::SetCursorScreenPos(f_min);

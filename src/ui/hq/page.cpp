@@ -72,7 +72,7 @@ ui::Response nav_entry(const toolkit::Context& ctx, bool selected, bool has_news
 void draw_nav_entry(const launcher::LauncherApp& app, const toolkit::Context& ctx, bool highlight,
                     ui::Actions& actions)
 {
-    hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(app);
     if (!hub || !hub->hq_available()) return;
     const bool selected = highlight && app.page == launcher::Page::Hq;
     const bool news = !selected && hub->hq_has_news(app.state.hq);
@@ -171,7 +171,7 @@ void draw_post(const launcher::LauncherApp& app, const toolkit::Context& ctx, co
     ImGui::PopID();
 }
 
-void draw_devlog(const launcher::LauncherApp& app, const toolkit::Context& ctx, hub::Hub& hub,
+void draw_devlog(const launcher::LauncherApp& app, const toolkit::Context& ctx, const hub::Hub& hub,
                  const hub::HqState& hq, float width, ui::Actions& actions)
 {
     text_line(ctx, "Dev log", ui::bold_font(20), style::text);
@@ -186,7 +186,7 @@ void draw_devlog(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
         if (!ref) continue;
         const toolkit::Texture* hero = nullptr;
         if (ref->post.hero_url) {
-            auto image = hub.hq_hero_image(*ref->post.hero_url);
+            auto image = ui::take(actions, hub.hq_hero_image(*ref->post.hero_url));
             if (image) hero = ui::picture_textures(ctx).texture(ctx, "hero:" + *ref->post.hero_url, image);
         }
         CardStyle s;
@@ -215,7 +215,7 @@ void draw_devlog(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
 void draw_page_header(const launcher::LauncherApp& app, const toolkit::Context& ctx, const hub::HqState& hq,
                       float width, ui::Actions& actions)
 {
-    hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(app);
     if (!hub) return;
     text_line(ctx, "Ovra HQ", ui::bold_font(30), style::text);
     space(4);
@@ -246,9 +246,9 @@ void draw_page_header(const launcher::LauncherApp& app, const toolkit::Context& 
 
 void draw_page(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(app);
     if (!hub) return;
-    const hub::HqState hq = hub->hq();
+    const hub::HqState hq = ui::take(actions, hub->hq());
     social::Seen seen = app.state.hq;
     if (hub::mark_hq(seen, hub->hq_seen_marks())) actions.push_back(ui::UiAction::Hq{HqAction{HqAction::MarkSeen{}}});
 

@@ -102,7 +102,7 @@ void recently_played_list(PagesState& own, const launcher::LauncherApp& app, con
             return made;
         }))
         cache.played_before = played;
-    request_summaries(app, cache.ids, ctx);
+    request_summaries(app, cache.ids, ctx, actions);
     const bool played_before = cache.played_before;
     const std::vector<AppSection>& list = cache.sections;
 

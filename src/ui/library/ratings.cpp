@@ -6,6 +6,7 @@
 #include "social/hub/hub.hpp"
 #include "social/reviews.hpp"
 #include "ui/kit.hpp"
+#include "ui/social_hub.hpp"
 #include "ui/style/style.hpp"
 
 
@@ -33,7 +34,7 @@ ImU32 to_imgui(std::uint32_t rgba)
 
 std::optional<RatingLabel> summary_label(const launcher::LauncherApp& app, const std::string& id)
 {
-    hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(app);
     if (!hub || !counts(hub->status()) || !hub->summaries_answered()) return std::nullopt;
     return cover_label(to_counts(hub->review_summary(id)));
 }
@@ -57,7 +58,7 @@ void summary_line(const toolkit::Context& ctx, ImDrawList* list, std::string_vie
 
 std::optional<RatingLabel> review_summary_label(const launcher::LauncherApp& app, const std::string& id)
 {
-    hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(app);
     if (!hub || !counts(hub->status())) return std::nullopt;
     return carousel_label(to_counts(hub->review_summary(id)));
 }
@@ -68,7 +69,7 @@ namespace reviews {
 
 std::optional<social::ReviewSummary> summary_for(const launcher::LauncherApp& app, const std::string& id)
 {
-    hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(app);
     if (!hub) return std::nullopt;
     const hub::ServerStatus status = hub->status();
     if (status != hub::ServerStatus::Reachable && status != hub::ServerStatus::Unreachable) return std::nullopt;
@@ -80,18 +81,18 @@ std::optional<social::ReviewSummary> summary_for(const launcher::LauncherApp& ap
 namespace library {
 
 void request_summaries(const launcher::LauncherApp& app, const std::vector<std::string>& ids,
-                       const toolkit::Context& ctx)
+                       const toolkit::Context& ctx, ui::Actions& actions)
 {
-    hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(app);
     if (!hub || !hub->is_active()) return;
-    hub->fetch_review_summaries(ids);
+    ui::want(actions, hub->review_summaries_wanted(ids));
     ctx.request_repaint_after(std::chrono::seconds(300));
 }
 
 discover::SocialFigures social_figures(const launcher::LauncherApp& app, const std::string& id)
 {
     discover::SocialFigures figures;
-    hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(app);
     if (!hub || !hub->is_active()) return figures;
     if (auto played = hub->played(id)) figures.played = played->playtime_secs;
     if (auto summary = hub->review_summary(id)) figures.reviews = discover::ReviewCounts{summary->positive, summary->total};

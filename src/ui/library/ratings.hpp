@@ -11,6 +11,7 @@
 
 #include "discover/ordering.hpp"
 #include "discover/ratings.hpp"
+#include "main/actions.hpp"
 #include "ui/social_hub.hpp"
 #include "ui/toolkit/context.hpp"
 
@@ -47,9 +48,9 @@ std::optional<social::ReviewSummary> summary_for(const launcher::LauncherApp& ap
 
 namespace library {
 // The home and store pages' request of every app's review summary (the hub decides when it is
-// due); `ids` are the catalogue's ids, sorted, as the page keeps them.
+// due, the drain starts it); `ids` are the catalogue's ids, sorted, as the page keeps them.
 void request_summaries(const launcher::LauncherApp& app, const std::vector<std::string>& ids,
-                       const toolkit::Context& ctx);
+                       const toolkit::Context& ctx, ui::Actions& actions);
 // The figures the store's orders take from the hub: none without an active hub.
 discover::SocialFigures social_figures(const launcher::LauncherApp& app, const std::string& id);
 } // namespace library

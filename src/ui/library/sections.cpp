@@ -93,7 +93,7 @@ ListKey list_key(const launcher::LauncherApp& app, std::int64_t now_secs)
 {
     ListKey key;
     key.generation = app.generation;
-    if (hub::Hub* hub = ui::social_hub(app)) {
+    if (const hub::Hub* hub = ui::social_hub(app)) {
         key.hub = static_cast<int>(hub->status());
         key.hub_active = hub->is_active();
         key.review_changes = hub->review_changes();

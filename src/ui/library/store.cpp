@@ -302,7 +302,7 @@ void apps_page(PagesState& own, const launcher::LauncherApp& app, const toolkit:
     // Filtering and ordering happen when what they read changes, not every frame.
     SectionsCache& cache = own.store;
     refresh_sections(cache, list_key(app, playtime::now_secs()), app, [&] { return store_sections(app); });
-    request_summaries(app, cache.ids, ctx);
+    request_summaries(app, cache.ids, ctx, actions);
     std::size_t shown = 0;
     for (const auto& section : cache.sections) shown += section.apps.size();
 

@@ -32,7 +32,7 @@ ImU32 toward_white(ImU32 c, float t)
     return IM_COL32(mix(IM_COL32_R_SHIFT), mix(IM_COL32_G_SHIFT), mix(IM_COL32_B_SHIFT), (c >> IM_COL32_A_SHIFT) & 0xff);
 }
 
-void invite_card(const launcher::LauncherApp& app, hub::Hub& hub, const social::PartyInvite& invite,
+void invite_card(const launcher::LauncherApp& app, const hub::Hub& hub, const social::PartyInvite& invite,
                  const toolkit::Context& ctx, ui::Actions& actions)
 {
     ImDrawList* list = ImGui::GetWindowDrawList();
@@ -42,7 +42,7 @@ void invite_card(const launcher::LauncherApp& app, hub::Hub& hub, const social::
     list->AddRectFilled(top, ImVec2(top.x + width, top.y + 44), ui::style::panel, 8);
     const ImVec2 face(top.x + 22, cy);
     friends::draw_avatar(ctx, list, {ImVec2(face.x - 14, face.y - 14), ImVec2(face.x + 14, face.y + 14)}, hub, invite.from,
-                         invite.from.avatar_frame, false);
+                         invite.from.avatar_frame, false, actions);
     paint_crown(list, face.x, face.y - 14 + 2, 11);
     const float text_x = face.x + 14 + 10;
     const float cut = width - 76;
@@ -90,7 +90,7 @@ ui::Response round_button(const toolkit::Context& ctx, std::string_view glyph, I
     return r;
 }
 
-void draw_dock_section(const launcher::LauncherApp& app, hub::Hub& hub, const toolkit::Context& ctx,
+void draw_dock_section(const launcher::LauncherApp& app, const hub::Hub& hub, const toolkit::Context& ctx,
                        ui::Actions& actions)
 {
     ImGui::PushID("party-section");
@@ -122,8 +122,8 @@ void draw_dock_section(const launcher::LauncherApp& app, hub::Hub& hub, const to
 
 // ---- the header strip ---------------------------------------------------------------------
 
-float draw_party_line(const toolkit::Context& ctx, hub::Hub& hub, std::string_view hover_id, float right_x,
-                      float centre_y)
+float draw_party_line(const toolkit::Context& ctx, const hub::Hub& hub, std::string_view hover_id, float right_x,
+                      float centre_y, ui::Actions& actions)
 {
     const auto party = hub.party();
     if (!party) return right_x;
@@ -146,7 +146,7 @@ float draw_party_line(const toolkit::Context& ctx, hub::Hub& hub, std::string_vi
         list->AddCircleFilled(c, 10.5f, ui::style::card, 24);
         const social::UserSummary& m = party->members[i];
         friends::draw_avatar(ctx, list, {ImVec2(c.x - 9, c.y - 9), ImVec2(c.x + 9, c.y + 9)}, hub, m, m.avatar_frame,
-                             !m.presence.online);
+                             !m.presence.online, actions);
     }
     if (faces > 0) paint_crown(list, centre_at(0).x, centre_y - 7, 9);
     const float left = positions == 0 ? right_x : centre_at(0).x - 9;
@@ -164,7 +164,7 @@ float draw_party_line(const toolkit::Context& ctx, hub::Hub& hub, std::string_vi
 
 // ---- the menu entry and the launch control ------------------------------------------------
 
-void draw_invite_button(hub::Hub& hub, const toolkit::Context& ctx, std::int64_t friend_id, ui::Actions& actions)
+void draw_invite_button(const hub::Hub& hub, const toolkit::Context& ctx, std::int64_t friend_id, ui::Actions& actions)
 {
     if (hub.status() != hub::ServerStatus::Reachable) return;
     const auto party = hub.party();
@@ -193,7 +193,7 @@ bool draw_launch_button(const launcher::LauncherApp& app, std::size_t index, con
                         ui::Actions& actions)
 {
     if (!app.hub || index >= app.apps.size()) return false;
-    hub::Hub& hub = const_cast<hub::Hub&>(*app.hub);
+    const hub::Hub& hub = *app.hub;
     if (hub.status() != hub::ServerStatus::Reachable) return false;
     const auto party = hub.party();
     const auto me = hub.me();

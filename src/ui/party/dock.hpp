@@ -20,20 +20,20 @@ class Hub;
 namespace party {
 
 // The dock's party section, below the people search and above the friend list.
-void draw_dock_section(const launcher::LauncherApp& app, hub::Hub& hub, const toolkit::Context& ctx,
+void draw_dock_section(const launcher::LauncherApp& app, const hub::Hub& hub, const toolkit::Context& ctx,
                        ui::Actions& actions);
 
 // The face strip right-aligned at `right_x` on the line through `centre_y`; the strip's left edge
 // minus 12, or `right_x` when there is no party.
-float draw_party_line(const toolkit::Context& ctx, hub::Hub& hub, std::string_view hover_id, float right_x,
-                      float centre_y);
+float draw_party_line(const toolkit::Context& ctx, const hub::Hub& hub, std::string_view hover_id, float right_x,
+                      float centre_y, ui::Actions& actions);
 
 // A 24 px round button centred at `centre`.
 ui::Response round_button(const toolkit::Context& ctx, std::string_view glyph, ImU32 fill, std::string_view salt,
                           ImVec2 centre);
 
 // The party entry of a friend row's menu (only while the server is reachable).
-void draw_invite_button(hub::Hub& hub, const toolkit::Context& ctx, std::int64_t friend_id, ui::Actions& actions);
+void draw_invite_button(const hub::Hub& hub, const toolkit::Context& ctx, std::int64_t friend_id, ui::Actions& actions);
 
 // Beside an installed app's Play control, for the leader of a party of two or more; true when
 // something was drawn.

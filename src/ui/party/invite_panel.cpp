@@ -28,7 +28,7 @@ constexpr RowLook lobby_row{38, 26, 7, 2.45f, 5.5f, 3.5f, 10, 13.5f, 8};
 
 // One friend's row; true when clicked.
 bool invite_row(const RowLook& look, const social::UserSummary& user, std::string_view right, ImU32 right_colour,
-                hub::Hub& hub, const toolkit::Context& ctx)
+                const hub::Hub& hub, const toolkit::Context& ctx, ui::Actions& actions)
 {
     ImDrawList* list = ImGui::GetWindowDrawList();
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
@@ -42,7 +42,7 @@ bool invite_row(const RowLook& look, const social::UserSummary& user, std::strin
     const ImVec2 c(top.x + look.avatar_left + look.avatar / 2, cy);
     const float half = look.avatar / 2;
     friends::draw_avatar(ctx, list, {ImVec2(c.x - half, c.y - half), ImVec2(c.x + half, c.y + half)}, hub, user,
-                         user.avatar_frame, false);
+                         user.avatar_frame, false, actions);
     const ImVec2 dot(c.x + look.avatar / 2 - look.dot_in, c.y + look.avatar / 2 - look.dot_in);
     list->AddCircleFilled(dot, look.ring, ui::style::dialog, 16);
     list->AddCircleFilled(dot, look.dot, ui::style::players_dot, 16);
@@ -73,7 +73,7 @@ void note(const std::string& text, float size, const toolkit::Context& ctx)
 
 } // namespace
 
-void party_invite_panel(const social::Friends& friends, const social::Party& party, hub::Hub& hub,
+void party_invite_panel(const social::Friends& friends, const social::Party& party, const hub::Hub& hub,
                         ui::Actions& actions, const toolkit::Context& ctx)
 {
     ImGui::Dummy(ImVec2(240, 0));
@@ -94,13 +94,13 @@ void party_invite_panel(const social::Friends& friends, const social::Party& par
         const bool invited = std::any_of(party.invites.begin(), party.invites.end(),
                                          [&](const social::Pending& p) { return p.to.id == f->id; });
         const std::string_view right = busy ? "Sending…" : invited ? "Invited ✓" : "Invite";
-        if (invite_row(party_row, *f, right, busy || invited ? ui::style::text_dim : ui::style::accent, hub, ctx) && !busy)
+        if (invite_row(party_row, *f, right, busy || invited ? ui::style::text_dim : ui::style::accent, hub, ctx, actions) && !busy)
             push_action(actions, PartyAction{PartyAction::Invite{f->id}});
     }
 }
 
 void lobby_invite_panel(const launcher::LauncherApp& app, const std::string& app_id, const social::Friends& friends,
-                        hub::Hub& hub, ui::Actions& actions, const toolkit::Context& ctx)
+                        const hub::Hub& hub, ui::Actions& actions, const toolkit::Context& ctx)
 {
     ImGui::Dummy(ImVec2(280, 0));
     heading(fmt::format("INVITE TO {}", util::to_upper(ui::app_name(app.apps, app_id))), ctx);
@@ -126,7 +126,7 @@ void lobby_invite_panel(const launcher::LauncherApp& app, const std::string& app
         const bool busy = hub.is_busy(fmt::format("invite:{}:{}", f->id, app_id));
         const bool sent = hub.is_invite_sent(f->id, app_id);
         const std::string_view right = busy ? "Sending…" : sent ? "Invited ✓" : "Invite";
-        if (invite_row(lobby_row, *f, right, busy || sent ? ui::style::text_dim : ui::style::accent, hub, ctx) && !busy)
+        if (invite_row(lobby_row, *f, right, busy || sent ? ui::style::text_dim : ui::style::accent, hub, ctx, actions) && !busy)
             actions.push_back(launcher::UiAction::Social{
                 launcher::SocialAction{launcher::SocialAction::InviteToLobby{app_id, f->id}}});
     }

@@ -18,11 +18,11 @@ struct Party;
 namespace party {
 
 // The "+" slot's popup: online friends outside the party, at most 10.
-void party_invite_panel(const social::Friends& friends, const social::Party& party, hub::Hub& hub,
+void party_invite_panel(const social::Friends& friends, const social::Party& party, const hub::Hub& hub,
                         ui::Actions& actions, const toolkit::Context& ctx);
 
 // A game page's "Invite friend…" popup: every online friend, and a note on what they will join.
 void lobby_invite_panel(const launcher::LauncherApp& app, const std::string& app_id, const social::Friends& friends,
-                        hub::Hub& hub, ui::Actions& actions, const toolkit::Context& ctx);
+                        const hub::Hub& hub, ui::Actions& actions, const toolkit::Context& ctx);
 
 } // namespace party

@@ -39,11 +39,11 @@ bool member_in_game(const social::UserSummary& member, const std::optional<std::
 }
 
 // An invitee's face: their avatar dimmed, then everything it painted at 45 % opacity.
-void paint_pending_face(const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect rect, hub::Hub& hub,
-                        const social::UserSummary& invitee)
+void paint_pending_face(const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect rect, const hub::Hub& hub,
+                        const social::UserSummary& invitee, ui::Actions& actions)
 {
     const int first = list->VtxBuffer.Size;
-    friends::draw_avatar(ctx, list, rect, hub, invitee, invitee.avatar_frame, true);
+    friends::draw_avatar(ctx, list, rect, hub, invitee, invitee.avatar_frame, true, actions);
     for (int i = first; i < list->VtxBuffer.Size; ++i) {
         ImU32& col = list->VtxBuffer[i].col;
         const auto alpha = static_cast<unsigned>(std::lround(((col >> IM_COL32_A_SHIFT) & 0xff) * pending_opacity));
@@ -201,7 +201,7 @@ void game_menu(const social::Party& party, const launcher::LauncherApp& app, ui:
 
 // ---- the face row -------------------------------------------------------------------------
 
-void draw_faces(float width, const social::Party& party, ui::Actions& actions, hub::Hub& hub, std::int64_t me,
+void draw_faces(float width, const social::Party& party, ui::Actions& actions, const hub::Hub& hub, std::int64_t me,
                 bool leader, const toolkit::Context& ctx)
 {
     ImDrawList* list = ImGui::GetWindowDrawList();
@@ -223,7 +223,7 @@ void draw_faces(float width, const social::Party& party, ui::Actions& actions, h
         const bool hovered = ImGui::IsItemHovered();
         const bool secondary = ImGui::IsItemClicked(ImGuiMouseButton_Right);
         if (hovered) list->AddCircleFilled(c, 18, ui::style::hover, 32);
-        friends::draw_avatar(ctx, list, face_rect(c), hub, m, m.avatar_frame, !m.presence.online);
+        friends::draw_avatar(ctx, list, face_rect(c), hub, m, m.avatar_frame, !m.presence.online, actions);
         const bool playing = member_in_game(m, target);
         if (playing) {
             const ImVec2 dot(c.x + 15 - 4, c.y + 15 - 4);
@@ -260,7 +260,7 @@ void draw_faces(float width, const social::Party& party, ui::Actions& actions, h
         ImGui::SetCursorScreenPos(ImVec2(c.x - 15, c.y - 15));
         ImGui::InvisibleButton("face", ImVec2(30, 30), ImGuiButtonFlags_MouseButtonRight);
         const bool hovered = ImGui::IsItemHovered();
-        paint_pending_face(ctx, list, face_rect(c), hub, p.to);
+        paint_pending_face(ctx, list, face_rect(c), hub, p.to, actions);
         list->AddCircle(c, 16.5f, ui::style::invited_ring, 32, 1);
         if (hovered) ImGui::SetTooltip("%s · Invited", p.to.display_name.c_str());
         if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) ImGui::OpenPopup("party-pending-menu");
@@ -316,7 +316,7 @@ void draw_faces(float width, const social::Party& party, ui::Actions& actions, h
 // ---- the game row -------------------------------------------------------------------------
 
 void draw_game_row(float width, const social::Party& party, ui::Actions& actions, const launcher::LauncherApp& app,
-                   hub::Hub& hub, bool leader, const toolkit::Context& ctx)
+                   const hub::Hub& hub, bool leader, const toolkit::Context& ctx)
 {
     ImDrawList* list = ImGui::GetWindowDrawList();
     const ImVec2 top = ImGui::GetCursorScreenPos();
@@ -368,7 +368,7 @@ void draw_game_row(float width, const social::Party& party, ui::Actions& actions
 } // namespace
 
 void draw_panel(float width, const social::Party& party, ui::Actions& actions, const launcher::LauncherApp& app,
-                hub::Hub& hub, std::int64_t me, bool leader, const toolkit::Context& ctx)
+                const hub::Hub& hub, std::int64_t me, bool leader, const toolkit::Context& ctx)
 {
     const float inner = std::max(width - 20, 1.0f);
     ImGui::PushID("party-panel");

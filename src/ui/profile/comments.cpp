@@ -86,7 +86,7 @@ bool post_button(const toolkit::Context& ctx, bool posting, bool disabled)
     return clicked && !disabled;
 }
 
-void comment_delete_controls(const toolkit::Context& ctx, hub::Hub& hub, const social::Comment& comment,
+void comment_delete_controls(const toolkit::Context& ctx, const hub::Hub& hub, const social::Comment& comment,
                              ui::Actions& actions, const hub::ProfileView& view, std::int64_t owner)
 {
     // Right to left from the column's right edge: the report menu, then the delete controls.
@@ -140,7 +140,7 @@ void comment_delete_controls(const toolkit::Context& ctx, hub::Hub& hub, const s
     ImGui::PopID();
 }
 
-void comment_text_column(const toolkit::Context& ctx, hub::Hub& hub, const social::Comment& comment,
+void comment_text_column(const toolkit::Context& ctx, const hub::Hub& hub, const social::Comment& comment,
                          ui::Actions& actions, std::int64_t now, const hub::ProfileView& view, std::int64_t owner)
 {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 3));
@@ -174,7 +174,7 @@ void comment_text_column(const toolkit::Context& ctx, hub::Hub& hub, const socia
     ImGui::PopStyleVar();
 }
 
-void draw_comment_row(const toolkit::Context& ctx, hub::Hub& hub, const social::Comment& comment,
+void draw_comment_row(const toolkit::Context& ctx, const hub::Hub& hub, const social::Comment& comment,
                       ui::Actions& actions, std::int64_t now, const hub::ProfileView& view, std::int64_t owner)
 {
     ImGui::PushID(static_cast<int>(comment.id));
@@ -183,7 +183,7 @@ void draw_comment_row(const toolkit::Context& ctx, hub::Hub& hub, const social::
     const ui::Rect avatar{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
     ImGui::PopID();
     friends::draw_avatar(ctx, ImGui::GetWindowDrawList(), avatar, hub, comment.author,
-                                  comment.author.avatar_frame, false);
+                                  comment.author.avatar_frame, false, actions);
     if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     if (clicked) push_social(actions, launcher::SocialAction::OpenProfile{comment.author.id});
     ImGui::SameLine(0, 4);
@@ -192,7 +192,7 @@ void draw_comment_row(const toolkit::Context& ctx, hub::Hub& hub, const social::
     ImGui::EndGroup();
 }
 
-void draw_comments(const toolkit::Context& ctx, hub::Hub& hub, const social::Profile& fetched,
+void draw_comments(const toolkit::Context& ctx, const hub::Hub& hub, const social::Profile& fetched,
                    hub::ProfileView& view, ui::Actions& actions)
 {
     const std::int64_t owner = fetched.user.id;

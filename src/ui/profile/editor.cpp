@@ -335,8 +335,8 @@ void draw_featured_apps(const toolkit::Context& ctx, const Apps& apps, std::vect
     });
 }
 
-void draw_editor(const toolkit::Context& ctx, bool enabled, hub::ProfileDraft& draft, hub::Hub& hub,
-                 const social::Profile& saved, const social::Catalog* catalog, const Apps& apps)
+void draw_editor(const toolkit::Context& ctx, bool enabled, hub::ProfileDraft& draft, const hub::Hub& hub,
+                 const social::Profile& saved, const social::Catalog* catalog, const Apps& apps, launcher::Actions& actions)
 {
     ImGui::PushID("profile-editor");
     ImGui::BeginDisabled(!enabled);
@@ -349,15 +349,15 @@ void draw_editor(const toolkit::Context& ctx, bool enabled, hub::ProfileDraft& d
     editor_space(14);
 
     section_heading(ctx, "Look");
-    draw_picture_picker(ctx, hub, saved, draft);
+    draw_picture_picker(ctx, hub, saved, draft, actions);
     field_label(ctx, "Avatar frame");
-    draw_frame_picker(ctx, hub, saved, draft, catalog);
+    draw_frame_picker(ctx, hub, saved, draft, catalog, actions);
     hint_text(ctx, "Frames unlock with badges.");
     editor_space(14);
     field_label(ctx, "Featured badges");
     draw_featured_badges_editor(ctx, apps, draft);
     editor_space(14);
-    draw_banner_editor(ctx, apps, saved, draft, hub);
+    draw_banner_editor(ctx, apps, saved, draft, hub, actions);
     editor_space(14);
 
     section_heading(ctx, "Showcase");
@@ -375,13 +375,13 @@ void draw_editor(const toolkit::Context& ctx, bool enabled, hub::ProfileDraft& d
     ImGui::PopID();
 }
 
-void draw_editor_panel(const toolkit::Context& ctx, bool saving, hub::ProfileDraft& draft, hub::Hub& hub,
+void draw_editor_panel(const toolkit::Context& ctx, bool saving, hub::ProfileDraft& draft, const hub::Hub& hub,
                        const social::Profile& saved, const social::Catalog* catalog, const Apps& apps,
                        const std::optional<std::string>& save_error, launcher::Actions& actions)
 {
     ImGui::BeginGroup();
     ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x);
-    draw_editor(ctx, !saving, draft, hub, saved, catalog, apps);
+    draw_editor(ctx, !saving, draft, hub, saved, catalog, apps, actions);
     editor_space(16);
     const Validation validation = hub::validate_profile_edit(draft, catalog);
     const toolkit::FontId font{toolkit::proportional, 13};
@@ -398,7 +398,7 @@ void draw_editor_panel(const toolkit::Context& ctx, bool saving, hub::ProfileDra
     ImGui::EndGroup();
 }
 
-void draw_editor_card(const launcher::LauncherApp& app, hub::Hub& hub, const social::Profile& profile,
+void draw_editor_card(const launcher::LauncherApp& app, const hub::Hub& hub, const social::Profile& profile,
                       hub::ProfileDraft& draft, const toolkit::Context& ctx, launcher::Actions& actions)
 {
     const hub::ProfileSaveStatus status = hub.profile_save_status();

@@ -43,8 +43,8 @@ using Apps = std::vector<launcher::LibraryEntry>;
 // ---- the editor body (editor.cpp) ---------------------------------------------------------
 
 // `enabled` is false while a save is in flight: everything is drawn greyed and ignores input.
-void draw_editor(const toolkit::Context& ctx, bool enabled, hub::ProfileDraft& draft, hub::Hub& hub,
-                 const social::Profile& saved, const social::Catalog* catalog, const Apps& apps);
+void draw_editor(const toolkit::Context& ctx, bool enabled, hub::ProfileDraft& draft, const hub::Hub& hub,
+                 const social::Profile& saved, const social::Catalog* catalog, const Apps& apps, launcher::Actions& actions);
 
 // The accent palette in display order; "Default" (no colour) comes before it.
 struct AccentSwatch {
@@ -92,18 +92,18 @@ ui::Response draw_featured_app_toggle(const toolkit::Context& ctx, std::string_v
 // ---- the panel and its card ---------------------------------------------------------------
 
 // The body, the check's sentence, the save error and the Save/Cancel row.
-void draw_editor_panel(const toolkit::Context& ctx, bool saving, hub::ProfileDraft& draft, hub::Hub& hub,
+void draw_editor_panel(const toolkit::Context& ctx, bool saving, hub::ProfileDraft& draft, const hub::Hub& hub,
                        const social::Profile& saved, const social::Catalog* catalog, const Apps& apps,
                        const std::optional<std::string>& save_error, launcher::Actions& actions);
 // The framed card around the panel, at most 660 px wide, reading the save status and the
 // catalogue from the hub.
-void draw_editor_card(const launcher::LauncherApp& app, hub::Hub& hub, const social::Profile& profile,
+void draw_editor_card(const launcher::LauncherApp& app, const hub::Hub& hub, const social::Profile& profile,
                       hub::ProfileDraft& draft, const toolkit::Context& ctx, launcher::Actions& actions);
 
 // ---- the banner block (editor_banner.cpp) -------------------------------------------------
 
 void draw_banner_editor(const toolkit::Context& ctx, const Apps& apps, const social::Profile& saved,
-                        hub::ProfileDraft& draft, hub::Hub& hub);
+                        hub::ProfileDraft& draft, const hub::Hub& hub, launcher::Actions& actions);
 void draw_banner_app_row(const toolkit::Context& ctx, std::optional<std::string>& banner_app,
                          social::BannerSource& banner_source, const Apps& apps);
 // The crop window's geometry over a picture of `art` pixels, for a window `window_width` wide.
@@ -120,13 +120,13 @@ void draw_banner_crop(const toolkit::Context& ctx, ImTextureID art, ImVec2 art_s
 
 // ---- the frame and featured badge pickers (editor_pickers.cpp) ----------------------------
 
-void draw_frame_picker(const toolkit::Context& ctx, hub::Hub& hub, const social::Profile& saved,
-                       hub::ProfileDraft& draft, const social::Catalog* catalog);
-void draw_frame_choices(const toolkit::Context& ctx, hub::Hub& hub, const social::Profile& saved,
-                        hub::ProfileDraft& draft, const social::Catalog& catalog);
-ui::Response draw_frame_option(const toolkit::Context& ctx, hub::Hub& hub, const social::Profile& saved, bool selected,
+void draw_frame_picker(const toolkit::Context& ctx, const hub::Hub& hub, const social::Profile& saved,
+                       hub::ProfileDraft& draft, const social::Catalog* catalog, launcher::Actions& actions);
+void draw_frame_choices(const toolkit::Context& ctx, const hub::Hub& hub, const social::Profile& saved,
+                        hub::ProfileDraft& draft, const social::Catalog& catalog, launcher::Actions& actions);
+ui::Response draw_frame_option(const toolkit::Context& ctx, const hub::Hub& hub, const social::Profile& saved, bool selected,
                                bool unlocked, const social::CatalogFrame& frame,
-                               const std::optional<std::string>& unlock_text);
+                               const std::optional<std::string>& unlock_text, launcher::Actions& actions);
 void draw_frames_loading(const toolkit::Context& ctx);
 void draw_featured_badges_editor(const toolkit::Context& ctx, const Apps& apps, hub::ProfileDraft& draft);
 void draw_badge_toggles(const toolkit::Context& ctx, const Apps& apps, hub::ProfileDraft& draft);

@@ -93,7 +93,7 @@ void draw_banner_app_row(const toolkit::Context& ctx, std::optional<std::string>
 }
 
 void draw_banner_editor(const toolkit::Context& ctx, const Apps& apps, const social::Profile& saved,
-                        hub::ProfileDraft& draft, hub::Hub& hub)
+                        hub::ProfileDraft& draft, const hub::Hub& hub, launcher::Actions& actions)
 {
     (void)hub;
     field_label(ctx, "Banner");

@@ -38,9 +38,9 @@ void draw_frames_loading(const toolkit::Context& ctx)
     ui::label(ctx, ui::styled_text("Loading frames…", toolkit::FontId{toolkit::proportional, 13}, text_dim));
 }
 
-ui::Response draw_frame_option(const toolkit::Context& ctx, hub::Hub& hub, const social::Profile& saved, bool selected,
+ui::Response draw_frame_option(const toolkit::Context& ctx, const hub::Hub& hub, const social::Profile& saved, bool selected,
                                bool unlocked, const social::CatalogFrame& frame,
-                               const std::optional<std::string>& unlock_text)
+                               const std::optional<std::string>& unlock_text, launcher::Actions& actions)
 {
     ui::Response r;
     const ImVec2 pos = ImGui::GetCursorScreenPos();
@@ -58,7 +58,7 @@ ui::Response draw_frame_option(const toolkit::Context& ctx, hub::Hub& hub, const
 
     const ImVec2 c(pos.x + 56, pos.y + 32);
     friends::draw_avatar(ctx, list, toolkit::Rect{ImVec2(c.x - 20, c.y - 20), ImVec2(c.x + 20, c.y + 20)},
-                                  hub, saved.user, frame.id, !unlocked);
+                                  hub, saved.user, frame.id, !unlocked, actions);
     if (!unlocked) {
         list->AddCircleFilled(c, 20, ui::style::from_premultiplied(8, 8, 9, 128));
         paint_lock_icon(list, c);
@@ -89,8 +89,8 @@ ui::Response draw_frame_option(const toolkit::Context& ctx, hub::Hub& hub, const
     return r;
 }
 
-void draw_frame_choices(const toolkit::Context& ctx, hub::Hub& hub, const social::Profile& saved,
-                        hub::ProfileDraft& draft, const social::Catalog& catalog)
+void draw_frame_choices(const toolkit::Context& ctx, const hub::Hub& hub, const social::Profile& saved,
+                        hub::ProfileDraft& draft, const social::Catalog& catalog, launcher::Actions& actions)
 {
     frame_cards_row([&](WrapRow& row) {
         for (const social::CatalogFrame& frame : catalog.frames) {
@@ -99,16 +99,16 @@ void draw_frame_choices(const toolkit::Context& ctx, hub::Hub& hub, const social
             const std::optional<std::string> unlock =
                 unlocked ? std::nullopt : cosmetics::unlock_text(catalog.badges, frame);
             row.next(112);
-            if (draw_frame_option(ctx, hub, saved, selected, unlocked, frame, unlock).clicked)
+            if (draw_frame_option(ctx, hub, saved, selected, unlocked, frame, unlock, actions).clicked)
                 draft.avatar_frame = frame.id;
         }
     });
 }
 
-void draw_frame_picker(const toolkit::Context& ctx, hub::Hub& hub, const social::Profile& saved,
-                       hub::ProfileDraft& draft, const social::Catalog* catalog)
+void draw_frame_picker(const toolkit::Context& ctx, const hub::Hub& hub, const social::Profile& saved,
+                       hub::ProfileDraft& draft, const social::Catalog* catalog, launcher::Actions& actions)
 {
-    if (catalog && !catalog->frames.empty()) draw_frame_choices(ctx, hub, saved, draft, *catalog);
+    if (catalog && !catalog->frames.empty()) draw_frame_choices(ctx, hub, saved, draft, *catalog, actions);
     else draw_frames_loading(ctx);
 }
 

@@ -13,6 +13,7 @@
 #include "ui/kit.hpp"
 #include "ui/profile/editor.hpp"
 #include "ui/profile/editor_pieces.hpp"
+#include "ui/social_hub.hpp"
 #include "ui/social_pictures.hpp"
 #include "ui/style/style.hpp"
 #include "util/text.hpp"
@@ -89,8 +90,8 @@ std::optional<std::string> selected_gamerpic(const hub::ProfileDraft& draft, con
     return std::nullopt;
 }
 
-void draw_grid(const toolkit::Context& ctx, float width, const std::vector<social::AvatarPack>& packs, hub::Hub& hub,
-               const std::optional<std::string>& selected, const GridGeometry& grid, hub::AvatarChoice& avatar)
+void draw_grid(const toolkit::Context& ctx, float width, const std::vector<social::AvatarPack>& packs, const hub::Hub& hub,
+               const std::optional<std::string>& selected, const GridGeometry& grid, hub::AvatarChoice& avatar, launcher::Actions& actions)
 {
     ImDrawList* list = ImGui::GetWindowDrawList();
     for (std::size_t p = 0; p < packs.size(); ++p) {
@@ -162,7 +163,7 @@ void draw_grid(const toolkit::Context& ctx, float width, const std::vector<socia
             const ImVec2 c(cell.min.x + grid.cell / 2, cell.min.y + grid.cell / 2);
             const ImVec2 smin(c.x - r, c.y - r), smax(c.x + r, c.y + r);
             list->AddCircleFilled(c, r, ui::style::blend(ui::style::panel, ui::style::hover, 0.4 + 0.6 * cell.t));
-            if (const toolkit::Texture* texture = ui::avatar_texture(ctx, hub, pic.url)) {
+            if (const toolkit::Texture* texture = ui::avatar_texture(ctx, hub, pic.url, actions)) {
                 const ImU32 tint = pack.available ? IM_COL32_WHITE : ui::style::locked_picture;
                 list->AddImageRounded(texture->id(), smin, smax, ImVec2(0, 0), ImVec2(1, 1), tint, std::round(r));
             }
@@ -188,8 +189,8 @@ void draw_grid(const toolkit::Context& ctx, float width, const std::vector<socia
 namespace profile {
 namespace {
 
-void draw_account_card(const toolkit::Context& ctx, hub::Hub& hub, const social::Profile& saved,
-                       const social::AvatarPacks& packs, bool selected, hub::AvatarChoice& avatar)
+void draw_account_card(const toolkit::Context& ctx, const hub::Hub& hub, const social::Profile& saved,
+                       const social::AvatarPacks& packs, bool selected, hub::AvatarChoice& avatar, launcher::Actions& actions)
 {
     const float width = std::min(ImGui::GetContentRegionAvail().x, 340.0f);
     const ImVec2 pos = ImGui::GetCursorScreenPos();
@@ -206,7 +207,7 @@ void draw_account_card(const toolkit::Context& ctx, hub::Hub& hub, const social:
     social::UserSummary user = saved.user;
     user.avatar_url = packs.provider_avatar_url;
     friends::draw_avatar(ctx, list, toolkit::Rect{ImVec2(pos.x + 14, cy - 18), ImVec2(pos.x + 50, cy + 18)}, hub, user,
-                         "none", false);
+                         "none", false, actions);
     const float left = pos.x + 50 + 14;
     const std::string title = fmt::format("Use my {} picture", gamerpics::account_word(saved.user.id));
     const toolkit::FontId title_font = ui::semibold_font(13.5f);
@@ -230,10 +231,10 @@ void draw_pictures_loading(const toolkit::Context& ctx)
     ui::label(ctx, ui::styled_text("Loading pictures…", toolkit::FontId{toolkit::proportional, 13}, ui::style::text_dim));
 }
 
-void draw_picture_picker(const toolkit::Context& ctx, hub::Hub& hub, const social::Profile& saved,
-                         hub::ProfileDraft& draft)
+void draw_picture_picker(const toolkit::Context& ctx, const hub::Hub& hub, const social::Profile& saved,
+                         hub::ProfileDraft& draft, launcher::Actions& actions)
 {
-    const std::optional<social::AvatarPacks> packs = hub.avatars();
+    const std::optional<social::AvatarPacks> packs = ui::take(actions, hub.avatars());
     if (!packs) {
         draw_pictures_loading(ctx);
         ImGui::Dummy(ImVec2(0, 14));
@@ -243,7 +244,7 @@ void draw_picture_picker(const toolkit::Context& ctx, hub::Hub& hub, const socia
     ImGui::PushID("picture");
     field_label(ctx, "Profile picture");
     const std::optional<std::string> selected = gamerpics::selected_gamerpic(draft, saved, *packs);
-    draw_account_card(ctx, hub, saved, *packs, !selected, draft.avatar);
+    draw_account_card(ctx, hub, saved, *packs, !selected, draft.avatar, actions);
     ImGui::Dummy(ImVec2(0, 10));
 
     const float width = ImGui::GetContentRegionAvail().x;
@@ -255,7 +256,7 @@ void draw_picture_picker(const toolkit::Context& ctx, hub::Hub& hub, const socia
     // The fades, not a scroll bar, say there is more: a bar would cover the last column.
     ImGui::BeginChild("gamerpics", ImVec2(width, height), ImGuiChildFlags_None,
                       ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
-    gamerpics::draw_grid(ctx, width, packs->packs, hub, selected, grid, draft.avatar);
+    gamerpics::draw_grid(ctx, width, packs->packs, hub, selected, grid, draft.avatar, actions);
     scroll = ImGui::GetScrollY();
     below = ImGui::GetScrollMaxY() - scroll;
     ImGui::EndChild();

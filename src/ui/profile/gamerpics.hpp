@@ -43,15 +43,15 @@ std::optional<std::string> selected_gamerpic(const hub::ProfileDraft& draft, con
                                              const social::AvatarPacks& packs);
 
 // The scroll area's body: every pack's header and grid; a click changes the draft's picture.
-void draw_grid(const toolkit::Context& ctx, float width, const std::vector<social::AvatarPack>& packs, hub::Hub& hub,
-               const std::optional<std::string>& selected, const GridGeometry& grid, hub::AvatarChoice& avatar);
+void draw_grid(const toolkit::Context& ctx, float width, const std::vector<social::AvatarPack>& packs, const hub::Hub& hub,
+               const std::optional<std::string>& selected, const GridGeometry& grid, hub::AvatarChoice& avatar, launcher::Actions& actions);
 
 } // namespace gamerpics
 
 namespace profile {
 
-void draw_picture_picker(const toolkit::Context& ctx, hub::Hub& hub, const social::Profile& saved,
-                         hub::ProfileDraft& draft);
+void draw_picture_picker(const toolkit::Context& ctx, const hub::Hub& hub, const social::Profile& saved,
+                         hub::ProfileDraft& draft, launcher::Actions& actions);
 void draw_pictures_loading(const toolkit::Context& ctx);
 
 } // namespace profile

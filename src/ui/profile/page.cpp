@@ -30,6 +30,7 @@
 #include "ui/profile/editor.hpp"
 #include "ui/profile/people.hpp"
 #include "ui/safety/menus.hpp"
+#include "ui/social_hub.hpp"
 #include "ui/style/style.hpp"
 
 namespace profile {
@@ -46,11 +47,11 @@ void hspace(float width)
     ImGui::SameLine(0, 0);
 }
 
-// Whether a save of the editor's draft was reported done; resets the report.
-bool take_profile_saved(hub::Hub& hub)
+// Whether a save of the editor's draft was reported done; the drain resets the report.
+bool take_profile_saved(const hub::Hub& hub, ui::Actions& actions)
 {
     if (hub.profile_save_status().kind != hub::ProfileSaveStatus::Kind::Saved) return false;
-    hub.clear_profile_save_status();
+    push_social(actions, launcher::SocialAction::ProfileSavedSeen{});
     return true;
 }
 
@@ -59,7 +60,7 @@ void back_button(const toolkit::Context& ctx, ImDrawList* list, ImVec2 origin, u
     if (ui::back_to_library_button(ctx, list, origin).clicked) actions.push_back(ui::UiAction::OpenApp{std::nullopt});
 }
 
-void draw_loading(const toolkit::Context& ctx, hub::Hub& hub, std::int64_t user)
+void draw_loading(const toolkit::Context& ctx, const hub::Hub& hub, std::int64_t user)
 {
     if (const auto error = hub.user_error(user)) {
         const ImVec2 size = ui::text_size(ctx, *error, {toolkit::proportional, 14});
@@ -71,7 +72,7 @@ void draw_loading(const toolkit::Context& ctx, hub::Hub& hub, std::int64_t user)
     ui::spinner(ctx, 28, ui::style::text_secondary);
 }
 
-void loading_state(const toolkit::Context& ctx, hub::Hub& hub, std::int64_t user, ui::Actions& actions)
+void loading_state(const toolkit::Context& ctx, const hub::Hub& hub, std::int64_t user, ui::Actions& actions)
 {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
@@ -158,7 +159,7 @@ bool begin_menu(const char* id, float width)
 
 // The header's safety menu at the row's next place, as wide as it was the frame before (the block
 // state changes its width); keeps this frame's width for the next.
-void safety_menu(const toolkit::Context& ctx, hub::Hub& hub, const social::UserSummary& user, RightToLeft& at,
+void safety_menu(const toolkit::Context& ctx, const hub::Hub& hub, const social::UserSummary& user, RightToLeft& at,
                   ui::Actions& actions)
 {
     const toolkit::Id id = toolkit::make_id(toolkit::make_id("profile-safety-menu"), static_cast<std::uint64_t>(user.id));
@@ -175,14 +176,14 @@ struct ButtonRow {
     bool empty = true;
 };
 
-ButtonRow button_row(const toolkit::Context& ctx, const launcher::LauncherApp& app, hub::Hub& hub,
+ButtonRow button_row(const toolkit::Context& ctx, const launcher::LauncherApp& app, const hub::Hub& hub,
                      const social::Profile& shown, const hub::ProfileView& view, bool is_self, ImU32 accent,
                      ui::Rect rect, ui::Actions& actions)
 {
     const std::int64_t user = shown.user.id;
     HeaderFacts facts{shown.friendship};
     facts.editing = view.editor.has_value();
-    facts.blocked = hub.is_blocked(user);
+    facts.blocked = ui::take(actions, hub.is_blocked(user));
     facts.busy = hub.is_busy(fmt::format("friend:{}", user));
     facts.new_comments = is_self ? hub.new_comment_count() : 0;
     facts.online = shown.user.presence.online;
@@ -274,7 +275,7 @@ ButtonRow button_row(const toolkit::Context& ctx, const launcher::LauncherApp& a
     return out;
 }
 
-void header(const toolkit::Context& ctx, launcher::LauncherApp& app, hub::Hub& hub, const social::Profile& shown,
+void header(const toolkit::Context& ctx, launcher::LauncherApp& app, const hub::Hub& hub, const social::Profile& shown,
             ImU32 accent, const hub::ProfileView& view, bool is_self, ui::Actions& actions)
 {
     banner(ctx, app, shown, accent, actions);
@@ -289,7 +290,7 @@ void header(const toolkit::Context& ctx, launcher::LauncherApp& app, hub::Hub& h
     const ImVec2 ac(L + 92, y0 - 4);
     const ui::Rect avatar{ImVec2(ac.x - 52, ac.y - 52), ImVec2(ac.x + 52, ac.y + 52)};
     list->AddCircleFilled(ac, framed ? 62.28f : 56.0f, banner_floor, 64);
-    friends::draw_avatar(ctx, list, avatar, hub, shown.user, shown.user.avatar_frame, false);
+    friends::draw_avatar(ctx, list, avatar, hub, shown.user, shown.user.avatar_frame, false, actions);
     if (shown.user.presence.online) {
         const ImVec2 dot(avatar.max.x - 5.6f, avatar.max.y - 5.6f);
         list->AddCircleFilled(dot, 10, banner_floor);
@@ -361,26 +362,27 @@ void draw_about(const toolkit::Context& ctx, const social::Profile& profile)
                                              {toolkit::proportional, 12}, ui::style::text_dim));
 }
 
-void draw_sections(const toolkit::Context& ctx, float column, launcher::LauncherApp& app, hub::Hub& hub,
+void draw_sections(const toolkit::Context& ctx, float column, launcher::LauncherApp& app, const hub::Hub& hub,
                    const social::Profile& shown, hub::ProfileView& view, const social::Profile& fetched, ImU32 accent,
                    ui::Actions& actions)
 {
     ImGui::BeginChild("sections", ImVec2(column, 0), ImGuiChildFlags_AutoResizeY,
                       ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
     draw_badges(ctx, app, shown);
-    games::best_ranks(app, hub, fetched.user.id, ctx);
-    if (const auto achievements = hub.user_achievements(fetched.user.id); achievements && !achievements->recent.empty()) {
+    games::best_ranks(app, hub, fetched.user.id, ctx, actions);
+    if (const auto achievements = ui::take(actions, hub.user_achievements(fetched.user.id));
+        achievements && !achievements->recent.empty()) {
         space(28);
         achievements::draw_recent(app, ctx, std::min(ImGui::GetContentRegionAvail().x, 760.0f), *achievements,
                                   actions);
     }
-    draw_progression(ctx, hub, fetched, app, accent);
+    draw_progression(ctx, hub, fetched, app, accent, actions);
     draw_play_time(ctx, app, fetched, accent);
     draw_comments(ctx, hub, fetched, view, actions);
     ImGui::EndChild();
 }
 
-void draw_body(const toolkit::Context& ctx, launcher::LauncherApp& app, hub::Hub& hub, hub::ProfileView& view,
+void draw_body(const toolkit::Context& ctx, launcher::LauncherApp& app, const hub::Hub& hub, hub::ProfileView& view,
                const social::Profile& fetched, const social::Profile& shown, bool is_self, ImU32 accent,
                ui::Actions& actions)
 {
@@ -467,8 +469,8 @@ std::vector<Control> header_controls(const HeaderFacts& f)
 void draw_page(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
     if (!app.hub) return;
-    hub::Hub& hub = *app.hub;
-    std::optional<hub::ProfileView> taken = std::exchange(hub.profile_view(), std::nullopt);
+    const hub::Hub& hub = *app.hub;
+    std::optional<hub::ProfileView> taken = std::exchange(app.hub->profile_view(), std::nullopt);
     if (!taken) return;
     hub::ProfileView& view = *taken;
     const std::optional<social::Profile> fetched = hub.profile(view.user);
@@ -487,8 +489,11 @@ void draw_page(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Acti
     } else {
         const bool is_self = fetched->friendship == social::Relation::Self;
         if (!is_self) view.editor.reset();
-        else if (view.editor && take_profile_saved(hub)) view.editor.reset();
-        if (hub.take_comment_posted(view.user)) view.comment_draft.clear();
+        else if (view.editor && take_profile_saved(hub, actions)) view.editor.reset();
+        if (hub.comment_posted(view.user)) {
+            view.comment_draft.clear();
+            push_social(actions, launcher::SocialAction::CommentPostedSeen{view.user});
+        }
         // While editing, the header, the showcase and the badges show the draft (the editor's
         // preview); everything else shows the profile as fetched.
         const social::Profile shown = view.editor ? hub::preview_profile(*view.editor, *fetched) : *fetched;
@@ -500,7 +505,7 @@ void draw_page(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Acti
     ImGui::PopID();
 
     // Something that opened another profile during the frame wins over the view taken out.
-    if (!hub.profile_view()) hub.profile_view() = std::move(taken);
+    if (!app.hub->profile_view()) app.hub->profile_view() = std::move(taken);
 }
 
 } // namespace profile

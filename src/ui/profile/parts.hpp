@@ -92,8 +92,8 @@ float level_fraction(const social::TrackProgress& track);
 std::optional<std::string> mastery_line(const std::vector<social::TrackProgress>& tracks);
 // "{xp} XP · {next} XP for the next level", or "… · top level".
 std::string progression_tooltip(const social::TrackProgress& track);
-void draw_progression(const toolkit::Context& ctx, hub::Hub& hub, const social::Profile& fetched,
-                      const launcher::LauncherApp& app, ImU32 accent);
+void draw_progression(const toolkit::Context& ctx, const hub::Hub& hub, const social::Profile& fetched,
+                      const launcher::LauncherApp& app, ImU32 accent, ui::Actions& actions);
 
 // ---- Showcase ----------------------------------------------------------------------------
 
@@ -146,13 +146,13 @@ struct PostRow {
 };
 PostRow post_row(std::string_view draft, bool posting);
 
-void draw_comments(const toolkit::Context& ctx, hub::Hub& hub, const social::Profile& fetched,
+void draw_comments(const toolkit::Context& ctx, const hub::Hub& hub, const social::Profile& fetched,
                    hub::ProfileView& view, ui::Actions& actions);
-void draw_comment_row(const toolkit::Context& ctx, hub::Hub& hub, const social::Comment& comment,
+void draw_comment_row(const toolkit::Context& ctx, const hub::Hub& hub, const social::Comment& comment,
                       ui::Actions& actions, std::int64_t now, const hub::ProfileView& view, std::int64_t owner);
-void comment_text_column(const toolkit::Context& ctx, hub::Hub& hub, const social::Comment& comment,
+void comment_text_column(const toolkit::Context& ctx, const hub::Hub& hub, const social::Comment& comment,
                          ui::Actions& actions, std::int64_t now, const hub::ProfileView& view, std::int64_t owner);
-void comment_delete_controls(const toolkit::Context& ctx, hub::Hub& hub, const social::Comment& comment,
+void comment_delete_controls(const toolkit::Context& ctx, const hub::Hub& hub, const social::Comment& comment,
                              ui::Actions& actions, const hub::ProfileView& view, std::int64_t owner);
 void comment_editor(const toolkit::Context& ctx, std::string& text, bool disabled);
 bool post_button(const toolkit::Context& ctx, bool posting, bool disabled);

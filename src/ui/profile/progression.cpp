@@ -9,6 +9,7 @@
 #include "ui/kit.hpp"
 #include "ui/profile/page.hpp"
 #include "ui/profile/parts.hpp"
+#include "ui/social_hub.hpp"
 #include "ui/stats/lists.hpp"
 #include "ui/style/style.hpp"
 #include "util/text.hpp"
@@ -94,12 +95,12 @@ std::string progression_tooltip(const social::TrackProgress& track)
     return fmt::format("{} XP · top level", track.xp);
 }
 
-void draw_progression(const toolkit::Context& ctx, hub::Hub& hub, const social::Profile& fetched,
-                      const launcher::LauncherApp& app, ImU32 accent)
+void draw_progression(const toolkit::Context& ctx, const hub::Hub& hub, const social::Profile& fetched,
+                      const launcher::LauncherApp& app, ImU32 accent, ui::Actions& actions)
 {
     const std::int64_t user = fetched.user.id;
     const std::vector<ProgressionApp> apps =
-        progression_apps(fetched, [&](const std::string& id) { return hub.progression(id, user); });
+        progression_apps(fetched, [&](const std::string& id) { return ui::take(actions, hub.progression(id, user)); });
     if (apps.empty()) return;
     space(28);
     ui::label(ctx, ui::styled_text("Progression", ui::semibold_font(18), ui::style::text));

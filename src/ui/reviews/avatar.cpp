@@ -5,7 +5,7 @@
 
 namespace reviews {
 
-social::UserSummary freshest(hub::Hub& hub, const social::UserSummary& user)
+social::UserSummary freshest(const hub::Hub& hub, const social::UserSummary& user)
 {
     if (auto known = hub.user(user.id)) return *known;
     return user;

@@ -11,6 +11,6 @@ struct UserSummary;
 namespace reviews {
 
 // The hub's own record of the user when it has one (fresher), else the given one.
-social::UserSummary freshest(hub::Hub& hub, const social::UserSummary& user);
+social::UserSummary freshest(const hub::Hub& hub, const social::UserSummary& user);
 
 } // namespace reviews

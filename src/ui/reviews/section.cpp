@@ -19,6 +19,7 @@
 #include "ui/reviews/avatar.hpp"
 #include "ui/reviews/texts.hpp"
 #include "ui/safety/menus.hpp"
+#include "ui/social_hub.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/fonts.hpp"
 
@@ -196,7 +197,7 @@ void play_to_review(const toolkit::Context& ctx, const std::string& app_name)
 }
 
 void own_review_card(const toolkit::Context& ctx, const hub::ReviewState& state, const hub::ReviewUi& ui,
-                     bool reachable, std::int64_t now, const std::string& app, hub::Hub& hub, ui::Actions& actions)
+                     bool reachable, std::int64_t now, const std::string& app, const hub::Hub& hub, ui::Actions& actions)
 {
     const bool saving = state.save_status.is<hub::ReviewSaveStatus::Saving>() || state.mine_pending;
     const float row_top = ImGui::GetCursorPosY();
@@ -271,7 +272,7 @@ void draw_body(const toolkit::Context& ctx, const std::string& body, bool expand
 }
 
 void draw_review(const toolkit::Context& ctx, const social::Review& review, bool expanded,
-                 std::optional<std::int64_t> on_record, std::int64_t now, const std::string& app, hub::Hub& hub,
+                 std::optional<std::int64_t> on_record, std::int64_t now, const std::string& app, const hub::Hub& hub,
                  ui::Actions& actions)
 {
     ImGui::PushID(static_cast<int>(review.author.id));
@@ -281,7 +282,7 @@ void draw_review(const toolkit::Context& ctx, const social::Review& review, bool
     if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     const social::UserSummary face = freshest(hub, review.author);
     friends::draw_avatar(ctx, ImGui::GetWindowDrawList(), toolkit::Rect{at, ImVec2(at.x + 36, at.y + 36)}, hub,
-                                  face, face.avatar_frame, false);
+                                  face, face.avatar_frame, false, actions);
     if (avatar_clicked) actions.push_back(ui::UiAction::Social{launcher::SocialAction::OpenProfile{author}});
     ImGui::SameLine(0, 6);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, 4));
@@ -443,13 +444,14 @@ void review_editor(const toolkit::Context& ctx, bool has_review, const std::stri
 void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                   ui::Actions& actions)
 {
-    hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(app);
     if (!hub || index >= app.apps.size()) return;
     const hub::ServerStatus status = hub->status();
     if (status != hub::ServerStatus::Reachable && status != hub::ServerStatus::Unreachable) return;
     const bool reachable = status == hub::ServerStatus::Reachable;
     const std::string& id = app.apps[index].app.id;
-    const std::optional<hub::ReviewState> state = hub->reviews(id);
+    ui::want(actions, hub->reviews_wanted(id));
+    const std::optional<hub::ReviewState> state = hub->my_review(id);
     ctx.request_repaint_after(std::chrono::seconds(120));
     if (!state) return;
     const hub::ReviewUi ui = hub->find_review_ui(id).value_or(hub::ReviewUi{});

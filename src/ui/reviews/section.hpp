@@ -32,7 +32,7 @@ void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx,
 // One review card's body: avatar, name (both open the author's profile), friend chip, date,
 // recommendation with the play-time note, and the text folded after four lines.
 void draw_review(const toolkit::Context& ctx, const social::Review& review, bool expanded,
-                 std::optional<std::int64_t> on_record, std::int64_t now, const std::string& app, hub::Hub& hub,
+                 std::optional<std::int64_t> on_record, std::int64_t now, const std::string& app, const hub::Hub& hub,
                  ui::Actions& actions);
 
 // The editor card's content for a new review or a change.

@@ -21,6 +21,7 @@
 #include "ui/kit.hpp"
 #include "ui/friends/face/avatar.hpp"
 #include "ui/safety/menus.hpp"
+#include "ui/social_hub.hpp"
 #include "ui/style/style.hpp"
 #include "util/text.hpp"
 
@@ -97,14 +98,14 @@ float secondary_width(const toolkit::Context& ctx, std::string_view text)
 
 // ---- the block confirmation ---------------------------------------------------------------
 
-void block_confirmation(hub::Hub& hub, const social::UserSummary& user, const toolkit::Context& ctx,
+void block_confirmation(const hub::Hub& hub, const social::UserSummary& user, const toolkit::Context& ctx,
                         ui::Actions& actions)
 {
     bool dismissed = false;
     begin_safety_dialog("confirm-block", 440, dismissed);
     const ImVec2 top = ImGui::GetCursorScreenPos();
     friends::draw_avatar(ctx, ImGui::GetWindowDrawList(), {top, ImVec2(top.x + 40, top.y + 40)}, hub, user,
-                         user.avatar_frame, false);
+                         user.avatar_frame, false, actions);
     ImGui::Dummy(ImVec2(40, 40));
     ImGui::SameLine(0, 4);
     ImGui::SetCursorScreenPos(ImVec2(top.x + 44, top.y + 8));
@@ -166,7 +167,7 @@ bool reason_row_clicked(const toolkit::Context& ctx, std::string_view label, boo
     return clicked;
 }
 
-void report_dialog(hub::Hub& hub, const ReportForm& form, const hub::ReportStatus& status,
+void report_dialog(const hub::Hub& hub, const ReportForm& form, const hub::ReportStatus& status,
                    const toolkit::Context& ctx, ui::Actions& actions)
 {
     const bool sending = status.kind == hub::ReportStatus::Kind::Sending;
@@ -217,7 +218,7 @@ void report_dialog(hub::Hub& hub, const ReportForm& form, const hub::ReportStatu
         ui::label(ctx, ui::styled_text_owned(fmt::format("{}/{}", count, max_details), {toolkit::proportional, 12},
                                              count > max_details ? ui::style::danger : ui::style::text_dim));
     gap(8);
-    if (!hub.is_blocked(form.target.id)) {
+    if (!ui::take(actions, hub.is_blocked(form.target.id))) {
         bool also = form.also_block;
         ImGui::BeginDisabled(sending);
         ImGui::PushStyleColor(ImGuiCol_Text, ui::style::text);
@@ -271,7 +272,7 @@ std::string lower_first(std::string text)
     return text;
 }
 
-void blocked_row(hub::Hub& hub, const social::Blocked& entry, std::int64_t now, const toolkit::Context& ctx,
+void blocked_row(const hub::Hub& hub, const social::Blocked& entry, std::int64_t now, const toolkit::Context& ctx,
                  ui::Actions& actions)
 {
     ImGui::PushID(static_cast<int>(entry.user.id));
@@ -283,7 +284,7 @@ void blocked_row(hub::Hub& hub, const social::Blocked& entry, std::int64_t now, 
         list->AddRectFilled(top, ImVec2(top.x + width, top.y + 52), ui::style::with_alpha(ui::style::hover, 128), 8);
     const float mid = top.y + 26;
     friends::draw_avatar(ctx, list, {ImVec2(top.x + 6, mid - 18), ImVec2(top.x + 42, mid + 18)}, hub, entry.user,
-                         entry.user.avatar_frame, true);
+                         entry.user.avatar_frame, true, actions);
     const float text_x = top.x + 24 + 18 + 12;
     const float text_w = std::max(top.x + width - 104 - text_x, 10.0f);
     const toolkit::FontId name_font{ui::semibold, 14};
@@ -315,9 +316,9 @@ void blocked_row(hub::Hub& hub, const social::Blocked& entry, std::int64_t now, 
     ImGui::PopID();
 }
 
-void blocked_list(hub::Hub& hub, const toolkit::Context& ctx, ui::Actions& actions)
+void blocked_list(const hub::Hub& hub, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    const auto list = hub.blocks();
+    const auto list = ui::take(actions, hub.blocks());
     const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
@@ -420,8 +421,7 @@ void report_sent_notice(const toolkit::Context& ctx, float opacity)
 void draw_dialogs(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
     if (!app.hub) return;
-    // The hub's accessors lock its shared state; the blocked list may start its fetch.
-    hub::Hub& hub = const_cast<hub::Hub&>(*app.hub);
+    const hub::Hub& hub = *app.hub;
     const Dialogs& dialogs = hub.safety_dialogs();
     const hub::ReportStatus status = hub.report_status();
     switch (open_dialog(dialogs)) {

@@ -7,6 +7,7 @@
 #include "main/safety_actions.hpp"
 #include "social/hub/hub.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "ui/social_hub.hpp"
 #include "ui/style/style.hpp"
 #include "util/text.hpp"
 
@@ -33,21 +34,21 @@ std::string block_item_label(const std::string& display_name)
     return fmt::format("Block {}", display_name);
 }
 
-void draw_report_menu(hub::Hub& hub, const toolkit::Context& ctx, const social::UserSummary& target,
+void draw_report_menu(const hub::Hub& hub, const toolkit::Context& ctx, const social::UserSummary& target,
                       const ReportForm& form, ui::Actions& actions)
 {
     const char* report = form.kind == social::ReportKind::Comment  ? "Report comment…"
                          : form.kind == social::ReportKind::Review ? "Report review…"
                                                                    : "Report…";
     if (ui::menu_item(ctx, report)) push_action(actions, SafetyAction{SafetyAction::OpenReport{form}});
-    if (hub.is_blocked(target.id)) {
+    if (ui::take(actions, hub.is_blocked(target.id))) {
         if (ui::menu_item(ctx, "Unblock")) push_action(actions, SafetyAction{SafetyAction::Unblock{target.id}});
     } else if (ui::menu_item(ctx, block_item_label(target.display_name))) {
         push_action(actions, SafetyAction{SafetyAction::ConfirmBlock{target}});
     }
 }
 
-void more_menu_button(hub::Hub& hub, const toolkit::Context& ctx, const social::UserSummary& author,
+void more_menu_button(const hub::Hub& hub, const toolkit::Context& ctx, const social::UserSummary& author,
                       const ReportForm& form, ui::Actions& actions)
 {
     ImGui::PushID("safety-more");
@@ -75,10 +76,10 @@ void more_menu_button(hub::Hub& hub, const toolkit::Context& ctx, const social::
     ImGui::PopID();
 }
 
-void draw_user_menu(hub::Hub& hub, const social::UserSummary& user, const toolkit::Context& ctx, ui::Actions& actions)
+void draw_user_menu(const hub::Hub& hub, const social::UserSummary& user, const toolkit::Context& ctx, ui::Actions& actions)
 {
     ImGui::PushID("safety-user");
-    if (hub.is_blocked(user.id)) {
+    if (ui::take(actions, hub.is_blocked(user.id))) {
         if (hub.is_block_pending(user.id)) ui::spinner(ctx, 16, ui::style::text_secondary);
         else if (ui::secondary_button(ctx, "Unblock").clicked)
             push_action(actions, SafetyAction{SafetyAction::Unblock{user.id}});

@@ -25,14 +25,14 @@ void push_action(ui::Actions& actions, SafetyAction action);
 std::string block_item_label(const std::string& display_name);
 
 // The report and block items of an open popup menu (callers make it at least 200 wide).
-void draw_report_menu(hub::Hub& hub, const toolkit::Context& ctx, const social::UserSummary& target,
+void draw_report_menu(const hub::Hub& hub, const toolkit::Context& ctx, const social::UserSummary& target,
                       const ReportForm& form, ui::Actions& actions);
 
 // A small "⋯" button that toggles a popup with the report and block items.
-void more_menu_button(hub::Hub& hub, const toolkit::Context& ctx, const social::UserSummary& author,
+void more_menu_button(const hub::Hub& hub, const toolkit::Context& ctx, const social::UserSummary& author,
                       const ReportForm& form, ui::Actions& actions);
 
 // The profile header's block state ("Unblock" and the "Blocked" pill) and its "⋯" menu.
-void draw_user_menu(hub::Hub& hub, const social::UserSummary& user, const toolkit::Context& ctx, ui::Actions& actions);
+void draw_user_menu(const hub::Hub& hub, const social::UserSummary& user, const toolkit::Context& ctx, ui::Actions& actions);
 
 } // namespace safety

@@ -8,6 +8,7 @@
 
 #include "hub_fixture.hpp"
 #include "social/hub/hq_state.hpp"
+#include "support/hub_look.hpp"
 
 namespace {
 
@@ -85,8 +86,8 @@ TEST_F(HubHq, NoDevlogHidesHqForTheHubsLife)
         fake.clear_scripts();
         clock.advance(3600s);
         hub().load_hq();
-        hub().hq();
-        hub().hq();
+        test::look(hub(), hub().hq());
+        test::look(hub(), hub().hq());
         EXPECT_TRUE(with_state(summary_idle));
         EXPECT_TRUE(with_state(page_idle));
         EXPECT_EQ(requests_to("GET", "/v1/devlog").size(), 1u) << "no HQ request again";
@@ -117,10 +118,10 @@ TEST_F(HubHq, ThePageLoadsOnceAndReloadsAfter120sWithTheLoadedCount)
     slow.times = 1;
     fake.script("GET", "/v1/devlog", slow);
     fake.script("GET", "/v1/polls", slow);
-    HqState first = hub().hq();
+    HqState first = test::look(hub(), hub().hq());
     EXPECT_TRUE(first.devlog_loading);
     EXPECT_TRUE(first.polls_loading);
-    hub().hq();
+    test::look(hub(), hub().hq());
     held->release();
     ASSERT_TRUE(eventually([&] { return with_state(page_idle); }));
     auto devlog = requests_to("GET", "/v1/devlog");
@@ -129,7 +130,7 @@ TEST_F(HubHq, ThePageLoadsOnceAndReloadsAfter120sWithTheLoadedCount)
     ASSERT_EQ(requests_to("GET", "/v1/polls").size(), 1u);
     EXPECT_EQ(requests_to("GET", "/v1/polls")[0].query, "status=all&limit=8");
 
-    HqState page = hub().hq();
+    HqState page = test::look(hub(), hub().hq());
     ASSERT_EQ(page.posts.size(), 2u);
     EXPECT_FALSE(page.posts[0]->blocks.empty()) << "bodies arrive parsed";
     EXPECT_TRUE(page.devlog_loaded);
@@ -137,13 +138,13 @@ TEST_F(HubHq, ThePageLoadsOnceAndReloadsAfter120sWithTheLoadedCount)
     ASSERT_EQ(page.open_polls.size(), 1u);
     EXPECT_EQ(page.open_polls[0].id, 12);
     const auto* shared = page.posts[0].get();
-    EXPECT_EQ(hub().hq().posts[0].get(), shared) << "copies share the posts";
+    EXPECT_EQ(test::look(hub(), hub().hq()).posts[0].get(), shared) << "copies share the posts";
 
     clock.advance(119s);
-    hub().hq();
+    test::look(hub(), hub().hq());
     EXPECT_TRUE(with_state(page_idle));
     clock.advance(1s);
-    hub().hq();
+    test::look(hub(), hub().hq());
     ASSERT_TRUE(eventually([&] { return with_state(page_idle); }));
     EXPECT_EQ(requests_to("GET", "/v1/devlog").size(), 2u);
     EXPECT_EQ(requests_to("GET", "/v1/polls").size(), 2u);
@@ -159,7 +160,7 @@ TEST_F(HubHq, MorePagesAppendOnlyNewPostsAndAFirstPageReplaces)
     fakes::Reply first = reply(200, page_json({{9, 900}, {8, 800}}, true));
     first.times = 1;
     fake.script("GET", "/v1/devlog", first);
-    hub().hq();
+    test::look(hub(), hub().hq());
     ASSERT_TRUE(eventually([&] { return with_state(page_idle); }));
 
     fakes::Reply more = reply(200, page_json({{8, 800}, {7, 700}}, false));
@@ -171,7 +172,7 @@ TEST_F(HubHq, MorePagesAppendOnlyNewPostsAndAFirstPageReplaces)
     auto asked = requests_to("GET", "/v1/devlog");
     ASSERT_EQ(asked.size(), 2u) << "one page at a time";
     EXPECT_EQ(asked[1].query, "offset=2&limit=10");
-    HqState page = hub().hq();
+    HqState page = test::look(hub(), hub().hq());
     std::vector<std::int64_t> ids;
     for (auto& p : page.posts) ids.push_back(p->post.id);
     EXPECT_EQ(ids, (std::vector<std::int64_t>{9, 8, 7}));
@@ -184,16 +185,16 @@ TEST_F(HubHq, MorePagesAppendOnlyNewPostsAndAFirstPageReplaces)
     reload.times = 1;
     fake.script("GET", "/v1/devlog", reload);
     clock.advance(120s);
-    hub().hq();
+    test::look(hub(), hub().hq());
     ASSERT_TRUE(eventually([&] { return with_state(page_idle); }));
     EXPECT_EQ(requests_to("GET", "/v1/devlog").back().query, "offset=0&limit=10");
-    EXPECT_EQ(hub().hq().posts.size(), 2u);
+    EXPECT_EQ(test::look(hub(), hub().hq()).posts.size(), 2u);
 }
 
 TEST_F(HubHq, HeartsShowAtOnceAndTakeTheAnswerOrAreUndone)
 {
     set_status(ServerStatus::Reachable);
-    hub().hq();
+    test::look(hub(), hub().hq());
     ASSERT_TRUE(eventually([&] { return with_state(page_idle); }));
 
     const auto held = std::make_shared<fakes::Hold>();
@@ -203,7 +204,7 @@ TEST_F(HubHq, HeartsShowAtOnceAndTakeTheAnswerOrAreUndone)
     slow.times = 1;
     fake.script("PUT", "/v1/devlog/31/heart", slow);
     hub().set_heart(31, true);
-    HqState shown = hub().hq();
+    HqState shown = test::look(hub(), hub().hq());
     EXPECT_EQ(shown.posts[0]->post.hearts, 13);
     EXPECT_TRUE(shown.posts[0]->post.hearted);
     EXPECT_TRUE(shown.hearting.contains(31));
@@ -220,7 +221,7 @@ TEST_F(HubHq, HeartsShowAtOnceAndTakeTheAnswerOrAreUndone)
     fake.script("DELETE", "/v1/devlog/31/heart", reply(500, "{}"));
     hub().set_heart(31, false);
     ASSERT_TRUE(eventually([&] { return with_state(votes_idle); }));
-    shown = hub().hq();
+    shown = test::look(hub(), hub().hq());
     EXPECT_EQ(shown.posts[0]->post.hearts, 13);
     EXPECT_TRUE(shown.posts[0]->post.hearted);
     EXPECT_EQ(shown.hq_error, "Couldn't reach the server.");
@@ -232,8 +233,8 @@ TEST_F(HubHq, HeartsShowAtOnceAndTakeTheAnswerOrAreUndone)
     slow_failure.hold = failure_held;
     fake.script("DELETE", "/v1/devlog/30/heart", slow_failure);
     hub().set_heart(30, false);
-    EXPECT_EQ(hub().hq().posts[1]->post.hearts, 0);
-    EXPECT_FALSE(hub().hq().hq_error) << "a new heart clears the old sentence";
+    EXPECT_EQ(test::look(hub(), hub().hq()).posts[1]->post.hearts, 0);
+    EXPECT_FALSE(test::look(hub(), hub().hq()).hq_error) << "a new heart clears the old sentence";
     failure_held->release();
     ASSERT_TRUE(eventually([&] { return with_state(votes_idle); }));
 }
@@ -241,7 +242,7 @@ TEST_F(HubHq, HeartsShowAtOnceAndTakeTheAnswerOrAreUndone)
 TEST_F(HubHq, VotesShowAtOnceAndA409PutsThePollBackAndRefetches)
 {
     set_status(ServerStatus::Reachable);
-    hub().hq();
+    test::look(hub(), hub().hq());
     ASSERT_TRUE(eventually([&] { return with_state(page_idle); }));
 
     hub().vote(11, 112);
@@ -254,7 +255,7 @@ TEST_F(HubHq, VotesShowAtOnceAndA409PutsThePollBackAndRefetches)
     closed.hold = held; // the vote is shown while it is on its way
     fake.script("PUT", "/v1/polls/12/vote", closed);
     hub().vote(12, 121);
-    HqState shown = hub().hq();
+    HqState shown = test::look(hub(), hub().hq());
     EXPECT_EQ(shown.polls[0].mine, 121);
     EXPECT_EQ(shown.polls[0].options[0].votes, 15);
     EXPECT_EQ(shown.polls[0].total, 45);
@@ -266,7 +267,7 @@ TEST_F(HubHq, VotesShowAtOnceAndA409PutsThePollBackAndRefetches)
     EXPECT_EQ(shown.polls[0].options[0].votes, 14);
     EXPECT_EQ(shown.hq_error, "This poll has closed.");
     EXPECT_FALSE(shown.polls_fetched_at);
-    hub().hq(); // well inside 120 s, yet the polls are asked again
+    test::look(hub(), hub().hq()); // well inside 120 s, yet the polls are asked again
     ASSERT_TRUE(eventually([&] { return with_state(page_idle); }));
     EXPECT_EQ(requests_to("GET", "/v1/polls").size(), 2u);
 
@@ -275,11 +276,11 @@ TEST_F(HubHq, VotesShowAtOnceAndA409PutsThePollBackAndRefetches)
     fake.script("PUT", "/v1/polls/12/vote", reply(403, R"({"error":"forbidden","message":"Not today."})"));
     hub().vote(12, 121);
     ASSERT_TRUE(eventually([&] { return with_state(votes_idle); }));
-    EXPECT_EQ(hub().hq().hq_error, "Not today.");
+    EXPECT_EQ(test::look(hub(), hub().hq()).hq_error, "Not today.");
     fake.clear_scripts();
     hub().vote(12, 123);
     ASSERT_TRUE(eventually([&] { return with_state(votes_idle); }));
-    shown = hub().hq();
+    shown = test::look(hub(), hub().hq());
     EXPECT_EQ(shown.polls[0].mine, 123);
     EXPECT_EQ(shown.polls[0].total, 45);
     EXPECT_FALSE(shown.hq_error);

@@ -11,6 +11,7 @@
 #include "fakes/fake_gitlab.hpp"
 #include "net/server_lane.hpp"
 #include "social/hub/pictures.hpp"
+#include "support/hub_look.hpp"
 
 namespace {
 
@@ -54,7 +55,7 @@ protected:
     // Asks for the picture until it is no longer loading; the ready picture or null.
     std::shared_ptr<const util::RgbaImage> settle(const std::string& address)
     {
-        std::shared_ptr<const util::RgbaImage> image = hub().avatar_image(address);
+        std::shared_ptr<const util::RgbaImage> image = test::look(hub(), hub().avatar_image(address));
         const auto url = hub::absolute_url(fake.url(), address);
         eventually([&] {
             return with_state([&](HubState& s) {
@@ -62,7 +63,7 @@ protected:
                 return it == s.images.end() || !std::holds_alternative<hub::ImageLoading>(it->second);
             });
         });
-        return hub().avatar_image(address);
+        return test::look(hub(), hub().avatar_image(address));
     }
     bool failed(const std::string& url)
     {
@@ -146,11 +147,11 @@ TEST_F(HubPictures, AFailedPictureIsNeverAskedForAgain)
     for (const char* path : {"/missing.png", "/junk.png"}) {
         EXPECT_FALSE(settle(path));
         EXPECT_TRUE(failed(fake.url() + path));
-        for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(hub().avatar_image(path));
+        for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(test::look(hub(), hub().avatar_image(path)));
         EXPECT_EQ(requests_to("GET", path).size(), 1u);
     }
     // Unusable addresses are not even recorded.
-    for (const char* address : {"", "//other.example/x.png", "x.png"}) EXPECT_FALSE(hub().avatar_image(address));
+    for (const char* address : {"", "//other.example/x.png", "x.png"}) EXPECT_FALSE(test::look(hub(), hub().avatar_image(address)));
     EXPECT_EQ(with_state([](HubState& s) { return s.images.size(); }), 2u);
 }
 
@@ -211,14 +212,14 @@ TEST_F(HubPicturesOfAList, FortyFacesReachTheirServerAFewAtATime)
     pictures.count_in_flight("/gl/faces/");
     std::vector<std::string> faces;
     for (int i = 0; i < 40; ++i) faces.push_back(fmt::format("{}/faces/{}.png", gitlab_url, i));
-    for (const auto& face : faces) EXPECT_FALSE(hub().avatar_image(face)); // one frame asks for all of them
+    for (const auto& face : faces) EXPECT_FALSE(test::look(hub(), hub().avatar_image(face))); // one frame asks for all of them
 
     EXPECT_TRUE(eventually([&] { return pictures.peak_in_flight() >= net::fetches_per_server; }));
     EXPECT_EQ(pictures.peak_in_flight(), net::fetches_per_server);
     held->release();
     EXPECT_TRUE(eventually([&] {
         for (const auto& face : faces)
-            if (!hub().avatar_image(face)) return false;
+            if (!test::look(hub(), hub().avatar_image(face))) return false;
         return true;
     }, 30s));
     EXPECT_LE(pictures.peak_in_flight(), net::fetches_per_server);

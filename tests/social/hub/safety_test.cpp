@@ -9,6 +9,7 @@
 #include "social/bodies.hpp"
 #include "social/hub/safety.hpp"
 #include "social/hub/state.hpp"
+#include "support/hub_look.hpp"
 
 namespace hub::test {
 namespace {
@@ -134,7 +135,7 @@ TEST_F(Safety, AListFetchedMeanwhileKeepsRequestsStillOnTheirWay)
     server.script("PUT", "/v1/blocks/106", safety_reply(200, R"({"user":{"id":106,"username":"noor","display_name":"Noor"},"since":5})", held));
     hub->unblock(107);
     hub->block(blocked_person(106, "Noor"));
-    hub->blocks(); // starts the fetch
+    ::test::look(*hub, hub->blocks()); // starts the fetch
     ASSERT_TRUE(eventually([&] { return state().blocks_fetched_at.has_value(); }));
     EXPECT_EQ(blocked_ids(state()), std::vector<std::int64_t>{106});
     held->release();
@@ -144,23 +145,23 @@ TEST_F(Safety, AListFetchedMeanwhileKeepsRequestsStillOnTheirWay)
 
 TEST_F(Safety, TheListIsFetchedOnlyWhileReachableAndAgainAfter300s)
 {
-    EXPECT_FALSE(hub->blocks());
+    EXPECT_FALSE(::test::look(*hub, hub->blocks()));
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(count_requests(server, "GET", "/v1/blocks"), 0u);
 
     reachable();
     server.script("GET", "/v1/blocks", safety_reply(503, "{}"));
-    hub->blocks();
+    ::test::look(*hub, hub->blocks());
     ASSERT_TRUE(eventually([&] { return state().blocks_fetched_at.has_value() && !state().blocks_loading; }));
-    EXPECT_FALSE(hub->blocks()); // a failure waits the full time
+    EXPECT_FALSE(::test::look(*hub, hub->blocks())); // a failure waits the full time
     clock.set(clock.now() + 299s);
-    hub->blocks();
+    ::test::look(*hub, hub->blocks());
     EXPECT_EQ(count_requests(server, "GET", "/v1/blocks"), 1u);
     clock.set(clock.now() + 1s);
-    hub->blocks();
+    ::test::look(*hub, hub->blocks());
     ASSERT_TRUE(eventually([&] { return state().blocks.has_value(); }));
-    EXPECT_TRUE(hub->is_blocked(107));
-    EXPECT_FALSE(hub->is_blocked(106));
+    EXPECT_TRUE(::test::look(*hub, hub->is_blocked(107)));
+    EXPECT_FALSE(::test::look(*hub, hub->is_blocked(106)));
     EXPECT_EQ(count_requests(server, "GET", "/v1/blocks"), 2u);
 }
 

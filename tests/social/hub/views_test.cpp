@@ -12,6 +12,7 @@
 #include "hub_fixture.hpp"
 #include "social/hub/views.hpp"
 #include "support/counting_repaint.hpp"
+#include "support/hub_look.hpp"
 
 namespace {
 
@@ -39,22 +40,48 @@ TEST_F(HubViews, TheFirstLookStartsOneFetchAndTheMaximumAgeTheNext)
     slow.times = 1;
     fake.script("GET", achievements_path, slow);
 
-    EXPECT_FALSE(hub().app_achievements("starfall"));
-    for (int frame = 0; frame < 5; ++frame) EXPECT_FALSE(hub().app_achievements("starfall"));
+    EXPECT_FALSE(test::look(hub(), hub().app_achievements("starfall")));
+    for (int frame = 0; frame < 5; ++frame) EXPECT_FALSE(test::look(hub(), hub().app_achievements("starfall")));
     held->release();
     ASSERT_TRUE(eventually([&] { return with_state(achievements_idle); }));
     EXPECT_EQ(requests_to("GET", achievements_path).size(), 1u);
-    auto list = hub().app_achievements("starfall");
+    auto list = test::look(hub(), hub().app_achievements("starfall"));
     ASSERT_TRUE(list);
     EXPECT_FALSE(list->achievements.empty());
 
     clock.advance(119s);
-    EXPECT_TRUE(hub().app_achievements("starfall"));
+    EXPECT_TRUE(test::look(hub(), hub().app_achievements("starfall")));
     EXPECT_TRUE(with_state(achievements_idle)) << "younger than 120 s: no fetch";
     clock.advance(1s);
-    EXPECT_TRUE(hub().app_achievements("starfall")) << "the old value shows while the new fetch runs";
+    EXPECT_TRUE(test::look(hub(), hub().app_achievements("starfall"))) << "the old value shows while the new fetch runs";
     ASSERT_TRUE(eventually([&] { return with_state(achievements_idle); }));
     EXPECT_EQ(requests_to("GET", achievements_path).size(), 2u);
+}
+
+// Pages draw from a const hub: a look changes nothing and starts nothing, and what two looks
+// wanted starts one fetch once the drain hands it back.
+TEST_F(HubViews, ALookOnlyReadsAndTwoWantsStartOneFetch)
+{
+    set_status(ServerStatus::Reachable);
+    const hub::Hub& reader = hub();
+    const auto first = reader.app_achievements("starfall");
+    const auto second = reader.app_achievements("starfall");
+    EXPECT_FALSE(first.value);
+    ASSERT_TRUE(first.wanted);
+    EXPECT_EQ(first.wanted, second.wanted);
+    EXPECT_TRUE(with_state([](HubState& s) { return s.app_achievements.empty(); })) << "a look changes nothing";
+
+    hub().fetch(*first.wanted);
+    hub().fetch(*second.wanted);
+    ASSERT_TRUE(eventually([&] { return with_state(achievements_idle); }));
+    EXPECT_EQ(requests_to("GET", achievements_path).size(), 1u);
+    const auto fresh = reader.app_achievements("starfall");
+    EXPECT_TRUE(fresh.value);
+    EXPECT_FALSE(fresh.wanted) << "a fresh copy wants nothing";
+
+    clock.advance(120s);
+    set_status(ServerStatus::Unreachable);
+    EXPECT_FALSE(reader.app_achievements("starfall").wanted) << "nothing is wanted while the server is away";
 }
 
 // The core holds the requests while the interface draws: a look then leaves its fetch (and asks
@@ -66,15 +93,15 @@ TEST_F(HubViews, ALookWhileRequestsAreHeldStartsItsFetchOnlyAtTheRelease)
                                       repaint, clock.fn());
     set_status(ServerStatus::Reachable);
     hub().hold_requests();
-    EXPECT_FALSE(hub().app_achievements("starfall"));
-    EXPECT_FALSE(hub().app_achievements("starfall"));
+    EXPECT_FALSE(test::look(hub(), hub().app_achievements("starfall")));
+    EXPECT_FALSE(test::look(hub(), hub().app_achievements("starfall")));
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(requests_to("GET", achievements_path).empty()) << "nothing starts while held";
     EXPECT_EQ(repaint.repaint_requests(), 1u) << "the kept start asks for the next frame";
 
     hub().start_held_requests();
     ASSERT_TRUE(eventually([&] { return with_state(achievements_idle); }));
-    EXPECT_TRUE(hub().app_achievements("starfall"));
+    EXPECT_TRUE(test::look(hub(), hub().app_achievements("starfall")));
     EXPECT_EQ(requests_to("GET", achievements_path).size(), 1u);
 }
 
@@ -85,7 +112,7 @@ TEST_F(HubViews, WithoutAReachableServerAViewShowsWhatItHoldsAndStartsNothing)
     with_state([&](HubState& s) { s.app_achievements["starfall"].value = held; });
     for (ServerStatus status : {ServerStatus::Unknown, ServerStatus::Unreachable, ServerStatus::Stopped}) {
         set_status(status);
-        auto seen = hub().app_achievements("starfall");
+        auto seen = test::look(hub(), hub().app_achievements("starfall"));
         ASSERT_TRUE(seen);
         EXPECT_EQ(seen->total, 99);
         EXPECT_TRUE(with_state(achievements_idle));
@@ -94,10 +121,10 @@ TEST_F(HubViews, WithoutAReachableServerAViewShowsWhatItHoldsAndStartsNothing)
 
     // Once reachable, the view that was never fetched fetches on its next look.
     set_status(ServerStatus::Reachable);
-    hub().app_achievements("starfall");
+    test::look(hub(), hub().app_achievements("starfall"));
     ASSERT_TRUE(eventually([&] { return with_state(achievements_idle); }));
     EXPECT_EQ(requests_to("GET", achievements_path).size(), 1u);
-    EXPECT_NE(hub().app_achievements("starfall")->total, 99);
+    EXPECT_NE(test::look(hub(), hub().app_achievements("starfall"))->total, 99);
 }
 
 TEST_F(HubViews, ARefusalEmptiesTheViewAndANetworkFailureKeepsIt)
@@ -125,7 +152,7 @@ TEST_F(HubViews, ARefusalEmptiesTheViewAndANetworkFailureKeepsIt)
             s.app_achievements["starfall"] = {held, std::nullopt, false, false};
         });
         fake.script("GET", achievements_path, reply(c.status, R"({"error":"nope"})"));
-        hub().app_achievements("starfall");
+        test::look(hub(), hub().app_achievements("starfall"));
         ASSERT_TRUE(eventually([&] { return with_state(achievements_idle); }));
         auto entry = with_state([](HubState& s) { return s.app_achievements["starfall"]; });
         EXPECT_EQ(entry.value.has_value(), c.kept);
@@ -133,11 +160,11 @@ TEST_F(HubViews, ARefusalEmptiesTheViewAndANetworkFailureKeepsIt)
 
         // The next attempt waits the whole maximum age.
         clock.advance(119s);
-        hub().app_achievements("starfall");
+        test::look(hub(), hub().app_achievements("starfall"));
         EXPECT_TRUE(with_state(achievements_idle));
         EXPECT_EQ(requests_to("GET", achievements_path).size(), 1u);
         clock.advance(1s);
-        hub().app_achievements("starfall");
+        test::look(hub(), hub().app_achievements("starfall"));
         ASSERT_TRUE(eventually([&] { return with_state(achievements_idle); }));
         EXPECT_EQ(requests_to("GET", achievements_path).size(), 2u);
     }
@@ -146,32 +173,32 @@ TEST_F(HubViews, ARefusalEmptiesTheViewAndANetworkFailureKeepsIt)
 TEST_F(HubViews, EveryViewAsksItsOwnPathAndKeepsItsValue)
 {
     set_status(ServerStatus::Reachable);
-    hub().user_achievements(42);
-    hub().lobbies("starfall");
-    hub().boards("starfall");
-    hub().ranks(42);
-    hub().progression("starfall", 42);
+    test::look(hub(), hub().user_achievements(42));
+    test::look(hub(), hub().lobbies("starfall"));
+    test::look(hub(), hub().boards("starfall"));
+    test::look(hub(), hub().ranks(42));
+    test::look(hub(), hub().progression("starfall", 42));
     ASSERT_TRUE(eventually([&] {
         return with_state([](HubState& s) {
             return !s.user_achievements[42].loading && !s.lobbies["starfall"].loading && !s.boards["starfall"].loading &&
                    !s.ranks[42].loading && !s.progression[{"starfall", 42}].loading;
         });
     }));
-    EXPECT_TRUE(hub().user_achievements(42));
-    auto lobbies = hub().lobbies("starfall");
+    EXPECT_TRUE(test::look(hub(), hub().user_achievements(42)));
+    auto lobbies = test::look(hub(), hub().lobbies("starfall"));
     ASSERT_TRUE(lobbies);
     EXPECT_FALSE(lobbies->empty());
-    ASSERT_TRUE(hub().boards("starfall"));
-    EXPECT_EQ(hub().boards("starfall")->front().id, "fastest-run");
-    EXPECT_TRUE(hub().ranks(42));
-    EXPECT_TRUE(hub().progression("starfall", 42));
+    ASSERT_TRUE(test::look(hub(), hub().boards("starfall")));
+    EXPECT_EQ(test::look(hub(), hub().boards("starfall"))->front().id, "fastest-run");
+    EXPECT_TRUE(test::look(hub(), hub().ranks(42)));
+    EXPECT_TRUE(test::look(hub(), hub().progression("starfall", 42)));
     auto lobby_requests = requests_to("GET", "/v1/lobbies");
     ASSERT_EQ(lobby_requests.size(), 1u);
     EXPECT_EQ(lobby_requests[0].query, "app=starfall&limit=20");
 
     // The lobbies are the shortest-lived view: 10 s.
     clock.advance(10s);
-    hub().lobbies("starfall");
+    test::look(hub(), hub().lobbies("starfall"));
     ASSERT_TRUE(eventually([&] { return with_state([](HubState& s) { return !s.lobbies["starfall"].loading; }); }));
     EXPECT_EQ(requests_to("GET", "/v1/lobbies").size(), 2u);
 }
@@ -220,7 +247,7 @@ TEST_F(HubViews, ABoardBelowTheFirstPageIsAskedAgainAroundTheUser)
         // Every period and scope goes out under its wire name.
         const auto period = n % 2 ? BoardPeriod::All : BoardPeriod::Current;
         const auto scope = (n++ / 2) % 2 ? BoardScope::Global : BoardScope::Friends;
-        hub().board_entries("starfall", "fastest-run", period, scope);
+        test::look(hub(), hub().board_entries("starfall", "fastest-run", period, scope));
         ASSERT_TRUE(eventually([&] {
             return with_state([&](HubState& s) {
                 auto it = s.board_pages.find({"starfall", "fastest-run", period, scope});
@@ -231,7 +258,7 @@ TEST_F(HubViews, ABoardBelowTheFirstPageIsAskedAgainAroundTheUser)
         ASSERT_EQ(requests.size(), c.around ? 2u : 1u);
         EXPECT_EQ(requests[0].query,
                   fmt::format("limit=10&period={}&scope={}", hub::wire_name(period), hub::wire_name(scope)));
-        hub::BoardView view = hub().board_entries("starfall", "fastest-run", period, scope);
+        hub::BoardView view = test::look(hub(), hub().board_entries("starfall", "fastest-run", period, scope));
         ASSERT_TRUE(view.top);
         EXPECT_EQ(view.around.has_value(), c.around);
         if (c.around) {
@@ -249,11 +276,11 @@ TEST_F(HubViews, AFailedAroundPageLeavesTheTopPage)
     top.times = 1;
     fake.script("GET", entries_path, top);
     fake.script("GET", entries_path, reply(500, "{}"));
-    hub().board_entries("starfall", "fastest-run", BoardPeriod::All, BoardScope::Global);
+    test::look(hub(), hub().board_entries("starfall", "fastest-run", BoardPeriod::All, BoardScope::Global));
     ASSERT_TRUE(eventually([&] {
-        return hub().board_entries("starfall", "fastest-run", BoardPeriod::All, BoardScope::Global).top.has_value();
+        return test::look(hub(), hub().board_entries("starfall", "fastest-run", BoardPeriod::All, BoardScope::Global)).top.has_value();
     }));
-    auto view = hub().board_entries("starfall", "fastest-run", BoardPeriod::All, BoardScope::Global);
+    auto view = test::look(hub(), hub().board_entries("starfall", "fastest-run", BoardPeriod::All, BoardScope::Global));
     EXPECT_FALSE(view.around);
     EXPECT_EQ(requests_to("GET", entries_path).size(), 2u);
 }
@@ -274,13 +301,13 @@ TEST_F(HubViews, BoardFailedOnlyAfterARefusalAndWhileNothingRuns)
     fake.script("GET", path, refused);
     refused.hold = second_held;
     fake.script("GET", path, refused);
-    hub().board_entries("starfall", "gone", period, scope);
+    test::look(hub(), hub().board_entries("starfall", "gone", period, scope));
     EXPECT_FALSE(failed()) << "in flight";
     first_held->release();
     ASSERT_TRUE(eventually(failed));
-    EXPECT_FALSE(hub().board_entries("starfall", "gone", period, scope).top);
+    EXPECT_FALSE(test::look(hub(), hub().board_entries("starfall", "gone", period, scope)).top);
     clock.advance(30s);
-    hub().board_entries("starfall", "gone", period, scope);
+    test::look(hub(), hub().board_entries("starfall", "gone", period, scope));
     EXPECT_FALSE(failed()) << "the next fetch runs";
     second_held->release();
     ASSERT_TRUE(eventually(failed));
@@ -340,7 +367,7 @@ TEST_F(HubViews, RemovingAnEntryInvalidatesTheBoardAndASecondPressSendsNothing)
         hub::store_fetched(s.board_pages[current_friends], social::SocialResult<hub::BoardView>(cached), clock.now());
         EXPECT_FALSE(s.board_pages[current_friends].fetched_at);
     });
-    hub().board_entries("starfall", "fastest-run", BoardPeriod::Current, BoardScope::Friends);
+    test::look(hub(), hub().board_entries("starfall", "fastest-run", BoardPeriod::Current, BoardScope::Friends));
     EXPECT_TRUE(with_state([&](HubState& s) { return s.board_pages[current_friends].loading; }));
 }
 
@@ -361,14 +388,14 @@ TEST_F(HubViews, GamerpicPacksAreAskedAgainSoonUntilSomeArrive)
     fakes::Reply down = reply(500, "{}");
     down.times = 1;
     fake.script("GET", "/v1/avatars", down);
-    EXPECT_FALSE(hub().avatars());
+    EXPECT_FALSE(test::look(hub(), hub().avatars()));
     ASSERT_TRUE(eventually(idle));
-    auto packs = hub().avatars();
+    auto packs = test::look(hub(), hub().avatars());
     ASSERT_TRUE(packs);
     EXPECT_TRUE(packs->packs.empty());
 
     clock.advance(59s);
-    hub().avatars();
+    test::look(hub(), hub().avatars());
     EXPECT_TRUE(idle());
     EXPECT_EQ(requests_to("GET", "/v1/avatars").size(), 1u);
     // An empty list counts as no packs: asked again after 60 s too.
@@ -378,26 +405,26 @@ TEST_F(HubViews, GamerpicPacksAreAskedAgainSoonUntilSomeArrive)
     fake.script("GET", "/v1/avatars",
                 reply(200, R"({"packs":[{"id":"p","name":"Pack","avatars":[{"id":"g","url":"/g.png"}]}]})"));
     clock.advance(1s);
-    hub().avatars();
+    test::look(hub(), hub().avatars());
     ASSERT_TRUE(eventually(idle));
-    ASSERT_TRUE(hub().avatars());
-    EXPECT_TRUE(hub().avatars()->packs.empty());
+    ASSERT_TRUE(test::look(hub(), hub().avatars()));
+    EXPECT_TRUE(test::look(hub(), hub().avatars())->packs.empty());
     clock.advance(60s);
-    hub().avatars();
+    test::look(hub(), hub().avatars());
     ASSERT_TRUE(eventually(idle));
-    ASSERT_EQ(hub().avatars()->packs.size(), 1u);
+    ASSERT_EQ(test::look(hub(), hub().avatars())->packs.size(), 1u);
 
     // With packs held, a failure keeps them and the next fetch waits 1800 s.
     fake.clear_scripts();
     fake.script("GET", "/v1/avatars", reply(500, "{}"));
     clock.advance(1799s);
-    hub().avatars();
+    test::look(hub(), hub().avatars());
     EXPECT_TRUE(idle());
     clock.advance(1s);
-    hub().avatars();
+    test::look(hub(), hub().avatars());
     ASSERT_TRUE(eventually(idle));
     EXPECT_EQ(requests_to("GET", "/v1/avatars").size(), 4u);
-    EXPECT_EQ(hub().avatars()->packs.size(), 1u);
+    EXPECT_EQ(test::look(hub(), hub().avatars())->packs.size(), 1u);
 }
 
 TEST(HubAbsoluteUrl, AddressesFromTheServer)

@@ -19,6 +19,7 @@
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
 #include "support/people.hpp"
+#include "support/frame_wants.hpp"
 
 namespace {
 
@@ -93,6 +94,7 @@ TEST_F(BigPictureFriends, AHundredThousandFriendsAreLaidOutOnceAndOnlyTheCardsIn
     std::vector<pad::NavEvent> queued;
     const toolkit::Headless::Draw draw = [&](const toolkit::Context& ctx) {
         for (ui::UiAction& a : bigpicture::frame(app(), ctx, queued)) actions.push_back(std::move(a));
+        test::apply_reads(app(), actions);
     };
     const auto cards_drawn = [&] {
         const auto all = ui.text_strings();

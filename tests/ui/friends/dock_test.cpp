@@ -33,6 +33,7 @@
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "util/text.hpp"
+#include "support/frame_wants.hpp"
 
 namespace {
 
@@ -210,7 +211,10 @@ struct Dock : ::testing::Test {
     }
     toolkit::Headless::Draw dock()
     {
-        return [this](const toolkit::Context& ctx) { friends::draw_dock(app(), ctx, actions); };
+        return [this](const toolkit::Context& ctx) {
+            friends::draw_dock(app(), ctx, actions);
+            test::apply_reads(app(), actions);
+        };
     }
     // Enough frames for the dock to measure its list and finish growing.
     void settle() { ui.frames(30, dock()); }
@@ -900,9 +904,10 @@ TEST_F(Dock, AvatarsWearTheirFrame)
 {
     auto mae = person(42, "Mae");
     const auto vertices = [&](const std::string& frame, bool dimmed) {
+        ui::Actions actions;
         ui.frame_in_window([&](const toolkit::Context& ctx) {
             friends::draw_avatar(ctx, ImGui::GetWindowDrawList(), {ImVec2(100, 100), ImVec2(164, 164)}, hub(), mae,
-                                 frame, dimmed);
+                                 frame, dimmed, actions);
         });
         return ui.vertex_count();
     };

@@ -22,6 +22,7 @@
 #include "ui/friends/dock.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/memory.hpp"
+#include "support/frame_wants.hpp"
 
 namespace {
 
@@ -77,6 +78,7 @@ util::Result<util::RgbaImage> shot(const char* title, bool open, bool scroll)
             ImGui::PopStyleColor();
             ui::Actions actions;
             friends::draw_dock(world->app(), c, actions);
+            test::apply_reads(world->app(), actions);
             const auto* dock = c.memory().temp<toolkit::Rect>(toolkit::make_id("friends-dock"));
             if (scroll && dock && ++*frame == 3) {
                 // A real pointer on the virtual display turns the wheel over the list.
@@ -100,7 +102,10 @@ TEST(FriendsWorld, TheDockShowsTheCrowdFromTheServer)
     EXPECT_TRUE(world.app().library.is<launcher::LibraryState::Ready>());
     EXPECT_EQ(world.app().hub->status(), hub::ServerStatus::Reachable);
     ui::Actions actions;
-    ui.frames(30, [&](const toolkit::Context& ctx) { friends::draw_dock(world.app(), ctx, actions); });
+    ui.frames(30, [&](const toolkit::Context& ctx) {
+        friends::draw_dock(world.app(), ctx, actions);
+        test::apply_reads(world.app(), actions);
+    });
     EXPECT_TRUE(ui.find_text("Mae"));
     EXPECT_TRUE(ui.find_text("PARTY")) << "the sample's party";
     EXPECT_TRUE(ui.find_text_containing("Bartholomew"));
@@ -111,7 +116,10 @@ TEST(FriendsWorld, TheDockShowsTheCrowdFromTheServer)
     ui.mouse_move(ImVec2(dock->center().x, dock->max.y - 80));
     for (int notch = 0; notch < 80 && !ui.find_text("Юлия Кузнецова"); ++notch) {
         ui.mouse_wheel(0, -1);
-        ui.frames(2, [&](const toolkit::Context& ctx) { friends::draw_dock(world.app(), ctx, actions); });
+        ui.frames(2, [&](const toolkit::Context& ctx) {
+            friends::draw_dock(world.app(), ctx, actions);
+            test::apply_reads(world.app(), actions);
+        });
     }
     EXPECT_TRUE(ui.find_text("Юлия Кузнецова"));
 }

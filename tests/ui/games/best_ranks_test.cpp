@@ -29,6 +29,7 @@ class BestRanks : public ::testing::Test {
 protected:
     toolkit::Headless ui{toolkit::Headless::Options{.display = {1200, 900}, .setup = ui::install_fonts}};
     test::AppFixture fx{ui.ctx()};
+    ui::Actions actions; // what the section wants fetched
 
     void SetUp() override
     {
@@ -52,7 +53,7 @@ protected:
             ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
             ImGui::Begin("profile", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
             ImGui::PopStyleVar();
-            games::best_ranks(fx.app(), *fx.app().hub, mae, ctx);
+            games::best_ranks(fx.app(), *fx.app().hub, mae, ctx, actions);
             ImGui::End();
         };
     }

@@ -20,6 +20,7 @@
 #include "ui/games/leaderboards.hpp"
 #include "ui/games/page.hpp"
 #include "ui/reviews/section.hpp"
+#include "support/hub_look.hpp"
 
 namespace {
 
@@ -52,10 +53,10 @@ struct CardsDemo {
     bool loaded()
     {
         hub::Hub& hub = *fx.app().hub;
-        const bool boards = hub.boards("starfall").has_value();
-        const bool top = hub.board_entries("starfall", "fastest-run", hub::BoardPeriod::All, hub::BoardScope::Global)
+        const bool boards = test::look(hub, hub.boards("starfall")).has_value();
+        const bool top = test::look(hub, hub.board_entries("starfall", "fastest-run", hub::BoardPeriod::All, hub::BoardScope::Global))
                              .top.has_value();
-        const bool lobbies = hub.lobbies("starfall").has_value();
+        const bool lobbies = test::look(hub, hub.lobbies("starfall")).has_value();
         const bool reviews = hub.reviews("starfall").has_value();
         return boards && top && lobbies && reviews;
     }

@@ -16,6 +16,7 @@
 #include "support/app_fixture.hpp"
 #include "ui/games/leaderboards.hpp"
 #include "ui/toolkit/headless.hpp"
+#include "support/frame_wants.hpp"
 
 namespace {
 
@@ -46,6 +47,7 @@ protected:
     {
         actions.clear();
         headless.frame_in_window([&](const toolkit::Context& ctx) { card(fx.app(), ctx, 0, actions); });
+        test::apply_reads(fx.app(), actions);
     }
     // Draws until `text` shows (the hub's fetches run on their own threads).
     bool draw_until(void (*card)(const launcher::LauncherApp&, const toolkit::Context&, std::size_t, ui::Actions&),
@@ -62,7 +64,10 @@ protected:
     void click(ImVec2 pos, void (*card)(const launcher::LauncherApp&, const toolkit::Context&, std::size_t, ui::Actions&))
     {
         actions.clear();
-        auto frame = [&] { headless.frame_in_window([&](const toolkit::Context& ctx) { card(fx.app(), ctx, 0, actions); }); };
+        auto frame = [&] {
+            headless.frame_in_window([&](const toolkit::Context& ctx) { card(fx.app(), ctx, 0, actions); });
+            test::apply_reads(fx.app(), actions);
+        };
         headless.mouse_move(pos);
         frame();
         headless.mouse_button(0, true);
@@ -78,6 +83,20 @@ protected:
         return out;
     }
 };
+
+// The cards only read while they draw: the fetch a card wants goes out with the frame's actions,
+// and only the drain after the frame sends it.
+TEST_F(SocialCards, DrawingSendsNothingAndTheDrainSendsWhatTheCardWanted)
+{
+    actions.clear();
+    headless.frame_in_window([&](const toolkit::Context& ctx) { games::lobby_join_card(fx.app(), ctx, 0, actions); });
+    EXPECT_TRUE(fx.app().hub->shared()->with([](hub::HubState& s) { return s.lobbies.empty(); }))
+        << "drawing changed nothing in the hub";
+    EXPECT_EQ(std::count_if(actions.begin(), actions.end(), test::is_read_action), 1);
+    test::apply_reads(fx.app(), actions);
+    EXPECT_TRUE(fake.wait_for_request("GET", "/v1/lobbies", 5s));
+    EXPECT_TRUE(actions.empty()) << "the card asked for nothing else";
+}
 
 TEST_F(SocialCards, TheBoardCardAsksForTheGlobalAllTimeTopTenAndShowsIt)
 {

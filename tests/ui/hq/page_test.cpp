@@ -15,6 +15,8 @@
 #include "ui/fonts/fonts.hpp"
 #include "ui/hq/page.hpp"
 #include "ui/toolkit/headless.hpp"
+#include "support/hub_look.hpp"
+#include "support/frame_wants.hpp"
 
 namespace {
 
@@ -48,6 +50,7 @@ struct HqPage : ::testing::Test {
     {
         launcher::Actions actions;
         ui.frame_in_window([&](const toolkit::Context& c) { hq::draw_page(app(), c, actions); });
+        test::apply_reads(app(), actions);
         return actions;
     }
     launcher::Actions draw_entry(bool highlight = true)
@@ -68,7 +71,7 @@ struct HqPage : ::testing::Test {
     void load_page()
     {
         ASSERT_TRUE(frames_until([&] {
-            auto h = app().hub->hq();
+            auto h = test::look(*app().hub, app().hub->hq());
             return h.devlog_loaded && h.polls_loaded && !h.devlog_loading && !h.polls_loading &&
                    h.summary_fetched_at && !h.summary_loading;
         }));
@@ -119,7 +122,7 @@ TEST_F(HqPage, APollClosedUnderTheVoteShowsItsSentenceAndReloads)
     }());
     social.clear_log();
     launcher::apply_actions(app(), {UiAction::Hq{hq::HqAction{hq::HqAction::Vote{12, 123}}}});
-    ASSERT_TRUE(frames_until([&] { return app().hub->hq().hq_error.has_value(); }));
+    ASSERT_TRUE(frames_until([&] { return test::look(*app().hub, app().hub->hq()).hq_error.has_value(); }));
     draw_page();
     EXPECT_TRUE(ui.find_text("This poll has closed."));
     // The reload goes out with the next frame's step.
@@ -149,7 +152,7 @@ TEST_F(HqPage, HeartsAndVotesChangeTheCardsAtOnce)
     EXPECT_TRUE(ui.find_text("Take back my vote"));
     held->release();
     ASSERT_TRUE(frames_until([&] {
-        auto h = app().hub->hq();
+        auto h = test::look(*app().hub, app().hub->hq());
         return h.hearting.empty() && h.voting.empty();
     }));
     draw_page();

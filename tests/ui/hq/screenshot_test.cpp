@@ -26,6 +26,8 @@
 #include "ui/fonts/fonts.hpp"
 #include "ui/hq/page.hpp"
 #include "ui/style/style.hpp"
+#include "support/hub_look.hpp"
+#include "support/frame_wants.hpp"
 
 namespace {
 
@@ -71,8 +73,8 @@ struct World {
         for (int i = 0; i < 3000; ++i) {
             app().frame_step(std::chrono::steady_clock::now());
             if (app().hub) {
-                auto hq = app().hub->hq();
-                auto list = app().hub->app_achievements("starfall");
+                auto hq = test::look(*app().hub, app().hub->hq());
+                auto list = test::look(*app().hub, app().hub->app_achievements("starfall"));
                 const bool icon = achievements::icon_known("starfall", "achievements/first.png");
                 if (!icon) achievements::fetch_icon(app(), "starfall", "achievements/first.png");
                 if (hq.devlog_loaded && hq.polls_loaded && app().hub->feed().loaded && list && icon &&
@@ -94,6 +96,7 @@ util::Result<util::RgbaImage> shot(const char* title, Draw draw)
         return [world, draw](const toolkit::Context& c) {
             ui::Actions actions;
             draw(*world, c, actions);
+            test::apply_reads(world->app(), actions);
         };
     });
 }

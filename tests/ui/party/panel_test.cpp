@@ -203,14 +203,14 @@ TEST_F(PartyUi, TheHeaderStrip)
         SCOPED_TRACE(c.members);
         state([&](hub::HubState& s) { s.heartbeat.party = party_of(c.members); });
         float left = 0;
-        ui.frames(2, [&](const toolkit::Context& ctx) { left = party::draw_party_line(ctx, *app().hub, "party", 300, 40); });
+        ui.frames(2, [&](const toolkit::Context& ctx) { left = party::draw_party_line(ctx, *app().hub, "party", 300, 40, actions); });
         EXPECT_EQ(c.more ? ui.find_text(c.more) != nullptr : ui.find_text_containing("+") == nullptr, true);
         const float positions = c.members <= 3 ? static_cast<float>(c.members) : 3.0f;
         EXPECT_FLOAT_EQ(left, 300 - 18 - 10 * (positions - 1) - 12);
     }
     state([](hub::HubState& s) { s.heartbeat.party.reset(); });
     float left = 0;
-    ui.frame([&](const toolkit::Context& ctx) { left = party::draw_party_line(ctx, *app().hub, "party", 300, 40); });
+    ui.frame([&](const toolkit::Context& ctx) { left = party::draw_party_line(ctx, *app().hub, "party", 300, 40, actions); });
     EXPECT_EQ(left, 300);
 }
 

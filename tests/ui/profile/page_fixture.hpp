@@ -25,6 +25,7 @@
 #include "ui/fonts/fonts.hpp"
 #include "ui/profile/page.hpp"
 #include "ui/toolkit/headless.hpp"
+#include "support/frame_wants.hpp"
 
 namespace profiletest {
 
@@ -99,6 +100,7 @@ public:
         ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration);
         profile::draw_page(app(), ctx, actions);
         ImGui::End();
+        test::apply_reads(app(), actions);
     }
 
     fakes::FakeSocial fake;

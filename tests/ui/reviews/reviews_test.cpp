@@ -22,6 +22,7 @@
 #include "ui/reviews/section.hpp"
 #include "ui/reviews/texts.hpp"
 #include "ui/toolkit/headless.hpp"
+#include "support/frame_wants.hpp"
 
 namespace {
 
@@ -211,6 +212,7 @@ TEST_F(ReviewActions, TheSectionDrawsNothingBeforeAPageAndTheFailureAfterIt)
         for (int i = 0; i < 3; ++i) {
             actions.clear();
             headless.frame_in_window([&](const toolkit::Context& ctx) { reviews::draw_section(fx.app(), ctx, 0, actions); });
+            test::apply_reads(fx.app(), actions);
         }
         return actions;
     };
@@ -268,6 +270,7 @@ TEST_F(ReviewActions, ALongColumnLaysOutOnlyTheCardsInView)
         ImGui::Begin("reviews", nullptr, ImGuiWindowFlags_NoDecoration);
         reviews::draw_section(fx.app(), ctx, 0, actions);
         ImGui::End();
+        test::apply_reads(fx.app(), actions);
     };
     const auto cards_drawn = [&] {
         const auto all = headless.text_strings();
@@ -326,6 +329,7 @@ TEST_F(ReviewActions, OtherPeoplesReviewsHaveTheReportMenuOnceTheUserIsKnown)
         ImGui::Begin("reviews", nullptr, ImGuiWindowFlags_NoDecoration);
         reviews::draw_section(fx.app(), ctx, 0, actions);
         ImGui::End();
+        test::apply_reads(fx.app(), actions);
     };
     auto frame = [&](int n = 3) { headless.frames(n, section); };
     auto menus = [&] {

@@ -60,14 +60,15 @@ std::string initials(std::string_view display_name)
     return util::to_upper(out);
 }
 
-void draw_avatar(const toolkit::Context& ctx, ImDrawList* painter, toolkit::Rect rect, hub::Hub& hub,
-                 const social::UserSummary& person, std::string_view frame, bool dimmed)
+void draw_avatar(const toolkit::Context& ctx, ImDrawList* painter, toolkit::Rect rect, const hub::Hub& hub,
+                 const social::UserSummary& person, std::string_view frame, bool dimmed,
+                 ui::Actions& actions)
 {
     const float w = rect.width();
     const float r = w / 2;
     const ImVec2 c = rect.center();
     const toolkit::Texture* picture =
-        person.avatar_url ? ui::avatar_texture(ctx, hub, *person.avatar_url) : nullptr;
+        person.avatar_url ? ui::avatar_texture(ctx, hub, *person.avatar_url, actions) : nullptr;
     if (picture && picture->width() > 0 && picture->height() > 0) {
         painter->AddCircleFilled(c, r, dimmed ? ui::style::scaled(ui::style::hover, 0.6) : ui::style::hover, 48);
         const float a = picture->size().x / picture->size().y;

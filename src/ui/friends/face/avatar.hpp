@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include "main/actions.hpp"
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/rect.hpp"
 
@@ -33,7 +34,7 @@ Rgb name_hue_colour(std::string_view username);
 std::string initials(std::string_view display_name);
 
 // Draws the avatar into the square `rect`; `frame` is the avatar frame to wear.
-void draw_avatar(const toolkit::Context& ctx, ImDrawList* painter, toolkit::Rect rect, hub::Hub& hub,
-                 const social::UserSummary& person, std::string_view frame, bool dimmed);
+void draw_avatar(const toolkit::Context& ctx, ImDrawList* painter, toolkit::Rect rect, const hub::Hub& hub,
+                 const social::UserSummary& person, std::string_view frame, bool dimmed, ui::Actions& actions);
 
 } // namespace friends

@@ -26,6 +26,7 @@
 #include "ui/fonts/fonts.hpp"
 #include "ui/profile/editor.hpp"
 #include "ui/toolkit/headless.hpp"
+#include "support/frame_wants.hpp"
 
 namespace editor_test {
 
@@ -113,6 +114,7 @@ struct EditorWorld {
     {
         return [this](const toolkit::Context& ctx) {
             profile::draw_editor_card(app(), hub(), me(), draft(), ctx, actions);
+            test::apply_reads(app(), actions);
         };
     }
     // Two frames: the card takes its height from the frame before.

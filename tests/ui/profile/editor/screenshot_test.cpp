@@ -9,6 +9,7 @@
 
 #include "editor_world.hpp"
 #include "support/screenshot.hpp"
+#include "support/frame_wants.hpp"
 
 namespace {
 
@@ -79,6 +80,7 @@ struct World {
             ImGui::EndChild();
             ImGui::PopID();
         }
+        test::apply_reads(fx->app(), actions);
         actions.clear();
     }
 };
