@@ -248,9 +248,10 @@ public:
 
     // ---- reviews (hub/reviews.cpp) --------------------------------------------------------
 
-    // A copy of the app's review state once a page arrived; reloads the first page when due
-    // (every 30 s while the user has no review and may not write one, else every 120 s).
-    std::optional<ReviewState> reviews(const std::string& app);
+    // A snapshot of the app's review state once a page arrived (none before), the same one while
+    // the state stays as it was; reloads the first page when due (every 30 s while the user has
+    // no review and may not write one, else every 120 s).
+    std::shared_ptr<const ReviewState> reviews(const std::string& app);
     // The same copy, never starting a request.
     std::optional<ReviewState> my_review(const std::string& app) const;
     // The next 10 reviews when more exist and none are on their way.

@@ -70,14 +70,21 @@ void take_out_of_counts(social::ReviewSummary& summary, const social::Review& re
 
 } // namespace
 
-std::optional<ReviewState> Hub::reviews(const std::string& app)
+std::shared_ptr<const ReviewState> Hub::reviews(const std::string& app)
 {
     const Clock::time_point now = impl_->shared->now();
     std::optional<std::uint64_t> limit;
-    auto copy = impl_->shared->with([&](HubState& s) -> std::optional<ReviewState> {
+    auto copy = impl_->shared->with([&](HubState& s) -> std::shared_ptr<const ReviewState> {
         ReviewState& state = s.reviews[app];
-        std::optional<ReviewState> out;
-        if (state.loaded) out = state;
+        std::shared_ptr<const ReviewState> out;
+        if (state.loaded) {
+            // The game page asks every frame: the copy handed out last is handed out again while
+            // the state still equals it (comparing allocates nothing; a copy of every loaded
+            // review would, every frame).
+            std::shared_ptr<const ReviewState>& view = s.review_views[app];
+            if (!view || !(*view == state)) view = std::make_shared<const ReviewState>(state);
+            out = view;
+        }
         if (!state.loading && s.status == ServerStatus::Reachable &&
             (!state.fetched_at || now - *state.fetched_at >= review_reload_interval(state))) {
             state.loading = true;

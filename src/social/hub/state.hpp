@@ -286,6 +286,8 @@ struct HubState {
     std::optional<std::vector<social::Push>> push_backlog;
     ReviewSummaries review_summaries;
     std::map<std::string, ReviewState> reviews; // by app id, made on first use
+    // The copies Hub::reviews handed out last, by app id (the interface thread's reads only).
+    std::map<std::string, std::shared_ptr<const ReviewState>> review_views;
     // Counts the stores of review counts and play totals (summaries, an app's loaded reviews, the
     // user's own review): the pages keep the orders and rating lines they made from them while it stands.
     std::uint64_t review_changes = 0;

@@ -56,7 +56,7 @@ struct CardsDemo {
         const bool top = hub.board_entries("starfall", "fastest-run", hub::BoardPeriod::All, hub::BoardScope::Global)
                              .top.has_value();
         const bool lobbies = hub.lobbies("starfall").has_value();
-        const bool reviews = hub.reviews("starfall").has_value();
+        const bool reviews = hub.reviews("starfall") != nullptr;
         return boards && top && lobbies && reviews;
     }
 
