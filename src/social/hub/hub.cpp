@@ -169,6 +169,11 @@ std::shared_ptr<const social::Friends> Hub::friends() const
     return impl_->shared->with([](HubState& s) { return s.friends.snapshot(); });
 }
 
+VersionedFriends Hub::versioned_friends() const
+{
+    return impl_->shared->with([](HubState& s) { return VersionedFriends{s.friends.snapshot(), s.friends.version()}; });
+}
+
 std::vector<social::Invite> Hub::invites() const
 {
     return impl_->shared->with([](HubState& s) { return s.heartbeat.invites; });
@@ -248,6 +253,11 @@ std::optional<std::string> Hub::user_error(std::int64_t id) const
         if (auto it = s.user_errors.find(id); it != s.user_errors.end()) return it->second;
         return std::nullopt;
     });
+}
+
+std::map<std::int64_t, std::string> Hub::user_errors() const
+{
+    return impl_->shared->with([](HubState& s) { return s.user_errors; });
 }
 
 std::optional<std::vector<social::UserSummary>> Hub::search_results() const

@@ -11,6 +11,7 @@
 // files and tests.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -43,6 +44,13 @@ namespace hub {
 struct ReviewState;
 struct ReviewUi;
 struct ReportStatus;
+
+// The friend lists and their version (no two lists of any hub share one).
+struct VersionedFriends {
+    std::shared_ptr<const social::Friends> lists; // none while the lists are unknown
+    std::uint64_t version = 0;
+};
+
 // How the party launch's worker waits between its attempts (tests hand in one that only records).
 using SleepFn = std::function<void(Clock::duration)>;
 
@@ -89,6 +97,8 @@ public:
     std::optional<social::Relation> relation_to(std::int64_t id) const;
     // A snapshot that stays as it is while the hub goes on (cheap to take every frame).
     std::shared_ptr<const social::Friends> friends() const;
+    // The same with the lists' version, taken together: equal versions, equal lists.
+    VersionedFriends versioned_friends() const;
     std::vector<social::Invite> invites() const;
     bool is_invite_sent(std::int64_t friend_id, const std::string& app) const;
     // Without those the user has answered.
@@ -106,6 +116,8 @@ public:
     std::optional<social::Catalog> catalog() const;
     bool is_busy(const std::string& key) const;
     std::optional<std::string> user_error(std::int64_t id) const;
+    // Every person's error text, by user id (few: most of the time none).
+    std::map<std::int64_t, std::string> user_errors() const;
     // The stored results only when their query, trimmed, is the search box's text, trimmed; an
     // empty list when the search for that text failed.
     std::optional<std::vector<social::UserSummary>> search_results() const;
@@ -244,11 +256,12 @@ public:
 
     // ---- reviews (hub/reviews.cpp) --------------------------------------------------------
 
-    // A copy of the app's review state once a page arrived; reloads the first page when due
-    // (every 30 s while the user has no review and may not write one, else every 120 s).
-    std::optional<ReviewState> reviews(const std::string& app);
-    // The same copy, never starting a request.
-    std::optional<ReviewState> my_review(const std::string& app) const;
+    // A snapshot of the app's review state once a page arrived (none before), the same one while
+    // the state stays as it was; reloads the first page when due (every 30 s while the user has
+    // no review and may not write one, else every 120 s).
+    std::shared_ptr<const ReviewState> reviews(const std::string& app);
+    // The same snapshot, never starting a request.
+    std::shared_ptr<const ReviewState> my_review(const std::string& app) const;
     // The reload `reviews` would start now.
     std::optional<Want> reviews_wanted(const std::string& app) const;
     // The next 10 reviews when more exist and none are on their way.

@@ -2,6 +2,7 @@
 // caller (the refresh worker, the push thread, a request worker) and never blocks.
 
 #include <algorithm>
+#include <atomic>
 
 #include "social/hub/state.hpp"
 
@@ -168,8 +169,15 @@ void HubState::set_friends(social::Friends reply)
     friends = std::move(reply);
 }
 
+void SharedFriends::changed()
+{
+    static std::atomic<std::uint64_t> next{0};
+    version_ = ++next;
+}
+
 social::Friends& SharedFriends::edit()
 {
+    changed();
     // Lists only this state holds can change in place: pages copy the pointer under the state's
     // lock, so none can take it meanwhile. The object itself was made non-const.
     if (!lists_ || lists_.use_count() > 1) {

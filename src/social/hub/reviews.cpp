@@ -70,14 +70,28 @@ void take_out_of_counts(social::ReviewSummary& summary, const social::Review& re
 
 } // namespace
 
-std::optional<ReviewState> Hub::reviews(const std::string& app)
+namespace {
+
+// The copy handed out last, handed out again while the state still equals it: the game page asks
+// every frame, and comparing allocates nothing where a copy of every loaded review would.
+std::shared_ptr<const ReviewState> review_snapshot(HubState& s, const std::string& app)
+{
+    auto it = s.reviews.find(app);
+    if (it == s.reviews.end() || !it->second.loaded) return nullptr;
+    std::shared_ptr<const ReviewState>& view = s.review_views[app];
+    if (!view || !(*view == it->second)) view = std::make_shared<const ReviewState>(it->second);
+    return view;
+}
+
+} // namespace
+
+std::shared_ptr<const ReviewState> Hub::reviews(const std::string& app)
 {
     const Clock::time_point now = impl_->shared->now();
     std::optional<std::uint64_t> limit;
-    auto copy = impl_->shared->with([&](HubState& s) -> std::optional<ReviewState> {
+    auto copy = impl_->shared->with([&](HubState& s) -> std::shared_ptr<const ReviewState> {
         ReviewState& state = s.reviews[app];
-        std::optional<ReviewState> out;
-        if (state.loaded) out = state;
+        std::shared_ptr<const ReviewState> out = review_snapshot(s, app);
         if (!state.loading && s.status == ServerStatus::Reachable &&
             (!state.fetched_at || now - *state.fetched_at >= review_reload_interval(state))) {
             state.loading = true;
@@ -89,13 +103,9 @@ std::optional<ReviewState> Hub::reviews(const std::string& app)
     return copy;
 }
 
-std::optional<ReviewState> Hub::my_review(const std::string& app) const
+std::shared_ptr<const ReviewState> Hub::my_review(const std::string& app) const
 {
-    return impl_->shared->with([&](HubState& s) -> std::optional<ReviewState> {
-        auto it = s.reviews.find(app);
-        if (it == s.reviews.end() || !it->second.loaded) return std::nullopt;
-        return it->second;
-    });
+    return impl_->shared->with([&](HubState& s) { return review_snapshot(s, app); });
 }
 
 std::optional<Want> Hub::reviews_wanted(const std::string& app) const

@@ -194,14 +194,23 @@ public:
     SharedFriends& operator=(social::Friends lists)
     {
         lists_ = std::make_shared<const social::Friends>(std::move(lists));
+        changed();
         return *this;
     }
     explicit operator bool() const { return lists_ != nullptr; }
     bool has_value() const { return lists_ != nullptr; }
-    void reset() { lists_.reset(); }
+    void reset()
+    {
+        lists_.reset();
+        changed();
+    }
     const social::Friends& operator*() const { return *lists_; }
     const social::Friends* operator->() const { return lists_.get(); }
     std::shared_ptr<const social::Friends> snapshot() const { return lists_; }
+    // Changes with every change of the lists. No two lists share one, in this hub or any other,
+    // so a page may keep what it worked out from lists (the friends online) while it stands,
+    // without holding them: held lists would make every change copy them.
+    std::uint64_t version() const { return version_; }
     // The lists to change in place, empty ones when they were unknown.
     social::Friends& edit();
     // Empty lists in place of the ones kept, to fill in.
@@ -212,7 +221,9 @@ public:
     }
 
 private:
+    void changed();
     std::shared_ptr<const social::Friends> lists_;
+    std::uint64_t version_ = 0;
 };
 
 struct HubState {
@@ -275,6 +286,8 @@ struct HubState {
     std::optional<std::vector<social::Push>> push_backlog;
     ReviewSummaries review_summaries;
     std::map<std::string, ReviewState> reviews; // by app id, made on first use
+    // The copies Hub::reviews handed out last, by app id (the interface thread's reads only).
+    std::map<std::string, std::shared_ptr<const ReviewState>> review_views;
     // Counts the stores of review counts and play totals (summaries, an app's loaded reviews, the
     // user's own review): the pages keep the orders and rating lines they made from them while it stands.
     std::uint64_t review_changes = 0;

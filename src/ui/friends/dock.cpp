@@ -81,7 +81,8 @@ struct Header {
 };
 
 // The counts of the closed header, right to left from x; returns the new x.
-float closed_counts(const toolkit::Context& ctx, ImDrawList* painter, const social::Friends& lists, float x, float yc)
+float closed_counts(const toolkit::Context& ctx, ImDrawList* painter, const social::Friends& lists,
+                    const FriendGroups& groups, float x, float yc)
 {
     if (!lists.incoming.empty()) {
         const auto n = static_cast<std::int64_t>(lists.incoming.size());
@@ -92,8 +93,7 @@ float closed_counts(const toolkit::Context& ctx, ImDrawList* painter, const soci
         x -= 18;
     }
     if (!lists.friends.empty()) {
-        const auto online = std::count_if(lists.friends.begin(), lists.friends.end(),
-                                          [](const social::UserSummary& p) { return p.presence.online; });
+        const std::size_t online = groups.online.size();
         const toolkit::FontId font = ui::semibold_font(12.5f);
         const ImU32 colour = online > 0 ? ui::style::text_secondary : ui::style::text_dim;
         const toolkit::Rect number = ui::paint_text(ctx, painter, ui::ALIGN_RIGHT | ui::ALIGN_CENTER_Y, std::to_string(online),
@@ -159,7 +159,7 @@ void own_entry(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawLi
 }
 
 void header(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList* painter, const hub::Hub& hub,
-            const social::Friends& lists, const Header& h, launcher::Actions& actions)
+            const social::Friends& lists, const FriendGroups& groups, const Header& h, launcher::Actions& actions)
 {
     const toolkit::Rect& D = h.dock;
     const float yc = D.min.y + 30;
@@ -193,7 +193,7 @@ void header(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList*
     }
     if (!h.open && h.reachable) {
         x = party::draw_party_line(ctx, hub, "party", x, yc, actions);
-        x = closed_counts(ctx, painter, lists, x, yc);
+        x = closed_counts(ctx, painter, lists, groups, x, yc);
     }
 
     if (!me) {
@@ -205,7 +205,7 @@ void header(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList*
 }
 
 void body(launcher::LauncherApp& app, const toolkit::Context& ctx, const hub::Hub& hub, const social::Friends& lists,
-          const Header& h, float max_height, launcher::Actions& actions)
+          const FriendGroups& groups, const Header& h, float max_height, launcher::Actions& actions)
 {
     const toolkit::Rect& D = h.dock;
     ImDrawList* painter = ImGui::GetWindowDrawList();
@@ -253,7 +253,7 @@ void body(launcher::LauncherApp& app, const toolkit::Context& ctx, const hub::Hu
                 const float start = ImGui::GetCursorPosY();
                 const std::optional<std::int64_t> shown =
                     hub.profile_view() ? std::optional<std::int64_t>(hub.profile_view()->user) : std::nullopt;
-                draw_list(app, ctx, app.people_search, hub, actions, lists, shown);
+                draw_list(app, ctx, app.people_search, hub, actions, lists, groups, shown);
                 content = ImGui::GetCursorPosY() - start;
                 offset = ImGui::GetScrollY();
                 rest = ImGui::GetScrollMaxY() - offset;
@@ -327,8 +327,9 @@ void draw_dock(launcher::LauncherApp& app, const toolkit::Context& ctx, launcher
     memory.set_temp<toolkit::Rect>(dock_id(), D);
 
     static const social::Friends no_lists;
-    const auto snapshot = hub.friends();
-    const social::Friends& lists = snapshot ? *snapshot : no_lists;
+    const hub::VersionedFriends snapshot = hub.versioned_friends();
+    const social::Friends& lists = snapshot.lists ? *snapshot.lists : no_lists;
+    const FriendGroups& groups = friend_groups(ctx, dock_id("groups"), lists, snapshot.version);
     Header h{D, open, status == hub::ServerStatus::Reachable, turn};
 
     ImGui::SetNextWindowPos(D.min);
@@ -344,8 +345,8 @@ void draw_dock(launcher::LauncherApp& app, const toolkit::Context& ctx, launcher
     if (ImGui::Begin("##friends-dock", nullptr, flags)) {
         toolkit::paint_window_shadow(toolkit::Shadow{{0, 8}, 24, 0, ui::style::scrim(120)});
         ImDrawList* painter = ImGui::GetWindowDrawList();
-        header(app, ctx, painter, hub, lists, h, actions);
-        if (H > 60.5f) body(app, ctx, hub, lists, h, M, actions);
+        header(app, ctx, painter, hub, lists, groups, h, actions);
+        if (H > 60.5f) body(app, ctx, hub, lists, groups, h, M, actions);
     }
     ImGui::End();
     ImGui::PopStyleColor(2);

@@ -166,22 +166,24 @@ bool requests_section(const launcher::LauncherApp& app, const toolkit::Context& 
 } // namespace
 
 void draw_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, bool people_search, const hub::Hub& hub,
-               launcher::Actions& actions, const social::Friends& lists, std::optional<std::int64_t> shown)
+               launcher::Actions& actions, const social::Friends& lists, const FriendGroups& groups,
+               std::optional<std::int64_t> shown)
 {
     if (people_search) search_section(app, ctx, hub, actions);
     const bool requests = requests_section(app, ctx, hub, actions, lists, shown);
-    const auto [online, offline] = split_by_flag(lists.friends);
     bool drawn = requests;
-    const auto section = [&](std::string_view title, const std::vector<const social::UserSummary*>& people) {
+    const auto section = [&](std::string_view title, const std::vector<std::uint32_t>& people) {
         if (people.empty()) return;
         space(drawn ? 10 : 2);
         section_heading(ctx, title, people.size());
         space(2);
-        visible_rows(people.size(), [&](std::size_t i) { draw_friend_entry(app, hub, ctx, *people[i], shown, actions); });
+        visible_rows(people.size(), [&](std::size_t i) {
+            if (people[i] < lists.friends.size()) draw_friend_entry(app, hub, ctx, lists.friends[people[i]], shown, actions);
+        });
         drawn = true;
     };
-    section("Online", online);
-    section("Offline", offline);
+    section("Online", groups.online);
+    section("Offline", groups.offline);
     if (lists.friends.empty() && lists.incoming.empty() && !people_search) {
         space(4);
         grey_sentence(ctx, "No friends yet. Find people with +");
@@ -284,7 +286,8 @@ bool draw_invite_friend_button(const launcher::LauncherApp& app, const std::stri
     if (!app.hub) return false;
     const hub::Hub& hub = *app.hub;
     if (hub.status() != hub::ServerStatus::Reachable) return false;
-    const auto lists = hub.friends();
+    const hub::VersionedFriends snapshot = hub.versioned_friends();
+    const auto& lists = snapshot.lists;
     if (!lists || lists->friends.empty()) return false;
     ImGui::PushID("invite-friend");
     ImGui::PushID(app_id.c_str());
@@ -292,7 +295,9 @@ bool draw_invite_friend_button(const launcher::LauncherApp& app, const std::stri
     if (r.clicked) ImGui::OpenPopup("invite-friend-menu");
     ui::next_popup_at("invite-friend-menu", ImVec2(r.rect.min.x, r.rect.max.y + 4));
     if (ImGui::BeginPopup("invite-friend-menu")) {
-        party::lobby_invite_panel(app, app_id, *lists, hub, actions, ctx);
+        const FriendGroups& groups =
+            friend_groups(ctx, toolkit::make_id("invite-friend-groups"), *lists, snapshot.version);
+        party::lobby_invite_panel(app, app_id, *lists, groups.online, hub, actions, ctx);
         ImGui::EndPopup();
     }
     ImGui::PopID();

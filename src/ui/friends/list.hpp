@@ -25,9 +25,13 @@ struct UserSummary;
 
 namespace friends {
 
-// The lists of the open dock's scroll area. `shown` is the user whose profile page is open.
+struct FriendGroups;
+
+// The lists of the open dock's scroll area; `groups` are the friends of `lists` online and
+// offline. `shown` is the user whose profile page is open.
 void draw_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, bool people_search, const hub::Hub& hub,
-               launcher::Actions& actions, const social::Friends& lists, std::optional<std::int64_t> shown);
+               launcher::Actions& actions, const social::Friends& lists, const FriendGroups& groups,
+               std::optional<std::int64_t> shown);
 
 // A friend's row with its join pill and context menu.
 void draw_friend_entry(const launcher::LauncherApp& app, const hub::Hub& hub, const toolkit::Context& ctx,

@@ -109,12 +109,17 @@ void section_heading(const toolkit::Context& ctx, std::string_view title, std::s
                                          ui::style::text_dim));
 }
 
-std::pair<std::vector<const social::UserSummary*>, std::vector<const social::UserSummary*>> split_by_flag(
-    const std::vector<social::UserSummary>& people)
+const FriendGroups& friend_groups(const toolkit::Context& ctx, toolkit::Id id, const social::Friends& lists,
+                                  std::uint64_t version)
 {
-    std::pair<std::vector<const social::UserSummary*>, std::vector<const social::UserSummary*>> out;
-    for (const auto& p : people) (p.presence.online ? out.first : out.second).push_back(&p);
-    return out;
+    FriendGroups& groups = ctx.memory().temp_or<FriendGroups>(id);
+    if (groups.version == version) return groups;
+    groups.version = version;
+    groups.online.clear();
+    groups.offline.clear();
+    for (std::size_t i = 0; i < lists.friends.size(); ++i)
+        (lists.friends[i].presence.online ? groups.online : groups.offline).push_back(static_cast<std::uint32_t>(i));
+    return groups;
 }
 
 std::size_t badges_that_fit(std::size_t featured, float name_width, float width)

@@ -2,6 +2,7 @@
 // The friends pages' small widgets: the 42-point person row, the pill and round icon buttons,
 // the count badge, section headings, and the one way drawing hands a social request on.
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,7 @@ namespace hub {
 class Hub;
 }
 namespace social {
+struct Friends;
 struct UserSummary;
 }
 
@@ -45,9 +47,17 @@ float text_width_within(const toolkit::Context& ctx, std::string_view text, tool
 // "TITLE  count" in the hint colour, after 6 points of space.
 void section_heading(const toolkit::Context& ctx, std::string_view title, std::size_t count);
 
-// (online, offline), each in the input order; they point into `people`.
-std::pair<std::vector<const social::UserSummary*>, std::vector<const social::UserSummary*>> split_by_flag(
-    const std::vector<social::UserSummary>& people);
+// The friends online and offline as places in the lists' friends, each in list order.
+struct FriendGroups {
+    std::optional<std::uint64_t> version; // of the lists they were made from (hub::VersionedFriends)
+    std::vector<std::uint32_t> online;
+    std::vector<std::uint32_t> offline;
+};
+// The groups of `lists`, at `version`: kept under `id` in the toolkit's memory and made again only
+// when the version differs from the one they were made from (a list of 100,000 people is not
+// walked on every frame).
+const FriendGroups& friend_groups(const toolkit::Context& ctx, toolkit::Id id, const social::Friends& lists,
+                                  std::uint64_t version);
 
 // A person row at the cursor, full width and 42 points high, its presence line computed unless
 // `override_line` is given; `reserved` is the room kept free at its right end.

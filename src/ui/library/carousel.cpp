@@ -483,7 +483,10 @@ bool draw(State& state, const launcher::LauncherApp& app, const toolkit::Context
                    ImVec2(0, 0));
         draw_slide(app, ctx, draw_list, shifted(rect, state.direction * width - offset), list_of_slides[current], {},
                    several, ImVec2(0, 0));
-        ctx.request_repaint();
+        // The next frame as soon as the loop's frame cap lets it. A deadline, not a wake-up
+        // event: an event counts as input, after which the loop goes on drawing until two frames
+        // look alike, and would add a frame identical to the slide's last one.
+        ctx.request_repaint_after(toolkit::Context::Clock::duration::zero());
     } else {
         ButtonLook live = current == c ? look : ButtonLook{};
         draw_slide(app, ctx, draw_list, rect, list_of_slides[current], live, several,

@@ -1,6 +1,9 @@
 #include "ui/party/invite_panel.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -100,14 +103,15 @@ void party_invite_panel(const social::Friends& friends, const social::Party& par
 }
 
 void lobby_invite_panel(const launcher::LauncherApp& app, const std::string& app_id, const social::Friends& friends,
-                        const hub::Hub& hub, ui::Actions& actions, const toolkit::Context& ctx)
+                        const std::vector<std::uint32_t>& online, const hub::Hub& hub, ui::Actions& actions,
+                        const toolkit::Context& ctx)
 {
     ImGui::Dummy(ImVec2(280, 0));
     heading(fmt::format("INVITE TO {}", util::to_upper(ui::app_name(app.apps, app_id))), ctx);
-    std::vector<const social::UserSummary*> candidates;
-    for (const social::UserSummary& f : friends.friends)
-        if (f.presence.online) candidates.push_back(&f);
-    if (candidates.empty()) {
+    const auto person = [&](std::size_t i) -> const social::UserSummary* {
+        return online[i] < friends.friends.size() ? &friends.friends[online[i]] : nullptr;
+    };
+    if (online.empty()) {
         note("No friends are online right now.", 13, ctx);
         return;
     }
@@ -122,19 +126,34 @@ void lobby_invite_panel(const launcher::LauncherApp& app, const std::string& app
         note("They'll get your join info.", 12, ctx);
         ImGui::Dummy(ImVec2(0, 2));
     }
-    for (const social::UserSummary* f : candidates) {
-        const bool busy = hub.is_busy(fmt::format("invite:{}:{}", f->id, app_id));
-        const bool sent = hub.is_invite_sent(f->id, app_id);
-        const std::string_view right = busy ? "Sending…" : sent ? "Invited ✓" : "Invite";
-        if (invite_row(lobby_row, *f, right, busy || sent ? ui::style::text_dim : ui::style::accent, hub, ctx, actions) && !busy)
-            actions.push_back(launcher::UiAction::Social{
-                launcher::SocialAction{launcher::SocialAction::InviteToLobby{app_id, f->id}}});
-    }
-    for (const social::UserSummary* f : candidates)
-        if (const auto error = hub.user_error(f->id)) {
-            note(*error, 12, ctx);
-            break;
+    // Only the rows in view are laid out: every online friend of a crowd is a row.
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(online.size()));
+    while (clipper.Step())
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+            const social::UserSummary* f = person(static_cast<std::size_t>(i));
+            if (!f) {
+                ImGui::Dummy(ImVec2(0, lobby_row.height));
+                continue;
+            }
+            const bool busy = hub.is_busy(fmt::format("invite:{}:{}", f->id, app_id));
+            const bool sent = hub.is_invite_sent(f->id, app_id);
+            const std::string_view right = busy ? "Sending…" : sent ? "Invited ✓" : "Invite";
+            if (invite_row(lobby_row, *f, right, busy || sent ? ui::style::text_dim : ui::style::accent, hub, ctx, actions) &&
+                !busy)
+                actions.push_back(launcher::UiAction::Social{
+                    launcher::SocialAction{launcher::SocialAction::InviteToLobby{app_id, f->id}}});
         }
+    clipper.End();
+    // The first online friend's error, in list order; the errors are few, the friends may be many.
+    const std::map<std::int64_t, std::string> errors = hub.user_errors();
+    if (errors.empty()) return;
+    for (std::size_t i = 0; i < online.size(); ++i)
+        if (const social::UserSummary* f = person(i))
+            if (auto it = errors.find(f->id); it != errors.end()) {
+                note(it->second, 12, ctx);
+                break;
+            }
 }
 
 } // namespace party

@@ -4,6 +4,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -451,7 +452,7 @@ void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx,
     const bool reachable = status == hub::ServerStatus::Reachable;
     const std::string& id = app.apps[index].app.id;
     ui::want(actions, hub->reviews_wanted(id));
-    const std::optional<hub::ReviewState> state = hub->my_review(id);
+    const std::shared_ptr<const hub::ReviewState> state = hub->my_review(id);
     ctx.request_repaint_after(std::chrono::seconds(120));
     if (!state) return;
     const hub::ReviewUi ui = hub->find_review_ui(id).value_or(hub::ReviewUi{});

@@ -95,7 +95,7 @@ Headless::Draw Headless::in_window(Draw draw)
     };
 }
 
-int Headless::run_until_idle(const Draw& draw, int limit)
+int Headless::run_until_idle(const Draw& draw, int limit, std::vector<std::uint64_t>* digests)
 {
     int drawn = 0;
     while (drawn < limit) {
@@ -107,7 +107,9 @@ int Headless::run_until_idle(const Draw& draw, int limit)
         if (!settle_.wanted() && !(due && *due <= *now_)) break;
         ctx_.clear_repaint_deadline(*now_ + options_.frame_step);
         frame(draw);
-        settle_.drawn(draw_digest(*ImGui::GetDrawData()), windows_appearing());
+        const std::uint64_t digest = draw_digest(*ImGui::GetDrawData());
+        if (digests) digests->push_back(digest);
+        settle_.drawn(digest, windows_appearing());
         ++drawn;
     }
     return drawn;

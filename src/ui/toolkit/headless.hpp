@@ -12,6 +12,7 @@
 // that was current before it when it is destroyed.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,8 +67,9 @@ public:
     // Frames as the window's loop draws them after the input given since: while the interface
     // settles after that input, after a frame that asked for another (request_repaint wakes the
     // loop like an event) and while a deadline is due by the fake clock. A deadline still ahead
-    // ends the run, as the loop would sleep until it. Returns the frames drawn (at most `limit`).
-    int run_until_idle(const Draw& draw, int limit = 100);
+    // ends the run, as the loop would sleep until it. Returns the frames drawn (at most `limit`);
+    // `digests`, when given, gets each drawn frame's digest (draw_digest) in order.
+    int run_until_idle(const Draw& draw, int limit = 100, std::vector<std::uint64_t>* digests = nullptr);
 
     // Input, seen by the next frame.
     void mouse_move(ImVec2 pos);

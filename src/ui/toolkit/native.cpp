@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -140,6 +142,21 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     benchlog::FrameLog frame_log;
     const std::chrono::nanoseconds interval = frame_interval(session.window, vsync);
     std::optional<Context::Clock::time_point> last_frame;
+    // What the frame on screen was painted from; none when the window must be painted again
+    // whatever the next frame holds (at the start, after it was uncovered, resized or shown
+    // again, after the font atlas was uploaded again).
+    struct Look {
+        std::uint64_t digest = 0;
+        int width = 0, height = 0;
+        std::array<float, 4> background{};
+        std::uint64_t textures = 0;
+        bool operator==(const Look& o) const
+        {
+            return digest == o.digest && width == o.width && height == o.height && textures == o.textures &&
+                   std::equal(background.begin(), background.end(), o.background.begin());
+        }
+    };
+    std::optional<Look> on_screen;
     while (running) {
         int timeout = idle_wait_ms;
         if (settle.wanted() || frame_log.continuous()) {
@@ -175,6 +192,17 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
             if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_ENTER) pointer.entered();
             if (event.type == SDL_QUIT) running = false;
             if (event.type == SDL_WINDOWEVENT) {
+                switch (event.window.event) {
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    on_screen.reset();
+                    break;
+                default:
+                    break;
+                }
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) ctx.set_focus(true);
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ctx.set_focus(false);
@@ -218,6 +246,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
             ImGui_ImplOpenGL3_DestroyFontsTexture();
             ImGui_ImplOpenGL3_CreateFontsTexture();
         }
+        if (fonts_rebuilt) on_screen.reset();
         fonts_uploaded = true;
         ImGui_ImplSDL2_NewFrame();
         pointer.apply(ImGui::GetIO(), SDL_GetMouseFocus() == session.window, SDL_GetMouseState(nullptr, nullptr) != 0);
@@ -232,15 +261,21 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         after_update(ctx);
         ImGui::Render();
 
+        const std::uint64_t digest = draw_digest(*ImGui::GetDrawData());
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(session.window, &w, &h);
-        glViewport(0, 0, w, h);
-        auto bg = app->background_color();
-        glClearColor(bg[0], bg[1], bg[2], bg[3]);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        SDL_GL_SwapWindow(session.window);
-        const std::uint64_t digest = draw_digest(*ImGui::GetDrawData());
+        const auto bg = app->background_color();
+        // A frame that looks like the one on screen is not painted again: under a software
+        // rasteriser, painting and handing over the window's pixels is much of a frame's cost.
+        const Look look{digest, w, h, bg, ctx.textures().created()};
+        if (on_screen != look) {
+            glViewport(0, 0, w, h);
+            glClearColor(bg[0], bg[1], bg[2], bg[3]);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            SDL_GL_SwapWindow(session.window);
+            on_screen = look;
+        }
         settle.drawn(digest, windows_appearing());
         after_render(ctx);
         frame_log.end(digest);

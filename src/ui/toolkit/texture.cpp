@@ -84,6 +84,7 @@ util::Result<Texture> TextureStore::create(std::string name, const util::RgbaIma
         std::lock_guard lock(mutex_);
         ++live_;
     }
+    ++created_;
     Texture texture;
     texture.slot_ = std::move(slot);
     return texture;

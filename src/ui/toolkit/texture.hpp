@@ -68,6 +68,9 @@ public:
     void shutdown();
 
     std::size_t live() const;
+    // Textures created so far: a new one may reuse the GL name of one deleted, so a frame that
+    // draws the same names may still look different.
+    std::uint64_t created() const { return created_; }
     int max_size() const { return max_size_; }
 
 private:
@@ -83,6 +86,7 @@ private:
     std::vector<std::uint32_t> dead_;
     std::vector<std::uint32_t> alive_gl_;
     std::size_t live_ = 0;
+    std::uint64_t created_ = 0; // UI thread only
 };
 
 } // namespace toolkit

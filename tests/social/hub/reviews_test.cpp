@@ -126,6 +126,35 @@ TEST_F(HubReviews, TheFirstLookAsksForTenAndTheReloadFollowsTheIntervalOfTheStat
     }
 }
 
+// The game page reads the state every frame: while it stays as it was the same snapshot comes
+// back (nothing copied); a change gives a new one and leaves the one handed out before as it was.
+TEST_F(HubReviews, TheSameSnapshotWhileNothingChanged)
+{
+    ReviewState held;
+    held.can_review = true;
+    for (int i = 0; i < 40; ++i) held.reviews.push_back(review(1000 + i, true, "a long enough body to copy"));
+    hold(held);
+    const auto first = hub().reviews("starfall");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(hub().reviews("starfall"), first);
+    EXPECT_EQ(hub().reviews("starfall"), first);
+
+    with_state([](HubState& s) { s.reviews["starfall"].reviews[7].body = "edited"; });
+    const auto second = hub().reviews("starfall");
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->reviews[7].body, "edited");
+    EXPECT_EQ(first->reviews[7].body, "a long enough body to copy") << "a snapshot handed out never changes";
+    EXPECT_EQ(hub().reviews("starfall"), second);
+
+    // A flag alone is a change too.
+    with_state([](HubState& s) { s.reviews["starfall"].save_status.kind = ReviewSaveStatus::Failed{"no"}; });
+    const auto third = hub().reviews("starfall");
+    EXPECT_NE(third, second);
+    ASSERT_TRUE(third->save_status.failure());
+    EXPECT_EQ(*third->save_status.failure(), "no");
+}
+
 TEST_F(HubReviews, TheReloadAsksForWhatIsLoadedWithinTenToFifty)
 {
     for (auto [loaded, want] : {std::pair{23, "offset=0&limit=23"}, std::pair{70, "offset=0&limit=50"},
@@ -201,7 +230,7 @@ TEST_F(HubReviews, ARefusedFirstPageEmptiesTheStateAndOtherFailuresKeepIt)
         EXPECT_EQ(after.loaded, !c.emptied);
         EXPECT_EQ(after.reviews.size(), c.emptied ? 0u : 1u);
         EXPECT_TRUE(after.fetched_at) << "the next reload waits its interval";
-        EXPECT_EQ(hub().reviews("starfall").has_value(), !c.emptied);
+        EXPECT_EQ(hub().reviews("starfall") != nullptr, !c.emptied);
     }
 }
 

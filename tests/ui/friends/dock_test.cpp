@@ -562,6 +562,92 @@ TEST_F(Dock, LongFriendListsScrollInsideTheTallestDockAndDrawOnlyTheRowsInView)
     }
 }
 
+// A crowd is grouped into online and offline once per change of the lists, not on every frame:
+// groups tampered with between frames stay as they are until the hub's lists change.
+TEST_F(Dock, TheGroupsOfACrowdAreMadeAgainOnlyWhenTheListsChange)
+{
+    app().state.friends_open = true;
+    social::Friends lists;
+    for (int i = 0; i < 100000; ++i) lists.friends.push_back(person(100 + i, "Player " + std::to_string(i), i % 3 == 0));
+    set_friends(std::move(lists));
+    settle();
+    auto* groups = ui.ctx().memory().temp<friends::FriendGroups>(
+        toolkit::make_id(toolkit::make_id("friends-dock"), "groups"));
+    ASSERT_TRUE(groups);
+    EXPECT_EQ(groups->online.size(), 33334u);
+    EXPECT_EQ(groups->offline.size(), 66666u);
+    EXPECT_TRUE(shows("33334"));
+    EXPECT_FALSE(shows("Player 4")) << "offline, far below";
+
+    groups->online = {4, 5};
+    ui.frames(3, dock());
+    EXPECT_TRUE(shows("Player 4")) << "nothing changed: the groups of the frame before are drawn";
+
+    // One friend comes online (as a push would have it): the lists change, the groups follow.
+    seed([](hub::HubState& s) { s.friends.edit().friends[1].presence.online = true; });
+    ui.frame(dock());
+    EXPECT_TRUE(shows("33335"));
+    EXPECT_EQ(groups->offline.size(), 66665u);
+    EXPECT_EQ(groups->online[1], 1u) << "in list order";
+
+    // Lists stored anew (a refresh's reply) are new lists, whatever they hold.
+    const auto before = groups->online.size();
+    set_friends(social::Friends{{person(1, "Ann")}, {}, {}});
+    ui.frame(dock());
+    EXPECT_NE(groups->online.size(), before);
+    EXPECT_TRUE(shows("Ann"));
+}
+
+// The game page's invite popup lays out only the rows in view, however many friends are online,
+// and still names the first online friend whose request failed.
+TEST_F(Dock, TheInvitePopupLaysOutOnlyTheRowsInView)
+{
+    fx.install("sky", "1.0.0");
+    const toolkit::Headless::Draw draw = [&](const toolkit::Context& ctx) {
+        friends::draw_invite_friend_button(app(), "sky", ctx, actions);
+    };
+    const auto rows_drawn = [&] {
+        const auto all = ui.text_strings();
+        return std::count_if(all.begin(), all.end(), [](const std::string& t) { return t.starts_with("Player "); });
+    };
+    social::Friends lists;
+    for (int i = 0; i < 100000; ++i) lists.friends.push_back(person(100 + i, "Player " + std::to_string(i), i % 2 == 0));
+    set_friends(std::move(lists));
+    ui.frames(2, draw);
+    ASSERT_TRUE(ui.text_rect("Invite friend…"));
+    ui.click(ui.text_rect("Invite friend…")->center(), draw);
+    ui.frames(3, draw);
+    ASSERT_TRUE(shows("INVITE TO SKY"));
+    EXPECT_TRUE(shows("Player 0"));
+    EXPECT_FALSE(shows("Player 1")) << "offline";
+    EXPECT_GT(rows_drawn(), 3);
+    EXPECT_LT(rows_drawn(), 30) << "a 720-point display has room for about eighteen 38-point rows";
+
+    std::vector<std::string> names;
+    for (const std::string& t : ui.text_strings())
+        if (t.starts_with("Player ")) names.push_back(t);
+    ASSERT_FALSE(names.empty());
+    const std::string name = names[names.size() / 2]; // well inside the popup
+    actions.clear();
+    ui.click(ui.text_rect(name)->center(), draw);
+    ASSERT_EQ(pushed<launcher::SocialAction::InviteToLobby>().size(), 1u);
+    EXPECT_EQ(pushed<launcher::SocialAction::InviteToLobby>()[0].friend_id, 100 + std::stoi(name.substr(7)));
+
+    // The open popup with a short list shows the error note of the first online friend that has one.
+    set_friends(social::Friends{{person(1, "Ann"), person(2, "Bea", false), person(3, "Cid"), person(4, "Dee")}, {}, {}});
+    seed([](hub::HubState& s) {
+        s.user_errors[2] = "offline friend's error";
+        s.user_errors[4] = "Dee's error";
+        s.user_errors[3] = "Couldn't send the invite.";
+    });
+    ui.frames(3, draw);
+    ASSERT_TRUE(shows("INVITE TO SKY"));
+    EXPECT_TRUE(shows("Cid"));
+    EXPECT_TRUE(shows("Couldn't send the invite."));
+    EXPECT_FALSE(shows("Dee's error"));
+    EXPECT_FALSE(shows("offline friend's error"));
+}
+
 TEST_F(Dock, EscapeClosesTheDockUnlessTyping)
 {
     app().state.friends_open = true;

@@ -57,7 +57,7 @@ struct CardsDemo {
         const bool top = test::look(hub, hub.board_entries("starfall", "fastest-run", hub::BoardPeriod::All, hub::BoardScope::Global))
                              .top.has_value();
         const bool lobbies = test::look(hub, hub.lobbies("starfall")).has_value();
-        const bool reviews = hub.reviews("starfall").has_value();
+        const bool reviews = hub.reviews("starfall") != nullptr;
         return boards && top && lobbies && reviews;
     }
 

@@ -377,4 +377,36 @@ TEST_F(Carousel, SleepingWindowTurnsAtTheDueTime)
     EXPECT_EQ(state().current, 2u);
 }
 
+// At rest the window sleeps from one slide to the next: the carousel asks for no frame before
+// the next slide is due, and the frames of the slide that follows all differ from the one before
+// (none drawn for nothing) until it rests again.
+TEST_F(Carousel, AtRestOnlyTheSlidesFramesAreDrawnAndNoneTwice)
+{
+    test::set_library(fx, fresh);
+    page.hover(ImVec2(1170, 700));
+    const int settling = ui.run_until_idle(page.draw());
+    ASSERT_LT(settling, 100) << "the first frames settle";
+
+    for (std::size_t slide = 1; slide <= 3; ++slide) {
+        SCOPED_TRACE(slide);
+        const auto due = ui.ctx().repaint_deadline();
+        ASSERT_TRUE(due);
+        EXPECT_NEAR(std::chrono::duration<double>(*due - ui.now()).count(), 6 - state().shown_for, 0.001);
+        EXPECT_GT(*due - ui.now(), 5s) << "a slide shows for 6 s";
+        // Just short of the due time nothing is drawn.
+        ui.advance(*due - ui.now() - 1ms);
+        EXPECT_EQ(ui.run_until_idle(page.draw()), 0);
+
+        ui.advance(1ms);
+        std::vector<std::uint64_t> digests;
+        const int drawn = ui.run_until_idle(page.draw(), 100, &digests);
+        EXPECT_EQ(state().current, slide % 3);
+        // 0.45 s of sliding in 16 ms frames, then the slide at rest.
+        EXPECT_GE(drawn, 25);
+        EXPECT_LE(drawn, 32);
+        for (std::size_t i = 1; i < digests.size(); ++i) EXPECT_NE(digests[i], digests[i - 1]) << "frame " << i;
+        EXPECT_FALSE(ui.find_text("NEW & UPDATED") == nullptr);
+    }
+}
+
 } // namespace

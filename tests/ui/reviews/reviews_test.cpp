@@ -129,7 +129,7 @@ protected:
     void load()
     {
         hub().reviews("starfall");
-        ASSERT_TRUE(wait([&] { return hub().my_review("starfall").has_value(); }));
+        ASSERT_TRUE(wait([&] { return hub().my_review("starfall") != nullptr; }));
     }
     std::size_t puts()
     {
@@ -225,7 +225,7 @@ TEST_F(ReviewActions, TheSectionDrawsNothingBeforeAPageAndTheFailureAfterIt)
     draw();
     EXPECT_FALSE(headless.find_text("Reviews")) << "not loaded: not even the heading";
     held->release();
-    ASSERT_TRUE(wait([&] { return hub().my_review("starfall").has_value(); }));
+    ASSERT_TRUE(wait([&] { return hub().my_review("starfall") != nullptr; }));
     with([](hub::HubState& s) { s.reviews["starfall"].save_status.kind = hub::ReviewSaveStatus::Failed{"Not allowed."}; });
     draw();
     EXPECT_TRUE(headless.find_text("Reviews"));
