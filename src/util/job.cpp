@@ -115,11 +115,23 @@ struct JobSet::Shared {
 
 namespace {
 
-void join_all(std::vector<std::shared_ptr<Entry>>& finished)
-{
-    for (auto& entry : finished)
-        if (entry->thread.joinable()) entry->thread.join();
-}
+// Finished jobs taken out of the set, joined when this goes: on every way out of the function
+// that took them, an early return included (a thread dropped unjoined ends the process). Made
+// before the set's lock is taken, so the joins wait outside it.
+struct Reaped {
+    std::vector<std::shared_ptr<Entry>> entries;
+
+    Reaped() = default;
+    Reaped(const Reaped&) = delete;
+    Reaped& operator=(const Reaped&) = delete;
+    ~Reaped() { join(); }
+    void join()
+    {
+        for (auto& entry : entries)
+            if (entry->thread.joinable()) entry->thread.join();
+        entries.clear();
+    }
+};
 
 } // namespace
 
@@ -130,7 +142,7 @@ JobSet::~JobSet() { stop_and_join(exit_grace); }
 StopToken JobSet::start_body(std::string name, Body body, JobOptions options)
 {
     StopToken stop = options.stop;
-    std::vector<std::shared_ptr<Entry>> finished;
+    Reaped finished;
     try {
         if (!options.joined_at_exit) {
             std::thread([name, body = std::move(body), stop, options]() mutable {
@@ -142,7 +154,7 @@ StopToken JobSet::start_body(std::string name, Body body, JobOptions options)
         entry->name = name;
         entry->stop = stop;
         std::lock_guard lock(shared_->mutex);
-        finished = shared_->take_finished_locked();
+        finished.entries = shared_->take_finished_locked();
         std::optional<std::string> lane_key;
         if (options.lane) {
             Lane& lane = shared_->lanes[options.lane->key];
@@ -188,13 +200,12 @@ StopToken JobSet::start_body(std::string name, Body body, JobOptions options)
         // No thread could be made; the body never ran.
         report_failure(name, fmt::format("couldn't start: {}", e.what()), options);
     }
-    join_all(finished);
     return stop;
 }
 
 std::size_t JobSet::stop_and_join(std::chrono::milliseconds grace)
 {
-    std::vector<std::shared_ptr<Entry>> finished;
+    Reaped finished;
     std::vector<std::shared_ptr<Entry>> left;
     std::vector<std::string> left_names;
     std::vector<Queued> dropped; // their captures go outside the lock: they may report as they go
@@ -214,13 +225,13 @@ std::size_t JobSet::stop_and_join(std::chrono::milliseconds grace)
             return true;
         };
         shared_->ended.wait_for(lock, grace, all_done);
-        finished = shared_->take_finished_locked();
+        finished.entries = shared_->take_finished_locked();
         left.assign(shared_->jobs.begin(), shared_->jobs.end());
         for (const auto& entry : left) left_names.push_back(entry->name);
         shared_->jobs.clear();
     }
     dropped.clear();
-    join_all(finished);
+    finished.join();
     for (std::size_t i = 0; i < left.size(); ++i) {
         fmt::print(stderr, "{} still running at exit; not waiting for it\n", left_names[i]);
         // Its thread keeps the entry and the shared record alive until it ends.

@@ -351,12 +351,15 @@ struct FakeClock {
     }
 };
 
+// The limit only catches what never happens: a loaded 2-core machine can take seconds to run a
+// worker's few requests.
 template <class Pred>
 bool eventually(Pred pred)
 {
-    for (int i = 0; i < 1000; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
         if (pred()) return true;
-        std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return pred();
 }

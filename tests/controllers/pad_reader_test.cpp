@@ -93,7 +93,9 @@ struct ManualClock {
 };
 
 template <class F>
-bool eventually(F done, std::chrono::milliseconds limit = 3000ms)
+// The limit only catches what never happens: a loaded 2-core machine can take seconds to run
+// the reader's thread.
+bool eventually(F done, std::chrono::milliseconds limit = 30000ms)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {

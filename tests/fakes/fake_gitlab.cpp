@@ -15,6 +15,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <sys/socket.h>
+
 #include "util/crypto.hpp"
 
 namespace fakes {
@@ -420,6 +422,9 @@ struct Call {
     std::string path;
     Query query;
     const httplib::Request& raw;
+    // raw's body, when the route may take it (an upload read by the fake itself): a build of
+    // hundreds of megabytes is moved into the project, not copied once more.
+    std::string* own_body = nullptr;
 };
 
 bool has_access(const FakeGitlab::World& w, const httplib::Request& req)
@@ -687,7 +692,7 @@ Answer project_route(FakeGitlab::World& w, const std::vector<std::string>& seg, 
         std::string name = pct_decode(rest[2]), version = pct_decode(rest[3]), file = pct_decode(rest[4]);
         if (m == "PUT") {
             if (p->access_level < 30) return message(403, "403 Forbidden");
-            w.store_file(full, name, version, file, c.raw.body, "");
+            w.store_file(full, name, version, file, c.own_body ? std::move(*c.own_body) : c.raw.body, "");
             return message(201, "201 Created");
         }
         if (m == "GET") {
@@ -954,9 +959,13 @@ FakeGitlab::FakeGitlab(int port, std::size_t workers) : world_(std::make_unique<
               {"locked", false}, {"avatar_url", nullptr}, {"web_url", ""}, {"created_at", iso_time(kEpoch)},
               {"bio", ""}, {"public_email", nullptr}, {"bot", false}};
 
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+    // Between an upload's last byte and the answer the client hears nothing: what is done per
+    // byte of a large body then is one copy into the log and the digest (a loaded machine took
+    // longer than the client's 15 s of silence to make three copies of a 100 MiB build).
+    auto serve = [this](const httplib::Request& req, httplib::Response& res, std::string* own_body) {
         World& w = *world_;
         LoggedRequest entry = log_entry(req);
+        const std::string path = entry.path, query = entry.query;
         // Leaving the handler, the answer is only set: its bytes go out afterwards.
         struct InFlight {
             World& w;
@@ -973,8 +982,8 @@ FakeGitlab::FakeGitlab(int port, std::size_t workers) : world_(std::make_unique<
                 std::lock_guard lock(w.in_flight_mutex);
                 if (counted == w.in_flight_generation) --w.in_flight;
             }
-        } in_flight(w, entry.path);
-        std::optional<Reply> scripted = w.book.record(entry);
+        } in_flight(w, path);
+        std::optional<Reply> scripted = w.book.record(std::move(entry));
         if (scripted && scripted->delay.count() > 0 && !server_.pause_for(scripted->delay)) return;
         if (scripted && scripted->hold && !scripted->hold_after &&
             !server_.pause_until([&] { return scripted->hold->released(); }))
@@ -984,7 +993,7 @@ FakeGitlab::FakeGitlab(int port, std::size_t workers) : world_(std::make_unique<
         Answer a;
         try {
             std::lock_guard lock(w.mutex);
-            a = route(w, Call{req.method, entry.path, Query(entry.query), req});
+            a = route(w, Call{req.method, path, Query(query), req, own_body});
         } catch (const std::exception& e) {
             a = message(500, std::string("500 Internal Server Error: ") + e.what());
         }
@@ -995,24 +1004,42 @@ FakeGitlab::FakeGitlab(int port, std::size_t workers) : world_(std::make_unique<
         }
         send_answer(res, std::move(a), kind);
     };
+    auto handler = [serve](const httplib::Request& req, httplib::Response& res) { serve(req, res, nullptr); };
     auto& http = server_.http();
     http.Get(".*", handler);
     http.Post(".*", handler);
     // Package uploads are whole builds of hundreds of megabytes: their bodies are read here in
     // pieces into a buffer that doubles (the library's own reading slows to a crawl on them).
-    http.Put(".*", [handler](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+    http.Put(".*", [serve](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
         httplib::Request whole = req;
         std::string body;
+        // Its announced size at once: no copies while the buffer grows (a false one only costs them).
+        if (const std::string length = req.get_header_value("Content-Length"); !length.empty()) {
+            try {
+                body.reserve(std::min<std::size_t>(std::stoull(length), std::size_t{1} << 31));
+            } catch (...) {
+            }
+        }
         read([&](const char* data, std::size_t length) {
             if (body.size() + length > body.capacity()) body.reserve(std::max(body.capacity() * 2, body.size() + length));
             body.append(data, length);
             return true;
         });
         whole.body = std::move(body);
-        handler(whole, res);
+        serve(whole, res, &whole.body);
     });
     http.Delete(".*", handler);
     http.Patch(".*", handler);
+    // The kernel lets a loopback connection's receive buffer grow to tens of megabytes. A loaded
+    // machine starves this fake's reading, and the tail of a large upload then waits in that
+    // buffer, unread for many seconds, while the client, its last byte handed over, hears
+    // nothing. A fixed small buffer keeps the tail short, as a server does that reads as fast as
+    // the network brings the bytes. (Accepted connections take the listening socket's size.)
+    http.set_socket_options([](int sock) {
+        httplib::default_socket_options(sock);
+        const int bytes = 256 * 1024;
+        ::setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    });
     server_.set_workers(workers);
     server_.start(port);
     w.base = server_.url();

@@ -46,10 +46,11 @@ bool path_matches(const std::string& script, const std::string& path)
 
 } // namespace
 
-std::optional<Reply> RequestBook::record(const LoggedRequest& request)
+std::optional<Reply> RequestBook::record(LoggedRequest logged)
 {
     std::lock_guard lock(mutex_);
-    log_.push_back(request);
+    log_.push_back(std::move(logged));
+    const LoggedRequest& request = log_.back();
     for (auto& s : scripts_) {
         if (s.method != request.method || !path_matches(s.path, request.path) || s.reply.times == 0) continue;
         if (s.reply.times > 0) --s.reply.times;

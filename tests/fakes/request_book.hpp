@@ -34,7 +34,8 @@ void send(httplib::Response& res, Answer a);
 class RequestBook {
 public:
     // Logs the request and takes the first script for its method and path that still answers.
-    std::optional<Reply> record(const LoggedRequest& request);
+    // Taken by value: a large upload's body can be moved into the log instead of copied.
+    std::optional<Reply> record(LoggedRequest request);
 
     // A path ending in "*" matches every path beginning with what comes before it.
     void script(std::string method, std::string path, Reply reply);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,18 @@
 #include "support/test_support.hpp"
 
 namespace {
+
+// Looks every 50 ms until `done` holds; false after `limit`, which only catches what never
+// happens: on a loaded 2-core machine the program's start and first frames take many seconds.
+bool eventually(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
 
 // The real program in a real window on the test process's own virtual display.
 class WindowSmoke : public test::DisplayTest {
@@ -48,10 +61,10 @@ protected:
         if (!child) return {};
         std::string pid = std::to_string(child->pid());
         std::string window;
-        for (int i = 0; i < 200 && window.empty(); ++i) {
+        eventually([&] {
             window = xdotool({"search", "--onlyvisible", "--pid", pid});
-            if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+            return !window.empty();
+        });
         Seen seen;
         if (!window.empty()) {
             window = window.substr(0, window.find('\n'));
@@ -103,10 +116,11 @@ TEST_F(WindowSmoke, ClicksLandWhereThePointerMoved)
     ASSERT_TRUE(child);
     const std::string pid = std::to_string(child->pid());
     std::string window;
-    for (int i = 0; i < 200 && window.empty(); ++i) {
+    eventually([&] {
         window = xdotool({"search", "--onlyvisible", "--pid", pid});
-        if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+        return !window.empty();
+    });
+    if (window.empty()) ::kill(child->pid(), SIGTERM);
     ASSERT_FALSE(window.empty());
     window = window.substr(0, window.find('\n'));
     // The library is on screen once the catalogue was listed and a few frames have passed.
@@ -115,7 +129,7 @@ TEST_F(WindowSmoke, ClicksLandWhereThePointerMoved)
             if (r.path.find("/groups/") != std::string::npos) return true;
         return false;
     };
-    for (int i = 0; i < 200 && !listed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    eventually(listed);
     // The waits are generous: on a loaded machine a software-rendered frame can take a good part of
     // a second, and each step needs the frame after the event before the next event comes.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));

@@ -233,7 +233,10 @@ TEST_F(SessionTest, SignOutTellsTheServer)
     ovra_session::sign_out(data.path());
     EXPECT_FALSE(fs::exists(data / "ovra-session.json"));
     ASSERT_TRUE(server.wait_for_request("POST", "/v1/auth/logout"));
-    for (int i = 0; i < 1000 && server.is_live("acc-0"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // The fake logs the request before it ends the session: seconds apart on a loaded machine.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (server.is_live("acc-0") && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     auto log = server.requests();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].header("Authorization"), "Bearer acc-0");

@@ -256,6 +256,28 @@ TEST(JobLane, AFailedJobLeavesItsPlaceToTheNext)
     EXPECT_EQ(reports, std::vector<std::string>{"bad reply"});
 }
 
+// A start that finds its lane full queues the job and goes back at once; the ended jobs it took
+// out of the set on the way are joined all the same (one dropped unjoined ends the process).
+TEST(JobLane, AStartQueuedBehindAFullLaneStillJoinsTheEndedJobs)
+{
+    util::JobSet jobs;
+    LaneWork slow;
+    jobs.start("slow fetch", [&slow] { slow.run(0); }, in_lane("server", 1));
+    ASSERT_TRUE(slow.wait_for_started(1));
+    jobs.start("quick", [] {});
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (jobs.running() > 1 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(jobs.running(), 1u) << "the quick job ended, unjoined";
+
+    std::atomic<bool> queued_ran{false};
+    jobs.start("queued fetch", [&queued_ran] { queued_ran = true; }, in_lane("server", 1));
+    EXPECT_EQ(jobs.running(), 2u);
+    EXPECT_FALSE(queued_ran.load()) << "it waits for the lane's place";
+    slow.gate.release();
+    ASSERT_TRUE(jobs.wait_idle(10s));
+    EXPECT_TRUE(queued_ran.load());
+}
+
 TEST(JobLane, ExitStopsTheRunningAndDropsTheQueuedUnrun)
 {
     util::JobSet jobs;

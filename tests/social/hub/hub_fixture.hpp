@@ -36,7 +36,9 @@ struct FakeClock {
 };
 
 // Waits (in real time, for real requests) until `done` holds; false after the limit.
-inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
+// The limit only catches what never happens: a loaded 2-core machine can take many seconds for
+// work that takes one alone.
+inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
 {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!done()) {

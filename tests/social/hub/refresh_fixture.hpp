@@ -32,10 +32,12 @@ struct FakeClock {
     }
 };
 
-// Polls `done` (a worker's result under the lock) for up to 10 s of real time.
+// Polls `done` (a worker's result under the lock) for up to 30 s of real time: the limit only
+// catches what never happens, which a loaded 2-core machine must never be mistaken for.
 inline bool eventually(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 2000; ++i) {
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < until) {
         if (done()) return true;
         std::this_thread::sleep_for(5ms);
     }

@@ -559,7 +559,9 @@ TEST(PushChannel, HandshakeDeadlineOfEightSeconds)
     auto clock = std::make_shared<ManualClock>();
     fakes::SilentServer silent; // accepts and never answers
     Channel channel("ws://127.0.0.1:" + std::to_string(silent.port()) + "/v1/ws", clock);
-    for (int i = 0; i < 200 && silent.accepted() == 0; ++i) std::this_thread::sleep_for(5ms);
+    // The channel's thread connects in real time: on a loaded machine that can take seconds.
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (silent.accepted() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
     ASSERT_EQ(silent.accepted(), 1);
     clock->advance(7900ms);
     EXPECT_FALSE(channel.wait_events(ChannelEvent::Kind::Ended, 1, 200ms));

@@ -74,9 +74,10 @@ private:
     int writers_[pad::kSlots] = {-1, -1, -1, -1};
 };
 
-// Waits (a few seconds at most) until `done` holds.
+// Waits until `done` holds. The limit only catches what never happens: a loaded 2-core machine
+// can take seconds to run the reader's thread.
 template <class F>
-bool eventually(F done, std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
+bool eventually(F done, std::chrono::milliseconds limit = std::chrono::milliseconds(30000))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {

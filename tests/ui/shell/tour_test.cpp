@@ -244,6 +244,13 @@ PageAtRest frames_at(const std::string& stop, bool continuous, std::chrono::mill
     before = logged_frames(dir / "frames").size();
     std::this_thread::sleep_for(watch);
     auto frames = logged_frames(dir / "frames");
+    // A loaded machine may draw only a frame or two a second in software: drawing without pause,
+    // the watch goes on until ten have come (a minute at most), enough to measure their gaps.
+    const auto enough = std::chrono::steady_clock::now() + 60s;
+    while (continuous && frames.size() < before + 10 && std::chrono::steady_clock::now() < enough) {
+        std::this_thread::sleep_for(100ms);
+        frames = logged_frames(dir / "frames");
+    }
     EXPECT_TRUE(end_child(*child, {&out}).has_value()) << "it did not end within a minute of being asked";
     result.output = out.text();
     result.after_arrival.assign(frames.begin() + static_cast<std::ptrdiff_t>(std::min(before, frames.size())),
@@ -269,7 +276,15 @@ TEST_F(Tour, APageAtRestDrawsNothingAndFramesThatFollowEachOtherComeAtMostAtTheD
     std::cout << "frames a second while drawing without pause: " << busy.after_arrival.size() << "\n";
     EXPECT_GE(*std::min_element(gaps.begin(), gaps.end()), 1'000'000 / 240)
         << "no display refreshes faster than 240 times a second";
-    EXPECT_LE(busy.after_arrival.size(), 62u) << "at most 60 frames a second on a display of unknown rate";
+    // Within any one second (the watch may have lasted longer on a loaded machine).
+    std::size_t most_in_a_second = 0;
+    for (std::size_t i = 0; i < busy.after_arrival.size(); ++i) {
+        std::size_t n = 0;
+        for (std::size_t j = i; j < busy.after_arrival.size(); ++j)
+            if (busy.after_arrival[j].start - busy.after_arrival[i].start < 1'000'000) ++n;
+        most_in_a_second = std::max(most_in_a_second, n);
+    }
+    EXPECT_LE(most_in_a_second, 62u) << "at most 60 frames a second on a display of unknown rate";
 }
 
 } // namespace

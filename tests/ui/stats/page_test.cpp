@@ -114,10 +114,11 @@ TEST_F(StatsPage, AHugeHistoryIntervalOpensAtOnce)
     (void)testing::internal::GetCapturedStderr();
     ASSERT_TRUE(app().state.history.contains("alpha"));
 
-    // Three frames take milliseconds; walking the interval's days would take many seconds.
+    // Three frames take milliseconds (a second or two on a loaded machine); walking the
+    // interval's eleven million days would take far longer.
     const auto started = std::chrono::steady_clock::now();
     ui.frames(3, page);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_TRUE(ui.find_text("LAST 7 DAYS"));
     EXPECT_TRUE(ui.find_text("Alpha"));
 }

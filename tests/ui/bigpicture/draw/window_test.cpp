@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -282,6 +283,19 @@ std::string xdotool(const std::string& display, const std::vector<std::string>& 
     return out ? out->out : std::string();
 }
 
+// Looks every 50 ms until `done` holds; false after `limit`, which only catches what never
+// happens: on a loaded 2-core machine the program's start and its first software-drawn frames
+// take many seconds.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
 // The launcher itself, started with --big-picture on a screen of each size against the fake
 // GitLab: its window covers the whole screen and shows the mode's Home page.
 TEST_F(BigPictureWindow, TheProgramOpensFullScreenAtTheMonitorsSize)
@@ -314,36 +328,52 @@ TEST_F(BigPictureWindow, TheProgramOpensFullScreenAtTheMonitorsSize)
         ASSERT_TRUE(child);
         const std::string pid = std::to_string(child->pid());
         std::string window;
-        for (int i = 0; i < 200 && window.empty(); ++i) {
+        EXPECT_TRUE(eventually([&] {
             window = xdotool(display.name(), {"search", "--onlyvisible", "--pid", pid});
-            if (window.empty()) std::this_thread::sleep_for(50ms);
-        }
+            return !window.empty();
+        }));
+        if (window.empty()) ::kill(child->pid(), SIGTERM);
         ASSERT_FALSE(window.empty());
         window = window.substr(0, window.find('\n'));
-        auto listed = [&] {
+        EXPECT_TRUE(eventually([&] {
             for (const auto& r : gitlab.requests())
                 if (r.path.find("/groups/") != std::string::npos) return true;
             return false;
+        })) << "the catalogue was never listed";
+        // The bottom bar along the whole width, and the current tab's pill lighter than the bar.
+        const int bar_xs[] = {2, static_cast<int>(size.x) / 2, static_cast<int>(size.x) - 3};
+        auto bar_blue = [&](const util::RgbaImage& image, int x) {
+            return static_cast<int>(test::pixel_at(image, x, static_cast<int>(size.y) - 3) & 0xff);
         };
-        for (int i = 0; i < 200 && !listed(); ++i) std::this_thread::sleep_for(50ms);
-        std::this_thread::sleep_for(3s); // the entry fade and the first frames with the catalogue
-        const std::string geometry = xdotool(display.name(), {"getwindowgeometry", window});
-        EXPECT_NE(geometry.find(fmt::format("Geometry: {}x{}", size.x, size.y)), std::string::npos) << geometry;
+        // The entry fade and the first frames with the catalogue take a while: the screen is
+        // photographed until they are over (or the wait gives up), then looked at.
         const fs::path shot = dir / "screen.png";
-        EXPECT_EQ(test::run_program("/usr/bin/import", {"-window", "root", shot.string()},
-                                    {"DISPLAY=" + display.name()}, 60)
-                      .status,
-                  0);
+        const std::string full = fmt::format("Geometry: {}x{}", size.x, size.y);
+        std::string geometry;
+        std::optional<util::RgbaImage> image;
+        int import_status = -1;
+        eventually([&] {
+            geometry = xdotool(display.name(), {"getwindowgeometry", window});
+            import_status = test::run_program("/usr/bin/import", {"-window", "root", shot.string()},
+                                              {"DISPLAY=" + display.name()}, 60)
+                                .status;
+            if (import_status != 0) return false;
+            auto bytes = util::read_file(shot);
+            if (!bytes) return false;
+            auto decoded =
+                util::decode_image(std::span(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
+            if (!decoded) return false;
+            image = std::move(*decoded);
+            if (geometry.find(full) == std::string::npos) return false;
+            return std::all_of(std::begin(bar_xs), std::end(bar_xs),
+                               [&](int x) { return std::abs(bar_blue(*image, x) - 16) <= 4; });
+        });
         ::kill(child->pid(), SIGTERM);
         (void)child->wait();
-        auto bytes = util::read_file(shot);
-        ASSERT_TRUE(bytes);
-        auto image =
-            util::decode_image(std::span(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
+        EXPECT_NE(geometry.find(full), std::string::npos) << geometry;
+        EXPECT_EQ(import_status, 0);
         ASSERT_TRUE(image);
-        // The bottom bar along the whole width, and the current tab's pill lighter than the bar.
-        for (int x : {2, static_cast<int>(size.x) / 2, static_cast<int>(size.x) - 3})
-            EXPECT_NEAR(static_cast<int>(test::pixel_at(*image, x, static_cast<int>(size.y) - 3) & 0xff), 16, 4) << x;
+        for (int x : bar_xs) EXPECT_NEAR(bar_blue(*image, x), 16, 4) << x;
         if (auto keep = keep_folder())
             fs::copy_file(shot, *keep / fmt::format("program-{}x{}.png", size.x, size.y),
                           fs::copy_options::overwrite_existing);
