@@ -223,13 +223,21 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         if (commands.title) SDL_SetWindowTitle(session.window, commands.title->c_str());
         if (commands.fullscreen && *commands.fullscreen != fullscreen) {
             fullscreen = *commands.fullscreen;
-            SDL_SetWindowFullscreen(session.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-            SDL_SetWindowBordered(session.window, fullscreen ? SDL_FALSE : SDL_TRUE);
-            int display = SDL_GetWindowDisplayIndex(session.window);
-            if (fullscreen && SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0) {
-                SDL_SetWindowPosition(session.window, bounds.x, bounds.y);
-                SDL_SetWindowSize(session.window, bounds.w, bounds.h);
-            } else if (!fullscreen) {
+            if (fullscreen) {
+                // Sized to the monitor before the switch: once SDL counts the window as full
+                // screen it reports the monitor's size and ignores new sizes, so where no window
+                // manager carries the switch out the window would keep its own size while every
+                // layer is laid out for the monitor's, cut at the window's edges.
+                SDL_SetWindowBordered(session.window, SDL_FALSE);
+                int display = SDL_GetWindowDisplayIndex(session.window);
+                if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0) {
+                    SDL_SetWindowPosition(session.window, bounds.x, bounds.y);
+                    SDL_SetWindowSize(session.window, bounds.w, bounds.h);
+                }
+                SDL_SetWindowFullscreen(session.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            } else {
+                SDL_SetWindowFullscreen(session.window, 0);
+                SDL_SetWindowBordered(session.window, SDL_TRUE);
                 SDL_SetWindowSize(session.window, options.width, options.height);
                 SDL_SetWindowPosition(session.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
             }

@@ -380,4 +380,67 @@ TEST_F(BigPictureWindow, TheProgramOpensFullScreenAtTheMonitorsSize)
     }
 }
 
+// Big picture entered from the normal window where no window manager carries out the switch to
+// full screen (as on this virtual display): the frame lays out in the window it draws in, which
+// covers the monitor, and leaving gives the normal window back at its own size.
+TEST_F(BigPictureWindow, EnteredFromAWindowItLaysOutInTheWindowItDrawsIn)
+{
+    test::OwnDisplay display(1600, 1000);
+    ASSERT_TRUE(display) << "no X server of our own";
+    test::ScopedEnv env("DISPLAY", display.name());
+    struct Seen {
+        ImVec2 laid_out;      // the frame's display size in window units
+        std::string geometry; // the window's own, as the X server has it
+    };
+    std::vector<Seen> seen; // in big picture, then back in the normal window
+
+    class EnterApp : public toolkit::App {
+    public:
+        EnterApp(std::shared_ptr<test::AppFixture> fx, std::string display, std::vector<Seen>* seen)
+            : fx_(std::move(fx)), display_(std::move(display)), seen_(seen)
+        {
+        }
+        void update(const toolkit::Context& ctx) override
+        {
+            ++frames_;
+            launcher::LauncherApp& app = fx_->app();
+            if (frames_ == 2) bigpicture::enter(app, ctx, true);
+            std::vector<pad::NavEvent> queued;
+            if (app.big_picture) (void)bigpicture::frame(app, ctx, queued);
+            if (frames_ == 30 || frames_ == 60) {
+                const ImGuiIO& io = ImGui::GetIO();
+                seen_->push_back({ImVec2(io.DisplaySize.x * io.DisplayFramebufferScale.x,
+                                         io.DisplaySize.y * io.DisplayFramebufferScale.y),
+                                  xdotool(display_, {"search", "--name", "bp-windowed", "getwindowgeometry"})});
+                if (frames_ == 30) bigpicture::exit(app, ctx);
+            }
+            if (frames_ >= 60) ctx.close();
+            ctx.request_repaint_after(10ms);
+        }
+
+    private:
+        std::shared_ptr<test::AppFixture> fx_;
+        std::string display_;
+        std::vector<Seen>* seen_;
+        int frames_ = 0;
+    };
+
+    auto result = toolkit::run_native(
+        "bp-windowed", toolkit::NativeOptions{.title = "bp-windowed", .width = 1180, .height = 720},
+        [&](const toolkit::Context& ctx) -> std::unique_ptr<toolkit::App> {
+            ui::install_fonts(ctx);
+            auto fx = std::make_shared<test::AppFixture>(ctx);
+            sample_library(*fx);
+            return std::make_unique<EnterApp>(fx, display.name(), &seen);
+        });
+    ASSERT_TRUE(result) << result.error().to_string();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].laid_out.x, 1600);
+    EXPECT_EQ(seen[0].laid_out.y, 1000);
+    EXPECT_NE(seen[0].geometry.find("Geometry: 1600x1000"), std::string::npos) << seen[0].geometry;
+    EXPECT_EQ(seen[1].laid_out.x, 1180);
+    EXPECT_EQ(seen[1].laid_out.y, 720);
+    EXPECT_NE(seen[1].geometry.find("Geometry: 1180x720"), std::string::npos) << seen[1].geometry;
+}
+
 } // namespace
