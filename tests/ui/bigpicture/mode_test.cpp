@@ -3,7 +3,13 @@
 
 #include "bp_fixture.hpp"
 
+#include <chrono>
+#include <string_view>
+
+#include <imgui_internal.h>
+
 #include "main/app.hpp"
+#include "toasts/stack.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "ui/toolkit/rect.hpp"
 
@@ -179,6 +185,50 @@ TEST_F(BigPictureMode, ClicksActLikeTheirEvents)
     EXPECT_TRUE(bigpicture::apply_click(app(), record(), store, bigpicture::click::MenuRowClicked{4}, actions))
         << "clicking Exit Big Picture";
     EXPECT_TRUE(actions.empty());
+}
+
+// Every layer of the frame lies in the window it is drawn in, whatever the window's size and the
+// zoom that follows from it: the tab strip, the hints bar and the notice cards.
+TEST(BigPictureInAWindow, EveryLayerLiesInsideTheWindow)
+{
+    using namespace std::chrono_literals;
+    for (const ImVec2 window : {ImVec2(1180, 720), ImVec2(900, 1000), ImVec2(1600, 1000)}) {
+        SCOPED_TRACE(testing::Message() << window.x << " x " << window.y);
+        toolkit::Headless frames(toolkit::Headless::Options{.display = window, .setup = ui::install_fonts});
+        test::AppFixture fx(frames.ctx());
+        fx.set_apps({test::sample_app("a0", "Alpha"), test::sample_app("a1", "Beta")});
+        bigpicture::enter(fx.app(), frames.ctx(), false);
+        fx.app().big_picture->entered_at = frames.now() - 10s;
+        toasts::show(fx.app().notices, toasts::Notice{.kind = toasts::Notice::Kind::Problem,
+                                                      .name = "Your library could not be saved."});
+        std::vector<pad::NavEvent> queued;
+        ImVec2 display;
+        std::vector<toolkit::Rect> cards;
+        const auto draw = [&](const toolkit::Context& ctx) {
+            (void)bigpicture::frame(fx.app(), ctx, queued);
+            display = ImGui::GetIO().DisplaySize;
+            cards.clear();
+            for (const ImGuiWindow* w : GImGui->Windows)
+                if (w->Active && std::string_view(w->Name).starts_with("##notice"))
+                    cards.push_back({w->Pos, ImVec2(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y)});
+        };
+        frames.frames(3, draw);
+        frames.advance(1s); // past the cards' entry slide
+        frames.frames(2, draw);
+        const toolkit::Rect screen{ImVec2(0, 0), display};
+        const auto inside = [&](const toolkit::Rect& r) {
+            return r.min.x >= screen.min.x && r.min.y >= screen.min.y && r.max.x <= screen.max.x &&
+                   r.max.y <= screen.max.y;
+        };
+        for (const char* text : {"Home", "Friends", "Back", "Menu", "Arrow keys to move · Enter to select"}) {
+            const std::optional<toolkit::Rect> r = frames.text_rect(text);
+            ASSERT_TRUE(r) << text;
+            EXPECT_TRUE(inside(*r)) << text << " at " << r->min.x << "–" << r->max.x << " in " << display.x;
+        }
+        ASSERT_EQ(cards.size(), 1u);
+        EXPECT_TRUE(inside(cards[0])) << cards[0].min.x << "–" << cards[0].max.x << " in " << display.x;
+        bigpicture::exit(fx.app(), frames.ctx());
+    }
 }
 
 } // namespace

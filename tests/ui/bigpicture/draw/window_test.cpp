@@ -435,11 +435,12 @@ TEST_F(BigPictureWindow, EnteredFromAWindowItLaysOutInTheWindowItDrawsIn)
         });
     ASSERT_TRUE(result) << result.error().to_string();
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].laid_out.x, 1600);
-    EXPECT_EQ(seen[0].laid_out.y, 1000);
+    // Points times the zoom (1000 / 720) give window units again, up to the float's rounding.
+    EXPECT_NEAR(seen[0].laid_out.x, 1600, 0.01);
+    EXPECT_NEAR(seen[0].laid_out.y, 1000, 0.01);
     EXPECT_NE(seen[0].geometry.find("Geometry: 1600x1000"), std::string::npos) << seen[0].geometry;
-    EXPECT_EQ(seen[1].laid_out.x, 1180);
-    EXPECT_EQ(seen[1].laid_out.y, 720);
+    EXPECT_NEAR(seen[1].laid_out.x, 1180, 0.01);
+    EXPECT_NEAR(seen[1].laid_out.y, 720, 0.01);
     EXPECT_NE(seen[1].geometry.find("Geometry: 1180x720"), std::string::npos) << seen[1].geometry;
 }
 
