@@ -117,8 +117,9 @@ namespace {
 
 // The code points baked at every text size: ASCII, the punctuation and the symbols the interface
 // itself draws. Anything else (accented letters of names, other scripts, emoji) is baked once some
-// text drew it: baking Latin-1 and Latin Extended-A at every size as well made each atlas build
-// take twice as long, the one before the first frame among them, and the atlas twice as large.
+// text drew it: Latin-1 and Latin Extended-A, baked at every size as well, were more than half
+// of each size's glyphs, in the atlas's memory and in the time of every build, the one before
+// the first frame among them.
 void add_base(std::set<char32_t>& out, float size)
 {
     auto range = [&](char32_t a, char32_t b) {
