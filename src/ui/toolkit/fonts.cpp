@@ -115,8 +115,11 @@ namespace toolkit {
 
 namespace {
 
-// The code points baked at every text size: Latin text, the punctuation and the symbols the
-// interface itself draws. Anything else is baked once some text drew it.
+// The code points baked at every text size: ASCII, the punctuation and the symbols the interface
+// itself draws. Anything else (accented letters of names, other scripts, emoji) is baked once some
+// text drew it: Latin-1 and Latin Extended-A, baked at every size as well, were more than half
+// of each size's glyphs, in the atlas's memory and in the time of every build, the one before
+// the first frame among them.
 void add_base(std::set<char32_t>& out, float size)
 {
     auto range = [&](char32_t a, char32_t b) {
@@ -125,14 +128,13 @@ void add_base(std::set<char32_t>& out, float size)
     range(0x20, 0x7E);
     out.insert({0x2026, 0xFFFD});
     if (size > 32) return; // large text (initials, headlines) bakes what it draws
-    range(0xA0, 0xFF);
-    range(0x100, 0x17F);
+    for (char32_t c : {0xA0, 0xA7, 0xA9, 0xAE, 0xB0, 0xB1, 0xB6, 0xB7, 0xD7}) out.insert(c);
     range(0x2010, 0x2027);
     range(0x2030, 0x203A);
     range(0x2190, 0x2199);
-    for (char32_t c : {0x20AC, 0x2122, 0x2212, 0x22EF, 0x2713, 0x2714, 0x2715, 0x2716, 0x2717, 0x25B2, 0x25B6,
-                       0x25BC, 0x25C0, 0x25CF, 0x25CB, 0x2605, 0x2606, 0x2665, 0x2699, 0x23CE, 0x23F8, 0x23F9,
-                       0x23F5, 0x23F7, 0x21BB, 0x27F3})
+    for (char32_t c : {0x20AC, 0x2122, 0x2212, 0x22EF, 0x2713, 0x2714, 0x2715, 0x2716, 0x2717, 0x25A0, 0x25B2,
+                       0x25B6, 0x25BC, 0x25BE, 0x25C0, 0x25CF, 0x25CB, 0x25E6, 0x2605, 0x2606, 0x2661, 0x2665,
+                       0x2699, 0x26A0, 0x2709, 0x23CE, 0x23F8, 0x23F9, 0x23F5, 0x23F7, 0x21BB, 0x27F3})
         out.insert(c);
 }
 
@@ -165,6 +167,28 @@ std::optional<Placement> pictograph_placement(FT_Face primary, FT_Face face, cha
     const double top = baseline - static_cast<double>(m.horiBearingY) * k;
     const double bottom = top + static_cast<double>(m.height) * k;
     return Placement{static_cast<float>(baked), static_cast<float>(std::round(size / 2 - (top + bottom) / 2))};
+}
+
+// Dear ImGui finds a glyph through a table indexed by code point, as long as the font's largest
+// one: U+FFFD, the stand-in for missing letters, made it 65,534 entries of 8 bytes in every
+// baked font (half a megabyte each, cleared at each build) where the rest of the base set ends
+// below U+2800. The stand-in stays the font's fallback glyph, which is what Dear ImGui draws for
+// any code point past the end of the table, so leaving it out of the table draws the same.
+void drop_fallback_from_index(ImFont& font)
+{
+    if (!font.FallbackGlyph || font.FallbackChar != IM_UNICODE_CODEPOINT_INVALID) return;
+    int largest = -1;
+    for (const ImFontGlyph& glyph : font.Glyphs)
+        if (glyph.Codepoint != font.FallbackChar) largest = std::max(largest, static_cast<int>(glyph.Codepoint));
+    if (largest < 0 || largest >= static_cast<int>(font.FallbackChar) || largest + 1 >= font.IndexLookup.Size) return;
+    auto shrink = [&](auto& table) {
+        std::remove_reference_t<decltype(table)> smaller;
+        smaller.resize(largest + 1);
+        std::memcpy(smaller.Data, table.Data, static_cast<std::size_t>(largest + 1) * sizeof(*table.Data));
+        table.swap(smaller);
+    };
+    shrink(font.IndexAdvanceX);
+    shrink(font.IndexLookup);
 }
 
 float quantize(float size)
@@ -484,6 +508,8 @@ void Fonts::build(ImFontAtlas& atlas)
     atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     atlas.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
     atlas.TexGlyphPadding = 1;
+    // As high as the glyphs need, not the next power of two: up to half the texture was empty rows.
+    atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
 
     for (const auto& key : sizes_) {
         std::set<char32_t> cps;
@@ -580,6 +606,7 @@ void Fonts::build(ImFontAtlas& atlas)
         impl_->keys[font] = *sizes_.begin();
         atlas.Build();
     }
+    for (ImFont* font : atlas.Fonts) drop_fallback_from_index(*font);
     // The baked glyphs and pixels are all the frames need; the next rebuild adds the faces again.
     atlas.ClearInputData();
     malloc_trim(0); // hand the baking's scratch memory back to the system rather than keep it in the heap

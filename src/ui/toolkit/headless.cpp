@@ -65,7 +65,11 @@ void Headless::frame(const Draw& draw)
     io.DeltaTime = static_cast<float>(std::max(dt, 1e-4));
     last_frame_ = *now_;
     log_.clear(); // before a rebuild frees the fonts it points at
-    if (before_frame(ctx_) || !io.Fonts->TexID) io.Fonts->SetTexID(headless_atlas);
+    if (before_frame(ctx_) || !io.Fonts->TexID) {
+        // "Uploaded" as the window's loop does it, which keeps no pixels on the CPU side.
+        io.Fonts->SetTexID(headless_atlas);
+        io.Fonts->ClearTexData();
+    }
     if (raw_input_hook_) raw_input_hook_(ctx_);
     // The display in points under the interface zoom (input stays in points).
     const float zoom = ctx_.zoom();

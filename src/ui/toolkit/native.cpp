@@ -4,6 +4,7 @@
 #include <cmath>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -59,6 +60,68 @@ std::chrono::nanoseconds frame_interval(SDL_Window* window, bool vsync)
         rate = mode.refresh_rate;
     return std::chrono::nanoseconds(1'000'000'000 / rate);
 }
+
+// The font atlas in GL, and nowhere else. Dear ImGui's backend uploads it as RGBA and the atlas
+// keeps both its one-channel pixels and that RGBA copy: with Mesa's software GL, which keeps
+// textures in main memory, the atlas was held three times over, nine bytes a texel. Here it is
+// one channel, which the texture's swizzle reads as white with the coverage as alpha (exactly
+// what the RGBA copy holds, so text draws the same), and the atlas lets go of its pixels once
+// they are uploaded: the next rebuild makes new ones.
+class AtlasTexture {
+public:
+    AtlasTexture() = default;
+    AtlasTexture(const AtlasTexture&) = delete;
+    AtlasTexture& operator=(const AtlasTexture&) = delete;
+    // Before the GL context goes.
+    ~AtlasTexture() { release(); }
+
+    void upload(ImFontAtlas& atlas)
+    {
+        // Asked for pixels it let go of, the atlas would bake itself anew with Dear ImGui's
+        // default font alone (its faces are gone after a build): keep the texture there is.
+        if (!atlas.TexPixelsAlpha8 && !atlas.TexPixelsRGBA32) return;
+        release();
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        // Coloured glyphs (none of our faces has them, but a face found through fontconfig
+        // might) need all four channels.
+        const bool colours = atlas.TexPixelsUseColors;
+        if (colours)
+            atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+        else
+            atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+        GLint last_texture = 0, last_alignment = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &last_texture);
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &last_alignment);
+        glGenTextures(1, &name_);
+        glBindTexture(GL_TEXTURE_2D, name_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (colours) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+            const GLint white_with_coverage[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, white_with_coverage);
+        }
+        glPixelStorei(GL_UNPACK_ALIGNMENT, last_alignment);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last_texture));
+        atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(name_)));
+        atlas.ClearTexData();
+    }
+
+    void release()
+    {
+        if (name_ != 0) glDeleteTextures(1, &name_);
+        name_ = 0;
+    }
+
+private:
+    GLuint name_ = 0;
+};
 
 void set_icon(SDL_Window* window, const util::RgbaImage& icon)
 {
@@ -122,6 +185,12 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     ImGui_ImplSDL2_InitForOpenGL(session.window, session.gl);
     ImGui_ImplOpenGL3_Init("#version 330 core");
     session.imgui = true;
+    // The backend's shaders and buffers now, while the atlas holds only Dear ImGui's small
+    // default font: made on the first frame, they would also convert and upload our whole atlas
+    // as RGBA. The atlas's own texture replaces the backend's (AtlasTexture).
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    AtlasTexture atlas_texture;
 
     Context ctx;
     ctx.note_fullscreen(options.fullscreen);
@@ -249,12 +318,11 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
 
         bool fonts_rebuilt = before_frame(ctx);
         app->raw_input_hook(ctx);
-        ImGui_ImplOpenGL3_NewFrame(); // the first call uploads the atlas just built
-        if (fonts_rebuilt && fonts_uploaded) {
-            ImGui_ImplOpenGL3_DestroyFontsTexture();
-            ImGui_ImplOpenGL3_CreateFontsTexture();
+        ImGui_ImplOpenGL3_NewFrame();
+        if (fonts_rebuilt || !fonts_uploaded) {
+            atlas_texture.upload(*io.Fonts);
+            on_screen.reset(); // the glyphs of the frame on screen may have moved in the atlas
         }
-        if (fonts_rebuilt) on_screen.reset();
         fonts_uploaded = true;
         ImGui_ImplSDL2_NewFrame();
         pointer.apply(ImGui::GetIO(), SDL_GetMouseFocus() == session.window, SDL_GetMouseState(nullptr, nullptr) != 0);
@@ -292,6 +360,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     app.reset();
     // While the GL context still exists; handles kept elsewhere release nothing after this.
     ctx.textures().shutdown();
+    atlas_texture.release();
     return {};
 }
 

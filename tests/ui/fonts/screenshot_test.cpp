@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <SDL_opengl.h>
 #include <imgui.h>
 
 #include "support/screenshot.hpp"
@@ -177,6 +178,88 @@ TEST_F(Screenshot, WindowsIconShowsItsFourPanesAtCardSizes)
             EXPECT_LT(grey(x0 + c.pane, y0 + gap), (pane + ground) / 2) << "row " << gap;
         }
     }
+}
+
+// The atlas lives in GL alone, as one channel: no pixels stay with the atlas after an upload (the
+// first one or the one after a rebuild), and text still draws white. A letter no text had drawn
+// before is baked between frames and drawn with its own glyph (the caron above the Z), not a
+// stand-in.
+TEST_F(Screenshot, TheAtlasIsHeldOnceAndGrowsWithTheTextDrawn)
+{
+    struct Seen {
+        int frames = 0;
+        int frames_with_pixels = 0;
+        int frames_not_one_channel = 0;
+        int frames_of_other_size = 0;
+        bool caron_baked = false;
+    };
+    auto seen = std::make_shared<Seen>();
+    const toolkit::FontId big = ui::bold_font(64);
+    auto image = test::screenshot("Atlas", [&](const toolkit::Context& ctx) {
+        ui::install_fonts(ctx);
+        return [seen, big](const toolkit::Context& c) {
+            ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+            if (atlas.TexPixelsAlpha8 || atlas.TexPixelsRGBA32) ++seen->frames_with_pixels;
+            GLint last = 0, format = 0, width = 0, height = 0;
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &last);
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(atlas.TexID)));
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last));
+            if (format != GL_R8) ++seen->frames_not_one_channel;
+            if (width != atlas.TexWidth || height != atlas.TexHeight) ++seen->frames_of_other_size;
+
+            ImDrawList* list = ImGui::GetWindowDrawList();
+            const ImVec2 o = ImGui::GetWindowPos();
+            list->AddRectFilled(ImVec2(o.x + 20, o.y + 20), ImVec2(o.x + 120, o.y + 60), marker);
+            if (++seen->frames >= 3) { // first drawn after the window's first atlas
+                const toolkit::ResolvedFont font = c.fonts().resolve(big);
+                list->AddText(font.font, font.size, ImVec2(o.x + 20, o.y + 100), IM_COL32_WHITE, "Z");
+                list->AddText(font.font, font.size, ImVec2(o.x + 120, o.y + 100), IM_COL32_WHITE, "\u017d");
+            }
+            seen->caron_baked = c.fonts().has_glyph(big, U'\u017d');
+        };
+    });
+    ASSERT_TRUE(image) << image.error().to_string();
+    EXPECT_GE(seen->frames, 10);
+    EXPECT_EQ(seen->frames_with_pixels, 0);
+    EXPECT_EQ(seen->frames_not_one_channel, 0);
+    EXPECT_EQ(seen->frames_of_other_size, 0);
+    EXPECT_TRUE(seen->caron_baked);
+
+    Box blue;
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x)
+            if (test::pixel_at(*image, x, y) == marker) blue.add(x, y);
+    ASSERT_EQ(blue.w(), 100);
+    const int ox = blue.x0 - 20, oy = blue.y0 - 20;
+    // Each letter's ink in its 100 px column: opaque white inside, and no colour where the one
+    // channel was read as red.
+    struct Ink {
+        Box box;
+        int white = 0;
+        int coloured = 0;
+    };
+    auto ink = [&](int x0) {
+        Ink out;
+        for (int y = oy + 90; y < oy + 200; ++y)
+            for (int x = ox + x0; x < ox + x0 + 100; ++x) {
+                const std::uint32_t c = test::pixel_at(*image, x, y);
+                const int r = c & 0xff, g = (c >> 8) & 0xff, b = (c >> 16) & 0xff;
+                if (r > 128 && g > 128 && b > 128) out.box.add(x, y);
+                out.white += c == IM_COL32_WHITE;
+                out.coloured += r > g + 20;
+            }
+        return out;
+    };
+    const Ink z = ink(20), caron = ink(120);
+    EXPECT_GT(z.white, 200);
+    EXPECT_GT(caron.white, 200);
+    EXPECT_EQ(z.coloured + caron.coloured, 0);
+    // The same letter, with the caron on top.
+    EXPECT_LT(caron.box.y0, z.box.y0 - 4);
+    EXPECT_NEAR(caron.box.y1, z.box.y1, 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -196,7 +197,60 @@ TEST(FontGlyphs, TheInterfaceSymbolsAreThereOnTheFirstFrame)
     toolkit::Headless ui;
     auto& fonts = ui.ctx().fonts();
     ui.frame([](const toolkit::Context&) {});
-    for (char32_t c : {U'⏵', U'⏷', U'⟳', U'⚙', U'✔', U'…'}) EXPECT_TRUE(fonts.has_glyph({}, c)) << int(c);
+    for (char32_t c : {U'⏵', U'⏷', U'⟳', U'⚙', U'✔', U'…', U'·', U'×', U'—', U'▾', U'⚠', U'●', U'→'})
+        EXPECT_TRUE(fonts.has_glyph({}, c)) << std::hex << int(c);
+}
+
+// Letters beyond ASCII that the interface's own texts do not use are not baked at every size up
+// front (they doubled each build, the one before the first frame among them): text that draws one
+// gets it in the atlas at the next frame, without waiting for the interval that spaces rebuilds.
+TEST(FontGlyphs, OtherLettersAreBakedTheFrameAfterTextDrewThem)
+{
+    struct Case {
+        const char* text;
+        char32_t letter;
+    };
+    for (const Case& c : {Case{"Pokémon", U'é'}, Case{"Łódź", U'Ł'}, Case{"Ærø", U'ø'}}) {
+        SCOPED_TRACE(c.text);
+        toolkit::Headless ui;
+        auto& fonts = ui.ctx().fonts();
+        ui.frame({});
+        EXPECT_FALSE(fonts.has_glyph({}, c.letter));
+        auto draw = [&](const toolkit::Context&) {
+            begin_window();
+            ImGui::TextUnformatted(c.text);
+            ImGui::End();
+        };
+        ui.frame(draw); // the clock has not moved past the rebuild interval
+        const auto builds = fonts.builds();
+        ui.frame(draw);
+        EXPECT_EQ(fonts.builds(), builds + 1);
+        ASSERT_NE(ui.find_text(c.text), nullptr);
+        EXPECT_NE(ui.find_text(c.text)->font->FindGlyphNoFallback(static_cast<ImWchar>(c.letter)), nullptr);
+        ui.frames(3, draw);
+        EXPECT_EQ(fonts.builds(), builds + 1);
+    }
+}
+
+// U+FFFD stands in for letters no face has. It stays each font's fallback glyph, which Dear ImGui
+// draws for any code point past its lookup table, so the table need not reach U+FFFD (half a
+// megabyte in every font): a missing letter, and U+FFFD itself, still draw and measure as it.
+TEST(FontGlyphs, TheStandInIsDrawnWithoutATableUpToIt)
+{
+    toolkit::Headless ui;
+    ui.frame({});
+    for (FontId id : {FontId{toolkit::proportional, 14}, FontId{toolkit::monospace, 13}}) {
+        SCOPED_TRACE(std::string(id.family));
+        ImFont* font = ui.ctx().fonts().resolve(id).font;
+        ASSERT_NE(font->FallbackGlyph, nullptr);
+        EXPECT_EQ(font->FallbackGlyph->Codepoint, 0xFFFDu);
+        EXPECT_LT(font->IndexLookup.Size, 0x2800);
+        EXPECT_EQ(font->FindGlyph(static_cast<ImWchar>(0xFFFD)), font->FallbackGlyph);
+        EXPECT_EQ(font->FindGlyph(static_cast<ImWchar>(0x0378)), font->FallbackGlyph); // unassigned
+        EXPECT_GT(font->FallbackGlyph->AdvanceX, 0.f);
+        EXPECT_FLOAT_EQ(font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, "\uFFFD").x, font->FallbackGlyph->AdvanceX);
+        EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(U'\u2026')), nullptr);
+    }
 }
 
 // A family without any face for a code point: fontconfig finds one (on a worker), and a code
