@@ -62,15 +62,22 @@ std::uint64_t review_reload_limit(const ReviewState& state)
     return std::clamp<std::uint64_t>(state.reviews.size(), 10, 50);
 }
 
+// The app ids sorted and each once: `asked` itself when it already is (the pages hand over the
+// same sorted list every frame), else a sorted copy made in `scratch`.
+const std::vector<std::string>& sorted_unique(const std::vector<std::string>& asked, std::vector<std::string>& scratch)
+{
+    if (std::adjacent_find(asked.begin(), asked.end(), std::greater_equal<>()) == asked.end()) return asked;
+    scratch = asked;
+    std::sort(scratch.begin(), scratch.end());
+    scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
+    return scratch;
+}
+
 void take_out_of_counts(social::ReviewSummary& summary, const social::Review& review)
 {
     summary.total = std::max<std::int64_t>(0, summary.total - 1);
     if (review.recommended) summary.positive = std::max<std::int64_t>(0, summary.positive - 1);
 }
-
-} // namespace
-
-namespace {
 
 // The copy handed out last, handed out again while the state still equals it: the game page asks
 // every frame, and comparing allocates nothing where a copy of every loaded review would.
@@ -273,14 +280,8 @@ void Hub::fail_review_save(const std::string& app, std::string text)
 std::optional<Want> Hub::review_summaries_wanted(const std::vector<std::string>& asked) const
 {
     // Asked every frame with the same sorted list: copied only when it is not sorted and unique.
-    std::vector<std::string> sorted;
-    const bool in_order = std::adjacent_find(asked.begin(), asked.end(), std::greater_equal<>()) == asked.end();
-    if (!in_order) {
-        sorted = asked;
-        std::sort(sorted.begin(), sorted.end());
-        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    }
-    const std::vector<std::string>& list = in_order ? asked : sorted;
+    std::vector<std::string> scratch;
+    const std::vector<std::string>& list = sorted_unique(asked, scratch);
     const Clock::time_point now = impl_->shared->now();
     const bool wanted = impl_->shared->with([&](HubState& s) {
         const ReviewSummaries& r = s.review_summaries;
@@ -293,16 +294,9 @@ std::optional<Want> Hub::review_summaries_wanted(const std::vector<std::string>&
 
 void Hub::fetch_review_summaries(const std::vector<std::string>& asked)
 {
-    // The pages hand over the same sorted list every frame: it is copied only when it is not
-    // sorted and unique, or when a fetch starts.
-    std::vector<std::string> sorted;
-    const bool in_order = std::adjacent_find(asked.begin(), asked.end(), std::greater_equal<>()) == asked.end();
-    if (!in_order) {
-        sorted = asked;
-        std::sort(sorted.begin(), sorted.end());
-        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    }
-    const std::vector<std::string>& list = in_order ? asked : sorted;
+    // Copied only when the list is not sorted and unique, or when a fetch starts.
+    std::vector<std::string> scratch;
+    const std::vector<std::string>& list = sorted_unique(asked, scratch);
     const Clock::time_point now = impl_->shared->now();
     std::vector<std::string> apps;
     const bool start = impl_->shared->with([&](HubState& s) {

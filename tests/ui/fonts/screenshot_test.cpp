@@ -106,6 +106,16 @@ struct Box {
     int h() const { return y1 - y0 + 1; }
 };
 
+// Where the marker block lies on the screen (the window's place on it).
+Box marker_box(const util::RgbaImage& image)
+{
+    Box box;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (test::pixel_at(image, x, y) == marker) box.add(x, y);
+    return box;
+}
+
 TEST_F(Screenshot, TheDemoPageDrawsTextTexturesAndMeshes)
 {
     auto image = test::screenshot("Toolkit demo", [](const toolkit::Context& ctx) {
@@ -114,10 +124,8 @@ TEST_F(Screenshot, TheDemoPageDrawsTextTexturesAndMeshes)
     });
     ASSERT_TRUE(image) << image.error().to_string();
     auto px = [&](int x, int y) { return test::pixel_at(*image, x, y); };
-    Box blue, redbox;
-    for (int y = 0; y < image->height; ++y)
-        for (int x = 0; x < image->width; ++x)
-            if (px(x, y) == marker) blue.add(x, y);
+    const Box blue = marker_box(*image);
+    Box redbox;
     ASSERT_EQ(blue.w(), 100);
     ASSERT_EQ(blue.h(), 40);
     for (int y = blue.y0; y < blue.y0 + 70; ++y) // the square, not the quad's red corner below it
@@ -158,10 +166,7 @@ TEST_F(Screenshot, WindowsIconShowsItsFourPanesAtCardSizes)
         const std::uint32_t c = test::pixel_at(*image, x, y);
         return static_cast<int>((c & 0xff) + ((c >> 8) & 0xff) + ((c >> 16) & 0xff)) / 3;
     };
-    Box blue;
-    for (int y = 0; y < image->height; ++y)
-        for (int x = 0; x < image->width; ++x)
-            if (test::pixel_at(*image, x, y) == marker) blue.add(x, y);
+    const Box blue = marker_box(*image);
     ASSERT_EQ(blue.w(), 100);
     const int ox = blue.x0 - 20, oy = blue.y0 - 20;
     struct Case {
@@ -228,10 +233,7 @@ TEST_F(Screenshot, TheAtlasIsHeldOnceAndGrowsWithTheTextDrawn)
     EXPECT_EQ(seen->frames_of_other_size, 0);
     EXPECT_TRUE(seen->caron_baked);
 
-    Box blue;
-    for (int y = 0; y < image->height; ++y)
-        for (int x = 0; x < image->width; ++x)
-            if (test::pixel_at(*image, x, y) == marker) blue.add(x, y);
+    const Box blue = marker_box(*image);
     ASSERT_EQ(blue.w(), 100);
     const int ox = blue.x0 - 20, oy = blue.y0 - 20;
     // Each letter's ink in its 100 px column: opaque white inside, and no colour where the one
