@@ -113,7 +113,7 @@ void draw_ready(FrameUi& own, launcher::LauncherApp& app, const toolkit::Context
         const auto installed = installed_version(app, index);
         const bool update = app.state.update_available(entry.app.id, entry.newest);
         // The game page brings its own scroll area.
-        games::app_page(app, ctx, index, installed, update, actions);
+        games::app_page(own.game_page, app, ctx, index, installed, update, actions);
         if (entry.maintainer && app.app_settings == entry.app.id) {
             app_settings_window(app_settings_view(app, index), ctx, actions);
             return;

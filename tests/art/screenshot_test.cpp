@@ -142,11 +142,12 @@ struct Page {
     }
     void draw(const toolkit::Context& ctx)
     {
-        games::app_page(fx.app(), ctx, 0, std::nullopt, true, actions);
+        games::app_page(page_state, fx.app(), ctx, 0, std::nullopt, true, actions);
         actions.clear();
     }
     test::AppFixture fx;
     ui::Actions actions;
+    games::PageState page_state;
 };
 
 TEST_F(ArtScreenshot, GamePageWithItsHeroBanner)

@@ -51,13 +51,6 @@ std::optional<ImU32> medal(std::int64_t rank)
     return std::nullopt;
 }
 
-// The last fresh view each app's card showed, for the frames until the next one arrives.
-std::map<std::string, hub::BoardView>& remembered()
-{
-    static std::map<std::string, hub::BoardView> views;
-    return views;
-}
-
 struct RowContext {
     const toolkit::Context& ctx;
     const hub::Hub& hub;
@@ -214,8 +207,8 @@ void skeleton(const toolkit::Context& ctx, float width)
 
 } // namespace
 
-void leaderboards_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
-                       ui::Actions& actions)
+void leaderboards_card(PageState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx,
+                       std::size_t index, ui::Actions& actions)
 {
     const hub::Hub* hub = ui::social_hub(app);
     if (!hub || index >= app.apps.size() || hub->status() != hub::ServerStatus::Reachable) return;
@@ -243,11 +236,12 @@ void leaderboards_card(const launcher::LauncherApp& app, const toolkit::Context&
     bool stale = false, failed = false;
     std::optional<hub::BoardView> shown;
     if (view.top) {
-        remembered()[id] = view;
+        std::shared_ptr<const hub::BoardView>& last = own.last_boards[id];
+        if (!last || !(*last == view)) last = std::make_shared<const hub::BoardView>(view);
         shown = std::move(view);
     } else {
-        if (auto it = remembered().find(id); it != remembered().end()) {
-            shown = it->second;
+        if (auto it = own.last_boards.find(id); it != own.last_boards.end()) {
+            shown = *it->second;
             stale = true;
         }
         failed = hub->board_failed(id, board.id, period, scope);

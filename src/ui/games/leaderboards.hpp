@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/actions.hpp"
+#include "ui/games/page_state.hpp"
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
@@ -26,8 +27,8 @@ namespace games {
 
 void lobby_join_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                      ui::Actions& actions);
-void leaderboards_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
-                       ui::Actions& actions);
+void leaderboards_card(PageState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx,
+                       std::size_t index, ui::Actions& actions);
 void best_ranks(const launcher::LauncherApp& app, const hub::Hub& hub, std::int64_t user, const toolkit::Context& ctx,
                 ui::Actions& actions);
 

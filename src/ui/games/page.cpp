@@ -183,7 +183,7 @@ void about(const toolkit::Context& ctx, const launcher::LibraryEntry& entry)
 
 } // namespace
 
-void app_page(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void app_page(PageState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
               const std::optional<std::string>& installed_version, bool update_available, ui::Actions& actions)
 {
     if (index >= app.apps.size()) return;
@@ -202,14 +202,14 @@ void app_page(const launcher::LauncherApp& app, const toolkit::Context& ctx, std
     ImGui::BeginChild("body", ImVec2(width, 0), ImGuiChildFlags_AutoResizeY,
                       ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
     ImGui::PopStyleVar();
-    app_page_body(app, ctx, index, installed_version, update_available, actions);
+    app_page_body(own, app, ctx, index, installed_version, update_available, actions);
     ImGui::EndChild();
     ImGui::EndChild();
     ImGui::PopID();
     ImGui::PopID();
 }
 
-void app_page_body(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void app_page_body(PageState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                    const std::optional<std::string>& installed_version, bool update_available,
                    ui::Actions& actions)
 {
@@ -229,7 +229,7 @@ void app_page_body(const launcher::LauncherApp& app, const toolkit::Context& ctx
     // Lobbies, leaderboards and reviews come from the social hub; without one the page has none.
     lobby_join_card(app, ctx, index, actions);
     ui::lan_lobbies(app, ctx, index, actions);
-    leaderboards_card(app, ctx, index, actions);
+    leaderboards_card(own, app, ctx, index, actions);
     achievements::draw_game_section(app, ctx, index, actions);
     reviews::draw_section(app, ctx, index, actions);
     space(28);

@@ -1,9 +1,18 @@
 #pragma once
 // What the game page, its notes and its dialogs keep between frames.
 
+#include <map>
+#include <memory>
+#include <string>
+
+#include "social/hub/fwd.hpp"
+
 namespace games {
 
 struct PageState {
+    // App id → the last fresh view its leaderboards card showed: shown dimmed while the view asked
+    // for next (another board, period or scope) is on its way.
+    std::map<std::string, std::shared_ptr<const hub::BoardView>> last_boards;
 };
 
 } // namespace games

@@ -27,6 +27,7 @@ protected:
     test::AppFixture fx{ui.ctx()};
     fakes::FakeGitlab fake;
     ui::Actions actions;
+    games::PageState page_state;
     const std::string commits_path = "/api/v4/projects/ovra%2Falpha/repository/commits";
 
     void SetUp() override
@@ -63,7 +64,7 @@ protected:
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
             ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
-            games::app_page(fx.app(), ctx, 0, installed, update, actions);
+            games::app_page(page_state, fx.app(), ctx, 0, installed, update, actions);
             ImGui::End();
             // The frame's drain: the panel only asks for its fetch.
             for (const auto& a : actions)

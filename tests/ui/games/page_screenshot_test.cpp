@@ -34,7 +34,7 @@ struct PageDemo {
 
     void draw(const toolkit::Context& ctx)
     {
-        games::app_page(fx.app(), ctx, 0, std::string("1.3.2"), true, actions);
+        games::app_page(page_state, fx.app(), ctx, 0, std::string("1.3.2"), true, actions);
         actions.clear();
     }
     // The body alone, from the action row down to the uninstall controls.
@@ -42,13 +42,14 @@ struct PageDemo {
     {
         ImGui::SetCursorPos(ImVec2(40, 24));
         ImGui::BeginChild("body", ImVec2(ImGui::GetContentRegionAvail().x - 40, 0));
-        games::app_page_body(fx.app(), ctx, 0, std::string("1.3.2"), false, actions);
+        games::app_page_body(page_state, fx.app(), ctx, 0, std::string("1.3.2"), false, actions);
         ImGui::EndChild();
         actions.clear();
     }
 
     test::AppFixture fx;
     ui::Actions actions;
+    games::PageState page_state;
 };
 
 TEST_F(GamePageScreenshot, InstalledAppWithAnUpdate)

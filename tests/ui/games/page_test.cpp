@@ -37,12 +37,13 @@ gitlab::Build build_for(platform::Os os, platform::Cpu cpu, std::string version 
 toolkit::Headless::Draw page_frame(launcher::LauncherApp& app, const std::optional<std::string>& installed,
                                    bool update, ui::Actions& actions)
 {
-    return [&app, installed, update, &actions](const toolkit::Context& ctx) {
+    auto own = std::make_shared<games::PageState>();
+    return [&app, installed, update, &actions, own](const toolkit::Context& ctx) {
         actions.clear();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
-        games::app_page(app, ctx, 0, installed, update, actions);
+        games::app_page(*own, app, ctx, 0, installed, update, actions);
         ImGui::End();
     };
 }

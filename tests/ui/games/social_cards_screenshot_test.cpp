@@ -66,7 +66,7 @@ struct CardsDemo {
         ImGui::SetCursorPos(ImVec2(40, 0));
         ImGui::BeginChild("cards", ImVec2(ImGui::GetContentRegionAvail().x - 40, 0));
         games::lobby_join_card(fx.app(), ctx, 0, actions);
-        games::leaderboards_card(fx.app(), ctx, 0, actions);
+        games::leaderboards_card(page_state, fx.app(), ctx, 0, actions);
         reviews::draw_section(fx.app(), ctx, 0, actions);
         ImGui::EndChild();
         actions.clear();
@@ -75,6 +75,7 @@ struct CardsDemo {
     fakes::FakeSocial fake;
     test::AppFixture fx;
     ui::Actions actions;
+    games::PageState page_state;
 };
 
 TEST_F(SocialCardsScreenshot, LobbiesABoardAndReviews)
@@ -104,7 +105,7 @@ util::Result<util::RgbaImage> game_page_shot(const char* title, float scroll, bo
         return [demo, scroll](const toolkit::Context& c) {
             ImGui::SetCursorPos(ImVec2(40, 24));
             ImGui::BeginChild("body", ImVec2(ImGui::GetContentRegionAvail().x - 40, 0));
-            games::app_page_body(demo->fx.app(), c, 0, std::string("1.4.0"), false, demo->actions);
+            games::app_page_body(demo->page_state, demo->fx.app(), c, 0, std::string("1.4.0"), false, demo->actions);
             ImGui::SetScrollY(std::clamp(scroll < 0 ? ImGui::GetScrollMaxY() + scroll : scroll, 0.0f, ImGui::GetScrollMaxY()));
             ImGui::EndChild();
             demo->actions.clear();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <fmt/format.h>
@@ -22,12 +23,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using Card = std::function<void(const launcher::LauncherApp&, const toolkit::Context&, std::size_t, ui::Actions&)>;
+
 class SocialCards : public ::testing::Test {
 protected:
     toolkit::Headless headless;
     test::AppFixture fx{headless.ctx()};
     fakes::FakeSocial fake;
     ui::Actions actions;
+    games::PageState page_state; // the game page's own record, as the window keeps it
+    // The leaderboards card of the page whose record is `page_state`.
+    const Card boards = [this](const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+                               ui::Actions& out) { games::leaderboards_card(page_state, app, ctx, index, out); };
 
     void SetUp() override
     {
@@ -43,14 +50,14 @@ protected:
             s.me = me;
         });
     }
-    void draw(void (*card)(const launcher::LauncherApp&, const toolkit::Context&, std::size_t, ui::Actions&))
+    void draw(const Card& card)
     {
         actions.clear();
         headless.frame_in_window([&](const toolkit::Context& ctx) { card(fx.app(), ctx, 0, actions); });
         test::apply_reads(fx.app(), actions);
     }
     // Draws until `text` shows (the hub's fetches run on their own threads).
-    bool draw_until(void (*card)(const launcher::LauncherApp&, const toolkit::Context&, std::size_t, ui::Actions&),
+    bool draw_until(const Card& card,
                     std::string_view text)
     {
         for (int i = 0; i < 500; ++i) {
@@ -61,7 +68,7 @@ protected:
         return false;
     }
     // A click in the same window the cards are drawn in; the actions of its frames are kept.
-    void click(ImVec2 pos, void (*card)(const launcher::LauncherApp&, const toolkit::Context&, std::size_t, ui::Actions&))
+    void click(ImVec2 pos, const Card& card)
     {
         actions.clear();
         auto frame = [&] {
@@ -100,7 +107,7 @@ TEST_F(SocialCards, DrawingSendsNothingAndTheDrainSendsWhatTheCardWanted)
 
 TEST_F(SocialCards, TheBoardCardAsksForTheGlobalAllTimeTopTenAndShowsIt)
 {
-    ASSERT_TRUE(draw_until(games::leaderboards_card, "Juno"));
+    ASSERT_TRUE(draw_until(boards, "Juno"));
     EXPECT_EQ(queries("/v1/apps/starfall/boards/fastest-run/entries"),
               (std::vector<std::string>{"limit=10&period=all&scope=global"}))
         << "the user ranks inside the page: no around-me request";
@@ -113,7 +120,7 @@ TEST_F(SocialCards, TheBoardCardAsksForTheGlobalAllTimeTopTenAndShowsIt)
     // Choosing "Friends" keeps the board and the period.
     auto friends = headless.text_rect("Friends");
     ASSERT_TRUE(friends);
-    click(friends->center(), games::leaderboards_card);
+    click(friends->center(), boards);
     bool pushed = false;
     for (auto& a : actions)
         if (auto* s = a.get<ui::UiAction::Social>())
@@ -124,6 +131,34 @@ TEST_F(SocialCards, TheBoardCardAsksForTheGlobalAllTimeTopTenAndShowsIt)
                 EXPECT_EQ(set->view.period, hub::BoardPeriod::All);
             }
     EXPECT_TRUE(pushed);
+}
+
+// While the view asked for next is on its way, the card shows the rows its page showed last,
+// dimmed; that memory is the page's own: a page drawn for the first time shows the skeleton.
+TEST_F(SocialCards, TheLastBoardShownStaysWhileTheNextLoadsOnThatPageAlone)
+{
+    ASSERT_TRUE(draw_until(boards, "Juno"));
+    const auto held = std::make_shared<fakes::Hold>();
+    fakes::Reply slow;
+    slow.hold = held;
+    slow.passthrough = true;
+    slow.times = 1;
+    fake.script("GET", "/v1/apps/starfall/boards/fastest-run/entries", slow);
+    fx.app().board_views["starfall"] = games::BoardView{.board = "fastest-run", .scope = hub::BoardScope::Friends};
+    draw(boards);
+    for (int i = 0; i < 500 && queries("/v1/apps/starfall/boards/fastest-run/entries").size() < 2; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(queries("/v1/apps/starfall/boards/fastest-run/entries").size(), 2u) << "the friends' rows are asked for";
+    draw(boards);
+    EXPECT_TRUE(headless.find_text("Juno")) << "the global rows, dimmed, while the friends' rows load";
+
+    games::PageState another;
+    actions.clear();
+    headless.frame_in_window(
+        [&](const toolkit::Context& ctx) { games::leaderboards_card(another, fx.app(), ctx, 0, actions); });
+    EXPECT_FALSE(headless.find_text("Juno")) << "a page that showed nothing yet has nothing to show";
+    EXPECT_TRUE(headless.find_text("Leaderboards"));
+    held->release();
 }
 
 // A board of forty rows: only the rows in view are drawn, and the page still scrolls to the last.
@@ -152,8 +187,8 @@ TEST_F(SocialCards, ALongBoardDrawsOnlyTheRowsInView)
         const auto all = headless.text_strings();
         return std::count_if(all.begin(), all.end(), [](const std::string& t) { return t.starts_with("Runner "); });
     };
-    draw(games::leaderboards_card);
-    draw(games::leaderboards_card);
+    draw(boards);
+    draw(boards);
     EXPECT_TRUE(headless.find_text("Runner 0"));
     EXPECT_FALSE(headless.find_text("Runner 39")) << "far below the view, so not drawn";
     EXPECT_GE(rows_drawn(), 8);
@@ -162,7 +197,7 @@ TEST_F(SocialCards, ALongBoardDrawsOnlyTheRowsInView)
     headless.mouse_move(ImVec2(300, 400));
     for (int i = 0; i < 40; ++i) { // far past the end
         headless.mouse_wheel(0, -10);
-        draw(games::leaderboards_card);
+        draw(boards);
     }
     const auto last = headless.text_rect("Runner 39");
     ASSERT_TRUE(last) << "the page scrolls to the board's last row";
@@ -174,7 +209,7 @@ TEST_F(SocialCards, ALongBoardDrawsOnlyTheRowsInView)
 TEST_F(SocialCards, WithoutAReachableServerTheCardsAreAbsent)
 {
     fx.app().hub->shared()->with([](hub::HubState& s) { s.status = hub::ServerStatus::Unreachable; });
-    draw(games::leaderboards_card);
+    draw(boards);
     draw(games::lobby_join_card);
     EXPECT_FALSE(headless.find_text("Leaderboards"));
     EXPECT_FALSE(headless.find_text("Open lobbies"));
