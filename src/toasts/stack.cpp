@@ -160,10 +160,28 @@ float ease(float t)
     return 1.0f - u * u * u;
 }
 
-Point anchor(const std::optional<Rect>& friends_dock, const Rect& screen)
+Point anchor(const std::optional<Rect>& friends_dock, const Rect& screen, float height)
 {
-    if (friends_dock) return {friends_dock->max.x, friends_dock->min.y - 12.0f};
-    return {screen.max.x - 24.0f, screen.max.y - 24.0f};
+    constexpr float margin = 12.0f;
+    if (!friends_dock) return {screen.max.x - 24.0f, screen.max.y - 24.0f};
+    const Point above{friends_dock->max.x, friends_dock->min.y - margin};
+    const bool fits_above = above.y - height >= screen.min.y + margin;
+    const bool fits_beside = friends_dock->min.x - margin - CARD_WIDTH >= screen.min.x + margin;
+    if (fits_above || !fits_beside) return above;
+    return {friends_dock->min.x - margin, friends_dock->max.y};
+}
+
+float stack_height(const NoticeStack& stack)
+{
+    // The pill is one line of 12 px text with 5 px above and below it.
+    constexpr float pill_height = 28.0f;
+    const std::size_t n = stack.cards.size();
+    const std::size_t hidden = n > DRAWN_CARDS ? n - DRAWN_CARDS : 0;
+    float height = 0;
+    for (std::size_t i = n; i > hidden; --i) height += card_height(stack.cards[i - 1].notice.kind) + CARD_GAP;
+    if (height > 0) height -= CARD_GAP;
+    if (hidden > 0) height += CARD_GAP + pill_height;
+    return height;
 }
 
 namespace {

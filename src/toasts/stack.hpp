@@ -135,8 +135,13 @@ struct Rect {
     Point min, max;
 };
 // The stack's bottom-right corner: 12 px above the friends dock, aligned with its right edge; without a dock
-// 24 px in from the screen's bottom-right corner.
-Point anchor(const std::optional<Rect>& friends_dock, const Rect& screen);
+// 24 px in from the screen's bottom-right corner. A stack `height` tall that would not fit between the
+// screen's top and an open, tall dock sits beside the dock instead, 12 px to its left and level with its
+// bottom (where the screen has room there), so no card is cut off above the window.
+Point anchor(const std::optional<Rect>& friends_dock, const Rect& screen, float height = 0);
+
+// How tall the drawn stack is: the newest cards, their gaps and the pill for hidden ones.
+float stack_height(const NoticeStack& stack);
 
 // Where one drawn card goes this frame. `top` is the target; the toolkit glides the drawn top towards it.
 struct CardPlace {

@@ -595,7 +595,7 @@ void notice_stack(const launcher::LauncherApp& app, const toolkit::Context& ctx,
     std::optional<Rect> dock;
     if (const toolkit::Rect* r = ctx.memory().temp<toolkit::Rect>(toolkit::make_id("friends-dock")))
         dock = Rect{{r->min.x, r->min.y}, {r->max.x, r->max.y}};
-    const Point corner = anchor(dock, screen);
+    const Point corner = anchor(dock, screen, stack_height(stack));
     const Layout places = layout(stack, now, corner);
 
     DrawReport report;

@@ -370,8 +370,35 @@ TEST(NoticeStack, RepaintDeadline)
 TEST(NoticeStack, Anchor)
 {
     const toasts::Rect screen{{0, 0}, {1280, 720}};
-    EXPECT_EQ(toasts::anchor(std::nullopt, screen), (toasts::Point{1256, 696}));
-    EXPECT_EQ(toasts::anchor(toasts::Rect{{900, 500}, {1200, 700}}, screen), (toasts::Point{1200, 488}));
+    struct Case { const char* what; std::optional<toasts::Rect> dock; float height; toasts::Point corner; };
+    const Case cases[] = {
+        {"no dock", std::nullopt, 356, {1256, 696}},
+        {"above a closed dock", toasts::Rect{{900, 640}, {1200, 700}}, 356, {1200, 628}},
+        {"above an open dock with room", toasts::Rect{{900, 500}, {1200, 700}}, 356, {1200, 488}},
+        {"exactly fits above", toasts::Rect{{900, 380}, {1200, 700}}, 356, {1200, 368}},
+        // Three button cards (356 px) above a dock whose top is at 300 would start 68 px above the
+        // screen: they go beside the dock, level with its bottom.
+        {"beside a tall dock", toasts::Rect{{900, 300}, {1200, 700}}, 356, {888, 700}},
+        {"a tall dock without room beside it", toasts::Rect{{250, 300}, {1200, 700}}, 356, {1200, 288}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(toasts::anchor(c.dock, screen, c.height), c.corner);
+    }
+}
+
+TEST(NoticeStack, HeightOfTheDrawnCardsAndThePill)
+{
+    NoticeStack stack;
+    EXPECT_EQ(toasts::stack_height(stack), 0);
+    toasts::show(stack, online(1));
+    EXPECT_EQ(toasts::stack_height(stack), 70);
+    toasts::show(stack, invite("i1"));
+    toasts::show(stack, request(5));
+    EXPECT_EQ(toasts::stack_height(stack), 70 + 10 + 112 + 10 + 112);
+    // A fourth card hides the oldest (the 70 px one) behind the pill.
+    toasts::show(stack, party("p1"));
+    EXPECT_EQ(toasts::stack_height(stack), 3 * 112 + 2 * 10 + 10 + 28);
 }
 
 } // namespace
