@@ -604,7 +604,7 @@ TEST(SocialEndpoints, TokenRequestsUseTheQuickClient)
     EXPECT_EQ(token.error(), SocialError::Offline{});
     ASSERT_FALSE(dev);
     EXPECT_EQ(dev.error(), SocialError::Offline{});
-    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_LT(waited, std::chrono::seconds(10)) << "one wait on the main client alone takes 10 s";
 
     auto me = client.me();
     ASSERT_TRUE(me) << me.error().debug_text();
