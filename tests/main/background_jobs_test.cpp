@@ -670,7 +670,7 @@ TEST(BackgroundJobs, OneSelfUpdateAtATime)
     const std::string download = "/api/v4/projects/ovra%2Fovra-launcher/packages/generic/ovra-launcher/"
                                  "2099.01.01-000000/ovra-launcher-linux-x64.zip";
     const auto held = std::make_shared<fakes::Hold>();
-    road.gitlab.script("GET", download, {.passthrough = true, .hold = held});
+    road.gitlab.script("GET", download, fakes::held_reply(held));
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     test::JoinedThread first(launcher::self_update_job, road.channel, road.gui, road.client, build, road.program, cancel);
     first.unblock_with([&] { held->release(); });

@@ -217,11 +217,7 @@ TEST_F(ReviewActions, TheSectionDrawsNothingBeforeAPageAndTheFailureAfterIt)
         return actions;
     };
     const auto held = std::make_shared<fakes::Hold>();
-    fakes::Reply slow;
-    slow.hold = held;
-    slow.passthrough = true;
-    slow.times = 1;
-    fake.script("GET", "/v1/apps/starfall/reviews", slow);
+    fake.script("GET", "/v1/apps/starfall/reviews", fakes::held_reply(held, {.times = 1, .passthrough = true}));
     draw();
     EXPECT_FALSE(headless.find_text("Reviews")) << "not loaded: not even the heading";
     held->release();
