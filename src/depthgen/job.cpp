@@ -1,6 +1,7 @@
 #include "depthgen/job.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <thread>
 
 #include <unistd.h>
@@ -22,8 +23,13 @@ struct Captured {
     std::string err;
 };
 
+// Closes the pipe however the reading ends.
 std::string read_all(int fd)
 {
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } close{fd};
     std::string text;
     char buffer[65536];
     for (;;) {
@@ -32,18 +38,42 @@ std::string read_all(int fd)
         if (n <= 0) break;
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fd);
     return text;
 }
 
-Captured capture(platform::Child& child)
+// The standard error is read on a thread of its own, joined on every way out (a thread destroyed
+// while joinable ends the process). When the output cannot be read to its end the model is
+// killed, so its standard error closes and that thread ends; the caller still reaps it.
+util::Result<Captured> capture(platform::Child& child)
 {
     Captured captured;
     const int err_fd = child.take_stderr_fd();
     const int out_fd = child.take_stdout_fd();
-    std::thread reader([&captured, err_fd] { captured.err = read_all(err_fd); });
-    captured.out = read_all(out_fd);
-    reader.join();
+    try {
+        std::jthread reader;
+        try {
+            reader = std::jthread([&captured, err_fd] {
+                try {
+                    captured.err = read_all(err_fd);
+                } catch (...) {
+                    captured.err.clear();
+                }
+            });
+        } catch (...) {
+            ::close(err_fd);
+            ::close(out_fd);
+            throw;
+        }
+        try {
+            captured.out = read_all(out_fd);
+        } catch (...) {
+            ::kill(child.pid(), SIGKILL);
+            throw;
+        }
+    } catch (const std::exception& e) {
+        ::kill(child.pid(), SIGKILL);
+        return util::failf("reading the depth model's output: {}", e.what());
+    }
     return captured;
 }
 
@@ -79,10 +109,11 @@ util::Result<DepthOutput> depth_job(std::string_view image, bool layers)
 
     auto child = command.spawn();
     if (!child) return std::unexpected(std::move(child.error()).context("running the depth model"));
-    const Captured captured = capture(*child);
+    const auto captured = capture(*child);
     auto status = child->wait();
+    if (!captured) return std::unexpected(captured.error());
     if (!status) return std::unexpected(std::move(status.error()).context("running the depth model"));
-    if (*status != 0) return util::failf("the depth model failed: {}", last_lines_of(captured.err, kDepthErrorLines));
+    if (*status != 0) return util::failf("the depth model failed: {}", last_lines_of(captured->err, kDepthErrorLines));
 
     DepthOutput output;
     auto depth = read_output(dir / "depth.png");

@@ -65,6 +65,17 @@ void kill_and_reap(pid_t pid)
     }
 }
 
+// Ends the command in the child slot, if Cancel has not already taken it.
+void end_command(Shared& shared)
+{
+    std::optional<pid_t> child;
+    {
+        std::lock_guard lock(shared.child_mutex);
+        child = std::exchange(shared.slot.child, std::nullopt);
+    }
+    if (child) kill_and_reap(*child);
+}
+
 // Replaces the status only while a setup is shown as running.
 template <class F>
 void update_installing(Shared& shared, F&& change)
@@ -431,27 +442,43 @@ util::Status run_setup_step(const DepthTools& tools, const platform::Command& co
     const int err_fd = child.take_stderr_fd();
     const int out_fd = child.take_stdout_fd();
     std::optional<std::string> tail;
-    std::thread reader([&tail, err_fd] {
+    // The standard error is read on a thread of its own, joined on every way out of this block
+    // (a thread destroyed while joinable ends the process). When the output cannot be read on,
+    // the command's group is ended first, so every pipe closes and that thread ends.
+    std::string broke;
+    try {
+        std::jthread reader([&tail, err_fd] {
+            try {
+                tail = last_lines(err_fd, kErrorTailLines);
+            } catch (...) {
+                tail.reset();
+            }
+        });
         try {
-            tail = last_lines(err_fd, kErrorTailLines);
+            read_lines(out_fd, [&](std::string_view raw) {
+                const std::string_view line = util::trim(raw);
+                if (line.empty()) return;
+                if (last_line) {
+                    *last_line = line;
+                    return;
+                }
+                const std::string cut = first_chars(line, kMaxOutputLine);
+                update_installing(shared, [&](DepthStatus::Installing& s) { s.last_line = cut; });
+                gui.request_repaint();
+            });
         } catch (...) {
-            tail.reset();
+            end_command(shared);
+            throw;
         }
-    });
-    read_lines(out_fd, [&](std::string_view raw) {
-        const std::string_view line = util::trim(raw);
-        if (line.empty()) return;
-        if (last_line) {
-            *last_line = line;
-            return;
-        }
-        const std::string cut = first_chars(line, kMaxOutputLine);
-        update_installing(shared, [&](DepthStatus::Installing& s) { s.last_line = cut; });
-        gui.request_repaint();
-    });
-    reader.join();
+    } catch (const std::exception& e) {
+        broke = e.what();
+    }
     ::close(out_fd);
     ::close(err_fd);
+    if (!broke.empty()) {
+        end_command(shared);
+        return util::failf("reading the output of {}: {}", quoted(command.program()), broke);
+    }
 
     {
         std::lock_guard lock(shared.child_mutex);

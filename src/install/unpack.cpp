@@ -6,6 +6,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -312,28 +313,35 @@ util::Status extract_entries(int fd, Kind kind, Budget& budget)
 // (unshare(CLONE_FS)) lets every thread of the launcher unpack at once without chdir races. The
 // umask is private to that thread too, so the disk writer's brief umask(0) while it reads the
 // umask cannot leak into files other threads create meanwhile. `beside` runs on the calling
-// thread meanwhile (the receiving end of a build that arrives); `ended` is told the outcome on
-// the unpacking thread as its last act, however it ends.
+// thread meanwhile (the receiving end of a build that arrives) and must not throw: the unpacking
+// thread may wait for it. `ended` is told the outcome on the unpacking thread as its last act,
+// however it ends.
 util::Status extract_in_folder(int dir_fd, const std::function<util::Status()>& extract,
                                const std::function<void()>& beside = {},
                                const std::function<void(const util::Status&)>& ended = {})
 {
     util::Status result = util::fail("the unpack didn't run");
-    std::thread worker([&] {
-        try {
-            if (::unshare(CLONE_FS) != 0)
-                result = std::unexpected(util::Error::from_errno(errno, "giving the unpack its own working folder"));
-            else if (::fchdir(dir_fd) != 0)
-                result = std::unexpected(util::Error::from_errno(errno, "entering the destination folder"));
-            else
-                result = extract();
-        } catch (const std::exception& e) {
-            result = util::fail(e.what());
-        } catch (...) {
-            result = util::fail("the unpack failed");
-        }
-        if (ended) ended(result);
-    });
+    // Joined on every way out of this function: a thread destroyed while joinable ends the process.
+    std::jthread worker;
+    try {
+        worker = std::jthread([&] {
+            try {
+                if (::unshare(CLONE_FS) != 0)
+                    result = std::unexpected(util::Error::from_errno(errno, "giving the unpack its own working folder"));
+                else if (::fchdir(dir_fd) != 0)
+                    result = std::unexpected(util::Error::from_errno(errno, "entering the destination folder"));
+                else
+                    result = extract();
+            } catch (const std::exception& e) {
+                result = util::fail(e.what());
+            } catch (...) {
+                result = util::fail("the unpack failed");
+            }
+            if (ended) ended(result);
+        });
+    } catch (const std::system_error& e) {
+        return util::failf("starting the unpack: {}", e.what());
+    }
     if (beside) beside();
     worker.join();
     return result;
@@ -607,28 +615,30 @@ util::Status unpack_arriving_archive(const BodyRead& read, std::uint64_t length,
     BlockPipe pipe(arriving_blocks, arriving_block);
     util::Status received;
     auto receive = [&] {
-        std::vector<char> spare; // what is read after the unpacker has stopped
-        for (;;) {
-            std::vector<char>* block = pipe.free_block();
-            if (!block) {
-                // A full disk is the answer whatever the rest holds; otherwise the rest is read,
-                // so that a short or corrupt download is told as such.
-                if (!pipe.rest_matters()) break;
-                if (spare.empty()) spare.resize(arriving_block);
-                block = &spare;
+        // However the receiving ends, the pipe is closed: the unpacker waits for that.
+        try {
+            std::vector<char> spare; // what is read after the unpacker has stopped
+            for (;;) {
+                std::vector<char>* block = pipe.free_block();
+                if (!block) {
+                    // A full disk is the answer whatever the rest holds; otherwise the rest is
+                    // read, so that a short or corrupt download is told as such.
+                    if (!pipe.rest_matters()) break;
+                    if (spare.empty()) spare.resize(arriving_block);
+                    block = &spare;
+                }
+                util::Result<std::size_t> n = read(std::span<char>(block->data(), block->size()));
+                if (!n) {
+                    received = std::unexpected(std::move(n.error()));
+                    break;
+                }
+                if (*n == 0) break;
+                if (block != &spare) pipe.put(block, *n);
             }
-            util::Result<std::size_t> n = util::fail("nothing read");
-            try {
-                n = read(std::span<char>(block->data(), block->size()));
-            } catch (const std::exception& e) {
-                n = util::fail(e.what());
-            }
-            if (!n) {
-                received = std::unexpected(std::move(n.error()));
-                break;
-            }
-            if (*n == 0) break;
-            if (block != &spare) pipe.put(block, *n);
+        } catch (const std::exception& e) {
+            received = util::fail(e.what());
+        } catch (...) {
+            received = util::fail("receiving the build failed");
         }
         pipe.close(!received);
     };

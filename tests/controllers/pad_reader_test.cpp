@@ -82,9 +82,13 @@ private:
 struct ManualClock {
     std::shared_ptr<std::atomic<std::int64_t>> ms = std::make_shared<std::atomic<std::int64_t>>(100'000);
     std::shared_ptr<std::atomic<std::int64_t>> reads = std::make_shared<std::atomic<std::int64_t>>(0);
+    // When the reader last read it, by the real monotonic clock.
+    std::shared_ptr<std::atomic<std::chrono::steady_clock::time_point>> read_at =
+        std::make_shared<std::atomic<std::chrono::steady_clock::time_point>>();
     std::function<Time()> fn() const
     {
-        return [ms = ms, reads = reads] {
+        return [ms = ms, reads = reads, read_at = read_at] {
+            read_at->store(std::chrono::steady_clock::now());
             reads->fetch_add(1);
             return Time{} + std::chrono::milliseconds(ms->load());
         };
@@ -261,11 +265,12 @@ TEST(PadReader, SleepsWhileNothingHappensAndStopsAtOnce)
         EXPECT_EQ(rig.reader->connected(), with_pad ? 1u : 0u);
         rig.reader->set_mappings("line");
         request_rumble(&*rig.reader, 0, 1.4f); // taken and dropped
-        // The reader sleeps up to 2 s between passes: a stop that did not wake it would wait for
-        // most of that; woken, it ends in a fraction, however busy the machine.
-        const auto asked = std::chrono::steady_clock::now();
+        // Idle, the reader sleeps 2 s after reading the clock: a stop that did not wake it could
+        // end no sooner than 2 s after the latest read, however fast the machine. Woken, it ends
+        // well before that, however busy the machine.
+        const auto last_read = rig.clock.read_at->load();
         rig.reader.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1000ms) << with_pad;
+        EXPECT_LT(std::chrono::steady_clock::now() - last_read, 2000ms) << with_pad;
     }
     request_rumble(nullptr, 0, 1.0f); // without a reader: nothing
 }

@@ -71,6 +71,14 @@ struct Reply {
     std::optional<std::size_t> hold_after;        // with hold: send this much of the body at once, then wait for it
 };
 
+// `reply` (the fake's own answer unless told otherwise) held back after its delay until `hold` is
+// released or the fake stops.
+inline Reply held_reply(std::shared_ptr<const Hold> hold, Reply reply = {.passthrough = true})
+{
+    reply.hold = std::move(hold);
+    return reply;
+}
+
 class FakeGitlab {
 public:
     // Serves on 127.0.0.1 at once; port 0 takes a free one. `workers`: connections served at once

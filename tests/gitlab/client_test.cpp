@@ -149,13 +149,13 @@ TEST_F(ClientTest, TransportFailuresNameTheRequest)
     net::ClientOptions quick = GitlabClient::http_options();
     quick.idle_timeout = 200ms;
     GitlabClient impatient(fake.url(), std::nullopt, net::HttpClient(quick));
-    fake.script("GET", "/api/v4/user", {.delay = 5000ms});
+    fake.script("GET", "/api/v4/user", {.delay = 60000ms}); // ends early when the fake stops
     auto start = std::chrono::steady_clock::now();
     auto slow = impatient.get(api("user"));
     ASSERT_FALSE(slow);
     EXPECT_EQ(slow.error().message(), "GET " + api("user"));
     EXPECT_NE(slow.error().to_string().find("timed out"), std::string::npos) << slow.error().to_string();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "before the server's 5 s";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << "long before the server's minute";
 }
 
 TEST_F(ClientTest, TokenOnlyUnderTheApiBase)

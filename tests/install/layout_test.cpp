@@ -14,6 +14,7 @@
 #include "archive_fixtures.hpp"
 #include "install/busy.hpp"
 #include "install/layout.hpp"
+#include "support/joined_thread.hpp"
 
 namespace {
 
@@ -423,11 +424,12 @@ TEST(AppLock, OneJobPerAppAtATime)
     auto other = install::lock_app("other"); // a different app does not wait
 
     std::atomic<bool> started{false}, acquired{false};
-    std::thread waiter([&] {
+    test::JoinedThread waiter([&] {
         started = true;
         auto lock = install::lock_app("game");
         acquired = true;
     });
+    waiter.unblock_with([&] { held.release(); });
     while (!started) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_FALSE(acquired);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <thread>
 
 #include <sys/stat.h>
@@ -246,6 +247,32 @@ TEST(UnpackArriving, TheDownloadsOwnFailureHasTheLastWord)
         }
         EXPECT_EQ(body.reads_after_end == 1, c.read_to_end) << c.what;
         EXPECT_FALSE(fs::exists(dir / "out/evil.txt")) << c.what;
+    }
+}
+
+// A read that throws, whatever it throws, fails the unpack with its words: the unpacking thread,
+// waiting for the next block, is told the body ended and is joined (a thread left joinable ends
+// the whole program).
+TEST(UnpackArriving, AReadThatThrowsFailsTheUnpack)
+{
+    test::TempDir dir;
+    fixture::write_archive(dir / "game.tar.gz", Format::TarGz, game_entries);
+    const std::string bytes = fixture::read_bytes(dir / "game.tar.gz");
+    for (const bool standard : {true, false}) {
+        std::size_t pos = 0;
+        auto read = [&](std::span<char> out) -> util::Result<std::size_t> {
+            if (pos > 0) {
+                if (standard) throw std::runtime_error("the reading broke");
+                throw 42;
+            }
+            const std::size_t n = std::min(out.size(), bytes.size() / 2);
+            std::memcpy(out.data(), bytes.data(), n);
+            pos = n;
+            return n;
+        };
+        auto done = install::unpack_arriving_archive(read, bytes.size(), dir / (standard ? "a" : "b"));
+        ASSERT_FALSE(done) << standard;
+        EXPECT_EQ(done.error().to_string(), standard ? "the reading broke" : "receiving the build failed");
     }
 }
 

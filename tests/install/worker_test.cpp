@@ -10,6 +10,7 @@
 #include "archive_fixtures.hpp"
 #include "install/layout.hpp"
 #include "install/worker.hpp"
+#include "support/joined_thread.hpp"
 
 namespace {
 
@@ -156,8 +157,13 @@ TEST(InstallJob, AnUninstallWaitsForTheSwap)
 {
     WorkerFixture f;
     Reports reports;
+    install_paused = false;
+    resume_install = false;
     install::set_swap_hook(pause_after_unpack);
-    std::thread installer([&] {
+    struct Unhook {
+        ~Unhook() { install::set_swap_hook(nullptr); }
+    } unhook;
+    test::JoinedThread installer([&] {
         install::run_install_job(
             f.request(),
             [&](const fs::path& file) -> util::Status {
@@ -166,22 +172,26 @@ TEST(InstallJob, AnUninstallWaitsForTheSwap)
             },
             f.cancel, reports.callbacks());
     });
-    while (!install_paused) std::this_thread::yield();
+    installer.unblock_with([] { resume_install = true; });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!install_paused && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(install_paused) << "the install never reached its swap";
 
     std::atomic<bool> uninstalled{false};
     util::Status outcome = util::fail("not run");
-    std::thread uninstaller([&] {
+    test::JoinedThread uninstaller([&] {
         install::run_uninstall_job(f.apps, "game", f.apps / "game/bin/game", [&](util::Status s) {
             outcome = std::move(s);
             uninstalled = true;
         });
     });
+    uninstaller.unblock_with([] { resume_install = true; });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_FALSE(uninstalled);
     resume_install = true;
     installer.join();
     uninstaller.join();
-    install::set_swap_hook(nullptr);
 
     ASSERT_TRUE(reports.result && *reports.result);
     EXPECT_TRUE(uninstalled);

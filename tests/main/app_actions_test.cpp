@@ -87,7 +87,7 @@ TEST(InstallAction, CancelledInstallLeavesNoTraceWhenAnotherTakesOver)
     auto& app = road.app();
     const std::string download = "/api/v4/projects/ovra%2Falpha/packages/generic/alpha/1.0/alpha-linux-x64.zip";
     const auto held = std::make_shared<fakes::Hold>();
-    road.gitlab.script("GET", download, {.times = 1, .passthrough = true, .hold = held});
+    road.gitlab.script("GET", download, fakes::held_reply(held, {.times = 1, .passthrough = true}));
 
     app.install(0, *road.alpha().newest);
     // What the interface's Cancel does.

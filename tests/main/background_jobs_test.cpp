@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/counting_repaint.hpp"
+#include "support/joined_thread.hpp"
 #include "auth/loopback.hpp"
 #include "fakes/fake_gitlab.hpp"
 #include "gitlab/builds.hpp"
@@ -349,7 +350,8 @@ TEST(BackgroundJobs, InstallCancels)
     }
     { // During the download: no Installing, no final event, the temporary folder goes.
         auto cancel = launcher::new_install_handle();
-        std::thread job(launcher::install_job, road.channel, road.gui, road.client, road.order(build), cancel);
+        test::JoinedThread job(launcher::install_job, road.channel, road.gui, road.client, road.order(build), cancel);
+        job.unblock_with([&] { cancel->store(true); });
         Sent sent;
         ASSERT_TRUE(road.wait_for(sent, "progress"));
         cancel->store(true);
@@ -363,7 +365,8 @@ TEST(BackgroundJobs, InstallCancels)
     { // While waiting for the app's lock: the download is done, yet nothing more is sent.
         auto lock = install::lock_app("game");
         auto cancel = launcher::new_install_handle();
-        std::thread job(launcher::install_job, road.channel, road.gui, road.client, road.order(build), cancel);
+        test::JoinedThread job(launcher::install_job, road.channel, road.gui, road.client, road.order(build), cancel);
+        job.unblock_with([&] { cancel->store(true); lock.release(); });
         Sent sent;
         bool complete = false;
         while (!complete && road.wait_for(sent, "progress"))
@@ -378,7 +381,8 @@ TEST(BackgroundJobs, InstallCancels)
     }
     { // After the swap began: the outcome is reported all the same.
         auto cancel = launcher::new_install_handle();
-        std::thread job(launcher::install_job, road.channel, road.gui, road.client, road.order(build), cancel);
+        test::JoinedThread job(launcher::install_job, road.channel, road.gui, road.client, road.order(build), cancel);
+        job.unblock_with([&] { cancel->store(true); });
         Sent sent;
         ASSERT_TRUE(road.wait_for(sent, "installing"));
         cancel->store(true);
@@ -407,7 +411,8 @@ TEST(BackgroundJobs, ATarGzUnpacksWhileItArrives)
                                                     .hold = held, .hold_after = std::size_t(1) << 20});
 
     auto cancel = launcher::new_install_handle();
-    std::thread job(launcher::install_job, road.channel, road.gui, road.client, road.order(build), cancel);
+    test::JoinedThread job(launcher::install_job, road.channel, road.gui, road.client, road.order(build), cancel);
+    job.unblock_with([&] { held->release(); });
     Sent sent;
     ASSERT_TRUE(road.wait_for(sent, "progress"));
     // Half way: the job's temporary folder is empty, the staging folder fills.
@@ -487,7 +492,8 @@ TEST(BackgroundJobs, ATarGzThatFailsOnItsWayLeavesTheInstallAsItWas)
         auto build = good;
         build.sha256 = c.sha256;
         auto cancel = launcher::new_install_handle();
-        std::thread job(launcher::install_job, road.channel, road.gui, road.client, road.order(build), cancel);
+        test::JoinedThread job(launcher::install_job, road.channel, road.gui, road.client, road.order(build), cancel);
+        job.unblock_with([&] { cancel->store(true); });
         Sent sent;
         if (c.cancel_at_progress) {
             ASSERT_TRUE(road.wait_for(sent, "progress")) << c.what;
@@ -524,7 +530,8 @@ TEST(BackgroundJobs, CancelEndsASlowDownloadWithinASecond)
     road.gitlab.script("GET", path, {.body = bytes, .content_type = "application/zip",
                                      .byte_interval = std::chrono::milliseconds(20)});
     auto cancel = launcher::new_install_handle();
-    std::thread job(launcher::install_job, road.channel, road.gui, road.client, road.order(build), cancel);
+    test::JoinedThread job(launcher::install_job, road.channel, road.gui, road.client, road.order(build), cancel);
+    job.unblock_with([&] { cancel->store(true); });
     // Until the transfer runs.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (road.temp_entries() == 0 && std::chrono::steady_clock::now() < until)
@@ -554,7 +561,8 @@ TEST(BackgroundJobs, UninstallWaitsForTheAppsInstall)
     const auto program = road.drain().only<JobEvent::InstallFinished>().result.value().path;
 
     auto lock = install::lock_app("game");
-    std::thread job(launcher::uninstall_job, road.channel, road.gui, "game", program, road.apps);
+    test::JoinedThread job(launcher::uninstall_job, road.channel, road.gui, "game", program, road.apps);
+    job.unblock_with([&] { lock.release(); });
     EXPECT_FALSE(road.channel.recv_for(std::chrono::milliseconds(100)));
     EXPECT_TRUE(fs::exists(program));
     lock.release();
@@ -662,9 +670,10 @@ TEST(BackgroundJobs, OneSelfUpdateAtATime)
     const std::string download = "/api/v4/projects/ovra%2Fovra-launcher/packages/generic/ovra-launcher/"
                                  "2099.01.01-000000/ovra-launcher-linux-x64.zip";
     const auto held = std::make_shared<fakes::Hold>();
-    road.gitlab.script("GET", download, {.passthrough = true, .hold = held});
+    road.gitlab.script("GET", download, fakes::held_reply(held));
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    std::thread first(launcher::self_update_job, road.channel, road.gui, road.client, build, road.program, cancel);
+    test::JoinedThread first(launcher::self_update_job, road.channel, road.gui, road.client, build, road.program, cancel);
+    first.unblock_with([&] { held->release(); });
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (road.gitlab.requests().empty() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -99,7 +99,7 @@ TEST(FetchLanes, ASlowServerDoesNotHoldUpAnothersChecks)
     slow.add_generated_apps("slow", 20);
     quick.add_generated_apps("quick", 20);
     const auto held = std::make_shared<fakes::Hold>();
-    slow.script("GET", "/api/v4/projects/*", {.passthrough = true, .hold = held});
+    slow.script("GET", "/api/v4/projects/*", fakes::held_reply(held));
     slow.count_in_flight("/api/v4/projects/");
 
     launcher::JobChannel channel;

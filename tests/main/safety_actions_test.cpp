@@ -127,10 +127,7 @@ TEST_F(SafetyActions, TheReportDialogsLife)
     act(A::SetDetails{"mean"});
     act(A::SetAlsoBlock{true});
     const auto block_held = std::make_shared<fakes::Hold>();
-    fakes::Reply held_block;
-    held_block.passthrough = true;
-    held_block.hold = block_held;
-    social.script("PUT", "/v1/blocks/106", held_block);
+    social.script("PUT", "/v1/blocks/106", fakes::held_reply(block_held));
     act(A::SendReport{});
     EXPECT_TRUE(app().hub->is_block_pending(106)); // blocked first
     ASSERT_TRUE(social.wait_for_request("POST", "/v1/reports"));
@@ -151,10 +148,7 @@ TEST_F(SafetyActions, TheBlockConfirmationAndTheBlockedList)
     // The block's answer waits until its pending state has been looked at: on a busy machine
     // the request could otherwise be answered before the next line runs.
     const auto block_held = std::make_shared<fakes::Hold>();
-    fakes::Reply held_block;
-    held_block.passthrough = true;
-    held_block.hold = block_held;
-    social.script("PUT", "/v1/blocks/106", held_block);
+    social.script("PUT", "/v1/blocks/106", fakes::held_reply(block_held));
     act(A::ConfirmBlock{reported(106, "Noor")});
     act(A::ConfirmBlock{reported(107, "Kai")}); // replaces
     EXPECT_EQ(dialogs().confirm_block->id, 107);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -154,6 +155,27 @@ TEST_F(WindowSmoke, ClicksLandWhereThePointerMoved)
     ::kill(child->pid(), SIGTERM);
     (void)child->wait();
     EXPECT_TRUE(saved) << "the switch was not flipped: the second click landed elsewhere";
+}
+
+// The test process's X server serves client after client, each ending its connection, and holds no
+// socket file: the files in /tmp/.X11-unix are shared with every network namespace, where a server
+// of another test run can take the same display number and remove our file as it ends (after that,
+// the first client following a reset waited forever for its setup reply).
+TEST(OwnDisplay, ServesClientAfterClientOnItsAbstractSocketOnly)
+{
+    test::OwnDisplay display(320, 200);
+    if (!display) GTEST_SKIP() << "no Xvfb";
+    const std::string number = display.name().substr(1);
+    std::vector<std::string> listening;
+    std::istringstream sockets(test::read_text("/proc/net/unix")); // this network namespace's
+    for (std::string line; std::getline(sockets, line);)
+        if (line.ends_with("/tmp/.X11-unix/X" + number)) listening.push_back(line.substr(line.rfind(' ') + 1));
+    EXPECT_EQ(listening, std::vector<std::string>{"@/tmp/.X11-unix/X" + number});
+    for (int client = 1; client <= 3; ++client) {
+        auto seen = test::run_program("/usr/bin/xdotool", {"getdisplaygeometry"}, {"DISPLAY=" + display.name()}, 60);
+        EXPECT_EQ(seen.status, 0) << "client " << client << ": " << seen.err;
+        EXPECT_EQ(seen.out, "320 200\n") << "client " << client;
+    }
 }
 
 } // namespace

@@ -101,7 +101,7 @@ protected:
                         sink.write("part", 4);
                         return true;
                     }
-                    server->pause_for(5s);
+                    server->pause_for(60s); // ends early when the server stops
                     sink.done();
                     return true;
                 });
@@ -242,8 +242,8 @@ TEST_F(HttpTest, TimeOuts)
         const char* text;
     };
     const Case cases[] = {
-        {"overall, waiting for the reply", {.timeout = 200ms}, "/delay?ms=5000", true, "timed out"},
-        {"idle, waiting for the reply", {.idle_timeout = 200ms}, "/delay?ms=5000", true, "timed out"},
+        {"overall, waiting for the reply", {.timeout = 200ms}, "/delay?ms=60000", true, "timed out"},
+        {"idle, waiting for the reply", {.idle_timeout = 200ms}, "/delay?ms=60000", true, "timed out"},
         {"idle, body stalls", {.idle_timeout = 200ms}, "/stall-body", false, "timed out"},
         {"overall, body stalls", {.timeout = 300ms}, "/stall-body", false, "timed out"},
     };
@@ -261,8 +261,8 @@ TEST_F(HttpTest, TimeOuts)
             error = body.error().to_string();
         }
         EXPECT_NE(lower_copy(error).find(c.text), std::string::npos) << c.name << ": " << error;
-        // Ended by its time-out, well before the server's 5 s.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << c.name;
+        // Ended by its time-out: the server would answer only after a minute.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << c.name;
     }
 }
 
@@ -379,7 +379,7 @@ TEST_F(HttpTest, RequestDeadlineEndsASlowBody)
     ASSERT_TRUE(r) << r.error().to_string();
     auto body = r->read_all(1 << 20);
     EXPECT_FALSE(body);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "before the body's 5 s stall ends";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << "long before the body's minute-long stall ends";
 
     net::Request late = net::Request::get(near_.url() + "/echo");
     late.deadline = std::chrono::steady_clock::now() - 1ms;
@@ -549,7 +549,7 @@ TEST_F(HttpTest, SinkFailureEndsTheStream)
 TEST_F(HttpTest, CancelFlagEndsAWaitForTheReply)
 {
     std::atomic<bool> cancel = false;
-    net::Request q = net::Request::get(near_.url() + "/delay?ms=5000");
+    net::Request q = net::Request::get(near_.url() + "/delay?ms=60000");
     q.cancel = &cancel;
     std::thread canceller([&] {
         std::this_thread::sleep_for(100ms);
@@ -560,7 +560,7 @@ TEST_F(HttpTest, CancelFlagEndsAWaitForTheReply)
     canceller.join();
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().to_string(), "cancelled");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "before the server's 5 s";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << "long before the server's minute";
 }
 
 TEST_F(HttpTest, LargeBodyThroughSmallReads)

@@ -162,7 +162,7 @@ TEST_F(NotesStore, CacheFilesAreRewrittenOnlyWhenTheNotesDiffer)
 TEST_F(NotesStore, WhileLoadingTheCacheAnswers)
 {
     const auto held = std::make_shared<fakes::Hold>();
-    fake.script("GET", releases_path, fakes::Reply{.status = 200, .passthrough = true, .hold = held});
+    fake.script("GET", releases_path, fakes::held_reply(held));
     VersionNotes cached{"1.1", std::nullopt, NotesOrigin::Release, "- cached"};
     cache(cached);
     EXPECT_EQ(ask("1.1"), NotesState::ready(cached));

@@ -591,7 +591,7 @@ TEST(SocialEndpoints, TokenRequestsUseTheQuickClient)
                         client_with(std::chrono::seconds(10)), client_with(std::chrono::milliseconds(300)));
     // The token requests are never answered while the test runs: the quick client's 300 ms end
     // them, where the main client would wait its 10 s. /v1/me answers the main client in 1.2 s.
-    const auto never = fakes::Reply{.passthrough = true, .hold = std::make_shared<fakes::Hold>()};
+    const auto never = fakes::held_reply(std::make_shared<fakes::Hold>());
     fake.script("POST", "/v1/apps/starfall/token", never);
     fake.script("POST", "/v1/dev/token", never);
     fake.script("GET", "/v1/me", fakes::Reply{.delay = std::chrono::milliseconds(1200), .passthrough = true});
@@ -604,7 +604,7 @@ TEST(SocialEndpoints, TokenRequestsUseTheQuickClient)
     EXPECT_EQ(token.error(), SocialError::Offline{});
     ASSERT_FALSE(dev);
     EXPECT_EQ(dev.error(), SocialError::Offline{});
-    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_LT(waited, std::chrono::seconds(10)) << "one wait on the main client alone takes 10 s";
 
     auto me = client.me();
     ASSERT_TRUE(me) << me.error().debug_text();

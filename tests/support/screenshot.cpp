@@ -93,8 +93,14 @@ util::Result<util::RgbaImage> take(const std::string& title, const DrawSetup& se
 OwnDisplay::OwnDisplay(int width, int height)
 {
     // -displayfd 1: the server writes the number it took to its standard output once it is ready.
+    // Abstract socket names belong to the network namespace, the files in /tmp/.X11-unix to every
+    // namespace: a server of the same number in another namespace (a test run beside this one)
+    // took our file over and removed it as it ended. The reset after our last client left then
+    // made the file anew, and the next client waited for its setup reply forever. So the server
+    // listens on its abstract socket only and never resets.
     platform::Command cmd("Xvfb");
-    cmd.args({"-displayfd", "1", "-screen", "0", fmt::format("{}x{}x24", width, height), "-nolisten", "tcp"})
+    cmd.args({"-displayfd", "1", "-screen", "0", fmt::format("{}x{}x24", width, height), "-nolisten", "tcp",
+              "-nolisten", "unix", "-noreset"})
         .stdout_pipe()
         .stderr_null()
         .stdin_null();

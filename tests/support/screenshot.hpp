@@ -16,7 +16,8 @@
 namespace test {
 
 // An X server of our own (Xvfb) with one screen of this size, for as long as the object lives.
-// Xvfb picks a display number no other server holds, so tests in parallel each get their own.
+// Xvfb picks a display number no other server of this network namespace holds, so tests in
+// parallel each get their own; it listens only on the namespace's abstract socket.
 class OwnDisplay {
 public:
     OwnDisplay(int width, int height);

@@ -242,7 +242,7 @@ TEST_F(WhatsNew, OpeningByHandShowsTheRunningBuildOnly)
 TEST_F(WhatsNew, DismissingWhileLoadingIgnoresTheResult)
 {
     const auto held = std::make_shared<fakes::Hold>();
-    fake.script("GET", releases_path, fakes::Reply{.status = 200, .passthrough = true, .hold = held});
+    fake.script("GET", releases_path, fakes::held_reply(held));
     whatsnew::WhatsNewState state(kBuild);
     stored.whats_new = Seen{kBuild, std::nullopt};
     whatsnew::show(state, &client, project, context);

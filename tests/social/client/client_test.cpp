@@ -436,7 +436,7 @@ TEST(SocialClientTimeout, QuickClientGivesUpOnAServerThatNeverAnswers)
     EXPECT_EQ(token.error(), SocialError::Offline{});
     EXPECT_EQ(silent.accepted(), 1);
     EXPECT_GE(took, 1900ms);
-    EXPECT_LT(took, 4s);
+    EXPECT_LT(took, 8s) << "the quick client's 2 s ended it, not the main client's 8 s";
 }
 
 TEST_F(SocialClientTest, SlowServerFailsTheQuickClientOnly)

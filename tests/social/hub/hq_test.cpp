@@ -112,10 +112,7 @@ TEST_F(HubHq, ThePageLoadsOnceAndReloadsAfter120sWithTheLoadedCount)
 {
     set_status(ServerStatus::Reachable);
     const auto held = std::make_shared<fakes::Hold>();
-    fakes::Reply slow;
-    slow.hold = held;
-    slow.passthrough = true;
-    slow.times = 1;
+    const fakes::Reply slow = fakes::held_reply(held, {.times = 1, .passthrough = true});
     fake.script("GET", "/v1/devlog", slow);
     fake.script("GET", "/v1/polls", slow);
     HqState first = test::look(hub(), hub().hq());
@@ -198,11 +195,7 @@ TEST_F(HubHq, HeartsShowAtOnceAndTakeTheAnswerOrAreUndone)
     ASSERT_TRUE(eventually([&] { return with_state(page_idle); }));
 
     const auto held = std::make_shared<fakes::Hold>();
-    fakes::Reply slow;
-    slow.hold = held;
-    slow.passthrough = true;
-    slow.times = 1;
-    fake.script("PUT", "/v1/devlog/31/heart", slow);
+    fake.script("PUT", "/v1/devlog/31/heart", fakes::held_reply(held, {.times = 1, .passthrough = true}));
     hub().set_heart(31, true);
     HqState shown = test::look(hub(), hub().hq());
     EXPECT_EQ(shown.posts[0]->post.hearts, 13);
@@ -229,9 +222,7 @@ TEST_F(HubHq, HeartsShowAtOnceAndTakeTheAnswerOrAreUndone)
     // Taking back a heart from a post with no hearts never shows a negative count.
     with_state([](HubState& s) { hq::set_post_hearts(s.hq.posts, 30, 0, true); });
     const auto failure_held = std::make_shared<fakes::Hold>();
-    fakes::Reply slow_failure = reply(500, "{}");
-    slow_failure.hold = failure_held;
-    fake.script("DELETE", "/v1/devlog/30/heart", slow_failure);
+    fake.script("DELETE", "/v1/devlog/30/heart", fakes::held_reply(failure_held, reply(500, "{}")));
     hub().set_heart(30, false);
     EXPECT_EQ(test::look(hub(), hub().hq()).posts[1]->post.hearts, 0);
     EXPECT_FALSE(test::look(hub(), hub().hq()).hq_error) << "a new heart clears the old sentence";
@@ -251,8 +242,8 @@ TEST_F(HubHq, VotesShowAtOnceAndA409PutsThePollBackAndRefetches)
     EXPECT_TRUE(with_state(votes_idle)) << "no vote to take back";
 
     const auto held = std::make_shared<fakes::Hold>();
-    fakes::Reply closed = reply(409, R"({"error":"poll_closed"})");
-    closed.hold = held; // the vote is shown while it is on its way
+    // the vote is shown while it is on its way
+    const fakes::Reply closed = fakes::held_reply(held, reply(409, R"({"error":"poll_closed"})"));
     fake.script("PUT", "/v1/polls/12/vote", closed);
     hub().vote(12, 121);
     HqState shown = test::look(hub(), hub().hq());

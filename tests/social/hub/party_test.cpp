@@ -190,9 +190,8 @@ TEST_F(Party, AReplyNeverRollsBackANewerRevisionOfTheSameParty)
 TEST_F(Party, RemovalsCountA404AsDoneAndRefreshTheParty)
 {
     const auto held = std::make_shared<fakes::Hold>();
-    fakes::Reply gone = party_reply(404, R"({"error":"not_found"})");
-    gone.hold = held; // the kick is still on its way when it is pressed again
-    server.script("DELETE", "/v1/party/members/103", gone);
+    // the kick is still on its way when it is pressed again
+    server.script("DELETE", "/v1/party/members/103", fakes::held_reply(held, party_reply(404, R"({"error":"not_found"})")));
     server.script("DELETE", "/v1/party/invites/pinv-11", party_reply(404, R"({"error":"not_found"})"));
     hub->kick_from_party(103);
     hub->kick_from_party(103); // busy: nothing more is sent
@@ -241,8 +240,8 @@ TEST_F(Party, AnAcceptHidesTheInviteAndARefusedOneShowsItAgain)
 {
     hub->shared()->with([](HubState& s) { s.heartbeat.party_invites = {received_invite("pinv-12"), received_invite("pinv-13")}; });
     const auto held = std::make_shared<fakes::Hold>();
-    fakes::Reply expired = party_reply(410, R"({"error":"invite_expired"})");
-    expired.hold = held; // still on its way when the list is looked at
+    // still on its way when the list is looked at
+    const fakes::Reply expired = fakes::held_reply(held, party_reply(410, R"({"error":"invite_expired"})"));
     server.script("POST", "/v1/party/invites/pinv-13/accept", expired);
     hub->accept_party_invite("pinv-13");
     EXPECT_EQ(hub->party_invites().size(), 1u); // hidden at once

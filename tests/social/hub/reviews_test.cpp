@@ -243,8 +243,7 @@ TEST_F(HubReviews, SavingShowsTheReviewAndCountsAtOnceAndTheAnswerReplacesThem)
     held.playtime_secs = 3600;
     hold(held);
     const auto answer_held = std::make_shared<fakes::Hold>();
-    fakes::Reply slow = reply(200, "", "application/json");
-    slow.hold = answer_held;
+    fakes::Reply slow = fakes::held_reply(answer_held, reply(200, "", "application/json"));
     slow.passthrough = true;
     fake.script("PUT", mine_path, slow);
 
@@ -280,9 +279,7 @@ TEST_F(HubReviews, TurningARecommendationAroundKeepsTheTotalAndLowersPositive)
     held.summary = {10, 7, 0, 0};
     hold(held);
     const auto answer_held = std::make_shared<fakes::Hold>();
-    fakes::Reply never = reply(409, R"({"error":"boom"})");
-    never.hold = answer_held;
-    fake.script("PUT", mine_path, never);
+    fake.script("PUT", mine_path, fakes::held_reply(answer_held, reply(409, R"({"error":"boom"})")));
     ASSERT_TRUE(hub().save_review("starfall", false, "changed my mind"));
     ReviewState during = state();
     EXPECT_EQ(during.summary.total, 10);
@@ -392,10 +389,7 @@ TEST_F(HubReviews, APageArrivingDuringASaveKeepsTheLocalReview)
     held.can_review = true;
     hold(held);
     const auto answer_held = std::make_shared<fakes::Hold>();
-    fakes::Reply slow;
-    slow.hold = answer_held;
-    slow.passthrough = true;
-    fake.script("PUT", mine_path, slow);
+    fake.script("PUT", mine_path, fakes::held_reply(answer_held));
     ASSERT_TRUE(hub().save_review("starfall", true, "mine now"));
     // The sample page says mine is null; it arrives while the save is on its way.
     clock.advance(120s);

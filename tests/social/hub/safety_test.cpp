@@ -192,9 +192,7 @@ TEST_F(Safety, AReportsOutcome)
         SCOPED_TRACE(c.name);
         server.clear_log();
         const auto held = std::make_shared<fakes::Hold>();
-        fakes::Reply slow = c.reply;
-        slow.hold = held;
-        server.script("POST", "/v1/reports", slow);
+        server.script("POST", "/v1/reports", fakes::held_reply(held, c.reply));
         social::Report report{106, social::ReportKind::Comment, std::nullopt, 77, social::ReportReason::Spam, "ads"};
         hub->report(report);
         EXPECT_EQ(hub->report_status().kind, ReportStatus::Kind::Sending);

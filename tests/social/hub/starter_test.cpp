@@ -28,10 +28,7 @@ bool start_friends(hub::Hub& h, StartGuard guard, std::shared_ptr<std::atomic<in
 TEST_F(HubStarter, ASecondPressWhileBusySendsNothingAndTheFirstAnswerArrives)
 {
     const auto held = std::make_shared<fakes::Hold>();
-    fakes::Reply slow;
-    slow.hold = held;
-    slow.passthrough = true;
-    fake.script("GET", "/v1/friends", slow);
+    fake.script("GET", "/v1/friends", fakes::held_reply(held));
     auto stored = std::make_shared<std::atomic<int>>(0);
     StartGuard guard;
     guard.key = "friend:7";

@@ -34,11 +34,7 @@ TEST_F(HubViews, TheFirstLookStartsOneFetchAndTheMaximumAgeTheNext)
     set_status(ServerStatus::Reachable);
     // An answer held back, so the following looks happen while it is in flight.
     const auto held = std::make_shared<fakes::Hold>();
-    fakes::Reply slow;
-    slow.hold = held;
-    slow.passthrough = true;
-    slow.times = 1;
-    fake.script("GET", achievements_path, slow);
+    fake.script("GET", achievements_path, fakes::held_reply(held, {.times = 1, .passthrough = true}));
 
     EXPECT_FALSE(test::look(hub(), hub().app_achievements("starfall")));
     for (int frame = 0; frame < 5; ++frame) EXPECT_FALSE(test::look(hub(), hub().app_achievements("starfall")));
@@ -335,9 +331,7 @@ TEST_F(HubViews, RemovingAnEntryInvalidatesTheBoardAndASecondPressSendsNothing)
         s.ranks[42].value = std::vector<social::Rank>{};
     });
     const auto held = std::make_shared<fakes::Hold>();
-    fakes::Reply slow = reply(204, "");
-    slow.hold = held;
-    fake.script("DELETE", delete_path, slow);
+    fake.script("DELETE", delete_path, fakes::held_reply(held, reply(204, "")));
 
     const std::string key = hub::remove_entry_key("starfall", "fastest-run", 42);
     hub().remove_board_entry("starfall", "fastest-run", 42);

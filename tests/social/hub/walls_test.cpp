@@ -97,9 +97,7 @@ TEST_F(Walls, TheFirstPageReplacesTheWallAndOlderPagesJoinAfterItWithoutRepeats)
 TEST_F(Walls, OnePageRequestPerWallAndOlderOnAnEmptyWallAsksForTheFirstPage)
 {
     const auto held = std::make_shared<fakes::Hold>();
-    fakes::Reply slow = wall_reply(200, page_json({}, false));
-    slow.hold = held;
-    server.script("GET", "/v1/users/7/comments", slow);
+    server.script("GET", "/v1/users/7/comments", fakes::held_reply(held, wall_reply(200, page_json({}, false))));
     hub->load_comments(7, true); // nothing listed yet: no cursor
     EXPECT_TRUE(hub->comments(7).loading);
     hub->load_comments(7, true);
@@ -128,10 +126,7 @@ TEST_F(Walls, APostOnAWallNeverLoadedMakesItWithThatCommentAndCountsIt)
         s.user_errors[42] = "old sentence";
     });
     const auto held = std::make_shared<fakes::Hold>();
-    fakes::Reply slow;
-    slow.hold = held;
-    slow.passthrough = true; // then the sample world's own answer
-    server.script("POST", "/v1/users/42/comments", slow);
+    server.script("POST", "/v1/users/42/comments", fakes::held_reply(held)); // then the sample world's own answer
     hub->post_comment(42, "See you in the lobby!");
     EXPECT_TRUE(hub->is_busy("comment:42"));
     hub->post_comment(42, "See you in the lobby!"); // a second press while busy sends nothing
@@ -188,9 +183,9 @@ TEST_F(Walls, DeletingRemovesTheCommentEvenWhenTheServerNoLongerHasIt)
         });
         server.clear_scripts();
         const auto held = std::make_shared<fakes::Hold>();
-        fakes::Reply slow = wall_reply(c.status, c.status == 204 ? "" : R"({"error":"nope"})");
-        slow.hold = held; // the key is still held when looked at
-        server.script("DELETE", "/v1/comments/9003", slow);
+        // the key is still held when looked at
+        server.script("DELETE", "/v1/comments/9003",
+                      fakes::held_reply(held, wall_reply(c.status, c.status == 204 ? "" : R"({"error":"nope"})")));
         hub->delete_comment(42, 9003);
         EXPECT_TRUE(hub->is_busy("delete:9003"));
         held->release();

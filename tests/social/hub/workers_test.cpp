@@ -27,9 +27,7 @@ TEST_F(Workers, AFriendRemovalAnswered404IsDoneAndTheListsAreFetchedAgain)
 {
     // The answer waits until both presses are in: the first press stays busy until then.
     auto held = std::make_shared<fakes::Hold>();
-    fakes::Reply gone = answer(404);
-    gone.hold = held;
-    server.script("DELETE", "/v1/friends/101", gone);
+    server.script("DELETE", "/v1/friends/101", fakes::held_reply(held, answer(404)));
     hub->friend_action(101, false);
     EXPECT_TRUE(hub->is_busy("friend:101"));
     hub->friend_action(101, false); // a second press while busy sends nothing

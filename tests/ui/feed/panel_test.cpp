@@ -13,6 +13,7 @@
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
 #include "support/app_fixture.hpp"
+#include "support/wheel.hpp"
 #include "ui/cosmetics/badges.hpp"
 #include "ui/feed/panel.hpp"
 #include "ui/fonts/fonts.hpp"
@@ -133,12 +134,7 @@ TEST_F(FeedPanel, ALongFeedLaysOutOnlyTheRowsInView)
     EXPECT_GE(rows_drawn(), 5);
     EXPECT_LE(rows_drawn(), 16) << "a 720-point window has room for about a dozen 56-point rows";
 
-    ui.mouse_move(ImVec2(300, 400));
-    for (int i = 0; i < 80 && !ui.text_rect("F39"); ++i) {
-        ui.mouse_wheel(0, -10);
-        ui.frame(panel);
-    }
-    ui.frames(3, panel);
+    ASSERT_TRUE(test::wheel_to_end(ui, ImVec2(300, 400), panel));
     const auto last = ui.text_rect("F39");
     ASSERT_TRUE(last) << "the panel scrolls to its last row";
     EXPECT_LE(last->max.y, 720);

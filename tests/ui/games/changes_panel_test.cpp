@@ -98,7 +98,7 @@ TEST_F(ChangesPanel, AnInstalledAppWithANewerBuildShowsTheCommitsSinceItsVersion
     // The first frame only starts the fetch: drawing never waits on the network. (The answer
     // is held back until the frame has returned; a frame that waited for it would never end.)
     const auto held = std::make_shared<fakes::Hold>();
-    fake.script("GET", commits_path, fakes::Reply{.passthrough = true, .hold = held});
+    fake.script("GET", commits_path, fakes::held_reply(held));
     ui.frames(1, draw);
     EXPECT_FALSE(ui.find_text("Fix the pause menu"));
     held->release();

@@ -139,11 +139,7 @@ TEST_F(SocialCards, TheLastBoardShownStaysWhileTheNextLoadsOnThatPageAlone)
 {
     ASSERT_TRUE(draw_until(boards, "Juno"));
     const auto held = std::make_shared<fakes::Hold>();
-    fakes::Reply slow;
-    slow.hold = held;
-    slow.passthrough = true;
-    slow.times = 1;
-    fake.script("GET", "/v1/apps/starfall/boards/fastest-run/entries", slow);
+    fake.script("GET", "/v1/apps/starfall/boards/fastest-run/entries", fakes::held_reply(held, {.times = 1, .passthrough = true}));
     fx.app().board_views["starfall"] = games::BoardView{.board = "fastest-run", .scope = hub::BoardScope::Friends};
     draw(boards);
     for (int i = 0; i < 500 && queries("/v1/apps/starfall/boards/fastest-run/entries").size() < 2; ++i)

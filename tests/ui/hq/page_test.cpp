@@ -138,9 +138,7 @@ TEST_F(HqPage, HeartsAndVotesChangeTheCardsAtOnce)
     app().page = launcher::Page::Hq;
     load_page();
     const auto held = std::make_shared<fakes::Hold>();
-    fakes::Reply slow;
-    slow.hold = held;
-    slow.passthrough = true;
+    const fakes::Reply slow = fakes::held_reply(held);
     social.script("PUT", "/v1/devlog/31/heart", slow);
     social.script("PUT", "/v1/polls/12/vote", slow); // both shown before their answers come
     launcher::apply_actions(app(), {UiAction::Hq{hq::HqAction{hq::HqAction::Heart{31, true}}},

@@ -89,10 +89,7 @@ TEST_F(PublishRoad, ADroppedAppImageGoesUpAtOnceWithTheTypedNotes)
 {
     // The upload's answer is held back, so the job line shows it under way.
     const auto held = std::make_shared<fakes::Hold>();
-    fakes::Reply slow;
-    slow.hold = held;
-    slow.passthrough = true;
-    slow.times = 1;
+    const fakes::Reply slow = fakes::held_reply(held, {.times = 1, .passthrough = true});
     const std::string version_part = "/packages/generic/alpha/";
     gitlab_.script("PUT", "/api/v4/projects/ovra%2Falpha" + version_part + "*", slow);
     frames(4);

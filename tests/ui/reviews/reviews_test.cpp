@@ -23,6 +23,7 @@
 #include "ui/reviews/texts.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "support/frame_wants.hpp"
+#include "support/wheel.hpp"
 
 namespace {
 
@@ -217,11 +218,7 @@ TEST_F(ReviewActions, TheSectionDrawsNothingBeforeAPageAndTheFailureAfterIt)
         return actions;
     };
     const auto held = std::make_shared<fakes::Hold>();
-    fakes::Reply slow;
-    slow.hold = held;
-    slow.passthrough = true;
-    slow.times = 1;
-    fake.script("GET", "/v1/apps/starfall/reviews", slow);
+    fake.script("GET", "/v1/apps/starfall/reviews", fakes::held_reply(held, {.times = 1, .passthrough = true}));
     draw();
     EXPECT_FALSE(headless.find_text("Reviews")) << "not loaded: not even the heading";
     held->release();
@@ -294,12 +291,7 @@ TEST_F(ReviewActions, ALongColumnLaysOutOnlyTheCardsInView)
     EXPECT_GE(cards_laid_out(), 3);
     EXPECT_LE(cards_laid_out(), 12);
 
-    headless.mouse_move(ImVec2(300, 400));
-    for (int i = 0; i < 80; ++i) { // far past the end
-        headless.mouse_wheel(0, -10);
-        headless.frame(section);
-    }
-    headless.frames(3, section);
+    ASSERT_TRUE(test::wheel_to_end(headless, ImVec2(300, 400), section));
     const auto last = headless.text_rect("Reviewer 59");
     ASSERT_TRUE(last) << "the column scrolls to its last card";
     EXPECT_LE(last->max.y, 720);

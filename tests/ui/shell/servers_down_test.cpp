@@ -77,10 +77,12 @@ protected:
         app().frame_step(ui.now());
         ui.frame([this](const toolkit::Context& ctx) { ui::ui_frame(app(), own, ctx); });
     }
-    // Frames in real time (the workers talk to the servers) until `done` holds; false after 20 s.
+    // Frames in real time (the workers talk to the servers) until `done` holds; false after a
+    // minute, which only catches what never happens: on a loaded 2-core machine a software frame
+    // and each worker's turn can take a good part of a second.
     bool frames_until(const std::function<bool()>& done)
     {
-        const auto until = std::chrono::steady_clock::now() + 20s;
+        const auto until = std::chrono::steady_clock::now() + 60s;
         while (std::chrono::steady_clock::now() < until) {
             frame();
             if (done()) return true;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "install/busy.hpp"
+#include "support/joined_thread.hpp"
 #include "support/test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -118,7 +119,8 @@ TEST(CleanUp, InstallsOfAListedAppWaitForTheDeleting)
     set_ready(slot, list, true);
     // An install of "a" holds its lock: the clean-up must not touch ".a-new" until it ends.
     auto install = install::lock_app("a");
-    std::thread cleanup([&] { storage::delete_leftovers(list, games, slot, nullptr, [](const std::string&) {}); });
+    test::JoinedThread cleanup([&] { storage::delete_leftovers(list, games, slot, nullptr, [](const std::string&) {}); });
+    cleanup.unblock_with([&] { install.release(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(fs::exists(games / ".a-new"));
     EXPECT_TRUE(storage::read_scan(slot).deleting);
