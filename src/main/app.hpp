@@ -137,7 +137,6 @@ public:
     toasts::NoticeStack notices;
     std::set<std::string> unseen_updates;
     std::map<std::string, std::string> pending_joins; // app id → join text to launch with
-    bool people_search = false; // the friends dock shows the people search (its text is the hub's)
     std::map<std::string, games::BoardView> board_views; // app id → the leaderboards card's choices
     // Recorded installs whose program was gone at the last look (start, list load, a launch that
     // found it missing); an install or uninstall of the app takes it out. Drawing reads this,

@@ -34,7 +34,7 @@ using util::Overload;
 
 class Drain {
 public:
-    explicit Drain(LauncherApp& app) : app_(app) {}
+    Drain(LauncherApp& app, const InterfaceStep& interface) : app_(app), interface_(interface) {}
 
     void run(Actions actions)
     {
@@ -44,6 +44,7 @@ public:
             queue_.pop_front();
             auto kept = storage::check_space_before_install(app_, std::move(next));
             if (!kept) continue;
+            if (interface_) interface_(app_, *kept);
             perform(std::move(*kept));
         }
     }
@@ -71,8 +72,6 @@ private:
                        [&](UiAction::OpenApp& a) {
                            std::optional<AppIndex> index;
                            if (a.app && !(index = row(*a.app))) return;
-                           // An app page, or the pages, take the central area from an open profile.
-                           if (app_.hub) app_.hub->profile_view().reset();
                            app_.selected = index;
                            app_.app_settings.reset();
                            app_.uninstall_prompt.reset();
@@ -258,7 +257,7 @@ private:
                        [&](UiAction::ShowHelp& a) { help::set_open(app_, a.open); },
                        [&](UiAction::Notices& a) { toasts::apply(app_.notices, a.report); },
                        [&](UiAction::Social& a) { append(friends::handle_social_action(app_, std::move(a.social))); },
-                       [&](UiAction::Review& a) { reviews::apply_review_action(app_, std::move(a.review)); },
+                       [&](UiAction::Review& a) { append(reviews::apply_review_action(app_, std::move(a.review))); },
                        [&](UiAction::Safety& a) {
                            if (a.action) safety::handle_action(app_, *a.action);
                        },
@@ -282,12 +281,13 @@ private:
     }
 
     LauncherApp& app_;
+    const InterfaceStep& interface_;
     std::deque<UiAction> queue_;
 };
 
 } // namespace
 
-void apply_actions(LauncherApp& app, Actions actions)
+void apply_actions(LauncherApp& app, Actions actions, const InterfaceStep& interface)
 {
     // The fetches the frame's cached views wanted go first, in the order the pages read them: a
     // read is what the frame saw, before anything it asked for changed the hub. Starting them
@@ -298,7 +298,7 @@ void apply_actions(LauncherApp& app, Actions actions)
     };
     const auto asked = std::stable_partition(actions.begin(), actions.end(), is_fetch);
     if (asked != actions.end()) ++app.generation;
-    Drain(app).run(std::move(actions));
+    Drain(app, interface).run(std::move(actions));
 }
 
 } // namespace launcher

@@ -1,7 +1,8 @@
 #pragma once
 // What the reviews section of the game page asks for. Drawing pushes a ReviewAction inside
-// UiAction::Review; after the frame the drain hands it to reviews::apply_review_action, which
-// changes the app's ReviewUi or starts a hub request.
+// UiAction::Review; after the frame the interface changes the section's own record (the editor's
+// text and choice) and the drain hands the action to reviews::apply_review_action, which starts
+// the hub request.
 
 #include <cstdint>
 #include <string>
@@ -21,7 +22,13 @@ struct ReviewAction {
     struct Edit {
         bool open = false;
     };
-    struct Post {};
+    // The editor's choice and text as the user posts them.
+    struct Post {
+        bool recommended = false;
+        std::string body;
+    };
+    // The core's answer to Post: the save went out (the editor closes).
+    struct Sent {};
     struct AskDelete {
         bool open = false;
     };
@@ -31,7 +38,7 @@ struct ReviewAction {
         std::int64_t author = 0;
         bool expanded = false;
     };
-    using Variant = std::variant<SetRecommend, SetText, Edit, Post, AskDelete, Delete, LoadMore, ToggleExpanded>;
+    using Variant = std::variant<SetRecommend, SetText, Edit, Post, Sent, AskDelete, Delete, LoadMore, ToggleExpanded>;
 
     std::string app; // app id
     Variant action;

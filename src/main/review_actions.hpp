@@ -2,11 +2,13 @@
 // Performs the reviews section's actions after the frame (see main/review_action.hpp).
 
 #include <string>
+#include <vector>
 
 #include "main/review_action.hpp"
 
 namespace launcher {
 class LauncherApp;
+struct UiAction;
 }
 
 namespace reviews {
@@ -14,7 +16,8 @@ namespace reviews {
 // The sentence shown when "Post review" cannot start because the signed-in user is not known yet.
 inline constexpr const char* profile_unknown_text = "Your profile hasn't loaded yet. Try again in a moment.";
 
-// One action; nothing happens without a social hub.
-void apply_review_action(launcher::LauncherApp& app, launcher::ReviewAction action);
+// One action's requests; nothing happens without a social hub. A post that went out answers
+// with ReviewAction::Sent for the interface.
+std::vector<launcher::UiAction> apply_review_action(launcher::LauncherApp& app, launcher::ReviewAction action);
 
 } // namespace reviews

@@ -19,37 +19,25 @@ void handle_action(launcher::LauncherApp& app, const SafetyAction& action)
 {
     if (!app.hub) return;
     hub::Hub& hub = *app.hub;
-    Dialogs& dialogs = hub.safety_dialogs();
     std::visit(SafetyOverload{
-                   [&](const SafetyAction::ConfirmBlock& a) { dialogs.confirm_block = a.user; },
-                   [&](const SafetyAction::CancelBlock&) { dialogs.confirm_block.reset(); },
-                   [&](const SafetyAction::Block& a) {
-                       dialogs.confirm_block.reset();
-                       hub.block(a.user);
-                   },
+                   [&](const SafetyAction::Block& a) { hub.block(a.user); },
                    [&](const SafetyAction::Unblock& a) { hub.unblock(a.user); },
-                   [&](const SafetyAction::OpenReport& a) {
-                       dialogs.report_form = a.form;
-                       hub.clear_report_status(); // a new dialog never shows an old result
-                   },
-                   [&](const SafetyAction::SetReason& a) {
-                       if (dialogs.report_form) dialogs.report_form->reason = a.reason;
-                   },
-                   [&](const SafetyAction::SetDetails& a) {
-                       if (dialogs.report_form) dialogs.report_form->details = a.details;
-                   },
-                   [&](const SafetyAction::SetAlsoBlock& a) {
-                       if (dialogs.report_form) dialogs.report_form->also_block = a.on;
-                   },
-                   [&](const SafetyAction::SendReport&) {
-                       if (!dialogs.report_form) return;
-                       const std::optional<social::Report> body = report_request(*dialogs.report_form);
+                   // A new dialog never shows an old result.
+                   [&](const SafetyAction::OpenReport&) { hub.clear_report_status(); },
+                   [&](const SafetyAction::SendReport& a) {
+                       const std::optional<social::Report> body = report_request(a.form);
                        if (!body) return;
-                       if (dialogs.report_form->also_block) hub.block(dialogs.report_form->target);
+                       if (a.form.also_block) hub.block(a.form.target);
                        hub.report(*body);
                    },
-                   [&](const SafetyAction::CloseReport&) { dialogs.report_form.reset(); },
-                   [&](const SafetyAction::ShowBlockedList& a) { dialogs.blocked_list_open = a.open; },
+                   // The dialogs' own record only.
+                   [&](const SafetyAction::ConfirmBlock&) {},
+                   [&](const SafetyAction::CancelBlock&) {},
+                   [&](const SafetyAction::SetReason&) {},
+                   [&](const SafetyAction::SetDetails&) {},
+                   [&](const SafetyAction::SetAlsoBlock&) {},
+                   [&](const SafetyAction::CloseReport&) {},
+                   [&](const SafetyAction::ShowBlockedList&) {},
                },
                action.action);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// What the safety menus and dialogs ask for (UiAction::Safety), performed after the frame on the
-// hub's dialog state and its block, unblock and report requests; and the report rules: the
-// reasons each kind of report offers, their labels, and the checks that make a form a report.
+// What the safety menus and dialogs ask for (UiAction::Safety): after the frame the interface
+// opens and closes its dialogs, and handle_action starts the hub's block, unblock and report
+// requests; and the report rules: the reasons each kind of report offers, their labels, and the
+// checks that make a form a report.
 
 #include <cstdint>
 #include <optional>
@@ -43,7 +44,10 @@ struct SafetyAction {
     struct SetAlsoBlock {
         bool on = false;
     };
-    struct SendReport {};
+    // The report dialog's form as the user sends it.
+    struct SendReport {
+        ReportForm form;
+    };
     struct CloseReport {};
     struct ShowBlockedList {
         bool open = false;
@@ -59,7 +63,7 @@ struct SafetyAction {
     }
 };
 
-// Applies one action to the hub's dialogs and requests; discarded without a hub.
+// Starts the hub requests one action asks for; discarded without a hub.
 void handle_action(launcher::LauncherApp& app, const SafetyAction& action);
 
 // The longest details a report may carry, in characters (after trimming).

@@ -1,8 +1,9 @@
 #pragma once
 // What the social pages ask for. Drawing pushes a SocialAction inside UiAction::Social; after the
-// frame the drain hands each one to friends::handle_social_action, which changes a few fields of
-// the application or starts a hub request. Records that are large or only forward-declared here
-// (an invite, a profile edit, a party action) travel boxed.
+// frame the interface changes its pages' own records (an open profile, its editor, the dock's
+// search) and the drain hands each one to friends::handle_social_action, which changes a few
+// fields of the application or starts a hub request. Records that are large or only
+// forward-declared here (an invite, a profile edit, a party action) travel boxed.
 
 #include <cstdint>
 #include <memory>
@@ -54,6 +55,10 @@ struct SocialAction {
         bool open = false;
     };
     struct ToggleFindPeople {};
+    // The people search's field as it now reads.
+    struct Search {
+        std::string text;
+    };
     struct AddFriend {
         std::int64_t user = 0;
     };
@@ -121,7 +126,7 @@ struct SocialAction {
     // The profile page closed its editor on the finished save.
     struct ProfileSavedSeen {};
 
-    using Variant = std::variant<OpenProfile, SetFriendsOpen, ToggleFindPeople, AddFriend, RemoveFriend,
+    using Variant = std::variant<OpenProfile, SetFriendsOpen, ToggleFindPeople, Search, AddFriend, RemoveFriend,
                                  InviteToLobby, AcceptInvite, DeclineInvite, JoinFriend, EditProfile, CancelEdit,
                                  SaveProfile, PostComment, ConfirmDelete, DeleteComment, OlderComments, OlderFeed,
                                  SetBoardView, SetBoardRemoval, RemoveBoardEntry, Party, Fetch,

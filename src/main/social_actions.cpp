@@ -5,7 +5,6 @@
 #include "main/app.hpp"
 #include "main/party_actions.hpp"
 #include "social/bodies.hpp"
-#include "social/hub/profile_draft.hpp"
 #include "social/party.hpp"
 #include "util/overload.hpp"
 
@@ -43,19 +42,13 @@ Follow accept_invite(LauncherApp& app, const social::Invite& invite)
     return follow;
 }
 
-// Leaves the app page for the profile page; opening one's own profile with new comments waiting
-// scrolls it to the wall.
+// Leaves the app page for the profile page (the interface opened its page record).
 void open_profile(LauncherApp& app, std::int64_t user)
 {
     app.selected.reset();
     app.app_settings.reset();
     app.uninstall_prompt.reset();
-    if (!app.hub) return;
-    auto& hub = *app.hub;
-    const auto me = hub.me();
-    const std::int64_t waiting = me && me->user.id == user ? hub.new_comment_count() : 0;
-    hub.open_profile(user);
-    if (waiting >= 1 && hub.profile_view()) hub.profile_view()->jump_to_wall = true;
+    if (app.hub) app.hub->open_profile(user);
 }
 
 Follow join_friend(LauncherApp& app, const std::string& id, std::string join)
@@ -63,16 +56,6 @@ Follow join_friend(LauncherApp& app, const std::string& id, std::string join)
     const auto index = app.index_of(id);
     if (!index || !launcher::installed_version(app, *index)) return {};
     return {UiAction::LaunchAndJoin{id, std::move(join)}};
-}
-
-// A fresh draft of the signed-in profile on the open page (replacing one being edited); the
-// last save's outcome is forgotten so the new draft starts clean.
-void start_editing(hub::Hub& hub)
-{
-    hub.clear_profile_save_status();
-    auto& view = hub.profile_view();
-    if (!view) return;
-    if (auto me = hub.me()) view->editor = hub::profile_draft(*me);
 }
 
 } // namespace
@@ -92,9 +75,11 @@ std::vector<UiAction> handle_social_action(LauncherApp& app, SocialAction action
                 return {};
             },
             [&](SocialAction::ToggleFindPeople&) -> Follow {
-                if (!hub) return {};
-                app.people_search = !app.people_search;
-                hub->search_text().clear();
+                if (hub) hub->search({}); // the field starts empty either way
+                return {};
+            },
+            [&](SocialAction::Search& a) -> Follow {
+                if (hub) hub->search(std::move(a.text));
                 return {};
             },
             [&](SocialAction::AddFriend& a) -> Follow {
@@ -120,13 +105,12 @@ std::vector<UiAction> handle_social_action(LauncherApp& app, SocialAction action
             },
             [&](SocialAction::JoinFriend& a) -> Follow { return join_friend(app, a.app, std::move(a.join)); },
             [&](SocialAction::EditProfile&) -> Follow {
-                if (hub) start_editing(*hub);
+                // The new draft starts clean: the last save's outcome is forgotten.
+                if (hub) hub->clear_profile_save_status();
                 return {};
             },
-            [&](SocialAction::CancelEdit&) -> Follow {
-                if (hub && hub->profile_view()) hub->profile_view()->editor.reset();
-                return {};
-            },
+            // The profile page's own.
+            [&](SocialAction::CancelEdit&) -> Follow { return {}; },
             [&](SocialAction::SaveProfile& a) -> Follow {
                 if (hub && a.edit) hub->save_profile(*a.edit);
                 return {};
@@ -135,14 +119,9 @@ std::vector<UiAction> handle_social_action(LauncherApp& app, SocialAction action
                 if (hub) hub->post_comment(a.user, std::move(a.body));
                 return {};
             },
-            [&](SocialAction::ConfirmDelete& a) -> Follow {
-                if (hub && hub->profile_view()) hub->profile_view()->wall.confirm_delete = a.comment;
-                return {};
-            },
+            [&](SocialAction::ConfirmDelete&) -> Follow { return {}; }, // the profile page's own
             [&](SocialAction::DeleteComment& a) -> Follow {
-                if (!hub) return {};
-                if (hub->profile_view()) hub->profile_view()->wall.confirm_delete.reset();
-                hub->delete_comment(a.user, a.comment);
+                if (hub) hub->delete_comment(a.user, a.comment);
                 return {};
             },
             [&](SocialAction::OlderComments& a) -> Follow {

@@ -44,7 +44,7 @@ void side_panel_window(FrameUi& own, const launcher::LauncherApp& app, const too
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
     if (ImGui::Begin("library", nullptr, panel_flags)) {
         update_menu(app, ctx, actions);
-        side_panel(own.side_panel, app, ctx, actions);
+        side_panel(own.side_panel, app, ctx, actions, shows_profile(own.social, app));
     }
     ImGui::End();
     ImGui::PopStyleVar(3);
@@ -70,14 +70,14 @@ void central_panel(FrameUi& own, launcher::LauncherApp& app, const toolkit::Cont
     ImGui::End();
 }
 
-// The core's drain, then the actions the window performs itself (they need the window), in the
-// order pushed.
-void apply_frame_actions(launcher::LauncherApp& app, const toolkit::Context& ctx, Actions actions)
+// The drain (each action's part in the pages' records, then the core's), then the actions the
+// window performs itself (they need the window), in the order pushed.
+void apply_frame_actions(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx, Actions actions)
 {
     Actions window_actions;
     for (const UiAction& action : actions)
         if (action.is<UiAction::BigPictureMode>() || action.is<UiAction::BigPicture>()) window_actions.push_back(action);
-    launcher::apply_actions(app, std::move(actions));
+    apply_actions(app, own, std::move(actions));
     for (const UiAction& action : window_actions) {
         if (const auto* mode = action.get<UiAction::BigPictureMode>()) {
             if (mode->on)
@@ -92,14 +92,23 @@ void apply_frame_actions(launcher::LauncherApp& app, const toolkit::Context& ctx
 
 } // namespace
 
+void apply_actions(launcher::LauncherApp& app, FrameUi& own, Actions actions)
+{
+    launcher::apply_actions(app, std::move(actions), [&own](const launcher::LauncherApp& now, const UiAction& action) {
+        social_step(own.social, own.game_page.reviews, now, action);
+    });
+}
+
 void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx, Actions first)
 {
     Actions actions = std::move(first);
-    controller::take_queued_pad_actions(app, own.pad, actions);
+    // The social pages' records of a hub that is gone are dropped before anything reads them.
+    follow_hub(own.social, own.game_page.reviews, app);
+    controller::take_queued_pad_actions(app, own.pad, own.social, actions);
     // While the account is suspended its screen is all the window shows.
     if (safety::draw_suspended_screen(app, ctx, actions)) {
         if (!actions.empty()) ctx.request_repaint();
-        apply_frame_actions(app, ctx, std::move(actions));
+        apply_frame_actions(app, own, ctx, std::move(actions));
         return;
     }
     if (const FrameUi::ArtPruned now{app.generation, app.apps.data(), app.apps.size()}; own.art_pruned != now) {
@@ -112,27 +121,27 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
             actions.push_back(std::move(action));
         storage::draw_dialogs(app, ctx, actions);
         if (!actions.empty()) ctx.request_repaint();
-        apply_frame_actions(app, ctx, std::move(actions));
+        apply_frame_actions(app, own, ctx, std::move(actions));
         return;
     }
     const bool ready = app.library.is<LibraryState::Ready>();
     // Panels first: every window drawn afterwards lies above them.
     if (ready) side_panel_window(own, app, ctx, actions);
     central_panel(own, app, ctx, actions, ready ? side_panel_width : 0.0f);
-    friends::draw_dock(app, ctx, actions);
+    friends::draw_dock(own.social, app, ctx, actions);
     draft_dialog(waiting_drafts(app), ctx, actions);
     if (ready) toasts::notice_stack(app, ctx, actions);
     whats_new::window(app, ctx, actions);
     storage::draw_dialogs(app, ctx, actions);
-    safety::draw_dialogs(app, ctx, actions);
+    safety::draw_dialogs(own.social.safety, app, ctx, actions);
     patch_notes::draw_popup(app, ctx, actions);
     help::show_help_window(app, ctx, actions);
     controllers::controllers_window(app, ctx, actions);
-    controller::draw_pad_focus(app, own.pad, ctx);
+    controller::draw_pad_focus(app, own.pad, ctx, shows_profile(own.social, app));
     // What the actions change is drawn by the next frames: a page that just appeared lays out its
     // auto-sized parts over two frames, and nothing else may come to wake the window.
     if (!actions.empty()) ctx.request_repaint();
-    apply_frame_actions(app, ctx, std::move(actions));
+    apply_frame_actions(app, own, ctx, std::move(actions));
 }
 
 } // namespace ui

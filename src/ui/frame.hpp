@@ -13,6 +13,7 @@
 #include "ui/games/page_state.hpp"
 #include "ui/library/pages_state.hpp"
 #include "ui/side_panel_state.hpp"
+#include "ui/social_ui.hpp"
 #include "ui/stats/page_state.hpp"
 #include "ui/toasts/draw_state.hpp"
 
@@ -38,10 +39,16 @@ struct FrameUi {
         bool operator==(const ArtPruned&) const = default;
     };
     std::optional<ArtPruned> art_pruned;
+    // ---- the social pages (ui/social_ui.hpp); the reviews' editors are the game page's ----------
+    SocialUi social;
 };
 
 // Draws the frame from the application (read only) and `own`, then hands what the pages pushed to
 // the core's drain, after `first`.
 void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx, Actions first = {});
+
+// The drain of the frame's actions without the window's own (big picture): each one changes the
+// pages' records in `own` that it concerns, then the core performs it.
+void apply_actions(launcher::LauncherApp& app, FrameUi& own, Actions actions);
 
 } // namespace ui

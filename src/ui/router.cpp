@@ -85,20 +85,11 @@ void draw_chosen_page(FrameUi& own, const launcher::LauncherApp& app, const tool
     if (app.page != Page::Storage) page_update_controls(app, ctx, page, actions);
 }
 
-// The open profile page takes the central area while the social server is reachable or only
-// briefly unreachable.
-bool shows_profile(const launcher::LauncherApp& app)
+void draw_ready(FrameUi& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
 {
-    if (!app.hub || !app.hub->profile_view()) return false;
-    const hub::ServerStatus status = app.hub->status();
-    return status == hub::ServerStatus::Reachable || status == hub::ServerStatus::Unreachable;
-}
-
-void draw_ready(FrameUi& own, launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
-{
-    if (shows_profile(app)) {
+    if (shows_profile(own.social, app)) {
         forget_app_settings_window();
-        profile::draw_page(app, ctx, actions);
+        profile::draw_page(*own.social.profile, app, ctx, actions);
         return;
     }
     if (!app.selected || *app.selected >= app.apps.size()) forget_app_settings_window();
@@ -205,7 +196,7 @@ void page_update_controls(const launcher::LauncherApp& app, const toolkit::Conte
     library::update_toolbar(app, ctx, strip, actions);
 }
 
-void page_router(FrameUi& own, launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void page_router(FrameUi& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
 {
     const ImVec2 origin = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();

@@ -15,9 +15,8 @@ namespace ui {
 
 struct FrameUi;
 
-// The pages it draws keep their own records in `own`; the profile page takes the hub's open view
-// out while it draws and puts it back, so the application is not read-only here.
-void page_router(FrameUi& own, launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
+// The pages it draws keep their own records in `own` (the open profile page among them).
+void page_router(FrameUi& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
 
 // The card of the library's error and empty states; the button, when given, reloads the configuration.
 // A request's failure shows its sentence, with the error's own words when hovered.

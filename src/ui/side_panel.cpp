@@ -30,11 +30,10 @@ bool is_starred_match(const launcher::LauncherApp& app, std::size_t index)
     return app.state.favorites.contains(entry.app.id) && matches_search(entry, app.search);
 }
 
-std::optional<Page> highlighted_page(const launcher::LauncherApp& app)
+std::optional<Page> highlighted_page(const launcher::LauncherApp& app, bool profile_shown)
 {
     // No row while an app page or a profile fills the central panel.
-    if (app.selected) return std::nullopt;
-    if (app.hub && app.hub->profile_view() && app.hub->is_active()) return std::nullopt;
+    if (app.selected || profile_shown) return std::nullopt;
     return app.page;
 }
 
@@ -106,9 +105,9 @@ void paint_nav_icon(ImDrawList* list, Page page, float x0, float y)
 }
 
 void nav_row(const toolkit::Context& ctx, const launcher::LauncherApp& app, Page page, const char* text,
-             Actions& actions)
+             bool profile_shown, Actions& actions)
 {
-    bool highlighted = highlighted_page(app) == page;
+    bool highlighted = highlighted_page(app, profile_shown) == page;
     Row r = row(ctx, fmt::format("nav-{}", text).c_str(), highlighted);
     controller::register_section(ctx, ImGui::GetItemID(), highlighted);
     const Rect& b = r.response.rect;
@@ -245,7 +244,8 @@ void starred_apps_list(const launcher::LauncherApp& app, const toolkit::Context&
 
 // ---- The panel ----------------------------------------------------------------------------
 
-void side_panel(SidePanelState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void side_panel(SidePanelState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions,
+                bool profile_shown)
 {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
     // The field edits the panel's copy; the application's text is the one that counts (a cleared
@@ -255,10 +255,10 @@ void side_panel(SidePanelState& own, const launcher::LauncherApp& app, const too
     if (own.search != app.search) actions.push_back(UiAction::SetSearch{own.search});
     ImGui::Dummy(ImVec2(0, 12));
     controller::set_sections_on(ctx, true);
-    nav_row(ctx, app, Page::Home, "Home", actions);
-    nav_row(ctx, app, Page::Store, "Store", actions);
-    nav_row(ctx, app, Page::Stats, "Stats", actions);
-    hq::draw_nav_entry(app, ctx, highlighted_page(app).has_value(), actions);
+    nav_row(ctx, app, Page::Home, "Home", profile_shown, actions);
+    nav_row(ctx, app, Page::Store, "Store", profile_shown, actions);
+    nav_row(ctx, app, Page::Stats, "Stats", profile_shown, actions);
+    hq::draw_nav_entry(app, ctx, highlighted_page(app, profile_shown).has_value(), actions);
     ImGui::Dummy(ImVec2(0, 4));
 
     ImGui::BeginChild("starred-apps", ImVec2(0, 0), ImGuiChildFlags_None, ImGuiWindowFlags_NoBackground);

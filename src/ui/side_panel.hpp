@@ -21,7 +21,9 @@ struct LibraryEntry;
 
 namespace ui {
 
-void side_panel(SidePanelState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
+// `profile_shown`: the open profile page fills the central area (no row is lit).
+void side_panel(SidePanelState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions,
+                bool profile_shown = false);
 
 // The scrolling content of the panel.
 void starred_apps_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions);
@@ -30,7 +32,7 @@ void starred_apps_list(const launcher::LauncherApp& app, const toolkit::Context&
 bool is_starred_match(const launcher::LauncherApp& app, std::size_t index);
 
 // The navigation row that is highlighted: none while an app page or a profile is shown.
-std::optional<Page> highlighted_page(const launcher::LauncherApp& app);
+std::optional<Page> highlighted_page(const launcher::LauncherApp& app, bool profile_shown);
 
 // centre + 4 · (cos a, sin a), a = i · π/12 + π, for i from first to last.
 std::vector<ImVec2> arc_points(ImVec2 centre, int first, int last);

@@ -1,5 +1,6 @@
-// The safety actions performed after the frame (the dialogs' state on the hub, blocks and reports
-// sent) and the rules that turn a report form into the body of POST /v1/reports.
+// The safety actions performed after the frame through the window's drain (the dialogs' own
+// record, blocks and reports sent) and the rules that turn a report form into the body of
+// POST /v1/reports.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
 #include "support/app_fixture.hpp"
+#include "ui/frame.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace {
@@ -102,25 +104,27 @@ struct SafetyActions : ::testing::Test {
         app().hub.emplace(social.url(), [] { return std::optional<std::string>("token"); }, "", util::Repaint{});
     }
     launcher::LauncherApp& app() { return fx.app(); }
-    safety::Dialogs& dialogs() { return app().hub->safety_dialogs(); }
+    safety::Dialogs& dialogs() { return own.social.safety; }
     template <class A>
     void act(A a)
     {
-        safety::handle_action(app(), safety::SafetyAction{std::move(a)});
+        const auto action = std::make_shared<const safety::SafetyAction>(safety::SafetyAction{std::move(a)});
+        ui::apply_actions(app(), own, {launcher::UiAction::Safety{action}});
     }
+    ui::FrameUi own;
 };
 
 TEST_F(SafetyActions, TheReportDialogsLife)
 {
     using A = safety::SafetyAction;
     act(A::SetReason{ReportReason::Spam}); // no dialog: ignored
-    act(A::SendReport{});
+    act(A::SendReport{ReportForm{}});
     EXPECT_FALSE(dialogs().report_form);
 
     app().hub->shared()->with([](hub::HubState& s) { s.report_status = hub::ReportFailed{"old"}; });
     act(A::OpenReport{form_of(ReportKind::Profile, std::nullopt)});
     EXPECT_EQ(app().hub->report_status().kind, hub::ReportStatus::Kind::Idle);
-    act(A::SendReport{}); // no reason: nothing is sent
+    act(A::SendReport{*dialogs().report_form}); // no reason: nothing is sent
     EXPECT_EQ(app().hub->report_status().kind, hub::ReportStatus::Kind::Idle);
 
     act(A::SetReason{ReportReason::Harassment});
@@ -128,7 +132,10 @@ TEST_F(SafetyActions, TheReportDialogsLife)
     act(A::SetAlsoBlock{true});
     const auto block_held = std::make_shared<fakes::Hold>();
     social.script("PUT", "/v1/blocks/106", fakes::held_reply(block_held));
-    act(A::SendReport{});
+    ASSERT_TRUE(dialogs().report_form);
+    EXPECT_EQ(dialogs().report_form->reason, ReportReason::Harassment);
+    EXPECT_EQ(dialogs().report_form->details, "mean");
+    act(A::SendReport{*dialogs().report_form});
     EXPECT_TRUE(app().hub->is_block_pending(106)); // blocked first
     ASSERT_TRUE(social.wait_for_request("POST", "/v1/reports"));
     ASSERT_TRUE(social.wait_for_request("PUT", "/v1/blocks/106"));
@@ -165,8 +172,13 @@ TEST_F(SafetyActions, TheBlockConfirmationAndTheBlockedList)
     ASSERT_TRUE(social.wait_for_request("PUT", "/v1/blocks/106"));
     block_held->release();
 
-    app().hub.reset(); // without a hub: discarded
+    // A dialog belongs to the hub it was opened with; without a hub the actions are discarded.
+    act(A::ConfirmBlock{reported(107, "Kai")});
+    app().hub.reset();
     act(A::Unblock{106});
+    EXPECT_FALSE(dialogs().confirm_block);
+    act(A::ConfirmBlock{reported(107, "Kai")});
+    EXPECT_FALSE(dialogs().confirm_block);
 }
 
 } // namespace

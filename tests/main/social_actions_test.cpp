@@ -24,6 +24,7 @@
 #include "social/hub/state.hpp"
 #include "social/party.hpp"
 #include "support/app_fixture.hpp"
+#include "ui/frame.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace {
@@ -61,6 +62,9 @@ struct SocialActions : ::testing::Test {
     {
         return friends::handle_social_action(app(), std::move(action));
     }
+    // Through the window's drain, which keeps the pages' own records in `own`.
+    void perform_in_window(SocialAction action) { ui::apply_actions(app(), own, {UiAction::Social{std::move(action)}}); }
+    ui::FrameUi own;
 };
 
 // A follow-up action as "kind app join".
@@ -180,8 +184,8 @@ TEST_F(SocialActions, WithoutAHubThoseThatNeedOneDoNothing)
     }
     EXPECT_TRUE(perform(SocialAction::SetBoardView{"pixel-forge", games::BoardView{}}).empty());
     EXPECT_TRUE(perform(SocialAction::SetBoardRemoval{"pixel-forge", games::BoardRemoval{"b", 1}}).empty());
-    perform(SocialAction::ToggleFindPeople{});
-    EXPECT_FALSE(app().people_search);
+    perform_in_window(SocialAction::ToggleFindPeople{});
+    EXPECT_FALSE(own.social.dock.people_search);
     EXPECT_EQ(app().board_views.size(), 1u);
     EXPECT_TRUE(app().board_views["starfall"].removal) << "the removal waits for a hub";
     std::this_thread::sleep_for(50ms);
@@ -246,6 +250,26 @@ TEST_F(SocialActions, AnInviteCarriesTheJoinAddressTheGameAnnouncedHere)
     EXPECT_EQ(body, R"({"app":"starfall","join":"10.0.0.5:7777","to":101})");
 }
 
+TEST_F(SocialActions, AnotherHubStartsTheSocialPagesAfresh)
+{
+    ASSERT_TRUE(app().hub);
+    perform_in_window(SocialAction::OpenProfile{101});
+    perform_in_window(SocialAction::ToggleFindPeople{});
+    own.social.dock.search_text = "ju";
+    ui::apply_actions(app(), own,
+                      {UiAction::Review{launcher::ReviewAction{"starfall", launcher::ReviewAction::SetText{"draft"}}}});
+    ASSERT_TRUE(own.social.profile);
+    ASSERT_EQ(own.game_page.reviews["starfall"].text, "draft");
+
+    app().reload_config(); // the next hub
+    ASSERT_TRUE(app().hub);
+    perform_in_window(SocialAction::SetFriendsOpen{true});
+    EXPECT_FALSE(own.social.profile);
+    EXPECT_EQ(own.social.dock.search_text, "");
+    EXPECT_TRUE(own.social.dock.people_search) << "whether the search shows is the user's choice, not the hub's";
+    EXPECT_TRUE(own.game_page.reviews.empty());
+}
+
 TEST_F(SocialActions, TheDockAndSearchAndBoardChoices)
 {
     ASSERT_TRUE(app().hub);
@@ -255,15 +279,22 @@ TEST_F(SocialActions, TheDockAndSearchAndBoardChoices)
     perform(SocialAction::SetFriendsOpen{false});
     EXPECT_FALSE(launcher::State::load_from(fx->data_dir() / "state.json").friends_open);
 
-    // Find people: shown, then hidden again, its text emptied each time.
-    app().hub->search_text() = "ju";
-    perform(SocialAction::ToggleFindPeople{});
-    EXPECT_TRUE(app().people_search);
-    EXPECT_EQ(app().hub->search_text(), "");
-    app().hub->search_text() = "mae";
-    perform(SocialAction::ToggleFindPeople{});
-    EXPECT_FALSE(app().people_search);
-    EXPECT_EQ(app().hub->search_text(), "");
+    // Find people: shown, then hidden again, its text emptied each time, also the one the hub was
+    // asked for.
+    const auto asked = [&] { return app().hub->impl().search_text; };
+    own.social.dock.search_text = "ju";
+    perform_in_window(SocialAction::Search{"ju"});
+    EXPECT_EQ(asked(), "ju");
+    perform_in_window(SocialAction::ToggleFindPeople{});
+    EXPECT_TRUE(own.social.dock.people_search);
+    EXPECT_EQ(own.social.dock.search_text, "");
+    EXPECT_EQ(asked(), "");
+    own.social.dock.search_text = "mae";
+    perform_in_window(SocialAction::Search{"mae"});
+    perform_in_window(SocialAction::ToggleFindPeople{});
+    EXPECT_FALSE(own.social.dock.people_search);
+    EXPECT_EQ(own.social.dock.search_text, "");
+    EXPECT_EQ(asked(), "");
 
     // Board choices: a removal on an app without a view makes one with the defaults; removing the
     // entry clears the question.

@@ -108,7 +108,7 @@ TEST(SidePanel, HighlightFollowsThePageUnlessAnAppIsOpen)
     bar = p.ui.color_bounds(ui::style::accent);
     ASSERT_TRUE(bar);
     EXPECT_NEAR(bar->center().y, p.ui.text_rect("Alpha")->center().y, 1.5);
-    EXPECT_EQ(ui::highlighted_page(p.fx.app()), std::nullopt);
+    EXPECT_EQ(ui::highlighted_page(p.fx.app(), false), std::nullopt);
 }
 
 TEST(SidePanel, SearchUsesFullUnicodeCasing)

@@ -3,6 +3,7 @@
 #include "social/hub/hub.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "social/hub/impl.hpp"
 #include "social/ws/push_channel.hpp"
@@ -21,11 +22,18 @@ std::string without_trailing_slashes(std::string url)
 
 std::string trimmed(std::string_view text) { return std::string(util::trim(text)); }
 
+std::uint64_t next_serial()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 } // namespace
 
 Hub::Impl::Impl(std::string social_url, social::TokenSource token_source, std::string gitlab, util::Repaint repaint_,
                 ClockFn clock)
-    : client(social_url, token_source),
+    : serial(next_serial()),
+      client(social_url, token_source),
       gitlab_url(without_trailing_slashes(std::move(gitlab))),
       token(token_source),
       image_token(std::move(token_source)),
@@ -97,20 +105,11 @@ ApiClient Hub::api_client() const { return ApiClient{impl_->client, impl_->dev_u
 
 const SharedState& Hub::shared() const { return impl_->shared; }
 
-std::string& Hub::search_text() { return impl_->search_text; }
-const std::string& Hub::search_text() const { return impl_->search_text; }
+std::uint64_t Hub::serial() const { return impl_->serial; }
+
+void Hub::search(std::string text) { impl_->search_text = std::move(text); }
 
 // ---- accessors ----------------------------------------------------------------------------
-
-std::optional<ProfileView>& Hub::profile_view()
-{
-    return impl_->profile_view;
-}
-
-const std::optional<ProfileView>& Hub::profile_view() const
-{
-    return impl_->profile_view;
-}
 
 ServerStatus Hub::status() const
 {
@@ -260,9 +259,9 @@ std::map<std::int64_t, std::string> Hub::user_errors() const
     return impl_->shared->with([](HubState& s) { return s.user_errors; });
 }
 
-std::optional<std::vector<social::UserSummary>> Hub::search_results() const
+std::optional<std::vector<social::UserSummary>> Hub::search_results(const std::string& text) const
 {
-    const std::string box = trimmed(impl_->search_text);
+    const std::string box = trimmed(text);
     return impl_->shared->with([&](HubState& s) -> std::optional<std::vector<social::UserSummary>> {
         if (s.search_failed && trimmed(s.search_failed->first) == box) return std::vector<social::UserSummary>{};
         if (!s.search || trimmed(s.search->first) != box) return std::nullopt;
@@ -270,9 +269,9 @@ std::optional<std::vector<social::UserSummary>> Hub::search_results() const
     });
 }
 
-std::optional<std::string> Hub::search_error() const
+std::optional<std::string> Hub::search_error(const std::string& text) const
 {
-    const std::string box = trimmed(impl_->search_text);
+    const std::string box = trimmed(text);
     return impl_->shared->with([&](HubState& s) -> std::optional<std::string> {
         if (s.search_failed && trimmed(s.search_failed->first) == box) return s.search_failed->second;
         return std::nullopt;

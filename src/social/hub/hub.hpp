@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "social/hub/fwd.hpp"
-#include "social/hub/profile_view.hpp"
+#include "social/hub/profile_draft.hpp"
 #include "social/hub/want.hpp"
 #include "util/repaint.hpp"
 
@@ -35,14 +35,9 @@ struct Played;
 struct ReviewSummary;
 struct Report;
 }
-namespace safety {
-struct Dialogs;
-}
-
 namespace hub {
 
 struct ReviewState;
-struct ReviewUi;
 struct ReportStatus;
 
 // The friend lists and their version (no two lists of any hub share one).
@@ -80,15 +75,15 @@ public:
 
     // A copy of the client with the development user, for code outside the hub (launch tokens).
     ApiClient api_client() const;
+    // This hub's number, unique in the process (never 0): what the interface keeps for one hub
+    // (an open profile, a dialog) it drops when the number changes.
+    std::uint64_t serial() const;
 
     // ---- accessors (each copies out under one hold of the lock) ---------------------------
 
     ServerStatus status() const;
     // Reachable or unreachable.
     bool is_active() const;
-    // The open profile page's state (none: no profile open); the interface thread's own.
-    std::optional<ProfileView>& profile_view();
-    const std::optional<ProfileView>& profile_view() const;
     std::optional<social::Profile> me() const;
     // The summary of a user: from `me`, the friend lists, or a cached profile.
     std::optional<social::UserSummary> user(std::int64_t id) const;
@@ -118,14 +113,14 @@ public:
     std::optional<std::string> user_error(std::int64_t id) const;
     // Every person's error text, by user id (few: most of the time none).
     std::map<std::int64_t, std::string> user_errors() const;
-    // The stored results only when their query, trimmed, is the search box's text, trimmed; an
-    // empty list when the search for that text failed.
-    std::optional<std::vector<social::UserSummary>> search_results() const;
-    // The sentence of the failed search for the box's text.
-    std::optional<std::string> search_error() const;
-    // The friends dock's people-search box (the tick's debounce reads it).
-    std::string& search_text();
-    const std::string& search_text() const;
+    // The stored results only when their query, trimmed, is `text`, trimmed; an empty list when
+    // the search for that text failed.
+    std::optional<std::vector<social::UserSummary>> search_results(const std::string& text) const;
+    // The sentence of the failed search for `text`.
+    std::optional<std::string> search_error(const std::string& text) const;
+    // The people search for `text` as the user types it: the tick sends it, trimmed, once the
+    // typing has paused (search_pause); an empty text sends nothing.
+    void search(std::string text);
 
     // ---- the per-frame step (hub/tick.cpp, hub/events.cpp) --------------------------------
 
@@ -179,9 +174,9 @@ public:
 
     // ---- the profile page and its comment wall (hub/walls.cpp) ----------------------------
 
-    // Shows the user's profile page (a fresh page state unless it already shows them), clears
-    // their error text, loads their profile and the first page of their wall, and has their
-    // ranks fetched afresh. Opening one's own profile marks its new comments as seen.
+    // For the opened profile page of the user: clears their error text, loads their profile and
+    // the first page of their wall, and has their ranks fetched afresh. Opening one's own profile
+    // marks its new comments as seen.
     void open_profile(std::int64_t user);
     // The wall's first page, or the page before its oldest comment (older); one page request
     // per wall at a time.
@@ -227,9 +222,6 @@ public:
     void report(const social::Report& report);
     ReportStatus report_status() const;
     void clear_report_status();
-    // The safety dialogs' state; the interface thread's own.
-    safety::Dialogs& safety_dialogs();
-    const safety::Dialogs& safety_dialogs() const;
 
     // ---- cached views and pictures (each may want one background fetch) -------------------
 
@@ -290,9 +282,6 @@ public:
     bool summaries_answered() const;
     // Changes with every store of review counts or play totals (HubState::review_changes).
     std::uint64_t review_changes() const;
-    // The reviews section's interface state of the app, made with its defaults when missing.
-    ReviewUi& review_ui(const std::string& app);
-    std::optional<ReviewUi> find_review_ui(const std::string& app) const;
     // ---- HQ: the dev log and polls (hub/hq.cpp) -------------------------------------------
 
     // Reachable or unreachable, and the server has a dev log.

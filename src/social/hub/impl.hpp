@@ -34,8 +34,7 @@ struct Hub::Impl {
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    std::optional<ProfileView> profile_view; // the open profile page
-    std::map<std::string, ReviewUi> review_ui; // the reviews sections, by app id
+    std::uint64_t serial = 0; // Hub::serial
     social::SocialClient client;
     std::string gitlab_url;      // trailing "/" removed
     social::TokenSource token;   // of the client and the push thread
@@ -51,7 +50,7 @@ struct Hub::Impl {
     social::RearmTimer refresh_timer;
     // The activity handed to the last refresh started: outer none while none was ever sent.
     std::optional<std::optional<social::Activity>> sent_activity;
-    std::string search_text;
+    std::string search_text;   // what the people search was last asked for
     std::string searched_text;
     std::optional<Clock::time_point> search_changed_at;
     std::shared_ptr<std::atomic<bool>> push_stop; // the running push thread's stop flag, if any
@@ -59,7 +58,6 @@ struct Hub::Impl {
 
     // ---- party and safety -----------------------------------------------------------------
     SleepFn sleep; // the party launch's pause between attempts; empty: the real one
-    safety::Dialogs dialogs;
 
     // The starter of every request of this hub (hub/shared.hpp).
     bool start(StartGuard guard, std::function<void(Worker&)> body) const

@@ -1,11 +1,9 @@
 #pragma once
 // What the hub keeps of an app's reviews: the review state of one app (the user's own review,
-// the loaded pages, the outcome of the last save or delete) and the reviews section's interface
-// state of one app (the editor's text and choice, unfolded texts, the open questions).
+// the loaded pages, the outcome of the last save or delete).
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -60,17 +58,6 @@ struct ReviewState {
     // A save or delete of the user's review is in flight: pages that arrive meanwhile leave `mine`.
     bool mine_pending = false;
     bool operator==(const ReviewState&) const = default;
-};
-
-// The reviews section's interface state of one app; touched on the interface thread only.
-struct ReviewUi {
-    enum class Recommend { Unset, Yes, No };
-    std::string text;                 // the editor's text
-    std::set<std::int64_t> expanded;  // authors whose review text is unfolded
-    bool editing = false;             // the editor replaces the own review card
-    bool confirm_delete = false;      // "Delete your review?" is asked
-    Recommend recommend = Recommend::Unset;
-    bool operator==(const ReviewUi&) const = default;
 };
 
 } // namespace hub

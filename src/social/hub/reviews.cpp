@@ -360,14 +360,4 @@ std::uint64_t Hub::review_changes() const
 }
 
 bool Hub::has_dev_user() const { return impl_->dev_user.has_value(); }
-
-ReviewUi& Hub::review_ui(const std::string& app) { return impl_->review_ui[app]; }
-
-std::optional<ReviewUi> Hub::find_review_ui(const std::string& app) const
-{
-    auto it = impl_->review_ui.find(app);
-    if (it == impl_->review_ui.end()) return std::nullopt;
-    return it->second;
-}
-
 } // namespace hub

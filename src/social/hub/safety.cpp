@@ -242,8 +242,4 @@ void Hub::clear_report_status()
 {
     impl_->shared->with([](HubState& s) { s.report_status = ReportIdle{}; });
 }
-
-safety::Dialogs& Hub::safety_dialogs() { return impl_->dialogs; }
-const safety::Dialogs& Hub::safety_dialogs() const { return impl_->dialogs; }
-
 } // namespace hub

@@ -1,7 +1,6 @@
 #pragma once
 // Blocking and reporting as the hub keeps them: the block and unblock requests in flight, the
-// outcome of the last report, and the three safety dialogs the interface opens (their state lives
-// on the hub so a new hub starts with all of them closed).
+// outcome of the last report, and the report form a page fills in (the request is made from it).
 
 #include <cstdint>
 #include <optional>
@@ -63,13 +62,6 @@ struct ReportForm {
     std::string details;
     bool also_block = false;
     bool operator==(const ReportForm&) const = default;
-};
-
-// The safety dialogs: at most one is drawn, in this order of precedence.
-struct Dialogs {
-    std::optional<social::UserSummary> confirm_block; // the block confirmation's user
-    std::optional<ReportForm> report_form;
-    bool blocked_list_open = false;
 };
 
 } // namespace safety

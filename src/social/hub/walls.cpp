@@ -24,11 +24,7 @@ void append_new_comments(std::vector<social::Comment>& wall, const std::vector<s
 
 void Hub::open_profile(std::int64_t user)
 {
-    Impl& f = *impl_;
-    if (!f.profile_view || f.profile_view->user != user) {
-        f.profile_view = ProfileView{};
-        f.profile_view->user = user;
-    }
+    const Impl& f = *impl_;
     f.shared->with([&](HubState& s) {
         s.user_errors.erase(user);
         if (s.me && s.me->user.id == user) s.heartbeat.new_comments = 0;

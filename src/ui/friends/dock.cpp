@@ -18,6 +18,7 @@
 #include "ui/friends/rows.hpp"
 #include "ui/kit.hpp"
 #include "ui/party/dock.hpp"
+#include "ui/social_ui.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "ui/toolkit/paint.hpp"
 
@@ -78,6 +79,7 @@ struct Header {
     bool open = false;
     bool reachable = false;
     float turn = 0;
+    std::optional<std::int64_t> profile; // the user whose profile page is open
 };
 
 // The counts of the closed header, right to left from x; returns the new x.
@@ -107,7 +109,7 @@ float closed_counts(const toolkit::Context& ctx, ImDrawList* painter, const soci
     return x;
 }
 
-void own_entry(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList* painter, const hub::Hub& hub,
+void own_entry(const launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList* painter, const hub::Hub& hub,
                const social::Profile& me, const Header& h, float x, launcher::Actions& actions)
 {
     const toolkit::Rect& D = h.dock;
@@ -128,7 +130,7 @@ void own_entry(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawLi
     const ImGuiID id = dock_id("me");
     const ui::Response r = area(id, ImVec2(D.min.x + 8, D.min.y + 8), ImVec2(x2 + widest + 8, D.min.y + 52));
     const float t = ctx.animate_bool(id, r.hovered, 0.1f);
-    const bool own_page = hub.profile_view() && hub.profile_view()->user == me.user.id;
+    const bool own_page = h.profile == me.user.id;
     painter->AddRectFilled(r.rect.min, r.rect.max,
                            own_page ? ui::style::hover : ui::style::blend(ui::style::transparent, ui::style::hover, t), 6);
 
@@ -158,8 +160,9 @@ void own_entry(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawLi
     if (r.clicked) push_social_action(actions, SocialAction::OpenProfile{me.user.id});
 }
 
-void header(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList* painter, const hub::Hub& hub,
-            const social::Friends& lists, const FriendGroups& groups, const Header& h, launcher::Actions& actions)
+void header(const launcher::LauncherApp& app, const DockState& dock, const toolkit::Context& ctx, ImDrawList* painter,
+            const hub::Hub& hub, const social::Friends& lists, const FriendGroups& groups, const Header& h,
+            launcher::Actions& actions)
 {
     const toolkit::Rect& D = h.dock;
     const float yc = D.min.y + 30;
@@ -184,7 +187,7 @@ void header(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList*
         x = x - 26 - 20;
     }
     if (h.open && h.reachable) {
-        const bool searching = app.people_search;
+        const bool searching = dock.people_search;
         if (circle_icon_button(ctx, "+", searching ? "Stop finding people" : "Find people", ImVec2(x - 10, yc),
                                dock_id("add"), ui::style::transparent)
                 .clicked)
@@ -204,8 +207,9 @@ void header(launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList*
     own_entry(app, ctx, painter, hub, *me, h, x, actions);
 }
 
-void body(launcher::LauncherApp& app, const toolkit::Context& ctx, const hub::Hub& hub, const social::Friends& lists,
-          const FriendGroups& groups, const Header& h, float max_height, launcher::Actions& actions)
+void body(const launcher::LauncherApp& app, DockState& dock, const toolkit::Context& ctx, const hub::Hub& hub,
+          const social::Friends& lists, const FriendGroups& groups, const Header& h, float max_height,
+          launcher::Actions& actions)
 {
     const toolkit::Rect& D = h.dock;
     ImDrawList* painter = ImGui::GetWindowDrawList();
@@ -235,9 +239,12 @@ void body(launcher::LauncherApp& app, const toolkit::Context& ctx, const hub::Hu
             ImGui::PopStyleColor();
             ImGui::Dummy(ImVec2(0, 12));
         } else {
-            if (app.people_search) {
+            if (dock.people_search) {
                 ImGui::Dummy(ImVec2(0, 2));
-                ui::dark_frame(ctx, app.hub->search_text(), "Find people");
+                const std::string before = dock.search_text;
+                ui::dark_frame(ctx, dock.search_text, "Find people");
+                // The hub sends the search once the typing pauses.
+                if (dock.search_text != before) push_social_action(actions, SocialAction::Search{dock.search_text});
                 ImGui::Dummy(ImVec2(0, 2));
             }
             party::draw_dock_section(app, hub, ctx, actions);
@@ -251,9 +258,7 @@ void body(launcher::LauncherApp& app, const toolkit::Context& ctx, const hub::Hu
             if (ImGui::BeginChild("friends-dock-list", ImVec2(0, list_height), ImGuiChildFlags_None,
                                   ImGuiWindowFlags_NoBackground)) {
                 const float start = ImGui::GetCursorPosY();
-                const std::optional<std::int64_t> shown =
-                    hub.profile_view() ? std::optional<std::int64_t>(hub.profile_view()->user) : std::nullopt;
-                draw_list(app, ctx, app.people_search, hub, actions, lists, groups, shown);
+                draw_list(app, ctx, dock, hub, actions, lists, groups, h.profile);
                 content = ImGui::GetCursorPosY() - start;
                 offset = ImGui::GetScrollY();
                 rest = ImGui::GetScrollMaxY() - offset;
@@ -296,7 +301,8 @@ float dock_target_height(float screen_height, bool open, std::optional<float> bo
     return std::min(wanted, max);
 }
 
-void draw_dock(launcher::LauncherApp& app, const toolkit::Context& ctx, launcher::Actions& actions)
+void draw_dock(ui::SocialUi& own, const launcher::LauncherApp& app, const toolkit::Context& ctx,
+               launcher::Actions& actions)
 {
     auto& memory = ctx.memory();
     const bool ready = app.library.is<launcher::LibraryState::Ready>();
@@ -330,7 +336,8 @@ void draw_dock(launcher::LauncherApp& app, const toolkit::Context& ctx, launcher
     const hub::VersionedFriends snapshot = hub.versioned_friends();
     const social::Friends& lists = snapshot.lists ? *snapshot.lists : no_lists;
     const FriendGroups& groups = friend_groups(ctx, dock_id("groups"), lists, snapshot.version);
-    Header h{D, open, status == hub::ServerStatus::Reachable, turn};
+    Header h{D, open, status == hub::ServerStatus::Reachable, turn,
+             ui::shows_profile(own, app) ? std::optional(own.profile->user) : std::nullopt};
 
     ImGui::SetNextWindowPos(D.min);
     ImGui::SetNextWindowSize(ImVec2(D.width(), D.height()));
@@ -345,8 +352,8 @@ void draw_dock(launcher::LauncherApp& app, const toolkit::Context& ctx, launcher
     if (ImGui::Begin("##friends-dock", nullptr, flags)) {
         toolkit::paint_window_shadow(toolkit::Shadow{{0, 8}, 24, 0, ui::style::scrim(120)});
         ImDrawList* painter = ImGui::GetWindowDrawList();
-        header(app, ctx, painter, hub, lists, groups, h, actions);
-        if (H > 60.5f) body(app, ctx, hub, lists, groups, h, M, actions);
+        header(app, own.dock, ctx, painter, hub, lists, groups, h, actions);
+        if (H > 60.5f) body(app, own.dock, ctx, hub, lists, groups, h, M, actions);
     }
     ImGui::End();
     ImGui::PopStyleColor(2);

@@ -66,11 +66,11 @@ bool is_shown(const std::optional<std::int64_t>& shown, std::int64_t id) { retur
 bool friend_busy(const hub::Hub& hub, std::int64_t id) { return hub.is_busy(fmt::format("friend:{}", id)); }
 
 void search_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, const hub::Hub& hub,
-                    launcher::Actions& actions)
+                    const std::string& search_text, launcher::Actions& actions)
 {
-    const std::string text(util::trim(hub.search_text()));
+    const std::string text(util::trim(search_text));
     if (text.empty()) return;
-    const auto results = hub.search_results();
+    const auto results = hub.search_results(text);
     if (!results) {
         space(6);
         ui::spinner(ctx, 16, ui::style::text_dim);
@@ -165,11 +165,11 @@ bool requests_section(const launcher::LauncherApp& app, const toolkit::Context& 
 
 } // namespace
 
-void draw_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, bool people_search, const hub::Hub& hub,
+void draw_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, const DockState& dock, const hub::Hub& hub,
                launcher::Actions& actions, const social::Friends& lists, const FriendGroups& groups,
                std::optional<std::int64_t> shown)
 {
-    if (people_search) search_section(app, ctx, hub, actions);
+    if (dock.people_search) search_section(app, ctx, hub, dock.search_text, actions);
     const bool requests = requests_section(app, ctx, hub, actions, lists, shown);
     bool drawn = requests;
     const auto section = [&](std::string_view title, const std::vector<std::uint32_t>& people) {
@@ -184,7 +184,7 @@ void draw_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, bo
     };
     section("Online", groups.online);
     section("Offline", groups.offline);
-    if (lists.friends.empty() && lists.incoming.empty() && !people_search) {
+    if (lists.friends.empty() && lists.incoming.empty() && !dock.people_search) {
         space(4);
         grey_sentence(ctx, "No friends yet. Find people with +");
         space(4);

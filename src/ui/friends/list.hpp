@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "main/actions.hpp"
+#include "ui/friends/dock_state.hpp"
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
@@ -29,7 +30,7 @@ struct FriendGroups;
 
 // The lists of the open dock's scroll area; `groups` are the friends of `lists` online and
 // offline. `shown` is the user whose profile page is open.
-void draw_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, bool people_search, const hub::Hub& hub,
+void draw_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, const DockState& dock, const hub::Hub& hub,
                launcher::Actions& actions, const social::Friends& lists, const FriendGroups& groups,
                std::optional<std::int64_t> shown);
 

@@ -231,7 +231,7 @@ void app_page_body(PageState& own, const launcher::LauncherApp& app, const toolk
     ui::lan_lobbies(app, ctx, index, actions);
     leaderboards_card(own, app, ctx, index, actions);
     achievements::draw_game_section(app, ctx, index, actions);
-    reviews::draw_section(app, ctx, index, actions);
+    reviews::draw_section(own.reviews, app, ctx, index, actions);
     space(28);
     ImGui::Separator();
     space(10);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "social/hub/fwd.hpp"
+#include "ui/reviews/section_state.hpp"
 
 namespace games {
 
@@ -13,6 +14,7 @@ struct PageState {
     // App id → the last fresh view its leaderboards card showed: shown dimmed while the view asked
     // for next (another board, period or scope) is on its way.
     std::map<std::string, std::shared_ptr<const hub::BoardView>> last_boards;
+    reviews::SectionStates reviews; // the reviews section's, by app id
 };
 
 } // namespace games

@@ -15,6 +15,7 @@
 #include "ui/kit.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/profile/page.hpp"
+#include "ui/profile/page_state.hpp"
 #include "ui/profile/parts.hpp"
 #include "ui/profile/people.hpp"
 #include "ui/safety/menus.hpp"
@@ -87,7 +88,7 @@ bool post_button(const toolkit::Context& ctx, bool posting, bool disabled)
 }
 
 void comment_delete_controls(const toolkit::Context& ctx, const hub::Hub& hub, const social::Comment& comment,
-                             ui::Actions& actions, const hub::ProfileView& view, std::int64_t owner)
+                             ui::Actions& actions, const PageState& view, std::int64_t owner)
 {
     // Right to left from the column's right edge: the report menu, then the delete controls.
     float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
@@ -141,7 +142,7 @@ void comment_delete_controls(const toolkit::Context& ctx, const hub::Hub& hub, c
 }
 
 void comment_text_column(const toolkit::Context& ctx, const hub::Hub& hub, const social::Comment& comment,
-                         ui::Actions& actions, std::int64_t now, const hub::ProfileView& view, std::int64_t owner)
+                         ui::Actions& actions, std::int64_t now, const PageState& view, std::int64_t owner)
 {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 3));
     const ImVec2 start = ImGui::GetCursorScreenPos();
@@ -175,7 +176,7 @@ void comment_text_column(const toolkit::Context& ctx, const hub::Hub& hub, const
 }
 
 void draw_comment_row(const toolkit::Context& ctx, const hub::Hub& hub, const social::Comment& comment,
-                      ui::Actions& actions, std::int64_t now, const hub::ProfileView& view, std::int64_t owner)
+                      ui::Actions& actions, std::int64_t now, const PageState& view, std::int64_t owner)
 {
     ImGui::PushID(static_cast<int>(comment.id));
     const bool clicked = ImGui::InvisibleButton("avatar", ImVec2(34, 34));
@@ -193,7 +194,7 @@ void draw_comment_row(const toolkit::Context& ctx, const hub::Hub& hub, const so
 }
 
 void draw_comments(const toolkit::Context& ctx, const hub::Hub& hub, const social::Profile& fetched,
-                   hub::ProfileView& view, ui::Actions& actions)
+                   PageState& view, ui::Actions& actions)
 {
     const std::int64_t owner = fetched.user.id;
     const bool is_self = fetched.friendship == social::Relation::Self;

@@ -26,6 +26,7 @@
 #include "ui/friends/list.hpp"
 #include "ui/kit.hpp"
 #include "ui/games/leaderboards.hpp"
+#include "ui/profile/page_state.hpp"
 #include "ui/profile/parts.hpp"
 #include "ui/profile/editor.hpp"
 #include "ui/profile/people.hpp"
@@ -177,7 +178,7 @@ struct ButtonRow {
 };
 
 ButtonRow button_row(const toolkit::Context& ctx, const launcher::LauncherApp& app, const hub::Hub& hub,
-                     const social::Profile& shown, const hub::ProfileView& view, bool is_self, ImU32 accent,
+                     const social::Profile& shown, const PageState& view, bool is_self, ImU32 accent,
                      ui::Rect rect, ui::Actions& actions)
 {
     const std::int64_t user = shown.user.id;
@@ -275,8 +276,8 @@ ButtonRow button_row(const toolkit::Context& ctx, const launcher::LauncherApp& a
     return out;
 }
 
-void header(const toolkit::Context& ctx, launcher::LauncherApp& app, const hub::Hub& hub, const social::Profile& shown,
-            ImU32 accent, const hub::ProfileView& view, bool is_self, ui::Actions& actions)
+void header(const toolkit::Context& ctx, const launcher::LauncherApp& app, const hub::Hub& hub, const social::Profile& shown,
+            ImU32 accent, const PageState& view, bool is_self, ui::Actions& actions)
 {
     banner(ctx, app, shown, accent, actions);
     const float y0 = ImGui::GetCursorScreenPos().y;
@@ -362,8 +363,8 @@ void draw_about(const toolkit::Context& ctx, const social::Profile& profile)
                                              {toolkit::proportional, 12}, ui::style::text_dim));
 }
 
-void draw_sections(const toolkit::Context& ctx, float column, launcher::LauncherApp& app, const hub::Hub& hub,
-                   const social::Profile& shown, hub::ProfileView& view, const social::Profile& fetched, ImU32 accent,
+void draw_sections(const toolkit::Context& ctx, float column, const launcher::LauncherApp& app, const hub::Hub& hub,
+                   const social::Profile& shown, PageState& view, const social::Profile& fetched, ImU32 accent,
                    ui::Actions& actions)
 {
     ImGui::BeginChild("sections", ImVec2(column, 0), ImGuiChildFlags_AutoResizeY,
@@ -382,7 +383,7 @@ void draw_sections(const toolkit::Context& ctx, float column, launcher::Launcher
     ImGui::EndChild();
 }
 
-void draw_body(const toolkit::Context& ctx, launcher::LauncherApp& app, const hub::Hub& hub, hub::ProfileView& view,
+void draw_body(const toolkit::Context& ctx, const launcher::LauncherApp& app, const hub::Hub& hub, PageState& view,
                const social::Profile& fetched, const social::Profile& shown, bool is_self, ImU32 accent,
                ui::Actions& actions)
 {
@@ -466,13 +467,10 @@ std::vector<Control> header_controls(const HeaderFacts& f)
     return {Control::SafetyMenu};
 }
 
-void draw_page(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void draw_page(PageState& view, const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
 {
     if (!app.hub) return;
     const hub::Hub& hub = *app.hub;
-    std::optional<hub::ProfileView> taken = std::exchange(app.hub->profile_view(), std::nullopt);
-    if (!taken) return;
-    hub::ProfileView& view = *taken;
     const std::optional<social::Profile> fetched = hub.profile(view.user);
 
     // Each profile keeps its own scroll position.
@@ -503,9 +501,6 @@ void draw_page(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Acti
     }
     ImGui::EndChild();
     ImGui::PopID();
-
-    // Something that opened another profile during the frame wins over the view taken out.
-    if (!app.hub->profile_view()) app.hub->profile_view() = std::move(taken);
 }
 
 } // namespace profile

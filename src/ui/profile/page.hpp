@@ -23,10 +23,10 @@ enum class Relation;
 
 namespace profile {
 
-// The whole page for one frame: nothing without a hub or an open profile. The page takes the
-// hub's ProfileView out while it draws and puts it back unless something opened another
-// profile meanwhile.
-void draw_page(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+struct PageState;
+
+// The whole page of the open profile `view` for one frame: nothing without a hub.
+void draw_page(PageState& view, const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
 
 // Appends UiAction::Social with the payload.
 void push_social(ui::Actions& actions, launcher::SocialAction action);

@@ -25,9 +25,11 @@ struct LibraryEntry;
 } // namespace launcher
 namespace hub {
 class Hub;
-struct ProfileView;
 struct CommentWall;
 } // namespace hub
+namespace profile {
+struct PageState;
+}
 namespace social {
 struct Profile;
 struct Comment;
@@ -147,13 +149,13 @@ struct PostRow {
 PostRow post_row(std::string_view draft, bool posting);
 
 void draw_comments(const toolkit::Context& ctx, const hub::Hub& hub, const social::Profile& fetched,
-                   hub::ProfileView& view, ui::Actions& actions);
+                   PageState& view, ui::Actions& actions);
 void draw_comment_row(const toolkit::Context& ctx, const hub::Hub& hub, const social::Comment& comment,
-                      ui::Actions& actions, std::int64_t now, const hub::ProfileView& view, std::int64_t owner);
+                      ui::Actions& actions, std::int64_t now, const PageState& view, std::int64_t owner);
 void comment_text_column(const toolkit::Context& ctx, const hub::Hub& hub, const social::Comment& comment,
-                         ui::Actions& actions, std::int64_t now, const hub::ProfileView& view, std::int64_t owner);
+                         ui::Actions& actions, std::int64_t now, const PageState& view, std::int64_t owner);
 void comment_delete_controls(const toolkit::Context& ctx, const hub::Hub& hub, const social::Comment& comment,
-                             ui::Actions& actions, const hub::ProfileView& view, std::int64_t owner);
+                             ui::Actions& actions, const PageState& view, std::int64_t owner);
 void comment_editor(const toolkit::Context& ctx, std::string& text, bool disabled);
 bool post_button(const toolkit::Context& ctx, bool posting, bool disabled);
 

@@ -29,7 +29,7 @@ namespace reviews {
 namespace {
 
 using launcher::ReviewAction;
-using Recommend = hub::ReviewUi::Recommend;
+using Recommend = ReviewUi::Recommend;
 
 
 toolkit::FontId regular(float size) { return toolkit::FontId{toolkit::proportional, size}; }
@@ -197,7 +197,7 @@ void play_to_review(const toolkit::Context& ctx, const std::string& app_name)
     ImGui::PopStyleVar();
 }
 
-void own_review_card(const toolkit::Context& ctx, const hub::ReviewState& state, const hub::ReviewUi& ui,
+void own_review_card(const toolkit::Context& ctx, const hub::ReviewState& state, const ReviewUi& ui,
                      bool reachable, std::int64_t now, const std::string& app, const hub::Hub& hub, ui::Actions& actions)
 {
     const bool saving = state.save_status.is<hub::ReviewSaveStatus::Saving>() || state.mine_pending;
@@ -360,7 +360,7 @@ void draw_review(const toolkit::Context& ctx, const social::Review& review, bool
 }
 
 void review_editor(const toolkit::Context& ctx, bool has_review, const std::string& app_name, const std::string& app,
-                   const hub::ReviewUi& ui, bool saving, ui::Actions& actions)
+                   const ReviewUi& ui, bool saving, ui::Actions& actions)
 {
     ImGui::PushID("editor");
     text(ctx, has_review ? std::string("Edit your review") : fmt::format("Review {}", app_name), ui::semibold_font(15),
@@ -426,7 +426,7 @@ void review_editor(const toolkit::Context& ctx, bool has_review, const std::stri
     ImGui::BeginDisabled(!row.enabled);
     const bool post = ui::colored_button(ctx, row.button, ui::style::accent, 110, 34, 14).clicked;
     ImGui::EndDisabled();
-    if (post && row.enabled) push_action(actions, app, ReviewAction::Post{});
+    if (post && row.enabled) push_action(actions, app, ReviewAction::Post{ui.recommend == Recommend::Yes, ui.text});
     const auto aside = [&](const std::string& s, ImU32 colour) {
         ImGui::SameLine();
         ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 9);
@@ -442,8 +442,8 @@ void review_editor(const toolkit::Context& ctx, bool has_review, const std::stri
     ImGui::PopID();
 }
 
-void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
-                  ui::Actions& actions)
+void draw_section(const SectionStates& own, const launcher::LauncherApp& app, const toolkit::Context& ctx,
+                  std::size_t index, ui::Actions& actions)
 {
     const hub::Hub* hub = ui::social_hub(app);
     if (!hub || index >= app.apps.size()) return;
@@ -455,7 +455,8 @@ void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx,
     const std::shared_ptr<const hub::ReviewState> state = hub->my_review(id);
     ctx.request_repaint_after(std::chrono::seconds(120));
     if (!state) return;
-    const hub::ReviewUi ui = hub->find_review_ui(id).value_or(hub::ReviewUi{});
+    const auto kept = own.find(id);
+    const ReviewUi ui = kept != own.end() ? kept->second : ReviewUi{};
     const std::int64_t now = unix_now();
     const float width = std::min(ImGui::GetContentRegionAvail().x, 760.f);
 

@@ -12,6 +12,7 @@
 #include <imgui.h>
 
 #include "social/hub/review_state.hpp"
+#include "ui/reviews/section_state.hpp"
 #include "ui/actions.hpp"
 #include "ui/toolkit/context.hpp"
 
@@ -24,10 +25,10 @@ class Hub;
 
 namespace reviews {
 
-// The section for the app at `index`; nothing without a hub whose server status is reachable or
-// unreachable, or before the app's first page arrived.
-void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
-                  ui::Actions& actions);
+// The section for the app at `index` with its record in `own`; nothing without a hub whose server
+// status is reachable or unreachable, or before the app's first page arrived.
+void draw_section(const SectionStates& own, const launcher::LauncherApp& app, const toolkit::Context& ctx,
+                  std::size_t index, ui::Actions& actions);
 
 // One review card's body: avatar, name (both open the author's profile), friend chip, date,
 // recommendation with the play-time note, and the text folded after four lines.
@@ -37,7 +38,7 @@ void draw_review(const toolkit::Context& ctx, const social::Review& review, bool
 
 // The editor card's content for a new review or a change.
 void review_editor(const toolkit::Context& ctx, bool has_review, const std::string& app_name, const std::string& app,
-                   const hub::ReviewUi& ui, bool saving, ui::Actions& actions);
+                   const ReviewUi& ui, bool saving, ui::Actions& actions);
 
 // The thumb chip: the recommendation's colour at 22 % under its thumb.
 void paint_thumb(const toolkit::Context& ctx, ImDrawList* list, ImVec2 min, ImVec2 max, bool recommended);

@@ -31,12 +31,12 @@ std::string date_text(const social::Review& review, std::int64_t now)
     return "Edited " + util::to_lower(std::string_view(text).substr(0, pos)) + text.substr(pos);
 }
 
-PostRow post_row(const hub::ReviewUi& ui, bool has_review, bool saving)
+PostRow post_row(const ReviewUi& ui, bool has_review, bool saving)
 {
     PostRow row;
     row.button = saving ? "Saving…" : has_review ? "Update" : "Post review";
     const auto check = social::check_text(social::review_rule, ui.text);
-    const bool chosen = ui.recommend != hub::ReviewUi::Recommend::Unset;
+    const bool chosen = ui.recommend != ReviewUi::Recommend::Unset;
     row.enabled = chosen && check.has_value() && !saving;
     row.pick_first = !chosen;
     const std::size_t count = util::char_count(ui.text);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "social/hub/review_state.hpp"
+#include "ui/reviews/section_state.hpp"
 
 namespace reviews {
 
@@ -26,7 +27,7 @@ struct PostRow {
     std::optional<std::string> message; // the text check's sentence (only at 2000 or fewer)
     bool operator==(const PostRow&) const = default;
 };
-PostRow post_row(const hub::ReviewUi& ui, bool has_review, bool saving);
+PostRow post_row(const ReviewUi& ui, bool has_review, bool saving);
 
 // The seconds since the Unix epoch now; 0 before it.
 std::int64_t unix_now();

@@ -20,6 +20,7 @@
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/friends/face/avatar.hpp"
+#include "ui/safety/dialogs_state.hpp"
 #include "ui/safety/menus.hpp"
 #include "ui/social_hub.hpp"
 #include "ui/style/style.hpp"
@@ -249,7 +250,7 @@ void report_dialog(const hub::Hub& hub, const ReportForm& form, const hub::Repor
                                 124)
                           .clicked;
     ImGui::EndDisabled();
-    if (send && sendable) push_action(actions, SafetyAction{SafetyAction::SendReport{}});
+    if (send && sendable) push_action(actions, SafetyAction{SafetyAction::SendReport{form}});
     if (row.place([&] { return ui::secondary_button(ctx, "Cancel"); }, secondary_width(ctx, "Cancel"),
                   ImGui::GetFrameHeight())
             .clicked)
@@ -418,11 +419,11 @@ void report_sent_notice(const toolkit::Context& ctx, float opacity)
 
 } // namespace
 
-void draw_dialogs(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void draw_dialogs(const Dialogs& dialogs, const launcher::LauncherApp& app, const toolkit::Context& ctx,
+                  ui::Actions& actions)
 {
     if (!app.hub) return;
     const hub::Hub& hub = *app.hub;
-    const Dialogs& dialogs = hub.safety_dialogs();
     const hub::ReportStatus status = hub.report_status();
     switch (open_dialog(dialogs)) {
     case OpenDialog::ConfirmBlock: block_confirmation(hub, *dialogs.confirm_block, ctx, actions); break;

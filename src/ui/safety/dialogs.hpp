@@ -1,7 +1,7 @@
 #pragma once
 // The three safety dialogs (block confirmation, report, blocked users), the short "Report sent"
-// notice, and the suspended screen's link to the hub. Drawn late in every frame from the hub's
-// dialog state; every choice is pushed as a safety action.
+// notice, and the suspended screen's link to the hub. Drawn late in every frame from the dialogs'
+// own record (ui/safety/dialogs_state.hpp); every choice is pushed as a safety action.
 
 #include <chrono>
 #include <optional>
@@ -28,7 +28,8 @@ std::optional<float> report_sent_opacity(std::chrono::nanoseconds elapsed);
 float blocked_list_height(float window_height, float content_height);
 
 // Draws at most one dialog and the "Report sent" notice; nothing without a hub.
-void draw_dialogs(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+void draw_dialogs(const Dialogs& dialogs, const launcher::LauncherApp& app, const toolkit::Context& ctx,
+                  ui::Actions& actions);
 
 // The suspension the hub holds (the server answered "banned"), if any.
 std::optional<Suspension> suspension_of(const hub::Hub& hub);

@@ -26,7 +26,8 @@ struct Search : HubFixture {
     // Types `text`, lets the pause pass, and returns the tick's wake-up while the pause ran.
     Clock::time_point type_and_pause(const std::string& text)
     {
-        hub->search_text() = text;
+        asked = text;
+        hub->search(text);
         const Clock::time_point wake = hub->tick(clock.now(), std::nullopt, {});
         clock.set(clock.now() + std::chrono::milliseconds(350));
         hub->tick(clock.now(), std::nullopt, {});
@@ -35,10 +36,11 @@ struct Search : HubFixture {
     std::vector<std::string> names() const
     {
         std::vector<std::string> out;
-        if (auto found = hub->search_results())
+        if (auto found = hub->search_results(asked))
             for (const auto& u : *found) out.push_back(u.display_name);
         return out;
     }
+    std::string asked;
 };
 
 TEST_F(Search, AnOlderAnswerNeverOverwritesANewerOne)
@@ -76,12 +78,12 @@ TEST_F(Search, AFailedSearchEndsTheWaitAndKeepsEarlierResults)
     down.times = 1;
     server.script("GET", "/v1/users", down);
     type_and_pause("ilse");
-    ASSERT_TRUE(eventually([&] { return hub->search_error().has_value(); }));
-    EXPECT_EQ(hub->search_results(), std::vector<social::UserSummary>{});
+    ASSERT_TRUE(eventually([&] { return hub->search_error("ilse").has_value(); }));
+    EXPECT_EQ(hub->search_results("ilse"), std::vector<social::UserSummary>{});
     // Back to the earlier text: its results are still there.
-    hub->search_text() = "bram";
+    asked = "bram";
     EXPECT_EQ(names(), std::vector<std::string>{"Bram"});
-    EXPECT_FALSE(hub->search_error());
+    EXPECT_FALSE(hub->search_error("bram"));
 }
 
 TEST_F(Search, BlanksSendNothing)

@@ -117,12 +117,10 @@ TEST_F(HubStarter, AccessorsCopyOutWhatTheStateHolds)
     ASSERT_EQ(hub().party_invites().size(), 1u);
     EXPECT_EQ(hub().party_invites()[0].id, "open");
 
-    // The search results belong to the box's text, surrounding blanks aside.
-    hub().search_text() = "ju";
-    ASSERT_TRUE(hub().search_results());
-    EXPECT_EQ(hub().search_results()->size(), 1u);
-    hub().search_text() = "jun";
-    EXPECT_FALSE(hub().search_results());
+    // The search results belong to the text asked for, surrounding blanks aside.
+    ASSERT_TRUE(hub().search_results("ju"));
+    EXPECT_EQ(hub().search_results(" ju")->size(), 1u);
+    EXPECT_FALSE(hub().search_results("jun"));
 }
 
 TEST(HubTeardown, TheDevelopmentUserTheImageTokenAndTheHandOver)

@@ -196,7 +196,7 @@ TEST_F(Walls, DeletingRemovesTheCommentEvenWhenTheServerNoLongerHasIt)
     }
 }
 
-TEST_F(Walls, OpeningAProfileResetsItsPageOnlyForAnotherUserAndLoadsProfileAndWall)
+TEST_F(Walls, OpeningAProfileLoadsProfileAndWallAndSeesOwnNewComments)
 {
     tick(); // the signed-in profile, the friends lists, the heartbeat
     ASSERT_TRUE(hub->me());
@@ -209,8 +209,6 @@ TEST_F(Walls, OpeningAProfileResetsItsPageOnlyForAnotherUserAndLoadsProfileAndWa
 
     server.script("GET", "/v1/users/101/comments", wall_reply(200, page_json({8000}, false)));
     hub->open_profile(101);
-    ASSERT_TRUE(hub->profile_view());
-    EXPECT_EQ(hub->profile_view()->user, 101);
     EXPECT_FALSE(hub->user_error(101));
     EXPECT_EQ(hub->new_comment_count(), 3); // someone else's profile
     {
@@ -220,13 +218,7 @@ TEST_F(Walls, OpeningAProfileResetsItsPageOnlyForAnotherUserAndLoadsProfileAndWa
     }
     ASSERT_TRUE(eventually([&] { return hub->profile(101).has_value() && hub->comments(101).loaded; }));
 
-    hub->profile_view()->comment_draft = "half written";
-    hub->open_profile(101); // the same user: the page keeps its state
-    EXPECT_EQ(hub->profile_view()->comment_draft, "half written");
-
     hub->open_profile(42); // oneself: new comments are seen at once
-    EXPECT_EQ(hub->profile_view()->user, 42);
-    EXPECT_TRUE(hub->profile_view()->comment_draft.empty());
     EXPECT_EQ(hub->new_comment_count(), 0);
     ASSERT_TRUE(eventually([&] { return hub->comments(42).loaded; }));
     EXPECT_EQ(wall_ids(*hub, 42), (std::vector<std::int64_t>{9003, 9001}));

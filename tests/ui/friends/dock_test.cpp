@@ -17,6 +17,7 @@
 #include "main/party_actions.hpp"
 #include "main/safety_actions.hpp"
 #include "social/hub/hub.hpp"
+#include "social/hub/impl.hpp"
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
 #include "social/party.hpp"
@@ -24,6 +25,7 @@
 #include "support/app_fixture.hpp"
 #include "support/floating_windows.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "ui/frame.hpp"
 #include "ui/friends/face/avatar.hpp"
 #include "ui/friends/dock.hpp"
 #include "ui/friends/list.hpp"
@@ -185,6 +187,7 @@ struct Dock : ::testing::Test {
     toolkit::Headless ui{ui::install_fonts};
     test::AppFixture fx{ui.ctx()};
     launcher::Actions actions;
+    ui::FrameUi own;
 
     Dock()
     {
@@ -212,7 +215,7 @@ struct Dock : ::testing::Test {
     toolkit::Headless::Draw dock()
     {
         return [this](const toolkit::Context& ctx) {
-            friends::draw_dock(app(), ctx, actions);
+            friends::draw_dock(own.social, app(), ctx, actions);
             test::apply_reads(app(), actions);
         };
     }
@@ -327,7 +330,7 @@ TEST_F(Dock, TheFindPeopleTooltipStaysInsideTheWindow)
         EXPECT_TRUE(test::on_screen(shown[0].rect)) << "ends at " << shown[0].rect.max.x;
         EXPECT_LE(ui.text_rect(tip)->max.x, shown[0].rect.max.x) << "the text runs out of its tooltip";
         click(plus);
-        launcher::apply_actions(app(), std::move(actions));
+        ui::apply_actions(app(), own, std::move(actions));
         actions.clear();
         ui.run_until_idle(dock());
     }
@@ -399,14 +402,14 @@ TEST_F(Dock, SentRequestsAloneStillShowTheEmptyState)
 TEST_F(Dock, PeopleSearchByTheTrimmedText)
 {
     app().state.friends_open = true;
-    app().people_search = true;
+    own.social.dock.people_search = true;
     set_friends({{person(1, "Ann")}, {}, {person(7, "Gus")}});
-    hub().search_text() = "   ";
+    own.social.dock.search_text = "   ";
     settle();
     EXPECT_FALSE(shows("No one found."));
     EXPECT_FALSE(shows("No friends yet. Find people with +")); // searching
 
-    hub().search_text() = " gu ";
+    own.social.dock.search_text = " gu ";
     seed([](hub::HubState& s) {
         s.search = std::pair{std::string("gu"), std::vector<social::UserSummary>{person(7, "Gus"), person(8, "Guy"),
                                                                                  person(1, "Ann")}};
@@ -657,13 +660,19 @@ TEST_F(Dock, EscapeClosesTheDockUnlessTyping)
     ASSERT_EQ(pushed<launcher::SocialAction::SetFriendsOpen>().size(), 1u);
     EXPECT_FALSE(pushed<launcher::SocialAction::SetFriendsOpen>()[0].open);
 
-    app().people_search = true;
+    own.social.dock.people_search = true;
     settle();
     ASSERT_TRUE(ui.text_rect("Find people"));
     click(ui.text_rect("Find people")->center()); // into the search field
     ui.type("gu");
     ui.frame(dock());
-    EXPECT_EQ(hub().search_text(), "gu");
+    EXPECT_EQ(own.social.dock.search_text, "gu");
+    // Each change asks the hub for the field's text; the hub sends it once the typing pauses.
+    const auto searches = pushed<launcher::SocialAction::Search>();
+    ASSERT_FALSE(searches.empty());
+    EXPECT_EQ(searches.back().text, "gu");
+    ui::apply_actions(app(), own, actions);
+    EXPECT_EQ(hub().impl().search_text, "gu");
     actions.clear();
     ui.press_key(ImGuiKey_Escape, dock());
     EXPECT_TRUE(pushed<launcher::SocialAction::SetFriendsOpen>().empty());
@@ -738,7 +747,7 @@ TEST_F(Dock, TheClosedHeaderHasThePartyStripThenTheCounts)
 
     // Open, the strip gives way to the party section, between the search and the list.
     app().state.friends_open = true;
-    app().people_search = true;
+    own.social.dock.people_search = true;
     settle();
     EXPECT_FALSE(shows("+2"));
     const auto search = ui.text_rect("Find people");

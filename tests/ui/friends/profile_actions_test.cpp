@@ -1,6 +1,7 @@
-// The profile and comment wall's social actions, performed on a launcher whose hub talks to the
-// fake social server: opening a profile leaves the app page (and jumps to one's own wall when new
-// comments wait), the delete question lives in the page state, and the requests reach the server.
+// The profile and comment wall's social actions, performed through the window's drain on a
+// launcher whose hub talks to the fake social server: opening a profile leaves the app page (and
+// jumps to one's own wall when new comments wait), the delete question lives in the page's record,
+// and the requests reach the server.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,12 +10,12 @@
 
 #include "fakes/fake_social.hpp"
 #include "main/app.hpp"
-#include "main/social_actions.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
 #include "social/people.hpp"
 #include "support/app_fixture.hpp"
+#include "ui/frame.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace {
@@ -32,6 +33,7 @@ struct ProfileActions : ::testing::Test {
     fakes::FakeSocial social;
     toolkit::Headless ui;
     test::AppFixture fx{ui.ctx()};
+    ui::FrameUi own;
 
     ProfileActions()
     {
@@ -51,7 +53,8 @@ struct ProfileActions : ::testing::Test {
     }
     launcher::LauncherApp& app() { return fx.app(); }
     hub::Hub& hub() { return *app().hub; }
-    void perform(SocialAction action) { EXPECT_TRUE(friends::handle_social_action(app(), std::move(action)).empty()); }
+    void perform(SocialAction action) { ui::apply_actions(app(), own, {launcher::UiAction::Social{std::move(action)}}); }
+    std::optional<profile::PageState>& page() { return own.social.profile; }
     std::size_t requests(const std::string& method, const std::string& path) const
     {
         std::size_t n = 0;
@@ -69,22 +72,35 @@ TEST_F(ProfileActions, OpeningAProfileLeavesTheAppPageAndOnlyOnesOwnJumpsToTheWa
     EXPECT_FALSE(app().selected);
     EXPECT_FALSE(app().app_settings);
     EXPECT_FALSE(app().uninstall_prompt);
-    ASSERT_TRUE(hub().profile_view());
-    EXPECT_EQ(hub().profile_view()->user, 101);
-    EXPECT_FALSE(hub().profile_view()->jump_to_wall);
+    ASSERT_TRUE(page());
+    EXPECT_EQ(page()->user, 101);
+    EXPECT_FALSE(page()->jump_to_wall);
     EXPECT_EQ(hub().new_comment_count(), 3);
 
+    page()->comment_draft = "half written";
+    perform(SocialAction::OpenProfile{101}); // the same user: the page keeps its record
+    EXPECT_EQ(page()->comment_draft, "half written");
+
     perform(SocialAction::OpenProfile{42});
-    EXPECT_EQ(hub().profile_view()->user, 42);
-    EXPECT_TRUE(hub().profile_view()->jump_to_wall);
+    EXPECT_EQ(page()->user, 42);
+    EXPECT_TRUE(page()->comment_draft.empty());
+    EXPECT_TRUE(page()->jump_to_wall);
     EXPECT_EQ(hub().new_comment_count(), 0);
     EXPECT_TRUE(soon([&] { return hub().comments(42).loaded; }));
 
+    // An app page takes the central area from the profile; a stale app id leaves it open.
+    perform(SocialAction::OpenProfile{101});
+    ui::apply_actions(app(), own, {launcher::UiAction::OpenApp{"gone"}});
+    EXPECT_TRUE(page());
+    ui::apply_actions(app(), own, {launcher::UiAction::OpenApp{"starfall"}});
+    EXPECT_FALSE(page());
+    EXPECT_EQ(app().selected, 0u);
+
     // Without a hub only the app page is left.
     app().hub.reset();
-    app().selected = 0;
     perform(SocialAction::OpenProfile{42});
     EXPECT_FALSE(app().selected);
+    EXPECT_FALSE(page());
 }
 
 TEST_F(ProfileActions, TheDeleteQuestionAndItsAnswer)
@@ -93,13 +109,13 @@ TEST_F(ProfileActions, TheDeleteQuestionAndItsAnswer)
     perform(SocialAction::OpenProfile{42});
     ASSERT_TRUE(soon([&] { return hub().comments(42).loaded; }));
     perform(SocialAction::ConfirmDelete{9003});
-    EXPECT_EQ(hub().profile_view()->wall.confirm_delete, 9003);
+    EXPECT_EQ(page()->wall.confirm_delete, 9003);
     perform(SocialAction::ConfirmDelete{std::nullopt});
-    EXPECT_FALSE(hub().profile_view()->wall.confirm_delete);
+    EXPECT_FALSE(page()->wall.confirm_delete);
 
     perform(SocialAction::ConfirmDelete{9003});
     perform(SocialAction::DeleteComment{42, 9003});
-    EXPECT_FALSE(hub().profile_view()->wall.confirm_delete);
+    EXPECT_FALSE(page()->wall.confirm_delete);
     ASSERT_TRUE(soon([&] { return hub().comments(42).comments.size() == 1; }));
     EXPECT_EQ(requests("DELETE", "/v1/comments/9003"), 1u);
     EXPECT_FALSE(hub().user_error(42));

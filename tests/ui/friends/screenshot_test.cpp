@@ -20,6 +20,7 @@
 #include "support/test_support.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/friends/dock.hpp"
+#include "ui/social_ui.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "support/frame_wants.hpp"
@@ -60,6 +61,7 @@ struct World {
         fx->install("starfall", "1.0.0");
     }
     launcher::LauncherApp& app() { return fx->app(); }
+    ui::SocialUi own; // the dock's record
 };
 
 // The dock over an empty page; `scroll` turns the mouse wheel over the list for a few frames.
@@ -77,7 +79,7 @@ util::Result<util::RgbaImage> shot(const char* title, bool open, bool scroll)
             ImGui::End();
             ImGui::PopStyleColor();
             ui::Actions actions;
-            friends::draw_dock(world->app(), c, actions);
+            friends::draw_dock(world->own, world->app(), c, actions);
             test::apply_reads(world->app(), actions);
             const auto* dock = c.memory().temp<toolkit::Rect>(toolkit::make_id("friends-dock"));
             if (scroll && dock && ++*frame == 3) {
@@ -103,7 +105,7 @@ TEST(FriendsWorld, TheDockShowsTheCrowdFromTheServer)
     EXPECT_EQ(world.app().hub->status(), hub::ServerStatus::Reachable);
     ui::Actions actions;
     ui.frames(30, [&](const toolkit::Context& ctx) {
-        friends::draw_dock(world.app(), ctx, actions);
+        friends::draw_dock(world.own, world.app(), ctx, actions);
         test::apply_reads(world.app(), actions);
     });
     EXPECT_TRUE(ui.find_text("Mae"));
@@ -117,7 +119,7 @@ TEST(FriendsWorld, TheDockShowsTheCrowdFromTheServer)
     for (int notch = 0; notch < 80 && !ui.find_text("Юлия Кузнецова"); ++notch) {
         ui.mouse_wheel(0, -1);
         ui.frames(2, [&](const toolkit::Context& ctx) {
-            friends::draw_dock(world.app(), ctx, actions);
+            friends::draw_dock(world.own, world.app(), ctx, actions);
             test::apply_reads(world.app(), actions);
         });
     }

@@ -23,6 +23,7 @@
 #include "support/app_fixture.hpp"
 #include "ui/actions.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "ui/frame.hpp"
 #include "ui/profile/page.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "support/frame_wants.hpp"
@@ -75,6 +76,7 @@ public:
             s.blocks_fetched_at = now;
             if (catalog) s.catalog = *catalog;
         });
+        ui::follow_hub(own.social, own.game_page.reviews, app());
     }
 
     launcher::LauncherApp& app() { return fx.app(); }
@@ -84,13 +86,14 @@ public:
     {
         return hub().shared()->with(std::forward<F>(f));
     }
-    void open(std::int64_t user)
+    void open(std::int64_t user) { own.social.profile = profile::PageState{.user = user}; }
+    // Opens the page as a click does: through the window's drain, which also has the hub load it.
+    void open_and_load(std::int64_t user)
     {
-        hub::ProfileView view;
-        view.user = user;
-        hub().profile_view() = view;
+        ui::apply_actions(app(), own, {launcher::UiAction::Social{launcher::SocialAction::OpenProfile{user}}});
     }
-    hub::ProfileView& view() { return *hub().profile_view(); }
+    std::optional<profile::PageState>& page_record() { return own.social.profile; }
+    profile::PageState& view() { return *own.social.profile; }
     // The page inside a window that covers the display, as the central panel draws it.
     void draw_in_window(const toolkit::Context& ctx)
     {
@@ -98,7 +101,8 @@ public:
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration);
-        profile::draw_page(app(), ctx, actions);
+        // As the router does: the page only while a profile is open.
+        if (own.social.profile) profile::draw_page(*own.social.profile, app(), ctx, actions);
         ImGui::End();
         test::apply_reads(app(), actions);
     }
@@ -106,6 +110,7 @@ public:
     fakes::FakeSocial fake;
     test::AppFixture fx;
     ui::Actions actions;
+    ui::FrameUi own; // the window's records, the open profile page's among them
 };
 
 class PageFixture : public World {
@@ -134,10 +139,10 @@ public:
         return out;
     }
 
-    // Hands the last frame's actions to the application's drain, as the frame does.
+    // Hands the last frame's actions to the window's drain, as the frame does.
     void apply()
     {
-        launcher::apply_actions(app(), std::move(actions));
+        ui::apply_actions(app(), own, std::move(actions));
         actions.clear();
     }
     // Draws frames (in real time: the hub's workers talk to the fake server) until `done` holds;

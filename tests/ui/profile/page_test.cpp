@@ -32,7 +32,7 @@ TEST_F(ProfilePage, NothingWithoutAnOpenProfile)
 {
     draw();
     EXPECT_TRUE(ui.texts().empty());
-    EXPECT_FALSE(hub().profile_view());
+    EXPECT_FALSE(page_record());
 }
 
 TEST_F(ProfilePage, LoadingShowsTheUsersErrorElseASpinner)
@@ -46,7 +46,7 @@ TEST_F(ProfilePage, LoadingShowsTheUsersErrorElseASpinner)
     draw();
     EXPECT_TRUE(ui.find_text("Couldn't reach the server."));
     EXPECT_GT(top_of("Couldn't reach the server."), 240 + 30 - 1); // under the gradient banner
-    ASSERT_TRUE(hub().profile_view());
+    ASSERT_TRUE(page_record());
     EXPECT_EQ(view().user, 555);
     // The banner's back button closes the page.
     ui.click(ImVec2(42, 40), page());
@@ -55,7 +55,7 @@ TEST_F(ProfilePage, LoadingShowsTheUsersErrorElseASpinner)
     ASSERT_TRUE(open_app);
     EXPECT_FALSE(open_app->app);
     apply();
-    EXPECT_FALSE(hub().profile_view());
+    EXPECT_FALSE(page_record());
     draw();
     EXPECT_TRUE(ui.texts().empty());
 }
@@ -68,7 +68,7 @@ TEST_F(ProfilePage, AFailedRequestSaysWhatCouldNotBeLoaded)
     missing.status = 404;
     missing.body = R"({"error":"not_found"})";
     fake.script("GET", "/v1/users/101/comments", missing);
-    hub().open_profile(juno);
+    open_and_load(juno);
     ASSERT_TRUE(frames_until([&] { return hub().user_error(juno).has_value(); }));
     draw();
     const std::string line = "Couldn't load the comments (not found).";
@@ -85,7 +85,7 @@ TEST_F(ProfilePage, AFailedRequestSaysWhatCouldNotBeLoaded)
     fakes::Reply empty_wall;
     empty_wall.body = R"({"comments":[],"more":false})";
     fake.script("GET", "/v1/users/555/comments", empty_wall);
-    hub().open_profile(555);
+    open_and_load(555);
     ASSERT_TRUE(frames_until([&] { return hub().user_error(555).has_value(); }));
     draw();
     EXPECT_TRUE(ui.find_text("Couldn't load this profile (not found).")) << hub().user_error(555).value_or("");

@@ -9,7 +9,6 @@
 namespace {
 
 struct ProfileRoute : ::testing::Test, profiletest::PageFixture {
-    ui::FrameUi own;
     toolkit::Headless::Draw central()
     {
         return [this](const toolkit::Context& ctx) {
@@ -42,20 +41,20 @@ TEST_F(ProfileRoute, TheOpenProfileTakesTheCentralAreaWhileTheServerAnswersOrBri
         with_state([&](hub::HubState& s) { s.status = c.status; });
         ui.frames(2, central());
         EXPECT_EQ(ui.find_text("@juno") != nullptr, c.shown) << static_cast<int>(c.status);
-        EXPECT_TRUE(hub().profile_view()); // the view stays either way
+        EXPECT_TRUE(page_record()); // the page's record stays either way
     }
 }
 
 // The whole window, frame and drain: every way out of an open profile leaves it for good.
 struct ProfileExits : ::testing::Test, profiletest::PageFixture {
-    ui::FrameUi own;
+    std::optional<ui::Page> lit() { return ui::highlighted_page(app(), ui::shows_profile(own.social, app())); }
     toolkit::Headless::Draw window()
     {
         return [this](const toolkit::Context& ctx) { ui::ui_frame(app(), own, ctx); };
     }
     void open_juno()
     {
-        hub().profile_view().reset();
+        page_record().reset();
         app().selected.reset();
         app().page = ui::Page::Home;
         open(profiletest::juno);
@@ -105,16 +104,16 @@ TEST_F(ProfileExits, BackSidePanelAndShowcaseCloseTheProfile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         open_juno();
-        EXPECT_EQ(ui::highlighted_page(app()), std::nullopt) << "no row is lit under a profile";
+        EXPECT_EQ(lit(), std::nullopt) << "no row is lit under a profile";
         const auto at = c.where();
         ASSERT_TRUE(at);
         ui.click(*at, window());
         ui.frames(3, window());
-        EXPECT_FALSE(hub().profile_view());
+        EXPECT_FALSE(page_record());
         EXPECT_FALSE(ui.find_text("@juno"));
         EXPECT_EQ(app().page, c.page);
         EXPECT_EQ(app().selected, c.app_open);
-        EXPECT_EQ(ui::highlighted_page(app()), c.app_open ? std::nullopt : std::optional(c.page));
+        EXPECT_EQ(lit(), c.app_open ? std::nullopt : std::optional(c.page));
     }
 }
 
@@ -122,10 +121,10 @@ TEST_F(ProfileExits, TheSidePanelLightsNoRowOnlyWhileTheProfileShows)
 {
     app().page = ui::Page::Stats;
     open(profiletest::juno);
-    EXPECT_EQ(ui::highlighted_page(app()), std::nullopt);
+    EXPECT_EQ(lit(), std::nullopt);
     // A profile the central area does not show (the server stopped) leaves the chosen page lit.
     with_state([](hub::HubState& s) { s.status = hub::ServerStatus::Stopped; });
-    EXPECT_EQ(ui::highlighted_page(app()), ui::Page::Stats);
+    EXPECT_EQ(lit(), ui::Page::Stats);
 }
 
 } // namespace

@@ -30,7 +30,7 @@ TEST_F(ProfileAgainstTheServer, OpenFromACommentAuthorThenLoadAndShowTheProfile)
     draw();
     ASSERT_TRUE(click("Juno")); // the author of the older comment
     apply();
-    ASSERT_TRUE(hub().profile_view());
+    ASSERT_TRUE(page_record());
     EXPECT_EQ(view().user, juno);
     ASSERT_TRUE(frames_until([&] { return ui.find_text("@juno") != nullptr; }));
     draw(); // the body's auto-sized parts settle

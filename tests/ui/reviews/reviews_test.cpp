@@ -19,6 +19,7 @@
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
 #include "support/app_fixture.hpp"
+#include "ui/frame.hpp"
 #include "ui/reviews/section.hpp"
 #include "ui/reviews/texts.hpp"
 #include "ui/toolkit/headless.hpp"
@@ -28,7 +29,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using hub::ReviewUi;
+using reviews::ReviewUi;
 using launcher::ReviewAction;
 
 TEST(ReviewTexts, PlayTimeNotes)
@@ -119,8 +120,19 @@ protected:
         with([](hub::HubState& s) { s.status = hub::ServerStatus::Reachable; });
     }
     hub::Hub& hub() { return *fx.app().hub; }
-    void act(ReviewAction::Variant a) { reviews::apply_review_action(fx.app(), ReviewAction{"starfall", std::move(a)}); }
-    ReviewUi ui() { return hub().find_review_ui("starfall").value_or(ReviewUi{}); }
+    // Through the window's drain, which keeps the section's record in `own`.
+    void act(ReviewAction::Variant a)
+    {
+        ui::apply_actions(fx.app(), own, {launcher::UiAction::Review{ReviewAction{"starfall", std::move(a)}}});
+    }
+    ReviewUi ui()
+    {
+        const auto it = own.game_page.reviews.find("starfall");
+        return it != own.game_page.reviews.end() ? it->second : ReviewUi{};
+    }
+    // "Post review" as the section pushes it: the editor's choice and text.
+    ReviewAction::Post post() { return {ui().recommend == ReviewUi::Recommend::Yes, ui().text}; }
+    ui::FrameUi own;
     hub::ReviewState state() { return with([](hub::HubState& s) { return s.reviews["starfall"]; }); }
     bool wait(const std::function<bool()>& done)
     {
@@ -143,11 +155,13 @@ protected:
 TEST_F(ReviewActions, PostBeforeTheUserIsKnownKeepsTheEditorAndSaysWhy)
 {
     load();
+    act(ReviewAction::Edit{true});
     act(ReviewAction::SetRecommend{true});
     act(ReviewAction::SetText{"Lovely  \n\n\n\nthing"});
-    act(ReviewAction::Post{});
+    act(post());
     EXPECT_EQ(ui().text, "Lovely  \n\n\n\nthing") << "nothing typed is lost";
     EXPECT_EQ(ui().recommend, ReviewUi::Recommend::Yes);
+    EXPECT_TRUE(ui().editing) << "nothing was sent: the editor stays";
     ASSERT_TRUE(state().save_status.failure());
     EXPECT_EQ(*state().save_status.failure(), reviews::profile_unknown_text);
     EXPECT_EQ(puts(), 0u);
@@ -159,7 +173,8 @@ TEST_F(ReviewActions, PostBeforeTheUserIsKnownKeepsTheEditorAndSaysWhy)
     me.user.id = 42;
     me.user.display_name = "Mae";
     with([&](hub::HubState& s) { s.me = me; });
-    act(ReviewAction::Post{});
+    act(post());
+    EXPECT_FALSE(ui().editing) << "the save went out: the editor closes";
     ASSERT_TRUE(state().mine);
     EXPECT_EQ(state().mine->body, "Lovely\n\n\nthing");
     ASSERT_TRUE(wait([&] { return !state().mine_pending; }));
@@ -212,7 +227,7 @@ TEST_F(ReviewActions, TheSectionDrawsNothingBeforeAPageAndTheFailureAfterIt)
         ui::Actions actions;
         for (int i = 0; i < 3; ++i) {
             actions.clear();
-            headless.frame_in_window([&](const toolkit::Context& ctx) { reviews::draw_section(fx.app(), ctx, 0, actions); });
+            headless.frame_in_window([&](const toolkit::Context& ctx) { reviews::draw_section(own.game_page.reviews, fx.app(), ctx, 0, actions); });
             test::apply_reads(fx.app(), actions);
         }
         return actions;
@@ -265,7 +280,7 @@ TEST_F(ReviewActions, ALongColumnLaysOutOnlyTheCardsInView)
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("reviews", nullptr, ImGuiWindowFlags_NoDecoration);
-        reviews::draw_section(fx.app(), ctx, 0, actions);
+        reviews::draw_section(own.game_page.reviews, fx.app(), ctx, 0, actions);
         ImGui::End();
         test::apply_reads(fx.app(), actions);
     };
@@ -319,7 +334,7 @@ TEST_F(ReviewActions, OtherPeoplesReviewsHaveTheReportMenuOnceTheUserIsKnown)
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("reviews", nullptr, ImGuiWindowFlags_NoDecoration);
-        reviews::draw_section(fx.app(), ctx, 0, actions);
+        reviews::draw_section(own.game_page.reviews, fx.app(), ctx, 0, actions);
         ImGui::End();
         test::apply_reads(fx.app(), actions);
     };

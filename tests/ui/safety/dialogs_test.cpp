@@ -14,6 +14,7 @@
 #include "support/app_fixture.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/safety/dialogs.hpp"
+#include "ui/safety/dialogs_state.hpp"
 #include "ui/safety/menus.hpp"
 #include "ui/toolkit/headless.hpp"
 
@@ -84,7 +85,8 @@ struct SafetyUi : ::testing::Test {
     }
     launcher::LauncherApp& app() { return fx.app(); }
     hub::Hub& hub() { return *app().hub; }
-    safety::Dialogs& dialogs() { return hub().safety_dialogs(); }
+    safety::Dialogs& dialogs() { return own; }
+    safety::Dialogs own; // the dialogs' record, as the window keeps it
     template <class F>
     void state(F&& f)
     {
@@ -92,7 +94,7 @@ struct SafetyUi : ::testing::Test {
     }
     toolkit::Headless::Draw draw()
     {
-        return [this](const toolkit::Context& ctx) { safety::draw_dialogs(app(), ctx, actions); };
+        return [this](const toolkit::Context& ctx) { safety::draw_dialogs(own, app(), ctx, actions); };
     }
     template <class A>
     const A* pushed(std::size_t i) const
@@ -143,9 +145,18 @@ TEST_F(SafetyUi, TheReportDialogsStates)
     ASSERT_TRUE(pushed<safety::SafetyAction::SetReason>(0));
     EXPECT_EQ(pushed<safety::SafetyAction::SetReason>(0)->reason, social::ReportReason::Spam);
 
-    // Sending: Escape leaves it open and the button reads "Sending…".
+    // Send carries the form as the dialog holds it.
     actions.clear();
     dialogs().report_form->reason = social::ReportReason::Spam;
+    ui.frames(2, draw());
+    ASSERT_TRUE(ui.text_rect("Send report"));
+    ui.click(ui.text_rect("Send report")->center(), draw());
+    const auto* send = pushed<safety::SafetyAction::SendReport>(0);
+    ASSERT_TRUE(send);
+    EXPECT_EQ(send->form, *dialogs().report_form);
+
+    // Sending: Escape leaves it open and the button reads "Sending…".
+    actions.clear();
     state([](hub::HubState& s) { s.report_sending = true; });
     ui.frames(2, draw());
     EXPECT_NE(ui.find_text("Sending…"), nullptr);

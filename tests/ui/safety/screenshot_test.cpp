@@ -12,6 +12,7 @@
 #include "support/app_fixture.hpp"
 #include "ui/party/dock.hpp"
 #include "ui/safety/dialogs.hpp"
+#include "ui/safety/dialogs_state.hpp"
 #include "support/screenshot.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/safety/suspended.hpp"
@@ -79,14 +80,15 @@ TEST_F(SuspendedScreenshot, ThePartyPanelAndAReportDialog)
         form.target = test::person(106, "Noor", true);
         form.kind = social::ReportKind::Comment;
         form.reason = social::ReportReason::Spam;
-        app.hub->safety_dialogs().report_form = form;
-        return [fx](const toolkit::Context& c) {
+        auto dialogs = std::make_shared<safety::Dialogs>();
+        dialogs->report_form = form;
+        return [fx, dialogs](const toolkit::Context& c) {
             ui::Actions actions;
             ImGui::SetNextWindowFocus();
             ImGui::BeginChild("dock", ImVec2(300, 0));
             party::draw_dock_section(fx->app(), *fx->app().hub, c, actions);
             ImGui::EndChild();
-            safety::draw_dialogs(fx->app(), c, actions);
+            safety::draw_dialogs(*dialogs, fx->app(), c, actions);
         };
     });
     ASSERT_TRUE(image) << image.error().to_string();

@@ -25,6 +25,7 @@
 #include "ui/style/style.hpp"
 #include "ui/toasts/card_text.hpp"
 #include "ui/toasts/draw.hpp"
+#include "ui/frame.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/memory.hpp"
 
@@ -410,6 +411,7 @@ struct NoticeAnswers : ::testing::Test {
     }
     launcher::LauncherApp& app() { return fx.app(); }
     hub::Hub& hub() { return *app().hub; }
+    ui::FrameUi own; // the window's records: the open profile page's among them
     void set_me(bool known)
     {
         hub().shared()->with([&](hub::HubState& s) {
@@ -427,14 +429,14 @@ struct NoticeAnswers : ::testing::Test {
         ui.frame([&](const toolkit::Context& ctx) {
             ui::Actions pushed;
             toasts::notice_stack(app(), ctx, pushed);
-            launcher::apply_actions(app(), std::move(pushed));
+            ui::apply_actions(app(), own, std::move(pushed));
         });
     }
     void show(Notice notice)
     {
         app().notices = {};
         app().selected.reset();
-        hub().profile_view().reset();
+        own.social.profile.reset();
         social.clear_log();
         toasts::show(app().notices, std::move(notice));
         frame();
@@ -444,7 +446,7 @@ struct NoticeAnswers : ::testing::Test {
     void click(ImVec2 at) { ui.click(at, [&](const toolkit::Context& ctx) {
         ui::Actions pushed;
         toasts::notice_stack(app(), ctx, pushed);
-        launcher::apply_actions(app(), std::move(pushed));
+        ui::apply_actions(app(), own, std::move(pushed));
     }); }
     bool click_text(std::string_view text)
     {
@@ -454,7 +456,7 @@ struct NoticeAnswers : ::testing::Test {
         return true;
     }
     bool leaving() { return app().notices.cards.size() == 1 && app().notices.cards[0].leaving(); }
-    std::optional<std::int64_t> profile_shown() { return hub().profile_view() ? std::optional(hub().profile_view()->user) : std::nullopt; }
+    std::optional<std::int64_t> profile_shown() { return own.social.profile ? std::optional(own.social.profile->user) : std::nullopt; }
     std::optional<std::string> app_shown()
     {
         if (!app().selected) return std::nullopt;

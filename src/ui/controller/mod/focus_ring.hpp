@@ -11,6 +11,10 @@
 #include "ui/controller/mod/pad_ui.hpp"
 #include "ui/forward.hpp"
 
+namespace ui {
+struct SocialUi;
+}
+
 namespace controller {
 
 struct HintEntry {
@@ -50,9 +54,11 @@ pad::PadFamily hint_family(const launcher::LauncherApp& app);
 float ring_radius(float animated_height);
 
 // Draws the ring, the keyboard hint and the hints bar, after everything else of the frame.
-void draw_pad_focus(const launcher::LauncherApp& app, const PadUi& pad, const toolkit::Context& ctx);
+void draw_pad_focus(const launcher::LauncherApp& app, const PadUi& pad, const toolkit::Context& ctx,
+                    bool profile_shown);
 
-// Empties the queue of pad actions into the frame's actions (closing an open profile page itself).
-void take_queued_pad_actions(launcher::LauncherApp& app, PadUi& pad, ui::Actions& actions);
+// Empties the queue of pad actions into the frame's actions (Back closes an open profile page in
+// `social` itself: it is the window's own record).
+void take_queued_pad_actions(const launcher::LauncherApp& app, PadUi& pad, ui::SocialUi& social, ui::Actions& actions);
 
 } // namespace controller

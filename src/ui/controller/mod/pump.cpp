@@ -426,11 +426,6 @@ std::vector<pad::NavEvent> drain_nav_events(const launcher::LauncherApp& app)
     return out;
 }
 
-bool profile_showing(const launcher::LauncherApp& app)
-{
-    return app.hub && app.hub->profile_view().has_value() && app.hub->is_active();
-}
-
 bool panel_showing(const launcher::LauncherApp& app) { return app.state.friends_open && app.hub && app.hub->is_active(); }
 
 std::optional<PrimaryAction> primary_action(const launcher::LauncherApp& app, std::size_t index)
@@ -448,7 +443,7 @@ std::optional<PrimaryAction> primary_action(const launcher::LauncherApp& app, st
     return PrimaryAction{now.label, std::move(*now.action)};
 }
 
-UiStateKey pad_ui_hash(const launcher::LauncherApp& app)
+UiStateKey pad_ui_hash(const launcher::LauncherApp& app, bool profile_shown)
 {
     std::string bytes;
     util::append_u64(bytes, app.selected ? 1 : 0);
@@ -456,7 +451,7 @@ UiStateKey pad_ui_hash(const launcher::LauncherApp& app)
     static constexpr const char* page_texts[] = {"Home", "Store", "Stats", "Storage", "Hq"};
     bytes += page_texts[static_cast<int>(app.page)];
     bytes.push_back(static_cast<char>(0xFF));
-    const bool profile = profile_showing(app);
+    const bool profile = profile_shown;
     bytes.push_back(profile ? 1 : 0);
     util::append_u64(bytes, app.app_settings ? 1 : 0);
     if (app.app_settings) {
@@ -495,7 +490,8 @@ bool summon_launcher(launcher::LauncherApp& app, const toolkit::Context& ctx)
     return true;
 }
 
-void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, const toolkit::Context& ctx, toolkit::RawInput& raw)
+void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, const toolkit::Context& ctx, toolkit::RawInput& raw,
+                     bool profile_shown)
 {
     // A live pad view shown in the last frame keeps the reader polling fast.
     if (app.pads) app.pads->set_live(app.pad_view_requested);
@@ -504,7 +500,7 @@ void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, const toolkit::Cont
     world.events = drain_nav_events(app);
     world.wizard = app.wizard.has_value();
     world.running = app.presence.any_running();
-    world.key = pad_ui_hash(app);
+    world.key = pad_ui_hash(app, profile_shown);
     world.big_picture = app.big_picture != nullptr;
     world.over_game = app.big_picture && app.big_picture->outside.has_value();
     world.summon_launcher = [&] { return summon_launcher(app, ctx); };

@@ -32,13 +32,15 @@ struct PumpWorld {
 // Steps of the frame from the window-focus filter on: guide rules, then the main window.
 void pump(PadUi& pad, const toolkit::Context& ctx, toolkit::RawInput& raw, PumpWorld& world, Clock::time_point now);
 
-// The whole frame's pump for the application (draining its reader, its games, its pages).
-void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, const toolkit::Context& ctx, toolkit::RawInput& raw);
+// The whole frame's pump for the application (draining its reader, its games, its pages);
+// `profile_shown`: the open profile page fills the central area.
+void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, const toolkit::Context& ctx, toolkit::RawInput& raw,
+                     bool profile_shown);
 
 // Every event waiting in the reader's channel, without waiting.
 std::vector<pad::NavEvent> drain_nav_events(const launcher::LauncherApp& app);
 
-UiStateKey pad_ui_hash(const launcher::LauncherApp& app);
+UiStateKey pad_ui_hash(const launcher::LauncherApp& app, bool profile_shown);
 
 // The open app's main action now: its label and the action (stop, install, update or play).
 struct PrimaryAction {
@@ -47,8 +49,6 @@ struct PrimaryAction {
 };
 std::optional<PrimaryAction> primary_action(const launcher::LauncherApp& app, std::size_t index);
 
-// A profile page is open in the hub and the hub is reachable or unreachable.
-bool profile_showing(const launcher::LauncherApp& app);
 // The friends panel is open and the hub is reachable or unreachable.
 bool panel_showing(const launcher::LauncherApp& app);
 

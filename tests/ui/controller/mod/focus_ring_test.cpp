@@ -3,6 +3,9 @@
 #include <imgui_internal.h>
 
 #include "main/app.hpp"
+#include "social/hub/hub.hpp"
+#include "social/hub/shared.hpp"
+#include "social/hub/state.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/controller/mod/focus_ring.hpp"
 #include "ui/controller/mod/pump.hpp"
@@ -135,7 +138,7 @@ protected:
             ImGui::SetCursorScreenPos(ImVec2(200, 200));
             ImGui::Button("Play", ImVec2(100, 40));
             button = ImGui::GetItemID();
-            controller::draw_pad_focus(fx.app(), pad, ctx);
+            controller::draw_pad_focus(fx.app(), pad, ctx, false);
         });
     }
 };
@@ -204,7 +207,8 @@ TEST_F(PadFrame, QueuedActionsBecomeInterfaceActions)
         fx.app().page = c.page;
         pad.pad_actions = c.queued;
         ui::Actions actions;
-        controller::take_queued_pad_actions(fx.app(), pad, actions);
+        ui::SocialUi social;
+        controller::take_queued_pad_actions(fx.app(), pad, social, actions);
         std::vector<std::string> got;
         for (const UiAction& a : actions) got.push_back(describe(a));
         EXPECT_EQ(got, c.expected) << c.name;
@@ -216,21 +220,50 @@ TEST_F(PadFrame, TheUiStateKey)
 {
     fx.set_apps({test::sample_app("alpha", "Alpha")});
     fx.app().apps[0].newest = test::sample_build("alpha", "1.0");
-    const auto home = controller::pad_ui_hash(fx.app());
+    const auto home = controller::pad_ui_hash(fx.app(), false);
     EXPECT_FALSE(home.can_go_back);
     EXPECT_FALSE(home.primary_action);
     EXPECT_FALSE(home.panel_open);
-    EXPECT_EQ(controller::pad_ui_hash(fx.app()).hash, home.hash);
+    EXPECT_EQ(controller::pad_ui_hash(fx.app(), false).hash, home.hash);
     fx.app().page = launcher::Page::Store;
-    const auto store = controller::pad_ui_hash(fx.app());
+    const auto store = controller::pad_ui_hash(fx.app(), false);
     EXPECT_TRUE(store.can_go_back);
     EXPECT_NE(store.hash, home.hash);
     fx.app().selected = 0;
-    const auto page = controller::pad_ui_hash(fx.app());
+    const auto page = controller::pad_ui_hash(fx.app(), false);
     EXPECT_EQ(page.primary_action, "Install");
     EXPECT_NE(page.hash, store.hash);
     fx.app().app_settings = "alpha";
-    EXPECT_NE(controller::pad_ui_hash(fx.app()).hash, page.hash);
+    EXPECT_NE(controller::pad_ui_hash(fx.app(), false).hash, page.hash);
+}
+
+TEST_F(PadFrame, AnOpenProfileIsWhatBackLeavesFirst)
+{
+    fx.set_apps({test::sample_app("alpha", "Alpha")});
+    fx.app().apps[0].newest = test::sample_build("alpha", "1.0");
+    fx.app().hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>(); }, "", util::Repaint{});
+    fx.app().hub->shared()->with([](hub::HubState& s) { s.status = hub::ServerStatus::Reachable; });
+    ui::SocialUi social;
+    reviews::SectionStates editors;
+    ui::follow_hub(social, editors, fx.app());
+    social.profile = profile::PageState{.user = 7};
+    fx.app().selected = 0; // the profile covers the app page it was opened from
+
+    const auto app_page = controller::pad_ui_hash(fx.app(), false);
+    const auto key = controller::pad_ui_hash(fx.app(), ui::shows_profile(social, fx.app()));
+    EXPECT_TRUE(key.can_go_back);
+    EXPECT_FALSE(key.primary_action) << "the profile shows, not the app page";
+    EXPECT_NE(key.hash, app_page.hash);
+
+    pad.pad_actions = {PadAction::Primary, PadAction::Back};
+    ui::Actions actions;
+    controller::take_queued_pad_actions(fx.app(), pad, social, actions);
+    EXPECT_TRUE(actions.empty()) << "no install under a profile; Back closes it in place";
+    EXPECT_FALSE(social.profile);
+    pad.pad_actions = {PadAction::Back};
+    controller::take_queued_pad_actions(fx.app(), pad, social, actions);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_TRUE(actions[0].is<UiAction::OpenApp>());
 }
 
 TEST_F(PadFrame, TheGlyphSettingForcesAFamily)
@@ -258,7 +291,7 @@ protected:
             toolkit::with_raw_input(ctx, [&](toolkit::RawInput& raw) {
                 controller::PumpWorld world;
                 world.events = std::exchange(pending, {});
-                world.key = controller::pad_ui_hash(fx.app());
+                world.key = controller::pad_ui_hash(fx.app(), false);
                 controller::pump(own.pad, ctx, raw, world, ctx.now());
             });
         });

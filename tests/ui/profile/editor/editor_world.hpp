@@ -15,6 +15,7 @@
 #include "fakes/fake_social.hpp"
 #include "main/app.hpp"
 #include "main/social_actions.hpp"
+#include "ui/frame.hpp"
 #include "social/avatars.hpp"
 #include "social/catalog.hpp"
 #include "social/hub/hub.hpp"
@@ -51,7 +52,7 @@ inline social::EarnedBadge badge(std::string id, std::string kind, std::optional
 
 // Mae signed in on her own profile page: four apps, her profile with four badges, the catalogue
 // and the gamerpic packs as the hub fetched them from the sample world.
-inline void open_own_profile(::test::AppFixture& fx)
+inline void open_own_profile(::test::AppFixture& fx, ui::FrameUi& own)
 {
     fx.set_apps({::test::sample_app("starfall", "Starfall"), ::test::sample_app("pixel-forge", "Pixel Forge"),
                  ::test::sample_app("orbit", "Orbit Run"), ::test::sample_app("tides", "Tides")});
@@ -70,8 +71,8 @@ inline void open_own_profile(::test::AppFixture& fx)
         s.avatars = *packs;
         s.avatars_fetched_at = hub::Clock::now() + std::chrono::hours(1); // no fetch while the test runs
     });
-    hub.profile_view() = hub::ProfileView{};
-    hub.profile_view()->user = 42;
+    ui::follow_hub(own.social, own.game_page.reviews, fx.app());
+    own.social.profile = profile::PageState{.user = 42};
 }
 
 struct EditorWorld {
@@ -81,6 +82,7 @@ struct EditorWorld {
     std::unique_ptr<::test::AppFixture> fx;
     std::unique_ptr<::test::ScopedEnv> social_url;
     launcher::Actions actions;
+    ui::FrameUi own; // the window's records, the open profile page's among them
 
     EditorWorld()
     {
@@ -88,26 +90,21 @@ struct EditorWorld {
         fx = std::make_unique<::test::AppFixture>(ui.ctx(), ::test::token_config(gitlab.url()));
         social_url = std::make_unique<::test::ScopedEnv>("OVRA_SOCIAL_URL", social.url());
         app().reload_config();
-        open_own_profile(*fx);
+        open_own_profile(*fx, own);
     }
 
     launcher::LauncherApp& app() { return fx->app(); }
     hub::Hub& hub() { return *app().hub; }
-    hub::ProfileDraft& draft() { return *hub().profile_view()->editor; }
+    hub::ProfileDraft& draft() { return *own.social.profile->editor; }
     social::Profile me() { return *hub().me(); }
 
-    // Performs the actions the frame pushed, as the drain does, and forgets them.
+    // Performs the actions the frame pushed, as the window's drain does, and forgets them.
     void apply()
     {
-        for (auto& action : actions)
-            if (auto* social_action = std::get_if<launcher::UiAction::Social>(&action.action))
-                friends::handle_social_action(app(), social_action->social);
+        ui::apply_actions(app(), own, std::move(actions));
         actions.clear();
     }
-    void edit()
-    {
-        friends::handle_social_action(app(), launcher::SocialAction{launcher::SocialAction::EditProfile{}});
-    }
+    void edit() { ui::apply_actions(app(), own, {launcher::UiAction::Social{launcher::SocialAction::EditProfile{}}}); }
 
     // The editor card as the profile page holds it.
     toolkit::Headless::Draw card()

@@ -33,7 +33,7 @@ struct SaveFlow : ::testing::Test, EditorWorld {
 TEST_F(SaveFlow, EditThenSaveSendsTheCheckedBodyWithItsNulls)
 {
     edit();
-    ASSERT_TRUE(hub().profile_view()->editor);
+    ASSERT_TRUE(own.social.profile->editor);
     EXPECT_EQ(draft(), hub::profile_draft(me()));
 
     draft().display_name = "  Mae Lin ";
@@ -121,7 +121,7 @@ TEST_F(SaveFlow, AFailedSaveKeepsEverythingTypedAndSaysWhy)
     const auto status = wait_for_save();
     ASSERT_EQ(status.kind, Kind::Failed);
     EXPECT_EQ(status.error, "That display name isn't allowed.");
-    ASSERT_TRUE(hub().profile_view()->editor);
+    ASSERT_TRUE(own.social.profile->editor);
     EXPECT_EQ(draft(), typed) << "nothing typed is lost";
     EXPECT_EQ(me().user.display_name, "Mae") << "the saved profile stays as it was";
 
@@ -169,17 +169,17 @@ TEST_F(SaveFlow, CancelDropsTheDraftAndEditingAgainStartsFresh)
     ASSERT_EQ(wait_for_save().kind, Kind::Failed);
     click_text("Cancel");
     apply();
-    EXPECT_FALSE(hub().profile_view()->editor);
+    EXPECT_FALSE(own.social.profile->editor);
     EXPECT_EQ(patches().size(), 1u) << "cancel sends nothing";
 
     edit();
-    ASSERT_TRUE(hub().profile_view()->editor);
+    ASSERT_TRUE(own.social.profile->editor);
     EXPECT_EQ(draft(), hub::profile_draft(me()));
     EXPECT_EQ(hub().profile_save_status().kind, Kind::Idle) << "the old failure is forgotten";
     // Editing without a profile page open keeps nothing.
-    hub().profile_view().reset();
+    own.social.profile.reset();
     edit();
-    EXPECT_FALSE(hub().profile_view());
+    EXPECT_FALSE(own.social.profile);
 }
 
 TEST_F(SaveFlow, ABrokenRuleShowsItsSentenceAndSaveStaysOff)

@@ -38,6 +38,7 @@ struct World {
     std::unique_ptr<test::AppFixture> fx;
     std::unique_ptr<test::ScopedEnv> social_url;
     launcher::Actions actions;
+    ui::FrameUi own;
 
     explicit World(const toolkit::Context& ctx)
     {
@@ -45,7 +46,7 @@ struct World {
         fx = std::make_unique<test::AppFixture>(ctx, test::token_config(gitlab.url()));
         social_url = std::make_unique<test::ScopedEnv>("OVRA_SOCIAL_URL", social.url());
         fx->app().reload_config();
-        editor_test::open_own_profile(*fx);
+        editor_test::open_own_profile(*fx, own);
         hub::Hub& hub = *fx->app().hub;
         fx->app().apps[0].art_images[art::index(art::ArtKind::Hero)] = gradient(480, 155, {40, 60, 140}, {230, 120, 60});
         hub.shared()->with([](hub::HubState& s) {
@@ -53,8 +54,8 @@ struct World {
             s.images["http://127.0.0.1:1/avatars/owl.png"] = hub::ImageReady{gradient(64, 64, {90, 90, 200}, {30, 30, 90})};
             s.images["http://127.0.0.1:1/avatars/pilot.png"] = hub::ImageReady{gradient(64, 64, {60, 200, 160}, {20, 90, 80})};
         });
-        friends::handle_social_action(fx->app(), launcher::SocialAction{launcher::SocialAction::EditProfile{}});
-        hub::ProfileDraft& draft = *hub.profile_view()->editor;
+        ui::apply_actions(fx->app(), own, {launcher::UiAction::Social{launcher::SocialAction::EditProfile{}}});
+        hub::ProfileDraft& draft = *own.social.profile->editor;
         draft.accent_color = "#36b3a8";
         draft.avatar_frame = "silver";
         draft.featured_badges = {"e-owl", "e-host"};
@@ -67,7 +68,7 @@ struct World {
     {
         hub::Hub& hub = *fx->app().hub;
         const social::Profile me = *hub.me();
-        hub::ProfileDraft& draft = *hub.profile_view()->editor;
+        hub::ProfileDraft& draft = *own.social.profile->editor;
         // Three views of one card: its top, its middle and its end.
         const ImVec2 avail = ImGui::GetContentRegionAvail();
         const float width = (avail.x - 32) / 3;

@@ -1,5 +1,6 @@
 #pragma once
-// The open profile page's state, held by the hub from frame to frame (none: no profile open).
+// The open profile page's own record, kept by the window from frame to frame (none: no profile
+// open).
 
 #include <cstdint>
 #include <optional>
@@ -7,7 +8,7 @@
 
 #include "social/hub/profile_draft.hpp"
 
-namespace hub {
+namespace profile {
 
 // The comment wall's own state.
 struct WallState {
@@ -15,13 +16,13 @@ struct WallState {
     bool operator==(const WallState&) const = default;
 };
 
-struct ProfileView {
+struct PageState {
     WallState wall;
     std::string comment_draft;
-    std::optional<ProfileDraft> editor; // present while the user edits their own profile
+    std::optional<hub::ProfileDraft> editor; // present while the user edits their own profile
     std::int64_t user = 0;
     bool jump_to_wall = false;
-    bool operator==(const ProfileView&) const = default;
+    bool operator==(const PageState&) const = default;
 };
 
-} // namespace hub
+} // namespace profile
