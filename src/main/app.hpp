@@ -26,6 +26,7 @@
 #include "disk/sizes.hpp"
 #include "gitlab/client.hpp"
 #include "records/jobs.hpp"
+#include "main/core_view.hpp"
 #include "main/launch.hpp"
 #include "records/state.hpp"
 #include "main/window_link.hpp"
