@@ -70,7 +70,8 @@ void centred_text(const toolkit::Context& ctx, std::string_view text, toolkit::F
     ImGui::PopStyleColor();
 }
 
-void draw_chosen_page(FrameUi& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void draw_chosen_page(FrameUi& own, const launcher::LauncherApp& app, const launcher::CoreView& core,
+                      const toolkit::Context& ctx, Actions& actions)
 {
     const ImVec2 min = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
@@ -78,7 +79,7 @@ void draw_chosen_page(FrameUi& own, const launcher::LauncherApp& app, const tool
     switch (app.page) {
     case Page::Home: library::recently_played_list(own.library_pages, app, ctx, actions); break;
     case Page::Store: library::apps_page(own.library_pages, app, ctx, actions); break;
-    case Page::Stats: stats::draw_page(app, ctx, actions); break;
+    case Page::Stats: stats::draw_page(core, ctx, actions); break;
     case Page::Storage: storage::draw_page(app, ctx, actions); break;
     case Page::Hq: hq::draw_page(app, ctx, actions); break;
     }
@@ -94,7 +95,8 @@ bool shows_profile(const launcher::LauncherApp& app)
     return status == hub::ServerStatus::Reachable || status == hub::ServerStatus::Unreachable;
 }
 
-void draw_ready(FrameUi& own, launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void draw_ready(FrameUi& own, launcher::LauncherApp& app, const launcher::CoreView& core, const toolkit::Context& ctx,
+                Actions& actions)
 {
     if (shows_profile(app)) {
         forget_app_settings_window();
@@ -121,7 +123,7 @@ void draw_ready(FrameUi& own, launcher::LauncherApp& app, const toolkit::Context
         forget_app_settings_window();
         return;
     }
-    draw_chosen_page(own, app, ctx, actions);
+    draw_chosen_page(own, app, core, ctx, actions);
 }
 
 // A line of the source excerpt a parse error quotes: "  |", "2 | x = [", "  |     ^".
@@ -211,6 +213,7 @@ void page_router(FrameUi& own, launcher::LauncherApp& app, const toolkit::Contex
     const ImVec2 size = ImGui::GetWindowSize();
     controller::store_content_rect(ctx, Rect{origin, ImVec2(origin.x + size.x, origin.y + size.y)});
     if (!app.library.is<LibraryState::Ready>()) forget_app_settings_window();
+    const launcher::CoreView core = launcher::core_view(app);
     std::visit(
         [&](auto& state) {
             using S = std::decay_t<decltype(state)>;
@@ -226,7 +229,7 @@ void page_router(FrameUi& own, launcher::LauncherApp& app, const toolkit::Contex
             } else if constexpr (std::is_same_v<S, LibraryState::Failed>) {
                 message_card(ctx, "Couldn't load the library", state.message, std::string("Retry"), actions, true);
             } else {
-                draw_ready(own, app, ctx, actions);
+                draw_ready(own, app, core, ctx, actions);
             }
         },
         app.library.state);
