@@ -95,6 +95,7 @@ void apply_frame_actions(launcher::LauncherApp& app, const toolkit::Context& ctx
 void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx, Actions first)
 {
     Actions actions = std::move(first);
+    const launcher::CoreView core = launcher::core_view(app);
     controller::take_queued_pad_actions(app, own.pad, actions);
     // While the account is suspended its screen is all the window shows.
     if (safety::draw_suspended_screen(app, ctx, actions)) {
@@ -126,7 +127,7 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     storage::draw_dialogs(app, ctx, actions);
     safety::draw_dialogs(app, ctx, actions);
     patch_notes::draw_popup(app, ctx, actions);
-    help::show_help_window(app, ctx, actions);
+    help::show_help_window(core, app.server_info, ctx, actions);
     controllers::controllers_window(app, ctx, actions);
     controller::draw_pad_focus(app, own.pad, ctx);
     // What the actions change is drawn by the next frames: a page that just appeared lays out its

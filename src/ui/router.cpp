@@ -220,9 +220,9 @@ void page_router(FrameUi& own, launcher::LauncherApp& app, const toolkit::Contex
             if constexpr (std::is_same_v<S, LibraryState::ConfigError>) {
                 message_card(ctx, "Config error", state.message, std::nullopt, actions);
             } else if constexpr (std::is_same_v<S, LibraryState::SignedOut>) {
-                account::draw_signed_out(app, ctx, state.message, actions);
+                account::draw_signed_out(core, app.server_info, ctx, state.message, actions);
             } else if constexpr (std::is_same_v<S, LibraryState::SigningIn>) {
-                account::draw_signing_in(app, ctx, state.url, actions);
+                account::draw_signing_in(ctx, state.url, actions);
             } else if constexpr (std::is_same_v<S, LibraryState::Loading>) {
                 paint_spinner(ctx, ImGui::GetWindowDrawList(), ImVec2(origin.x + size.x / 2, origin.y + size.y / 2),
                               14, ui::style::text_secondary);
