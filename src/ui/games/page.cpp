@@ -216,7 +216,7 @@ void app_page_body(PageState& own, const launcher::LauncherApp& app, const toolk
     if (index >= app.apps.size()) return;
     const launcher::LibraryEntry& entry = app.apps[index];
     app_action_button(app, ctx, index, installed_version, update_available, actions);
-    rollback::draw_pinned_banner(app, ctx, index, installed_version, actions);
+    rollback::draw_pinned_banner(launcher::core_view(app), ctx, index, installed_version, actions);
     space(28);
     if (const auto* failed = std::get_if<launcher::InstallJob::Failed>(&entry.job.state)) {
         problem_card(ctx, failed->message, entry, app, actions);
