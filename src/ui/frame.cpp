@@ -123,10 +123,10 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     friends::draw_dock(app, ctx, actions);
     draft_dialog(waiting_drafts(app), ctx, actions);
     if (ready) toasts::notice_stack(app, ctx, actions);
-    whats_new::window(app, ctx, actions);
+    whats_new::window(app.whats_new, ctx, actions);
     storage::draw_dialogs(app, ctx, actions);
     safety::draw_dialogs(app, ctx, actions);
-    patch_notes::draw_popup(app, ctx, actions);
+    patch_notes::draw_popup({core, app.patch_notes}, app.selected, app.whats_new, ctx, actions);
     help::show_help_window(core, app.server_info, ctx, actions);
     controllers::controllers_window(app, ctx, actions);
     controller::draw_pad_focus(app, own.pad, ctx);
