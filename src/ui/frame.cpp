@@ -96,6 +96,7 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
 {
     Actions actions = std::move(first);
     const launcher::CoreView core = launcher::core_view(app);
+    const storage::View storage_view{core, app.sizes, app.storage, app.depth_tools, app.uninstall_prompt};
     controller::take_queued_pad_actions(app, own.pad, actions);
     // While the account is suspended its screen is all the window shows.
     if (safety::draw_suspended_screen(app, ctx, actions)) {
@@ -111,7 +112,7 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     if (app.big_picture) {
         for (UiAction& action : bigpicture::frame(app, ctx, own.pad.big_picture_events))
             actions.push_back(std::move(action));
-        storage::draw_dialogs(app, ctx, actions);
+        storage::draw_dialogs(storage_view, ctx, actions);
         if (!actions.empty()) ctx.request_repaint();
         apply_frame_actions(app, ctx, std::move(actions));
         return;
@@ -124,7 +125,7 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     draft_dialog(waiting_drafts(app), ctx, actions);
     if (ready) toasts::notice_stack(app, ctx, actions);
     whats_new::window(app.whats_new, ctx, actions);
-    storage::draw_dialogs(app, ctx, actions);
+    storage::draw_dialogs(storage_view, ctx, actions);
     safety::draw_dialogs(app, ctx, actions);
     patch_notes::draw_popup({core, app.patch_notes}, app.selected, app.whats_new, ctx, actions);
     help::show_help_window(core, app.server_info, ctx, actions);

@@ -80,7 +80,9 @@ void draw_chosen_page(FrameUi& own, const launcher::LauncherApp& app, const laun
     case Page::Home: library::recently_played_list(own.library_pages, app, ctx, actions); break;
     case Page::Store: library::apps_page(own.library_pages, app, ctx, actions); break;
     case Page::Stats: stats::draw_page(core, ctx, actions); break;
-    case Page::Storage: storage::draw_page(app, ctx, actions); break;
+    case Page::Storage:
+        storage::draw_page({core, app.sizes, app.storage, app.depth_tools, app.uninstall_prompt}, ctx, actions);
+        break;
     case Page::Hq: hq::draw_page(app, ctx, actions); break;
     }
     if (app.page != Page::Storage) page_update_controls(app, ctx, page, actions);
