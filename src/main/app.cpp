@@ -148,12 +148,7 @@ std::array<float, 4> LauncherApp::background_color() const
     return {8 / 255.f, 8 / 255.f, 8 / 255.f, 180 / 255.f};
 }
 
-std::optional<std::size_t> LauncherApp::index_of(const std::string& app) const
-{
-    for (std::size_t i = 0; i < apps.size(); ++i)
-        if (apps[i].app.id == app) return i;
-    return std::nullopt;
-}
+std::optional<std::size_t> LauncherApp::index_of(const std::string& app) const { return core_view(*this).index_of(app); }
 
 void LauncherApp::reload_config()
 {

@@ -26,6 +26,7 @@
 #include "disk/sizes.hpp"
 #include "gitlab/client.hpp"
 #include "records/jobs.hpp"
+#include "main/core_view.hpp"
 #include "main/launch.hpp"
 #include "records/state.hpp"
 #include "main/window_link.hpp"
@@ -39,6 +40,7 @@
 #include "social/hub/hub.hpp"
 #include "main/actions.hpp"
 #include "main/library_state.hpp"
+#include "main/server_info_slot.hpp"
 #include "storage/state.hpp"
 #include "toasts/stack.hpp"
 #include "util/fetch.hpp"
@@ -59,24 +61,6 @@ namespace launcher {
 // App ids whose launch thread runs, shared with those threads (the launch code's own set, so the
 // launch thread can take its app out when it ends).
 using BusySet = Launching;
-
-// The help window's one-time server-information request: the support address the server
-// announced. Idle until the first opening with a usable social server; never asked again.
-struct ServerInfoSlot {
-    std::mutex mutex;
-    util::Fetch<std::string> support_email;
-};
-
-struct ServerInfo {
-    std::shared_ptr<ServerInfoSlot> slot = std::make_shared<ServerInfoSlot>();
-    bool help_open = false;
-    // Whether the request was made in this run.
-    bool requested() const
-    {
-        std::lock_guard lock(slot->mutex);
-        return !slot->support_email.idle();
-    }
-};
 
 // Notices held back while do-not-disturb is on, shown together once it ends.
 struct DndState {

@@ -173,10 +173,7 @@ void LauncherApp::uninstall(std::size_t app)
 
 bool LauncherApp::is_busy(const std::string& app) const { return busy->contains(app); }
 
-bool needs_install(const LauncherApp& app, const LibraryEntry& entry)
-{
-    return entry.newest && !app.installed_version(entry.app.id);
-}
+bool needs_install(const LauncherApp& app, const LibraryEntry& entry) { return needs_install(core_view(app), entry); }
 
 void LauncherApp::check_installed_programs()
 {
@@ -188,15 +185,12 @@ void LauncherApp::check_installed_programs()
 
 std::optional<std::string> LauncherApp::installed_version(const std::string& app) const
 {
-    auto installed = state.installed.find(app);
-    if (installed == state.installed.end() || missing_programs.contains(app)) return std::nullopt;
-    return installed->second.version;
+    return core_view(*this).installed_version(app);
 }
 
 std::optional<std::string> installed_version(const LauncherApp& app, std::size_t index)
 {
-    if (index >= app.apps.size()) return std::nullopt;
-    return app.installed_version(app.apps[index].app.id);
+    return core_view(app).installed_version(index);
 }
 
 std::vector<std::size_t> display_order(const LauncherApp& app)

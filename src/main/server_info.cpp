@@ -1,5 +1,7 @@
 #include "main/server_info.hpp"
 
+#include "main/app.hpp"
+
 #include <chrono>
 #include <cstdio>
 #include <exception>

@@ -7,7 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "main/app.hpp"
+#include "main/server_info_slot.hpp"
+
+namespace launcher {
+class LauncherApp;
+}
 
 namespace help {
 

@@ -82,13 +82,15 @@ std::vector<UiAction> show_storage(LauncherApp& app)
 
 } // namespace
 
-bool any_job_in_flight(const launcher::LauncherApp& app)
+bool any_job_in_flight(const std::vector<launcher::LibraryEntry>& apps)
 {
-    return std::any_of(app.apps.begin(), app.apps.end(), [](const launcher::LibraryEntry& entry) {
+    return std::any_of(apps.begin(), apps.end(), [](const launcher::LibraryEntry& entry) {
         return entry.job.is<launcher::InstallJob::Downloading>() || entry.job.is<launcher::InstallJob::Installing>() ||
                entry.job.is<launcher::InstallJob::Uninstalling>();
     });
 }
+
+bool any_job_in_flight(const launcher::LauncherApp& app) { return any_job_in_flight(app.apps); }
 
 std::optional<DiskFigures> app_disk_figures(launcher::LauncherApp& app)
 {

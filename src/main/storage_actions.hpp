@@ -12,7 +12,8 @@
 
 namespace launcher {
 class LauncherApp;
-}
+struct LibraryEntry;
+} // namespace launcher
 
 namespace storage {
 
@@ -23,6 +24,7 @@ std::vector<launcher::UiAction> handle_action(launcher::LauncherApp& app, const 
 std::optional<launcher::UiAction> check_space_before_install(launcher::LauncherApp& app, launcher::UiAction action);
 
 // Any app downloading, installing or uninstalling.
+bool any_job_in_flight(const std::vector<launcher::LibraryEntry>& apps);
 bool any_job_in_flight(const launcher::LauncherApp& app);
 // Of the install folder and the folder downloads are written to, cached for a few seconds.
 std::optional<DiskFigures> app_disk_figures(launcher::LauncherApp& app);

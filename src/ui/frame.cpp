@@ -104,6 +104,8 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     Actions actions = std::move(first);
     // The social pages' records of a hub that is gone are dropped before anything reads them.
     follow_hub(own.social, own.game_page.reviews, app);
+    const launcher::CoreView core = launcher::core_view(app);
+    const storage::View storage_view{core, app.sizes, app.storage, app.depth_tools, app.uninstall_prompt};
     controller::take_queued_pad_actions(app, own.pad, own.social, actions);
     // While the account is suspended its screen is all the window shows.
     if (safety::draw_suspended_screen(app, ctx, actions)) {
@@ -119,7 +121,7 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     if (app.big_picture) {
         for (UiAction& action : bigpicture::frame(app, ctx, own.pad.big_picture_events))
             actions.push_back(std::move(action));
-        storage::draw_dialogs(app, ctx, actions);
+        storage::draw_dialogs(storage_view, ctx, actions);
         if (!actions.empty()) ctx.request_repaint();
         apply_frame_actions(app, own, ctx, std::move(actions));
         return;
@@ -131,11 +133,11 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     friends::draw_dock(own.social, app, ctx, actions);
     draft_dialog(waiting_drafts(app), ctx, actions);
     if (ready) toasts::notice_stack(app, ctx, actions);
-    whats_new::window(app, ctx, actions);
-    storage::draw_dialogs(app, ctx, actions);
+    whats_new::window(app.whats_new, ctx, actions);
+    storage::draw_dialogs(storage_view, ctx, actions);
     safety::draw_dialogs(own.social.safety, app, ctx, actions);
-    patch_notes::draw_popup(app, ctx, actions);
-    help::show_help_window(app, ctx, actions);
+    patch_notes::draw_popup({core, app.patch_notes}, app.selected, app.whats_new, ctx, actions);
+    help::show_help_window(core, app.server_info, ctx, actions);
     controllers::controllers_window(app, ctx, actions);
     controller::draw_pad_focus(app, own.pad, ctx, shows_profile(own.social, app));
     // What the actions change is drawn by the next frames: a page that just appeared lays out its

@@ -20,8 +20,15 @@
 namespace ui {
 
 // What the pages keep between frames (each page's own record: a carousel's place, a field's
-// buffer), owned by the window. The application holds what the pages show; a page reads it and
-// its own record here, and pushes actions. Animation values stay in the toolkit's per-id memory.
+// buffer), owned by the window. The application holds what the pages show; a page reads the
+// core's view of it (launcher::CoreView, built once per frame) and its own record here, and
+// pushes actions. Animation values stay in the toolkit's per-id memory.
+//
+// The interface's own choices that the core's drain still writes (the page and the open app
+// page, the search and the store filters, the maintainer settings window, the uninstall
+// confirmation, the people search, the leaderboards' choices, the controllers window's target,
+// pad and live view, big picture's record, the help window's opening) belong in this record,
+// each with its handler on the interface's side of the drain.
 struct FrameUi {
     SidePanelState side_panel;
     library::PagesState library_pages;

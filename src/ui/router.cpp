@@ -70,7 +70,8 @@ void centred_text(const toolkit::Context& ctx, std::string_view text, toolkit::F
     ImGui::PopStyleColor();
 }
 
-void draw_chosen_page(FrameUi& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void draw_chosen_page(FrameUi& own, const launcher::LauncherApp& app, const launcher::CoreView& core,
+                      const toolkit::Context& ctx, Actions& actions)
 {
     const ImVec2 min = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
@@ -78,14 +79,17 @@ void draw_chosen_page(FrameUi& own, const launcher::LauncherApp& app, const tool
     switch (app.page) {
     case Page::Home: library::recently_played_list(own.library_pages, app, ctx, actions); break;
     case Page::Store: library::apps_page(own.library_pages, app, ctx, actions); break;
-    case Page::Stats: stats::draw_page(app, ctx, actions); break;
-    case Page::Storage: storage::draw_page(app, ctx, actions); break;
+    case Page::Stats: stats::draw_page(core, ctx, actions); break;
+    case Page::Storage:
+        storage::draw_page({core, app.sizes, app.storage, app.depth_tools, app.uninstall_prompt}, ctx, actions);
+        break;
     case Page::Hq: hq::draw_page(app, ctx, actions); break;
     }
     if (app.page != Page::Storage) page_update_controls(app, ctx, page, actions);
 }
 
-void draw_ready(FrameUi& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void draw_ready(FrameUi& own, const launcher::LauncherApp& app, const launcher::CoreView& core,
+                const toolkit::Context& ctx, Actions& actions)
 {
     if (shows_profile(own.social, app)) {
         forget_app_settings_window();
@@ -112,7 +116,7 @@ void draw_ready(FrameUi& own, const launcher::LauncherApp& app, const toolkit::C
         forget_app_settings_window();
         return;
     }
-    draw_chosen_page(own, app, ctx, actions);
+    draw_chosen_page(own, app, core, ctx, actions);
 }
 
 // A line of the source excerpt a parse error quotes: "  |", "2 | x = [", "  |     ^".
@@ -202,22 +206,23 @@ void page_router(FrameUi& own, const launcher::LauncherApp& app, const toolkit::
     const ImVec2 size = ImGui::GetWindowSize();
     controller::store_content_rect(ctx, Rect{origin, ImVec2(origin.x + size.x, origin.y + size.y)});
     if (!app.library.is<LibraryState::Ready>()) forget_app_settings_window();
+    const launcher::CoreView core = launcher::core_view(app);
     std::visit(
         [&](auto& state) {
             using S = std::decay_t<decltype(state)>;
             if constexpr (std::is_same_v<S, LibraryState::ConfigError>) {
                 message_card(ctx, "Config error", state.message, std::nullopt, actions);
             } else if constexpr (std::is_same_v<S, LibraryState::SignedOut>) {
-                account::draw_signed_out(app, ctx, state.message, actions);
+                account::draw_signed_out(core, app.server_info, ctx, state.message, actions);
             } else if constexpr (std::is_same_v<S, LibraryState::SigningIn>) {
-                account::draw_signing_in(app, ctx, state.url, actions);
+                account::draw_signing_in(ctx, state.url, actions);
             } else if constexpr (std::is_same_v<S, LibraryState::Loading>) {
                 paint_spinner(ctx, ImGui::GetWindowDrawList(), ImVec2(origin.x + size.x / 2, origin.y + size.y / 2),
                               14, ui::style::text_secondary);
             } else if constexpr (std::is_same_v<S, LibraryState::Failed>) {
                 message_card(ctx, "Couldn't load the library", state.message, std::string("Retry"), actions, true);
             } else {
-                draw_ready(own, app, ctx, actions);
+                draw_ready(own, app, core, ctx, actions);
             }
         },
         app.library.state);

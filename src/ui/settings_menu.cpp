@@ -156,7 +156,7 @@ void settings_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx
         if (menu_item(ctx, "Blocked users…"))
             safety::push_action(actions, safety::SafetyAction{safety::SafetyAction::ShowBlockedList{true}});
     }
-    account::draw_account_section(app, ctx, actions);
+    account::draw_account_section(launcher::core_view(app), ctx, actions);
 }
 
 // ---- switches and the save button ------------------------------------------------------------

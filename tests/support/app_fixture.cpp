@@ -9,39 +9,6 @@
 
 namespace test {
 
-CatalogApp sample_app(std::string id, std::string name)
-{
-    CatalogApp app;
-    app.project = "ovra/" + id;
-    app.package = id;
-    app.id = std::move(id);
-    app.name = std::move(name);
-    app.ref = "main";
-    app.topics = {"game"};
-    return app;
-}
-
-gitlab::Build sample_build(const std::string& id, std::string version)
-{
-    gitlab::Build build;
-    build.file_name = fmt::format("{}-{}-linux-x64.zip", id, version);
-    build.url = fmt::format("http://127.0.0.1:9/{}", build.file_name);
-    build.version = std::move(version);
-    build.os = platform::Os::Linux;
-    build.cpu = platform::Cpu::X64;
-    return build;
-}
-
-std::string offline_config()
-{
-    return "gitlab_url = \"http://127.0.0.1:9\"\ngroup = \"ovra\"\n";
-}
-
-std::string token_config(const std::string& gitlab_url, const std::string& group)
-{
-    return fmt::format("gitlab_url = \"{}\"\ngroup = \"{}\"\ntoken = \"test-token\"\n", gitlab_url, group);
-}
-
 AppFixture::AppFixture(const toolkit::Context& ctx, const std::string& config_text)
 {
     std::filesystem::create_directories(config_path().parent_path());

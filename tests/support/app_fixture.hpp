@@ -18,20 +18,11 @@
 #include <vector>
 
 #include "main/app.hpp"
+#include "support/core_parts.hpp"
 #include "support/test_support.hpp"
 #include "ui/toolkit/context.hpp"
 
 namespace test {
-
-// A catalogue record of a package-registry app in the group "ovra".
-CatalogApp sample_app(std::string id, std::string name);
-// A Linux x64 build of the app.
-gitlab::Build sample_build(const std::string& id, std::string version);
-
-// "gitlab_url" and "group" only: no token, so the library stays signed out.
-std::string offline_config();
-// A configuration with a token for the GitLab at `gitlab_url`.
-std::string token_config(const std::string& gitlab_url, const std::string& group = "ovra");
 
 class AppFixture {
 public:

@@ -5,12 +5,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "main/core_view.hpp"
 #include "social/hub/hub.hpp"
 #include "social/people.hpp"
+#include "social/who.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/friends/face/avatar.hpp"
 #include "ui/kit.hpp"
-#include "ui/social_hub.hpp"
 #include "ui/style/style.hpp"
 #include "util/text.hpp"
 
@@ -42,16 +43,16 @@ ImU32 at_80_percent(ImU32 c) { return ui::style::with_alpha(c, 204); }
 
 } // namespace
 
-std::optional<AccountLines> account_lines(const launcher::LauncherApp& app)
+std::optional<AccountLines> account_lines(const launcher::CoreView& core)
 {
-    if (!app.server_user && !app.signed_in_with_gitlab) return std::nullopt;
+    if (!core.server_user && !core.signed_in_with_gitlab) return std::nullopt;
     // The user's own profile names them once the hub has it; until then only the server's
     // sign-in knows a name.
     std::optional<std::string> name;
-    if (app.hub)
-        if (auto me = app.hub->me(); me && !me->user.display_name.empty()) name = me->user.display_name;
-    if (!name && app.server_user && !app.server_user->display_name.empty()) name = app.server_user->display_name;
-    return AccountLines{app.server_user ? "Signed in with Discord" : "Signed in with GitLab", std::move(name)};
+    if (core.hub)
+        if (auto me = core.hub->me(); me && !me->user.display_name.empty()) name = me->user.display_name;
+    if (!name && core.server_user && !core.server_user->display_name.empty()) name = core.server_user->display_name;
+    return AccountLines{core.server_user ? "Signed in with Discord" : "Signed in with GitLab", std::move(name)};
 }
 
 std::string avatar_initial(const std::optional<std::string>& name)
@@ -62,9 +63,9 @@ std::string avatar_initial(const std::optional<std::string>& name)
     return util::to_upper(std::string_view(*name).substr(0, pos));
 }
 
-void draw_account_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void draw_account_section(const launcher::CoreView& core, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    std::optional<AccountLines> lines = account_lines(app);
+    std::optional<AccountLines> lines = account_lines(core);
     if (!lines) return;
     ImGui::Separator();
 
@@ -75,13 +76,13 @@ void draw_account_section(const launcher::LauncherApp& app, const toolkit::Conte
     float x0 = pos.x, cy = pos.y + 22, right = pos.x + width;
     ImDrawList* list = ImGui::GetWindowDrawList();
 
-    const hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = core.hub;
     const std::optional<social::Profile> me = hub ? hub->me() : std::nullopt;
     if (me) {
         friends::draw_avatar(ctx, list, toolkit::Rect{ImVec2(x0 + 4, cy - 16), ImVec2(x0 + 36, cy + 16)}, *hub,
                              me->user, me->user.avatar_frame, false, actions);
     } else {
-        ImU32 circle = at_80_percent(app.server_user ? ui::style::discord : ui::style::gitlab);
+        ImU32 circle = at_80_percent(core.server_user ? ui::style::discord : ui::style::gitlab);
         list->AddCircleFilled(ImVec2(x0 + 20, cy), 16, circle);
         std::string initial = avatar_initial(lines->name);
         toolkit::FontId initial_font = ui::bold_font(14);
@@ -106,7 +107,7 @@ void draw_account_section(const launcher::LauncherApp& app, const toolkit::Conte
     }
     ImGui::SetCursorScreenPos(after);
 
-    if (app.server_user) {
+    if (core.server_user) {
         ui::label(ctx, ui::styled_text("Publishing and maintaining apps need GitLab.", {toolkit::proportional, 12},
                                        ui::style::text_dim));
         if (ui::menu_item(ctx, "Developer? Sign in with GitLab…")) actions.push_back(ui::UiAction::SignInGitLab{});

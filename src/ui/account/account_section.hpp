@@ -6,9 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "main/app.hpp"
 #include "ui/actions.hpp"
 #include "ui/toolkit/context.hpp"
+
+namespace launcher {
+struct CoreView;
+}
 
 namespace account {
 
@@ -18,11 +21,11 @@ struct AccountLines {
 };
 
 // None when the section is not drawn (a personal token, or not signed in).
-std::optional<AccountLines> account_lines(const launcher::LauncherApp& app);
+std::optional<AccountLines> account_lines(const launcher::CoreView& core);
 
 // The upper-case form of the name's first character (every character of it); "?" without a name.
 std::string avatar_initial(const std::optional<std::string>& name);
 
-void draw_account_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+void draw_account_section(const launcher::CoreView& core, const toolkit::Context& ctx, ui::Actions& actions);
 
 } // namespace account

@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "config/config.hpp"
+#include "main/core_view.hpp"
 #include "social/url.hpp"
 #include "ui/card_page.hpp"
 #include "ui/failure_text.hpp"
@@ -51,27 +53,27 @@ ImU32 mix(ImU32 a, ImU32 b, float t)
            lerp(a, b, IM_COL32_A_SHIFT);
 }
 
-std::string gitlab_host_text(const launcher::LauncherApp& app)
+std::string gitlab_host_text(const launcher::CoreView& core)
 {
-    if (!app.config) return {};
-    std::string host = app.config->gitlab_url;
+    if (!core.config) return {};
+    std::string host = core.config->gitlab_url;
     replace_all(host, "https://");
     return host;
 }
 
-std::optional<std::string> usable_social_server(const launcher::LauncherApp& app)
+std::optional<std::string> usable_social_server(const launcher::CoreView& core)
 {
-    if (!app.config || app.config->social_url.empty()) return std::nullopt;
-    if (!social::is_secure_url(app.config->social_url)) return std::nullopt;
-    return app.config->social_url;
+    if (!core.config || core.config->social_url.empty()) return std::nullopt;
+    if (!social::is_secure_url(core.config->social_url)) return std::nullopt;
+    return core.config->social_url;
 }
 
-std::string no_social_server_text(const launcher::LauncherApp& app)
+std::string no_social_server_text(const launcher::CoreView& core)
 {
-    if (!app.config || app.config->social_url.empty())
+    if (!core.config || core.config->social_url.empty())
         return "social_url is off in your config, so there's no Ovra Server to sign in with";
     // Set but refused by the same rule that kept the social hub from starting.
-    const auto parsed = social::parse_url(app.config->social_url);
+    const auto parsed = social::parse_url(core.config->social_url);
     if (parsed && parsed->host && parsed->scheme == "http")
         return fmt::format("social_url (http://{}) was refused: plain http to another computer would send your "
                            "GitLab token unencrypted, so it must be https://",
@@ -82,23 +84,22 @@ std::string no_social_server_text(const launcher::LauncherApp& app)
 
 // ---- pages -----------------------------------------------------------------------------------
 
-void draw_signed_out(const launcher::LauncherApp& app, const toolkit::Context& ctx, const std::optional<std::string>& message,
-                     ui::Actions& actions)
+void draw_signed_out(const launcher::CoreView& core, const launcher::ServerInfo& server_info, const toolkit::Context& ctx,
+                     const std::optional<std::string>& message, ui::Actions& actions)
 {
-    std::string host = gitlab_host_text(app);
-    std::optional<std::string> social = usable_social_server(app);
-    ui::card_page(ctx, [&] { welcome_page(host, social, actions, message, app, ctx); });
+    std::string host = gitlab_host_text(core);
+    std::optional<std::string> social = usable_social_server(core);
+    ui::card_page(ctx, [&] { welcome_page(host, social, actions, message, core, server_info, ctx); });
 }
 
-void draw_signing_in(const launcher::LauncherApp& app, const toolkit::Context& ctx, const std::optional<std::string>& url,
-                     ui::Actions& actions)
+void draw_signing_in(const toolkit::Context& ctx, const std::optional<std::string>& url, ui::Actions& actions)
 {
-    (void)app;
     ui::card_page(ctx, [&] { signing_in_page(url, actions, ctx); });
 }
 
 void welcome_page(const std::string& host_text, const std::optional<std::string>& social_server, ui::Actions& actions,
-                  const std::optional<std::string>& message, const launcher::LauncherApp& app, const toolkit::Context& ctx)
+                  const std::optional<std::string>& message, const launcher::CoreView& core,
+                  const launcher::ServerInfo& server_info, const toolkit::Context& ctx)
 {
     ImDrawList* list = ImGui::GetWindowDrawList();
 
@@ -127,7 +128,7 @@ void welcome_page(const std::string& host_text, const std::optional<std::string>
         ui::Response r = discord_button(ctx, false, 300, 48);
         if (r.hovered && ImGui::BeginTooltip()) {
             ImGui::PushTextWrapPos(ui::tooltip_wrap_width());
-            const std::string why = no_social_server_text(app);
+            const std::string why = no_social_server_text(core);
             ImGui::TextUnformatted(why.data(), why.data() + why.size());
             ImGui::PopTextWrapPos();
             ImGui::EndTooltip();
@@ -168,7 +169,7 @@ void welcome_page(const std::string& host_text, const std::optional<std::string>
         ui::failure_detail_on_hover(ctx, *message);
         ui::vertical_space(6);
         ui::center_next(ui::text_size(ctx, "Contact support", ui::semibold_font(13)).x);
-        help::contact_support_button(app, ctx, std::string("Can't sign in"), *message, actions);
+        help::contact_support_button(server_info, ctx, std::string("Can't sign in"), *message, actions);
     }
 }
 

@@ -7,29 +7,33 @@
 #include <string>
 #include <string_view>
 
-#include "main/app.hpp"
 #include "ui/actions.hpp"
 #include "ui/kit.hpp"
 #include "ui/toolkit/context.hpp"
 
+namespace launcher {
+struct CoreView;
+struct ServerInfo;
+} // namespace launcher
+
 namespace account {
 
 // The whole card page for LibraryState::SignedOut; `message` is why the last sign-in failed.
-void draw_signed_out(const launcher::LauncherApp& app, const toolkit::Context& ctx, const std::optional<std::string>& message,
-                     ui::Actions& actions);
+void draw_signed_out(const launcher::CoreView& core, const launcher::ServerInfo& server_info, const toolkit::Context& ctx,
+                     const std::optional<std::string>& message, ui::Actions& actions);
 // The whole card page for LibraryState::SigningIn; `url` is the browser page once known.
-void draw_signing_in(const launcher::LauncherApp& app, const toolkit::Context& ctx, const std::optional<std::string>& url,
-                     ui::Actions& actions);
+void draw_signing_in(const toolkit::Context& ctx, const std::optional<std::string>& url, ui::Actions& actions);
 
 // The configuration's gitlab_url without any "https://"; empty without a configuration.
-std::string gitlab_host_text(const launcher::LauncherApp& app);
+std::string gitlab_host_text(const launcher::CoreView& core);
 // The configuration's social_url when social::is_secure_url accepts it.
-std::optional<std::string> usable_social_server(const launcher::LauncherApp& app);
+std::optional<std::string> usable_social_server(const launcher::CoreView& core);
 // Why there is none: social_url is off, or it was refused and for what.
-std::string no_social_server_text(const launcher::LauncherApp& app);
+std::string no_social_server_text(const launcher::CoreView& core);
 
 void welcome_page(const std::string& host_text, const std::optional<std::string>& social_server, ui::Actions& actions,
-                  const std::optional<std::string>& message, const launcher::LauncherApp& app, const toolkit::Context& ctx);
+                  const std::optional<std::string>& message, const launcher::CoreView& core,
+                  const launcher::ServerInfo& server_info, const toolkit::Context& ctx);
 void signing_in_page(const std::optional<std::string>& url, ui::Actions& actions, const toolkit::Context& ctx);
 void signing_in_buttons(const std::optional<std::string>& url, ui::Actions& actions, const toolkit::Context& ctx);
 

@@ -104,8 +104,9 @@ void detail_rows(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
     if (index >= app.apps.size()) return;
     const launcher::LibraryEntry& entry = app.apps[index];
     const std::string id = entry.app.id;
-    detail_row(ctx, "Installed",
-               [&] { rollback::draw_other_versions(app, ctx, index, installed_version, actions); });
+    detail_row(ctx, "Installed", [&] {
+        rollback::draw_other_versions(launcher::core_view(app), *app.versions, ctx, index, installed_version, actions);
+    });
     detail_row(ctx, "Latest", [&] {
         ImGui::AlignTextToFramePadding();
         value_text(ctx, entry.newest ? entry.newest->version : "—");
@@ -150,9 +151,10 @@ void folder_buttons(const launcher::LauncherApp& app, const toolkit::Context& ct
             actions.push_back(ui::UiAction::Controllers{ControllerAction{ControllerAction::Open{app.apps[index].app.id}}});
         }
     }
-    if (uninstall::is_confirming(app, index)) {
+    const launcher::CoreView core = launcher::core_view(app);
+    if (const uninstall::View view{core, app.uninstall_prompt}; uninstall::is_confirming(view, index)) {
         ImGui::SetCursorPosX(x + detail_indent);
-        uninstall::draw_confirm(app, ctx, index, actions);
+        uninstall::draw_confirm(view, ctx, index, actions);
     }
 }
 
@@ -160,9 +162,11 @@ void uninstall_area(const launcher::LauncherApp& app, const toolkit::Context& ct
                     ui::Actions& actions)
 {
     if (index >= app.apps.size() || !app.state.installed.contains(app.apps[index].app.id)) return;
-    if (uninstall::is_confirming(app, index)) return; // the confirmation stands in its place
+    const launcher::CoreView core = launcher::core_view(app);
+    const uninstall::View view{core, app.uninstall_prompt};
+    if (uninstall::is_confirming(view, index)) return; // the confirmation stands in its place
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + detail_indent);
-    uninstall::draw_button(app, ctx, index, actions);
+    uninstall::draw_button(view, ctx, index, actions);
 }
 
 } // namespace games

@@ -216,7 +216,7 @@ void app_page_body(PageState& own, const launcher::LauncherApp& app, const toolk
     if (index >= app.apps.size()) return;
     const launcher::LibraryEntry& entry = app.apps[index];
     app_action_button(app, ctx, index, installed_version, update_available, actions);
-    rollback::draw_pinned_banner(app, ctx, index, installed_version, actions);
+    rollback::draw_pinned_banner(launcher::core_view(app), ctx, index, installed_version, actions);
     space(28);
     if (const auto* failed = std::get_if<launcher::InstallJob::Failed>(&entry.job.state)) {
         problem_card(ctx, failed->message, entry, app, actions);
@@ -225,7 +225,7 @@ void app_page_body(PageState& own, const launcher::LauncherApp& app, const toolk
     if (update_available && installed_version && entry.newest)
         changes_panel(app, ctx, entry, *installed_version, entry.newest->version, actions);
     about(ctx, entry);
-    patch_notes::draw_section(app, ctx, index, actions);
+    patch_notes::draw_section({launcher::core_view(app), app.patch_notes}, ctx, index, actions);
     // Lobbies, leaderboards and reviews come from the social hub; without one the page has none.
     lobby_join_card(app, ctx, index, actions);
     ui::lan_lobbies(app, ctx, index, actions);

@@ -59,7 +59,7 @@ void problem_card(const toolkit::Context& ctx, std::string_view message, const l
     ui::failure_label(ctx, message, {toolkit::proportional, 14}, ui::style::danger);
     ImGui::PopTextWrapPos();
     ImGui::Dummy(ImVec2(0, 6 - ImGui::GetStyle().ItemSpacing.y));
-    help::contact_support_button(app, ctx, fmt::format("Problem with {}", entry.app.name), std::string(message),
+    help::contact_support_button(app.server_info, ctx, fmt::format("Problem with {}", entry.app.name), std::string(message),
                                  actions);
     ImGui::EndGroup();
     const ImVec2 end(start.x + width, ImGui::GetItemRectMax().y + margin);

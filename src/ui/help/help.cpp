@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 
 #include "config/config.hpp"
+#include "main/core_view.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/help/mails.hpp"
 #include "main/server_info.hpp"
@@ -44,9 +45,9 @@ bool popup_above_current()
 
 // ---- the links' base ------------------------------------------------------------------------
 
-std::string links_base_url(const launcher::LauncherApp& app)
+std::string links_base_url(const launcher::CoreView& core)
 {
-    if (app.config) return app.config->social_url;
+    if (core.config) return core.config->social_url;
     return std::string(config::default_social_server);
 }
 
@@ -59,14 +60,15 @@ std::string site_text(std::string_view base_url)
 
 // ---- the window ------------------------------------------------------------------------------
 
-void show_help_window(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void show_help_window(const launcher::CoreView& core, const launcher::ServerInfo& server_info, const toolkit::Context& ctx,
+                      ui::Actions& actions)
 {
-    if (!app.server_info.help_open) return;
+    if (!server_info.help_open) return;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     // A window too small for the dialog still gets a usable one; it is cut at the edges then.
     float width = std::max(std::min(viewport->Size.x - 104, 440.f), 200.f);
-    std::string address = support_address(*app.server_info.slot);
-    std::string base = links_base_url(app);
+    std::string address = support_address(*server_info.slot);
+    std::string base = links_base_url(core);
     std::string site = site_text(base);
 
     constexpr float margin = 28;
@@ -216,7 +218,7 @@ bool support_row(const toolkit::Context& ctx, std::string_view icon, std::string
     return clicked;
 }
 
-void contact_support_button(const launcher::LauncherApp& app, const toolkit::Context& ctx,
+void contact_support_button(const launcher::ServerInfo& server_info, const toolkit::Context& ctx,
                             const std::optional<std::string>& subject, const std::optional<std::string>& detail,
                             ui::Actions& actions)
 {
@@ -228,10 +230,10 @@ void contact_support_button(const launcher::LauncherApp& app, const toolkit::Con
     ui::paint_text(ctx, ImGui::GetWindowDrawList(), pos, "Contact support", font, ui::style::accent);
     if (hovered) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-        std::string address = support_address(*app.server_info.slot);
+        std::string address = support_address(*server_info.slot);
         ImGui::SetTooltip("%s", address.c_str());
     }
-    if (clicked) actions.push_back(ui::UiAction::OpenLink{support_mail(support_address(*app.server_info.slot), subject, detail)});
+    if (clicked) actions.push_back(ui::UiAction::OpenLink{support_mail(support_address(*server_info.slot), subject, detail)});
 }
 
 } // namespace help

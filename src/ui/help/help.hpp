@@ -7,15 +7,20 @@
 #include <string>
 #include <string_view>
 
-#include "main/app.hpp"
 #include "ui/actions.hpp"
 #include "ui/kit.hpp"
 #include "ui/toolkit/context.hpp"
 
+namespace launcher {
+struct CoreView;
+struct ServerInfo;
+} // namespace launcher
+
 namespace help {
 
 // Draws the window while it is open; every way of closing pushes UiAction::ShowHelp{false}.
-void show_help_window(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+void show_help_window(const launcher::CoreView& core, const launcher::ServerInfo& server_info, const toolkit::Context& ctx,
+                      ui::Actions& actions);
 
 // The window's content, `width` wide.
 void help_page(float width, ui::Actions& actions, const std::string& address, const std::string& site_text,
@@ -26,13 +31,13 @@ bool support_row(const toolkit::Context& ctx, std::string_view icon, std::string
                  std::string_view subtitle, bool is_link);
 
 // "Contact support": pushes the opening of a support mail to the current address.
-void contact_support_button(const launcher::LauncherApp& app, const toolkit::Context& ctx,
+void contact_support_button(const launcher::ServerInfo& server_info, const toolkit::Context& ctx,
                             const std::optional<std::string>& subject, const std::optional<std::string>& detail,
                             ui::Actions& actions);
 
 // The links' base: the loaded configuration's social_url (even when empty), else the built-in
 // social server; the site text is that base without its leading "https://" and "http://".
-std::string links_base_url(const launcher::LauncherApp& app);
+std::string links_base_url(const launcher::CoreView& core);
 std::string site_text(std::string_view base_url);
 
 } // namespace help

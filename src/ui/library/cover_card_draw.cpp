@@ -210,7 +210,9 @@ CardResult library_cover_card(const launcher::LauncherApp& app, const toolkit::C
     if (job_idle && app.state.update_available(id, entry.newest)) {
         ImVec2 at = project(tilt, ImVec2(tilt.rect.min.x + 10, tilt.rect.min.y + 10), 0);
         Rect badge = card_caption(ctx, list, at, "UPDATE", style::accent);
-        patch_notes::show_hover_notes(app, ctx, entry, r, tilt.rect, result.requests); // the notes follow the whole card
+        // The notes follow the whole card.
+        patch_notes::show_hover_notes({launcher::core_view(app), app.patch_notes}, ctx, entry, r, tilt.rect,
+                                      result.requests);
         if (app.unseen_updates.contains(id))
             card_caption(ctx, list, ImVec2(badge.max.x + 6, badge.min.y), "NEW", style::success);
     }

@@ -14,7 +14,11 @@
 #include <fmt/format.h>
 #include <imgui_internal.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "patchnotes/store.hpp"
+#include "records/jobs.hpp"
+#include "records/state.hpp"
+#include "whatsnew/whats_new.hpp"
 #include "markdown/markdown.hpp"
 #include "patchnotes/popups.hpp"
 #include "patchnotes/sources.hpp"
@@ -135,19 +139,19 @@ std::string joined(const std::vector<std::string>& parts)
     return out;
 }
 
-std::optional<std::string> installed_version(const launcher::LauncherApp& app, const std::string& id)
+std::optional<std::string> installed_version(const View& view, const std::string& id)
 {
-    auto it = app.state.installed.find(id);
-    if (it == app.state.installed.end()) return std::nullopt;
+    auto it = view.core.state.installed.find(id);
+    if (it == view.core.state.installed.end()) return std::nullopt;
     return it->second.version;
 }
 
 // The store's answer from memory; what it has due (a fetch, a cache file) is asked for with an
 // action, which the drain carries out after the frame.
-patchnotes::NotesState known_notes(const launcher::LauncherApp& app, const std::string& id, const std::string& version,
+patchnotes::NotesState known_notes(const View& view, const std::string& id, const std::string& version,
                                    ui::Actions& actions)
 {
-    patchnotes::KnownNotes known = patchnotes::known_notes(app.patch_notes, app.gitlab.has_value(), id, version);
+    patchnotes::KnownNotes known = patchnotes::known_notes(view.store, view.core.gitlab_access, id, version);
     if (known.due) actions.push_back(ui::UiAction::LoadPatchNotes{id, version});
     return std::move(known.state);
 }
@@ -210,21 +214,21 @@ void draw_card_header(const toolkit::Context& ctx, float width, const patchnotes
     ImGui::Dummy(ImVec2(width, vs.y));
 }
 
-void draw_latest_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
+void draw_latest_card(const View& view, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
                       float width, const patchnotes::VersionRow& row, const std::optional<std::string>& newest,
                       const std::optional<std::string>& installed, ui::Actions& actions)
 {
-    const patchnotes::NotesState state = known_notes(app, entry.app.id, row.version, actions);
+    const patchnotes::NotesState state = known_notes(view, entry.app.id, row.version, actions);
     Frame frame(width, ImVec2(20, 18));
     draw_card_header(ctx, width - 40, row, state, newest, installed);
     draw_card(ctx, fmt::format("{}/latest/{}", entry.app.id, row.version), state, 210, actions);
     frame.end(style::panel, 10);
 }
 
-void draw_row_body(const launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
+void draw_row_body(const View& view, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
                    float width, const patchnotes::VersionRow& row, ui::Actions& actions)
 {
-    const patchnotes::NotesState state = known_notes(app, entry.app.id, row.version, actions);
+    const patchnotes::NotesState state = known_notes(view, entry.app.id, row.version, actions);
     Frame frame(width, ImVec2(40, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 4));
     if (state.kind == patchnotes::NotesState::Kind::Ready && state.notes && state.notes->date && !row.date)
@@ -235,7 +239,7 @@ void draw_row_body(const launcher::LauncherApp& app, const toolkit::Context& ctx
     frame.end(ui::style::transparent, 0);
 }
 
-void draw_earlier_rows(const launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
+void draw_earlier_rows(const View& view, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
                        float width, const std::vector<patchnotes::VersionRow>& rows,
                        const std::optional<std::string>& installed, ui::Actions& actions)
 {
@@ -283,7 +287,7 @@ void draw_earlier_rows(const launcher::LauncherApp& app, const toolkit::Context&
         }
         ImGui::SetCursorScreenPos(ImVec2(top.x, top.y + 40));
         ImGui::Dummy(ImVec2(width, 0));
-        if (open) draw_row_body(app, ctx, entry, width, row, actions);
+        if (open) draw_row_body(view, ctx, entry, width, row, actions);
         ImGui::PopID();
     }
 }
@@ -436,17 +440,17 @@ void draw_card(const toolkit::Context& ctx, std::string_view key, const patchnot
 
 // ---- The game page's section ----------------------------------------------------------------
 
-void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
+void draw_section(const View& view, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
 {
-    if (index >= app.apps.size()) return;
-    const launcher::LibraryEntry& entry = app.apps[index];
+    if (index >= view.core.apps.size()) return;
+    const launcher::LibraryEntry& entry = view.core.apps[index];
     std::vector<patchnotes::VersionRow> fetched;
-    patchnotes::KnownData known = patchnotes::known_data(app.patch_notes, app.gitlab.has_value(), entry.app.id);
+    patchnotes::KnownData known = patchnotes::known_data(view.store, view.core.gitlab_access, entry.app.id);
     if (known.due) actions.push_back(ui::UiAction::LoadPatchNotes{entry.app.id, std::nullopt});
     if (known.data) fetched = std::move(known.data->versions);
-    else if (!app.gitlab) return;
+    else if (!view.core.gitlab_access) return;
     const std::optional<std::string> newest = entry.newest ? std::optional(entry.newest->version) : std::nullopt;
-    const std::optional<std::string> installed = installed_version(app, entry.app.id);
+    const std::optional<std::string> installed = installed_version(view, entry.app.id);
     const std::vector<patchnotes::VersionRow> rows = patchnotes::version_rows(std::move(fetched), newest, installed);
     if (rows.empty()) return;
 
@@ -458,7 +462,7 @@ void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx,
     space(28);
     draw_section_header(ctx, rows.size());
     space(8);
-    draw_latest_card(app, ctx, entry, width, rows.front(), newest, installed, actions);
+    draw_latest_card(view, ctx, entry, width, rows.front(), newest, installed, actions);
 
     if (rows.size() > 1) {
         const std::vector<patchnotes::VersionRow> older(rows.begin() + 1, rows.end());
@@ -468,7 +472,7 @@ void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx,
         space(6);
         const std::size_t shown = show_all || older.size() <= 4 ? older.size() : 4;
         Frame frame(width, ImVec2(0, 0));
-        draw_earlier_rows(app, ctx, entry, width, std::vector(older.begin(), older.begin() + shown), installed, actions);
+        draw_earlier_rows(view, ctx, entry, width, std::vector(older.begin(), older.begin() + shown), installed, actions);
         frame.end(style::panel, 10);
         if (older.size() > 4) {
             space(8);
@@ -487,15 +491,16 @@ void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx,
 
 // ---- The update popup -----------------------------------------------------------------------
 
-void draw_popup(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void draw_popup(const View& view, std::optional<std::size_t> selected, const whatsnew::WhatsNewState& whats_new,
+                const toolkit::Context& ctx, ui::Actions& actions)
 {
-    if (!app.library.is<ui::LibraryState::Ready>()) return;
-    const CatalogApp* open_app = app.selected && *app.selected < app.apps.size() ? &app.apps[*app.selected].app : nullptr;
+    if (!view.core.library.is<ui::LibraryState::Ready>()) return;
+    const CatalogApp* open_app = selected && *selected < view.core.apps.size() ? &view.core.apps[*selected].app : nullptr;
 
     toolkit::Memory& memory = ctx.memory();
     const std::string* last = memory.temp<std::string>(popup_name_slot());
-    const std::optional<patchnotes::NotesPopup>& popup = app.patch_notes.popup;
-    const bool shown = app.whats_new.shown.idle() && popup;
+    const std::optional<patchnotes::NotesPopup>& popup = view.store.popup;
+    const bool shown = whats_new.shown.idle() && popup;
     const std::string name = shown ? "##patch-notes-popup/" + popup->app : std::string();
     if (last && *last != name) {
         whats_new::forget_modal(*last);
@@ -520,7 +525,7 @@ void draw_popup(const launcher::LauncherApp& app, const toolkit::Context& ctx, u
 
 // ---- Hover notes ----------------------------------------------------------------------------
 
-void show_hover_notes(const launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
+void show_hover_notes(const View& view, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
                       const ui::Response& card, toolkit::Rect rect, ui::Actions& actions)
 {
     if (!card.hovered || !entry.newest) return;
@@ -529,7 +534,7 @@ void show_hover_notes(const launcher::LauncherApp& app, const toolkit::Context& 
     const toolkit::Rect grown{ImVec2(rect.min.x - 3, rect.min.y - 3), ImVec2(rect.max.x + 3, rect.max.y + 3)};
     if (!grown.contains(mouse)) return;
     const std::string& version = entry.newest->version;
-    const patchnotes::NotesState state = known_notes(app, entry.app.id, version, actions);
+    const patchnotes::NotesState state = known_notes(view, entry.app.id, version, actions);
 
     const float padding = ImGui::GetStyle().WindowPadding.x;
     ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(340, FLT_MAX));

@@ -20,14 +20,23 @@
 #include "ui/toolkit/rect.hpp"
 
 namespace launcher {
-class LauncherApp;
+struct CoreView;
 struct LibraryEntry;
 } // namespace launcher
+namespace whatsnew {
+struct WhatsNewState;
+}
 
 namespace patch_notes {
 
+// What the notes read: the core and the patch-notes store.
+struct View {
+    const launcher::CoreView& core;
+    const patchnotes::PatchNotes& store;
+};
+
 // The game page's section for the app at `index`; draws nothing when there are no rows to show.
-void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions);
+void draw_section(const View& view, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions);
 
 // One notes card by the store's answer; `key` keeps its expanded state apart from other cards.
 void draw_card(const toolkit::Context& ctx, std::string_view key, const patchnotes::NotesState& state,
@@ -37,11 +46,13 @@ void draw_card(const toolkit::Context& ctx, std::string_view key, const patchnot
 void draw_tag(const toolkit::Context& ctx, std::string_view text, ImU32 color);
 
 // The update popup, every frame; reads what the core's frame step left (patch_notes::advance_popup).
-void draw_popup(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+// `selected` is the app whose page is open; nothing shows while the What's new window does.
+void draw_popup(const View& view, std::optional<std::size_t> selected, const whatsnew::WhatsNewState& whats_new,
+                const toolkit::Context& ctx, ui::Actions& actions);
 
 // Right after a library card drew its UPDATE badge: the newest build's notes as a tooltip while
 // the card is hovered (a load the store has due is pushed as an action).
-void show_hover_notes(const launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
+void show_hover_notes(const View& view, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
                       const ui::Response& card, toolkit::Rect rect, ui::Actions& actions);
 
 } // namespace patch_notes

@@ -4,19 +4,21 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
+#include "records/state.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
 
 namespace rollback {
 
-void draw_pinned_banner(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void draw_pinned_banner(const launcher::CoreView& core, const toolkit::Context& ctx, std::size_t index,
                         const std::optional<std::string>& installed_version, ui::Actions& actions)
 {
-    if (index >= app.apps.size() || !installed_version) return;
-    const launcher::LibraryEntry& entry = app.apps[index];
-    auto pin = app.state.pinned.find(entry.app.id);
-    if (pin == app.state.pinned.end()) return;
+    if (index >= core.apps.size() || !installed_version) return;
+    const launcher::LibraryEntry& entry = core.apps[index];
+    auto pin = core.state.pinned.find(entry.app.id);
+    if (pin == core.state.pinned.end()) return;
 
     const std::string title = fmt::format("Pinned to {}", pin->second);
     const std::string note = !entry.newest || entry.newest->version == pin->second

@@ -10,13 +10,13 @@
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
-class LauncherApp;
+struct CoreView;
 }
 
 namespace rollback {
 
 // Nothing unless the app is pinned and still installed (its folder there).
-void draw_pinned_banner(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void draw_pinned_banner(const launcher::CoreView& core, const toolkit::Context& ctx, std::size_t index,
                         const std::optional<std::string>& installed_version, ui::Actions& actions);
 
 } // namespace rollback

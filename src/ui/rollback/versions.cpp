@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 #include <imgui_internal.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
+#include "records/state.hpp"
 #include "platform/platform.hpp"
 #include "ui/failure_text.hpp"
 #include "ui/fonts/fonts.hpp"
@@ -49,11 +51,11 @@ void draw_rows(const toolkit::Context& ctx, const std::vector<versions::AppVersi
 
 } // namespace
 
-void draw_other_versions(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
-                         const std::optional<std::string>& installed_version, ui::Actions& actions)
+void draw_other_versions(const launcher::CoreView& core, const versions::VersionsState& store, const toolkit::Context& ctx,
+                         std::size_t index, const std::optional<std::string>& installed_version, ui::Actions& actions)
 {
-    if (index >= app.apps.size()) return;
-    const launcher::LibraryEntry& entry = app.apps[index];
+    if (index >= core.apps.size()) return;
+    const launcher::LibraryEntry& entry = core.apps[index];
     ImGui::PushID("other-versions");
     const float button_height = ImGui::GetFrameHeight();
     {
@@ -96,7 +98,7 @@ void draw_other_versions(const launcher::LauncherApp& app, const toolkit::Contex
         ImGui::Dummy(ImVec2(popup_width, 0));
         draw_versions_heading(ctx);
         ImGui::Dummy(ImVec2(0, 4 - ImGui::GetStyle().ItemSpacing.y));
-        draw_versions(*app.versions, entry.app.id, ctx, app, index, installed_version, actions);
+        draw_versions(store, entry.app.id, ctx, core, index, installed_version, actions);
         ImGui::EndGroup();
         ImGui::PopItemWidth();
         ImGui::EndPopup();
@@ -125,11 +127,11 @@ void draw_versions_heading(const toolkit::Context& ctx)
 }
 
 void draw_versions(const versions::VersionsState& store, const std::string& app_id, const toolkit::Context& ctx,
-                   const launcher::LauncherApp& app, std::size_t index,
+                   const launcher::CoreView& core, std::size_t index,
                    const std::optional<std::string>& installed_version, ui::Actions& actions)
 {
     std::optional<std::string> newest;
-    if (index < app.apps.size() && app.apps[index].newest) newest = app.apps[index].newest->version;
+    if (index < core.apps.size() && core.apps[index].newest) newest = core.apps[index].newest->version;
     // The worker takes this lock only to store its result, so holding it while drawing never
     // waits on the network.
     store.read(app_id, [&](const versions::VersionsEntry* entry) {

@@ -16,15 +16,15 @@
 #include "versions/versions.hpp"
 
 namespace launcher {
-class LauncherApp;
+struct CoreView;
 }
 
 namespace rollback {
 
 // The installed version (or "—"), then the button that opens the popup and starts a load of the
 // app's versions. No button for an app without a build for this machine.
-void draw_other_versions(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
-                         const std::optional<std::string>& installed_version, ui::Actions& actions);
+void draw_other_versions(const launcher::CoreView& core, const versions::VersionsState& store, const toolkit::Context& ctx,
+                         std::size_t index, const std::optional<std::string>& installed_version, ui::Actions& actions);
 
 // The popup's content: "VERSIONS", then the list.
 // Where a popup of `size` opens for a button: below it when it fits inside `window` (less an
@@ -34,7 +34,7 @@ ImVec2 popup_position(toolkit::Rect button, ImVec2 size, toolkit::Rect window);
 
 void draw_versions_heading(const toolkit::Context& ctx);
 void draw_versions(const versions::VersionsState& store, const std::string& app_id, const toolkit::Context& ctx,
-                   const launcher::LauncherApp& app, std::size_t index,
+                   const launcher::CoreView& core, std::size_t index,
                    const std::optional<std::string>& installed_version, ui::Actions& actions);
 
 // One row, 46 tall across the available width. True when it was clicked (the install is pushed).

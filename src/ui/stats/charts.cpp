@@ -11,7 +11,8 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "ui/kit.hpp"
 #include "ui/stats/draw.hpp"
 #include "ui/stats/page.hpp"
@@ -80,7 +81,7 @@ void draw_tip_row(const toolkit::Context& ctx, ImU32 colour, std::string_view na
     d::paint_fit(ctx, list, ImVec2(p.x + 14, cy - ns.y / 2), name, font, ui::style::text, name_width);
 }
 
-void draw_bar_tip(const launcher::LauncherApp& app, const PlayReport& report, const ChartBucket& bucket, StatsRange range,
+void draw_bar_tip(const launcher::CoreView& core, const PlayReport& report, const ChartBucket& bucket, StatsRange range,
                   const toolkit::Context& ctx)
 {
     const float width = 230;
@@ -101,7 +102,7 @@ void draw_bar_tip(const launcher::LauncherApp& app, const PlayReport& report, co
     d::space(2);
     for (std::size_t i = 0; i < bucket.apps.size() && i < 6; ++i) {
         const auto& [id, secs] = bucket.apps[i];
-        draw_tip_row(ctx, rgb(app_colour(report, id)), ui::app_name(app.apps, id), secs, width);
+        draw_tip_row(ctx, rgb(app_colour(report, id)), ui::app_name(core.apps, id), secs, width);
     }
     if (bucket.apps.size() > 6) {
         std::uint64_t rest = 0;
@@ -133,7 +134,7 @@ void draw_range_chips(const toolkit::Context& ctx, StatsRange& range, float righ
     if (picked) range = *picked;
 }
 
-void draw_chart_legend(const launcher::LauncherApp& app, const PlayReport& report, const std::vector<ChartBucket>& buckets,
+void draw_chart_legend(const launcher::CoreView& core, const PlayReport& report, const std::vector<ChartBucket>& buckets,
                        const toolkit::Context& ctx)
 {
     std::int64_t first = buckets.empty() ? report.today : buckets.front().first_day;
@@ -153,7 +154,7 @@ void draw_chart_legend(const launcher::LauncherApp& app, const PlayReport& repor
     std::vector<std::string> ranked;
     for (const auto& total : report.apps) ranked.push_back(total.app);
     std::vector<Entry> entries;
-    for (auto& series : series_colors(app, kept, ranked))
+    for (auto& series : series_colors(core, kept, ranked))
         entries.push_back({std::move(series.name), rgb(series.colour), series.value});
     if (others > 0) entries.push_back({"Others", ui::style::chart_rest, others});
 
@@ -187,7 +188,7 @@ void draw_chart_legend(const launcher::LauncherApp& app, const PlayReport& repor
     ImGui::Dummy(ImVec2(std::max(right - origin.x, 1.f), entries.empty() ? 0.f : y + 18 - origin.y));
 }
 
-void draw_bar_chart(const launcher::LauncherApp& app, const PlayReport& report, const std::vector<ChartBucket>& buckets,
+void draw_bar_chart(const launcher::CoreView& core, const PlayReport& report, const std::vector<ChartBucket>& buckets,
                     StatsRange range, const toolkit::Context& ctx)
 {
     ImVec2 o = ImGui::GetCursorScreenPos();
@@ -284,7 +285,7 @@ void draw_bar_chart(const launcher::LauncherApp& app, const PlayReport& report, 
 
     if (hovered) {
         tip_frame_begin(230);
-        draw_bar_tip(app, report, buckets[*hovered], range, ctx);
+        draw_bar_tip(core, report, buckets[*hovered], range, ctx);
         tip_frame_end();
     }
 }
@@ -369,7 +370,7 @@ ImU32 heat_colour(std::uint64_t v)
 
 // ---- The play-time card -------------------------------------------------------------------
 
-void draw_chart(const launcher::LauncherApp& app, const PlayReport& report, const toolkit::Context& ctx)
+void draw_chart(const launcher::CoreView& core, const PlayReport& report, const toolkit::Context& ctx)
 {
     d::begin_card("stats-chart");
     StatsRange range = chosen_range(ctx);
@@ -383,9 +384,9 @@ void draw_chart(const launcher::LauncherApp& app, const PlayReport& report, cons
     ctx.memory().set_temp(toolkit::make_id("stats-range"), static_cast<std::uint8_t>(range));
     d::space(14);
     auto buckets = chart_buckets(report, range);
-    draw_bar_chart(app, report, buckets, range, ctx);
+    draw_bar_chart(core, report, buckets, range, ctx);
     d::space(12);
-    draw_chart_legend(app, report, buckets, ctx);
+    draw_chart_legend(core, report, buckets, ctx);
     d::end_card();
 }
 

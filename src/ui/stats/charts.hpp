@@ -12,7 +12,7 @@
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
-class LauncherApp;
+struct CoreView;
 }
 
 namespace stats {
@@ -41,7 +41,7 @@ ImU32 heat_colour(std::uint64_t seconds);
 // Straight-alpha ImGui colour of a 0xRRGGBB value.
 ImU32 rgb(std::uint32_t value);
 
-void draw_chart(const launcher::LauncherApp& app, const PlayReport& report, const toolkit::Context& ctx);
+void draw_chart(const launcher::CoreView& core, const PlayReport& report, const toolkit::Context& ctx);
 void draw_heat_map(const PlayReport& report, int weeks, const toolkit::Context& ctx);
 
 } // namespace stats

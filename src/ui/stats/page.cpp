@@ -12,7 +12,8 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "ui/kit.hpp"
 #include "playtime/texts.hpp"
 #include "ui/app_icon.hpp"
@@ -27,7 +28,6 @@ namespace stats {
 namespace {
 
 namespace d = draw;
-using launcher::LauncherApp;
 
 std::int64_t now_secs()
 {
@@ -61,7 +61,7 @@ void summary_card(const toolkit::Context& ctx, ImDrawList* list, ImVec2 a, float
     third(a.x, a.y + 77, width);
 }
 
-void most_played_row(const PlayReport& report, const LauncherApp& app, ui::Actions& actions, const toolkit::Context& ctx,
+void most_played_row(const PlayReport& report, const launcher::CoreView& core, ui::Actions& actions, const toolkit::Context& ctx,
                      const AppTotal& total, std::size_t index, std::uint64_t largest, std::int64_t now)
 {
     ImGui::PushID(total.app.c_str());
@@ -77,7 +77,7 @@ void most_played_row(const PlayReport& report, const LauncherApp& app, ui::Actio
                             10);
     }
     const float mid = p.y + 27;
-    ui::app_icon(ctx, list, {ImVec2(p.x + 8, mid - 18), ImVec2(p.x + 44, mid + 18)}, app.apps[index]);
+    ui::app_icon(ctx, list, {ImVec2(p.x + 8, mid - 18), ImVec2(p.x + 44, mid + 18)}, core.apps[index]);
 
     const float right = p.x + width - 12;
     std::string duration = playtime::duration_text(total.total_secs);
@@ -92,7 +92,7 @@ void most_played_row(const PlayReport& report, const LauncherApp& app, ui::Actio
     ui::paint_text(ctx, list, ImVec2(right - ss.x, mid + 10 - ss.y / 2), share_text, small, ui::style::text_dim);
 
     const float name_x = p.x + 56;
-    paint_centred_y(ctx, list, name_x, mid - 10, app.apps[index].app.name, d::semibold(14), ui::style::text,
+    paint_centred_y(ctx, list, name_x, mid - 10, core.apps[index].app.name, d::semibold(14), ui::style::text,
                     right - ds.x - 16 - name_x);
     float played_end = name_x;
     if (total.last_played >= 1) {
@@ -111,7 +111,7 @@ void most_played_row(const PlayReport& report, const LauncherApp& app, ui::Actio
         list->AddRectFilled(ImVec2(x0, mid + 8), ImVec2(std::min(x0 + fill, x1), mid + 12),
                             rgb(app_colour(report, total.app)), 2);
     }
-    if (clicked) actions.push_back(ui::UiAction::OpenApp{app.apps[index].app.id});
+    if (clicked) actions.push_back(ui::UiAction::OpenApp{core.apps[index].app.id});
     ImGui::PopID();
 }
 
@@ -170,7 +170,7 @@ std::shared_ptr<const PlayReport> cached_report(const toolkit::Context& ctx, con
     return report;
 }
 
-std::vector<SeriesEntry> series_colors(const LauncherApp& app, const AppSeconds& entries,
+std::vector<SeriesEntry> series_colors(const launcher::CoreView& core, const AppSeconds& entries,
                                        const std::vector<std::string>& ranked)
 {
     std::vector<SeriesEntry> out;
@@ -178,7 +178,7 @@ std::vector<SeriesEntry> series_colors(const LauncherApp& app, const AppSeconds&
     for (const auto& [id, value] : entries) {
         const auto at = std::find(ranked.begin(), ranked.end(), id);
         const auto k = static_cast<std::size_t>(at - ranked.begin());
-        out.push_back({ui::app_name(app.apps, id), value, rank_colour(k)});
+        out.push_back({ui::app_name(core.apps, id), value, rank_colour(k)});
     }
     return out;
 }
@@ -200,15 +200,15 @@ void sessions_text(const launcher::State& state, const CatalogApp& app, const to
         ui::label(ctx, ui::styled_text_owned(std::move(*line), {toolkit::proportional, 13}, ui::style::text_dim));
 }
 
-void draw_page(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void draw_page(const launcher::CoreView& core, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    draw_page_at(app, ctx, actions, now_secs(), utc_offset);
+    draw_page_at(core, ctx, actions, now_secs(), utc_offset);
 }
 
-void draw_page_at(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions, std::int64_t now,
+void draw_page_at(const launcher::CoreView& core, const toolkit::Context& ctx, ui::Actions& actions, std::int64_t now,
                   const UtcOffset& offset)
 {
-    auto report = cached_report(ctx, app.state, now, offset);
+    auto report = cached_report(ctx, core.state, now, offset);
     // The next local midnight starts another day: draw once more then, even when idle.
     std::int64_t local = now + offset(now);
     std::int64_t to_midnight = 86'400 - (((local % 86'400) + 86'400) % 86'400);
@@ -220,7 +220,7 @@ void draw_page_at(const LauncherApp& app, const toolkit::Context& ctx, ui::Actio
     ImGui::BeginChild("stats-page", ImGui::GetContentRegionAvail(), ImGuiChildFlags_AlwaysUseWindowPadding);
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
-    draw_body(*report, actions, app, ctx);
+    draw_body(*report, actions, core, ctx);
     d::space(84 - 30);
     ImGui::EndChild();
     ImGui::PopStyleVar();
@@ -228,7 +228,7 @@ void draw_page_at(const LauncherApp& app, const toolkit::Context& ctx, ui::Actio
 
 // ---- Body and layouts ---------------------------------------------------------------------
 
-void draw_body(const PlayReport& report, ui::Actions& actions, const LauncherApp& app, const toolkit::Context& ctx)
+void draw_body(const PlayReport& report, ui::Actions& actions, const launcher::CoreView& core, const toolkit::Context& ctx)
 {
     d::text(ctx, "Stats", d::bold(30), ui::style::text);
     d::space(4);
@@ -240,13 +240,13 @@ void draw_body(const PlayReport& report, ui::Actions& actions, const LauncherApp
     }
     draw_summary_cards(report, ctx);
     d::space(16);
-    draw_chart(app, report, ctx);
+    draw_chart(core, report, ctx);
     d::space(16);
     const float w = ImGui::GetContentRegionAvail().x;
     if (w - 453 - 16 >= 340) {
         ImGui::BeginGroup();
         d::begin_card("stats-most-played", w - 473);
-        draw_most_played(report, app, actions, ctx);
+        draw_most_played(report, core, actions, ctx);
         d::end_card();
         ImGui::EndGroup();
         ImGui::SameLine(0, 16);
@@ -261,7 +261,7 @@ void draw_body(const PlayReport& report, ui::Actions& actions, const LauncherApp
         ImGui::EndGroup();
     } else {
         d::begin_card("stats-most-played");
-        draw_most_played(report, app, actions, ctx);
+        draw_most_played(report, core, actions, ctx);
         d::end_card();
         d::space(16);
         int weeks = static_cast<int>(std::floor((w - 36 - 30 + 3) / 15));
@@ -336,7 +336,7 @@ void draw_summary_cards(const PlayReport& report, const toolkit::Context& ctx)
 
 // ---- Most played --------------------------------------------------------------------------
 
-void draw_most_played(const PlayReport& report, const LauncherApp& app, ui::Actions& actions, const toolkit::Context& ctx)
+void draw_most_played(const PlayReport& report, const launcher::CoreView& core, ui::Actions& actions, const toolkit::Context& ctx)
 {
     d::text(ctx, "Most played", d::bold(18), ui::style::text);
     d::space(12);
@@ -346,12 +346,12 @@ void draw_most_played(const PlayReport& report, const LauncherApp& app, ui::Acti
     };
     std::vector<Row> rows;
     for (const auto& total : report.apps) {
-        if (auto index = app.index_of(total.app)) rows.push_back({&total, *index});
+        if (auto index = core.index_of(total.app)) rows.push_back({&total, *index});
     }
     std::uint64_t largest = rows.empty() || rows.front().total->total_secs == 0 ? 1 : rows.front().total->total_secs;
     const std::int64_t now = now_secs();
     for (std::size_t i = 0; i < rows.size() && i < 6; ++i) {
-        most_played_row(report, app, actions, ctx, *rows[i].total, rows[i].index, largest, now);
+        most_played_row(report, core, actions, ctx, *rows[i].total, rows[i].index, largest, now);
     }
     if (rows.size() > 6) {
         std::uint64_t rest = 0;

@@ -15,15 +15,15 @@
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
-class LauncherApp;
+struct CoreView;
 }
 
 namespace stats {
 
 // The page entry called by the router, at the current time and the local time zone.
-void draw_page(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+void draw_page(const launcher::CoreView& core, const toolkit::Context& ctx, ui::Actions& actions);
 // The same at a given Unix time and offset function (tests).
-void draw_page_at(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions, std::int64_t now,
+void draw_page_at(const launcher::CoreView& core, const toolkit::Context& ctx, ui::Actions& actions, std::int64_t now,
                   const UtcOffset& offset);
 
 // SipHash-1-3 with zero keys over the report day, each history app's id, interval count and last
@@ -44,7 +44,7 @@ struct SeriesEntry {
 };
 // The entries in input order, each coloured by its app's place among `ranked`: the six most
 // played get their own colours, every other app the grey of the rest.
-std::vector<SeriesEntry> series_colors(const launcher::LauncherApp& app, const AppSeconds& entries,
+std::vector<SeriesEntry> series_colors(const launcher::CoreView& core, const AppSeconds& entries,
                                        const std::vector<std::string>& ranked);
 
 // "{n} session(s) · {average} avg" over the app's recorded intervals; none without any.
@@ -52,10 +52,10 @@ std::optional<std::string> sessions_line(const launcher::History& history, std::
 // That line under the game page's play figures, 13 pt dim; nothing for an app never recorded.
 void sessions_text(const launcher::State& state, const CatalogApp& app, const toolkit::Context& ctx);
 
-void draw_body(const PlayReport& report, ui::Actions& actions, const launcher::LauncherApp& app,
+void draw_body(const PlayReport& report, ui::Actions& actions, const launcher::CoreView& core,
                const toolkit::Context& ctx);
 void draw_summary_cards(const PlayReport& report, const toolkit::Context& ctx);
-void draw_most_played(const PlayReport& report, const launcher::LauncherApp& app, ui::Actions& actions,
+void draw_most_played(const PlayReport& report, const launcher::CoreView& core, ui::Actions& actions,
                       const toolkit::Context& ctx);
 void draw_empty_state(const toolkit::Context& ctx, ui::Actions& actions);
 

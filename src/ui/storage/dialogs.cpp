@@ -6,7 +6,9 @@
 #include <fmt/format.h>
 
 #include "disk/sizes.hpp"
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
+#include "records/state.hpp"
 #include "ui/app_icon.hpp"
 #include "ui/storage/draw.hpp"
 #include "storage/guard.hpp"
@@ -16,7 +18,6 @@ namespace storage {
 
 namespace {
 
-using launcher::LauncherApp;
 using ui::UiAction;
 namespace d = draw;
 
@@ -25,9 +26,9 @@ constexpr ImVec2 frame_padding(24, 22);
 
 UiAction storage_action(StorageAction::Value value) { return UiAction::Storage{StorageAction{std::move(value)}}; }
 
-void low_disk(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void low_disk(const View& view, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    const auto& parked = *app.storage.guard.parked_install;
+    const auto& parked = *view.storage.guard.parked_install;
     bool dismissed = false;
     ui::begin_dialog("low-disk", ui::dialog_width(460), frame_padding, dismissed);
 
@@ -71,12 +72,12 @@ void low_disk(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& 
     if (dismissed) actions.push_back(storage_action(StorageAction::LowDiskCancel{}));
 }
 
-void free_up(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void free_up(const View& view, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    const auto& listed = *app.storage.confirm_uninstall;
+    const auto& listed = *view.storage.confirm_uninstall;
     std::vector<std::size_t> shown;
     for (const auto& id : listed) {
-        if (auto index = app.index_of(id)) shown.push_back(*index);
+        if (auto index = view.core.index_of(id)) shown.push_back(*index);
     }
     const std::size_t n = shown.size();
     const char* word = n == 1 ? "app" : "apps";
@@ -88,7 +89,7 @@ void free_up(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& a
     d::wrapped(ctx,
                fmt::format("They're deleted from this computer, freeing about {}. Play time and stars stay, and you "
                            "can install them again from the Store.",
-                           disk::format_size(app.sizes.total(listed))),
+                           disk::format_size(view.sizes.total(listed))),
                d::regular(14), ui::style::text_secondary);
     d::space(14);
 
@@ -100,14 +101,14 @@ void free_up(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& a
     ImGui::PopStyleColor();
     const std::int64_t now = d::now_secs();
     for (std::size_t index : shown) {
-        const auto& entry = app.apps[index];
+        const auto& entry = view.core.apps[index];
         ImVec2 p = ImGui::GetCursorScreenPos();
         float width = ImGui::GetContentRegionAvail().x;
         ImGui::Dummy(ImVec2(width, row));
         ImDrawList* list = ImGui::GetWindowDrawList();
-        ui::app_icon(ctx, list, {ImVec2(p.x, p.y + 4), ImVec2(p.x + 36, p.y + 40)}, app.apps[index]);
+        ui::app_icon(ctx, list, {ImVec2(p.x, p.y + 4), ImVec2(p.x + 36, p.y + 40)}, view.core.apps[index]);
         std::string size;
-        if (auto measured = app.sizes.measured(entry.app.id)) size = disk::format_size(measured->bytes);
+        if (auto measured = view.sizes.measured(entry.app.id)) size = disk::format_size(measured->bytes);
         const toolkit::FontId size_font = d::regular(13);
         ImVec2 ss = ui::text_size(ctx, size, size_font);
         ui::paint_text(ctx, list, ImVec2(p.x + width - ss.x - 4, p.y + (row - ss.y) / 2), size, size_font,
@@ -116,8 +117,8 @@ void free_up(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& a
         float name_width = std::max(width - 48 - ss.x - 16, 40.f);
         ui::paint_text(ctx, list, ImVec2(p.x + 48, p.y + 5), ui::fit_text(ctx, entry.app.name, name_font, name_width),
                        name_font, ui::style::text);
-        auto played = app.state.playtime.find(entry.app.id);
-        std::int64_t last = played == app.state.playtime.end() ? 0 : played->second.last_played;
+        auto played = view.core.state.playtime.find(entry.app.id);
+        std::int64_t last = played == view.core.state.playtime.end() ? 0 : played->second.last_played;
         ui::paint_text(ctx, list, ImVec2(p.x + 48, p.y + 25), d::played_text(now, last > 0, last), d::regular(12),
                        ui::style::text_dim);
     }
@@ -149,13 +150,13 @@ void free_up(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& a
 
 } // namespace
 
-void draw_dialogs(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void draw_dialogs(const View& view, const toolkit::Context& ctx, ui::Actions& actions)
 {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, d::item_spacing);
-    if (app.storage.guard.parked_install) {
-        low_disk(app, ctx, actions);
-    } else if (app.storage.confirm_uninstall) {
-        free_up(app, ctx, actions);
+    if (view.storage.guard.parked_install) {
+        low_disk(view, ctx, actions);
+    } else if (view.storage.confirm_uninstall) {
+        free_up(view, ctx, actions);
     }
     ImGui::PopStyleVar();
 }

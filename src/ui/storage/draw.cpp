@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cmath>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
+#include "records/state.hpp"
 #include "ui/app_icon.hpp"
 #include "storage/rows.hpp"
 #include "ui/style/style.hpp"

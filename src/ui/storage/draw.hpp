@@ -13,10 +13,6 @@
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/fonts.hpp"
 
-namespace launcher {
-class LauncherApp;
-}
-
 namespace storage::draw {
 
 toolkit::FontId regular(float size);

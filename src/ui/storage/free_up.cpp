@@ -8,7 +8,9 @@
 
 #include "depthgen/tools.hpp"
 #include "disk/sizes.hpp"
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
+#include "records/state.hpp"
 #include "ui/storage/draw.hpp"
 #include "ui/storage/page.hpp"
 
@@ -16,7 +18,6 @@ namespace storage {
 
 namespace {
 
-using launcher::LauncherApp;
 using ui::UiAction;
 namespace d = draw;
 
@@ -74,9 +75,9 @@ float secondary_width(const toolkit::Context& ctx, std::string_view text)
     return ui::text_size(ctx, text, ui::semibold_font(14)).x + ImGui::GetStyle().FramePadding.x * 2;
 }
 
-std::string unused_names(const LauncherApp& app, const std::vector<std::size_t>& unused)
+std::string unused_names(const View& view, const std::vector<std::size_t>& unused)
 {
-    auto name = [&](std::size_t i) { return app.apps[unused[i]].app.name; };
+    auto name = [&](std::size_t i) { return view.core.apps[unused[i]].app.name; };
     if (unused.size() <= 3) {
         std::string joined;
         for (std::size_t i = 0; i < unused.size(); ++i) joined += (i ? ", " : "") + name(i);
@@ -85,13 +86,13 @@ std::string unused_names(const LauncherApp& app, const std::vector<std::size_t>&
     return fmt::format("{}, +{} more", name(0) + ", " + name(1), unused.size() - 2);
 }
 
-void unused_section(const std::vector<std::size_t>& unused, const LauncherApp& app, const toolkit::Context& ctx,
+void unused_section(const std::vector<std::size_t>& unused, const View& view, const toolkit::Context& ctx,
                     std::uint32_t days, ui::Actions& actions)
 {
     std::vector<std::string> ids;
-    for (std::size_t index : unused) ids.push_back(app.apps[index].app.id);
+    for (std::size_t index : unused) ids.push_back(view.core.apps[index].app.id);
     std::string button = fmt::format("Uninstall {} {} ({})", unused.size(), unused.size() == 1 ? "app" : "apps",
-                                     disk::format_size(app.sizes.total(ids)));
+                                     disk::format_size(view.sizes.total(ids)));
     std::optional<std::uint32_t> picked;
     section(
         "unused", unused.empty() ? 0 : colored_width(ctx, button),
@@ -111,7 +112,7 @@ void unused_section(const std::vector<std::size_t>& unused, const LauncherApp& a
                 d::wrapped(ctx, fmt::format("Everything installed was played in the last {} days.", days),
                            d::regular(13), ui::style::text_dim);
             } else {
-                d::wrapped(ctx, unused_names(app, unused), d::regular(13), ui::style::text_secondary);
+                d::wrapped(ctx, unused_names(view, unused), d::regular(13), ui::style::text_secondary);
             }
         },
         [&] {
@@ -123,7 +124,7 @@ void unused_section(const std::vector<std::size_t>& unused, const LauncherApp& a
     if (picked) actions.push_back(UiAction::Storage{StorageAction{StorageAction::SetUnusedDays{*picked}}});
 }
 
-void cache_section(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions, const ScanState& scan)
+void cache_section(const View& view, const toolkit::Context& ctx, ui::Actions& actions, const ScanState& scan)
 {
     std::uint64_t total = 0;
     if (const auto* leftovers = scan.leftovers.value()) {
@@ -152,7 +153,7 @@ void cache_section(const LauncherApp& app, const toolkit::Context& ctx, ui::Acti
                 ImGui::SameLine(0, 8);
                 d::text(ctx, "Checking…", d::regular(13), ui::style::text_dim);
             } else if (total > 0) {
-                const bool blocked = any_job_in_flight(app);
+                const bool blocked = any_job_in_flight(view.core.apps);
                 ImGui::BeginDisabled(blocked);
                 if (ui::secondary_button(ctx, button).clicked) {
                     actions.push_back(UiAction::Storage{StorageAction{StorageAction::ClearLauncherCache{}}});
@@ -167,10 +168,10 @@ void cache_section(const LauncherApp& app, const toolkit::Context& ctx, ui::Acti
         });
 }
 
-void depth_tools_section(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void depth_tools_section(const View& view, const toolkit::Context& ctx, ui::Actions& actions)
 {
     // Measured on a thread of the tools' own; until it ends the title goes without a size.
-    const auto usage = app.depth_tools.disk_usage();
+    const auto usage = view.depth_tools.disk_usage();
     const std::string title =
         fmt::format("3D depth tools{}", usage ? fmt::format(" · {}", disk::format_size(*usage)) : std::string());
     section(
@@ -189,18 +190,18 @@ void depth_tools_section(const LauncherApp& app, const toolkit::Context& ctx, ui
 
 } // namespace
 
-void draw_free_up(const std::vector<std::size_t>& unused, const LauncherApp& app, const toolkit::Context& ctx,
+void draw_free_up(const std::vector<std::size_t>& unused, const View& view, const toolkit::Context& ctx,
                   std::uint32_t days, ui::Actions& actions, const ScanState& scan)
 {
     d::begin_card("free-up-card", ui::style::with_alpha(ui::style::card, 220), 14, ImVec2(24, 22));
     d::text(ctx, "Free up space", d::bold(18), ui::style::text);
     d::space(12);
-    unused_section(unused, app, ctx, days, actions);
+    unused_section(unused, view, ctx, days, actions);
     separator();
-    cache_section(app, ctx, actions, scan);
-    if (app.depth_tools.status().is<depthgen::DepthStatus::Installed>()) {
+    cache_section(view, ctx, actions, scan);
+    if (view.depth_tools.status().is<depthgen::DepthStatus::Installed>()) {
         separator();
-        depth_tools_section(app, ctx, actions);
+        depth_tools_section(view, ctx, actions);
     }
     d::end_card();
 }

@@ -7,7 +7,10 @@
 #include <fmt/format.h>
 
 #include "disk/sizes.hpp"
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "presence/presence.hpp"
+#include "records/jobs.hpp"
+#include "records/state.hpp"
 #include "ui/app_icon.hpp"
 #include "ui/kit.hpp"
 #include "ui/storage/draw.hpp"
@@ -18,16 +21,17 @@ namespace storage {
 
 namespace {
 
-using launcher::LauncherApp;
 namespace d = draw;
 
 constexpr float row_height = 64;
 
+uninstall::View uninstall_view(const View& view) { return {view.core, view.uninstall_prompt}; }
+
 // The row's end holds the uninstall controls, right-aligned and centred on the row.
-void draw_controls(const LauncherApp& app, const toolkit::Context& ctx, const StorageRow& row, bool compact, float right,
+void draw_controls(const View& view, const toolkit::Context& ctx, const StorageRow& row, bool compact, float right,
                    float top, ui::Actions& actions)
 {
-    const auto& entry = app.apps[row.app];
+    const auto& entry = view.core.apps[row.app];
     ImVec2 size(36, 36);
     if (entry.job.is<launcher::InstallJob::Uninstalling>()) {
         size = ImVec2(ui::text_size(ctx, "Uninstalling…", d::regular(13)).x + ImGui::GetStyle().ItemSpacing.x + 16, 17);
@@ -37,27 +41,27 @@ void draw_controls(const LauncherApp& app, const toolkit::Context& ctx, const St
     }
     ImGui::SetCursorScreenPos(ImVec2(right - size.x, top + (row_height - size.y) / 2));
     ImGui::BeginGroup();
-    uninstall::draw_storage_actions(app, ctx, row.app, compact, row.busy, fmt::format("Show in {}", "folder"),
+    uninstall::draw_storage_actions(uninstall_view(view), ctx, row.app, compact, row.busy, fmt::format("Show in {}", "folder"),
                                     actions);
     ImGui::EndGroup();
 }
 
-std::string sub_line(const LauncherApp& app, const StorageRow& row)
+std::string sub_line(const View& view, const StorageRow& row)
 {
-    const auto& id = app.apps[row.app].app.id;
-    std::string version = ui::installed_version(app, row.app).value_or("");
-    std::string pinned = app.state.pinned.contains(id) ? " (pinned)" : "";
-    std::string play = app.presence.is_running(id) ? "Playing now" : d::played_text(d::now_secs(), row.played,
+    const auto& id = view.core.apps[row.app].app.id;
+    std::string version = view.core.installed_version(row.app).value_or("");
+    std::string pinned = view.core.state.pinned.contains(id) ? " (pinned)" : "";
+    std::string play = view.core.presence.is_running(id) ? "Playing now" : d::played_text(d::now_secs(), row.played,
                                                                                       row.last_played);
     return fmt::format("{}{} · {}", version, pinned, play);
 }
 
 } // namespace
 
-void draw_list_row(const LauncherApp& app, const toolkit::Context& ctx, const StorageRow& row, std::uint64_t largest,
+void draw_list_row(const View& view, const toolkit::Context& ctx, const StorageRow& row, std::uint64_t largest,
                    ui::Actions& actions)
 {
-    const auto& entry = app.apps[row.app];
+    const auto& entry = view.core.apps[row.app];
     ImGui::PushID(entry.app.id.c_str());
     ImVec2 p = ImGui::GetCursorScreenPos();
     float width = std::max(ImGui::GetContentRegionAvail().x, 1.f);
@@ -77,7 +81,7 @@ void draw_list_row(const LauncherApp& app, const toolkit::Context& ctx, const St
     }
     if (clicked) actions.push_back(ui::UiAction::OpenApp{row.id});
 
-    ui::app_icon(ctx, list, {ImVec2(p.x + 8, p.y + 12), ImVec2(p.x + 48, p.y + 52)}, app.apps[row.app]);
+    ui::app_icon(ctx, list, {ImVec2(p.x + 8, p.y + 12), ImVec2(p.x + 48, p.y + 52)}, view.core.apps[row.app]);
 
     // Size column: 96 points, ending 12 points before the controls.
     const float column_right = p.x + width - right_part - 12;
@@ -104,16 +108,16 @@ void draw_list_row(const LauncherApp& app, const toolkit::Context& ctx, const St
     ui::paint_text(ctx, list, ImVec2(text_x, p.y + 13), ui::fit_text(ctx, entry.app.name, name_font, text_width),
                    name_font, ui::style::text);
     const toolkit::FontId sub_font = d::regular(12.5f);
-    ui::paint_text(ctx, list, ImVec2(text_x, p.y + 36), ui::fit_text(ctx, sub_line(app, row), sub_font, text_width),
+    ui::paint_text(ctx, list, ImVec2(text_x, p.y + 36), ui::fit_text(ctx, sub_line(view, row), sub_font, text_width),
                    sub_font, ui::style::text_dim);
 
-    draw_controls(app, ctx, row, compact, p.x + width, p.y, actions);
+    draw_controls(view, ctx, row, compact, p.x + width, p.y, actions);
     ImGui::SetCursorScreenPos(after);
     ImGui::Dummy(ImVec2(0, 0));
-    if (uninstall::is_confirming(app, row.app)) {
+    if (uninstall::is_confirming(uninstall_view(view), row.app)) {
         ImGui::Indent(64);
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 8));
-        uninstall::draw_confirm(app, ctx, row.app, actions);
+        uninstall::draw_confirm(uninstall_view(view), ctx, row.app, actions);
         ImGui::PopStyleVar();
         ImGui::Unindent(64);
         d::space(8);

@@ -11,14 +11,15 @@
 #include <fmt/format.h>
 
 #include "disk/sizes.hpp"
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
+#include "records/state.hpp"
 #include "ui/storage/draw.hpp"
 
 namespace storage {
 
 namespace {
 
-using launcher::LauncherApp;
 namespace d = draw;
 
 std::uint64_t apps_total(const std::vector<StorageRow>& rows)
@@ -51,7 +52,7 @@ bool text_link(const toolkit::Context& ctx, const char* id, std::string_view tex
 
 // ---- Disk card ----------------------------------------------------------------------------
 
-void disk_header(const LauncherApp& app, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
+void disk_header(const View& view, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
                  const std::optional<DiskFigures>& figures)
 {
     ImVec2 top = ImGui::GetCursorScreenPos();
@@ -66,7 +67,7 @@ void disk_header(const LauncherApp& app, const toolkit::Context& ctx, const std:
     } else {
         d::text(ctx, disk::format_size(total), d::bold(28), ui::style::text);
         bool measuring = std::any_of(rows.begin(), rows.end(),
-                                     [&](const StorageRow& row) { return app.sizes.is_measuring(row.id); });
+                                     [&](const StorageRow& row) { return view.sizes.is_measuring(row.id); });
         if (measuring) {
             ImGui::SameLine(0, 10);
             ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 10);
@@ -99,10 +100,10 @@ void disk_header(const LauncherApp& app, const toolkit::Context& ctx, const std:
 
 // ---- Entry and body -----------------------------------------------------------------------
 
-void draw_page(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void draw_page(const View& view, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    const auto figures = shown_disk_figures(app);
-    auto rows = page_rows(app);
+    const auto figures = shown_disk_figures(view);
+    auto rows = page_rows(view);
     ctx.request_repaint_after(any_unmeasured(rows) ? std::chrono::milliseconds(33)
                                                    : std::chrono::milliseconds(5000));
 
@@ -112,7 +113,7 @@ void draw_page(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions&
     ImGui::BeginChild("storage-page", ImGui::GetContentRegionAvail(), ImGuiChildFlags_AlwaysUseWindowPadding);
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
-    draw_body(app, ctx, rows, figures, actions);
+    draw_body(view, ctx, rows, figures, actions);
     d::space(40);
     if (ImGui::GetScrollY() > 0.5f) {
         ImVec2 pos = ImGui::GetWindowPos();
@@ -126,7 +127,7 @@ void draw_page(const LauncherApp& app, const toolkit::Context& ctx, ui::Actions&
     ImGui::PopStyleVar();
 }
 
-void draw_body(const LauncherApp& app, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
+void draw_body(const View& view, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
                const std::optional<DiskFigures>& figures, ui::Actions& actions)
 {
     d::text(ctx, "Storage", d::bold(30), ui::style::text);
@@ -134,21 +135,21 @@ void draw_body(const LauncherApp& app, const toolkit::Context& ctx, const std::v
 
     const toolkit::FontId location_font = d::regular(13);
     float width = ImGui::GetContentRegionAvail().x;
-    std::string location = fmt::format("Apps install to {}", app.install_dir.string());
+    std::string location = fmt::format("Apps install to {}", view.core.install_dir.string());
     d::text(ctx, ui::fit_text(ctx, location, location_font, std::max(width - 140, 120.f)), location_font, ui::style::text_dim);
     ImGui::SameLine(0, 10);
     if (text_link(ctx, "show-install-folder", fmt::format("Show in {}", "folder"), d::semibold(13))) {
-        actions.push_back(ui::UiAction::OpenLink{app.install_dir.string()});
+        actions.push_back(ui::UiAction::OpenLink{view.core.install_dir.string()});
     }
 
     d::space(20);
     d::begin_card("disk-card", ui::style::with_alpha(ui::style::card, 220), 14, ImVec2(24, 22));
-    draw_disk_card(app, ctx, rows, figures);
+    draw_disk_card(view, ctx, rows, figures);
     d::end_card();
 
     d::space(18);
-    auto unused = unused_apps(rows, d::now_secs(), chosen_unused_days(app));
-    draw_free_up(unused, app, ctx, chosen_unused_days(app), actions, read_scan(app.storage.scan));
+    auto unused = unused_apps(rows, d::now_secs(), chosen_unused_days(view));
+    draw_free_up(unused, view, ctx, chosen_unused_days(view), actions, read_scan(view.storage.scan));
 
     d::space(30);
     d::text(ctx, "Installed apps", d::bold(18), ui::style::text);
@@ -163,13 +164,13 @@ void draw_body(const LauncherApp& app, const toolkit::Context& ctx, const std::v
     }
     std::uint64_t largest = 1;
     for (const auto& row : rows) largest = std::max(largest, row.bytes);
-    for (const auto& row : rows) draw_list_row(app, ctx, row, largest, actions);
+    for (const auto& row : rows) draw_list_row(view, ctx, row, largest, actions);
 }
 
-void draw_disk_card(const LauncherApp& app, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
+void draw_disk_card(const View& view, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
                     const std::optional<DiskFigures>& figures)
 {
-    disk_header(app, ctx, rows, figures);
+    disk_header(view, ctx, rows, figures);
     d::space(16);
     const std::uint64_t total = apps_total(rows);
     const bool unmeasured = any_unmeasured(rows);
@@ -208,7 +209,7 @@ void draw_disk_card(const LauncherApp& app, const toolkit::Context& ctx, const s
     std::vector<d::LegendEntry> entries;
     for (std::size_t i = 0; i < rows.size() && i < 6; ++i) {
         const auto& row = rows[i];
-        entries.push_back({slot_colour(row.slot), app.apps[row.app].app.name,
+        entries.push_back({slot_colour(row.slot), view.core.apps[row.app].app.name,
                            row.measured ? disk::format_size(row.bytes) : "…"});
     }
     if (rows.size() > 6) {

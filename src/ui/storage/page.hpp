@@ -18,46 +18,64 @@
 #include "storage/disk.hpp"
 #include "storage/rows.hpp"
 #include "storage/scan.hpp"
+#include "storage/state.hpp"
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
-class LauncherApp;
+struct CoreView;
+}
+namespace depthgen {
+class DepthTools;
+}
+namespace disk {
+class SizeCache;
 }
 
 namespace storage {
 
+// What the page and its windows read: the core, the measured sizes, the storage records (the
+// parked install, the free-up list, the disk figures, the leftover scan), the depth tools, and the
+// app whose uninstall confirmation is open.
+struct View {
+    const launcher::CoreView& core;
+    const disk::SizeCache& sizes;
+    const StorageState<ui::UiAction>& storage;
+    const depthgen::DepthTools& depth_tools;
+    const std::optional<std::string>& uninstall_prompt;
+};
+
 // ---- Page entry points --------------------------------------------------------------------
 
 // The central area while the storage page is selected.
-void draw_page(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+void draw_page(const View& view, const toolkit::Context& ctx, ui::Actions& actions);
 // Once per frame: the low-disk window while an install is parked, else the free-up window while
 // an uninstall of several apps waits for its answer.
-void draw_dialogs(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+void draw_dialogs(const View& view, const toolkit::Context& ctx, ui::Actions& actions);
 
 // The parts of the page, for the entry above and for tests.
-void draw_body(const launcher::LauncherApp& app, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
+void draw_body(const View& view, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
                const std::optional<DiskFigures>& figures, ui::Actions& actions);
-void draw_disk_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
+void draw_disk_card(const View& view, const toolkit::Context& ctx, const std::vector<StorageRow>& rows,
                     const std::optional<DiskFigures>& figures);
 // One 64-point row of the installed list, with its uninstall controls and confirmation;
 // `largest` scales the size bar.
-void draw_list_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, const StorageRow& row,
+void draw_list_row(const View& view, const toolkit::Context& ctx, const StorageRow& row,
                    std::uint64_t largest, ui::Actions& actions);
 // The "Free up space" card: `unused` are app indices in display order, `scan` the leftover slot's
 // state as this frame read it.
-void draw_free_up(const std::vector<std::size_t>& unused, const launcher::LauncherApp& app, const toolkit::Context& ctx,
+void draw_free_up(const std::vector<std::size_t>& unused, const View& view, const toolkit::Context& ctx,
                   std::uint32_t days, ui::Actions& actions, const ScanState& scan);
 
-// ---- What the page reads of the application -----------------------------------------------
+// ---- What the page reads -----------------------------------------------
 
 // Running, or downloading, installing or uninstalling.
-bool row_busy(const launcher::LauncherApp& app, std::size_t index);
+bool row_busy(const View& view, std::size_t index);
 // One row per installed app in page order (measured by size, then by name), slots set.
-std::vector<StorageRow> page_rows(const launcher::LauncherApp& app);
+std::vector<StorageRow> page_rows(const View& view);
 // What the page draws: the figures the core's frame step last measured (storage::prepare_page;
 // none before it ran); reads no disk.
-std::optional<DiskFigures> shown_disk_figures(const launcher::LauncherApp& app);
-std::uint32_t chosen_unused_days(const launcher::LauncherApp& app);
+std::optional<DiskFigures> shown_disk_figures(const View& view);
+std::uint32_t chosen_unused_days(const View& view);
 
 // ---- The bar ------------------------------------------------------------------------------
 

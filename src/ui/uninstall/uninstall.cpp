@@ -4,7 +4,10 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "presence/presence.hpp"
+#include "records/jobs.hpp"
+#include "records/state.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
 
@@ -13,9 +16,9 @@ namespace {
 
 constexpr const char* more_menu_id = "uninstall-more";
 
-bool installed(const launcher::LauncherApp& app, const launcher::LibraryEntry& entry)
+bool installed(const View& view, const launcher::LibraryEntry& entry)
 {
-    return app.state.installed.contains(entry.app.id);
+    return view.core.state.installed.contains(entry.app.id);
 }
 
 // Hovering a control disabled because the game runs says how to get on.
@@ -29,27 +32,27 @@ void quit_first_tooltip(const launcher::LibraryEntry& entry, bool running)
 
 } // namespace
 
-bool is_confirming(const launcher::LauncherApp& app, std::size_t index)
+bool is_confirming(const View& view, std::size_t index)
 {
-    if (index >= app.apps.size()) return false;
-    const launcher::LibraryEntry& entry = app.apps[index];
-    return installed(app, entry) && app.uninstall_prompt == entry.app.id && !app.presence.is_running(entry.app.id) &&
+    if (index >= view.core.apps.size()) return false;
+    const launcher::LibraryEntry& entry = view.core.apps[index];
+    return installed(view, entry) && view.prompt == entry.app.id && !view.core.presence.is_running(entry.app.id) &&
            !entry.job.busy();
 }
 
-bool can_uninstall(const launcher::LauncherApp& app, std::size_t index)
+bool can_uninstall(const View& view, std::size_t index)
 {
-    if (index >= app.apps.size()) return false;
-    const launcher::LibraryEntry& entry = app.apps[index];
-    return installed(app, entry) && !entry.job.busy() && !app.presence.is_running(entry.app.id);
+    if (index >= view.core.apps.size()) return false;
+    const launcher::LibraryEntry& entry = view.core.apps[index];
+    return installed(view, entry) && !entry.job.busy() && !view.core.presence.is_running(entry.app.id);
 }
 
-void draw_button(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
+void draw_button(const View& view, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
 {
-    if (index >= app.apps.size()) return;
-    const launcher::LibraryEntry& entry = app.apps[index];
-    if (!installed(app, entry) || is_confirming(app, index)) return;
-    const bool running = app.presence.is_running(entry.app.id);
+    if (index >= view.core.apps.size()) return;
+    const launcher::LibraryEntry& entry = view.core.apps[index];
+    if (!installed(view, entry) || is_confirming(view, index)) return;
+    const bool running = view.core.presence.is_running(entry.app.id);
     ImGui::PushID("uninstall");
     ImGui::BeginDisabled(running || entry.job.busy());
     ui::Response r = ui::secondary_button(ctx, "Uninstall");
@@ -59,10 +62,10 @@ void draw_button(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
     ImGui::PopID();
 }
 
-void draw_confirm(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
+void draw_confirm(const View& view, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
 {
-    if (index >= app.apps.size()) return;
-    const launcher::LibraryEntry& entry = app.apps[index];
+    if (index >= view.core.apps.size()) return;
+    const launcher::LibraryEntry& entry = view.core.apps[index];
     ImGui::PushID("uninstall-confirm");
     ImGui::BeginGroup();
     ui::label(ctx, ui::styled_text_owned(fmt::format("Delete {} from this computer?", entry.app.name),
@@ -76,11 +79,11 @@ void draw_confirm(const launcher::LauncherApp& app, const toolkit::Context& ctx,
     ImGui::PopID();
 }
 
-void draw_storage_actions(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, bool compact,
+void draw_storage_actions(const View& view, const toolkit::Context& ctx, std::size_t index, bool compact,
                           bool busy, std::string_view show_in, ui::Actions& actions)
 {
-    if (index >= app.apps.size()) return;
-    const launcher::LibraryEntry& entry = app.apps[index];
+    if (index >= view.core.apps.size()) return;
+    const launcher::LibraryEntry& entry = view.core.apps[index];
     ImGui::PushID("storage-uninstall");
     if (entry.job.is<launcher::InstallJob::Uninstalling>()) {
         ui::label(ctx, ui::styled_text("Uninstalling…", {toolkit::proportional, 13}, ui::style::text_secondary));
@@ -98,8 +101,8 @@ void draw_storage_actions(const launcher::LauncherApp& app, const toolkit::Conte
             ImGui::EndPopup();
         }
     } else {
-        const bool running = app.presence.is_running(entry.app.id);
-        ImGui::BeginDisabled(row_busy || is_confirming(app, index));
+        const bool running = view.core.presence.is_running(entry.app.id);
+        ImGui::BeginDisabled(row_busy || is_confirming(view, index));
         ui::Response r = ui::secondary_button(ctx, "Uninstall");
         ImGui::EndDisabled();
         quit_first_tooltip(entry, running);

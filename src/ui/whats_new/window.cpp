@@ -13,7 +13,6 @@
 #include <fmt/format.h>
 #include <imgui_internal.h>
 
-#include "main/app.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
@@ -539,10 +538,10 @@ void draw_body(const toolkit::Context& ctx, float width, const whatsnew::WhatsNe
     if (seen) actions.push_back(ui::UiAction::WhatsNewSeen{});
 }
 
-void window(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void window(const whatsnew::WhatsNewState& state, const toolkit::Context& ctx, ui::Actions& actions)
 {
     const std::string name = "##whats-new";
-    if (app.whats_new.shown.idle()) {
+    if (state.shown.idle()) {
         forget_modal(name);
         return;
     }
@@ -551,7 +550,7 @@ void window(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::A
     Modal modal(name, width);
     if (!modal.open()) return;
     const std::size_t before = actions.size();
-    draw_body(ctx, width, app.whats_new, list_height_limit(screen.y), actions);
+    draw_body(ctx, width, state, list_height_limit(screen.y), actions);
     // An opened link keeps the window; anything else the body pushed answers it.
     bool seen = false;
     for (std::size_t i = before; i < actions.size(); ++i) seen = seen || !actions[i].is<ui::UiAction::OpenLink>();

@@ -20,15 +20,11 @@
 #include "ui/toolkit/memory.hpp"
 #include "whatsnew/whats_new.hpp"
 
-namespace launcher {
-class LauncherApp;
-}
-
 namespace whats_new {
 
 // Every frame after the central page: draws the window unless the state is closed (the core
 // takes a finished fetch before drawing).
-void window(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+void window(const whatsnew::WhatsNewState& state, const toolkit::Context& ctx, ui::Actions& actions);
 
 // The window's content, `width` wide: header, version line, the state's body (the release list
 // at most `body_height` tall) and the footer.

@@ -7,7 +7,7 @@
 #include "social/hub/hub.hpp"
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "ui/account/account_section.hpp"
 #include "ui/friends/face/avatar.hpp"
 #include "ui/fonts/fonts.hpp"
@@ -22,7 +22,7 @@ constexpr ImU32 gitlab_80 = IM_COL32(226, 67, 41, 204);
 class AccountSection : public ::testing::Test {
 protected:
     toolkit::Headless ui{ui::install_fonts};
-    test::AppFixture fx{ui.ctx()};
+    test::CoreParts core;
     ui::Actions actions;
     float width = 290;
 
@@ -31,7 +31,7 @@ protected:
     {
         return [this](const toolkit::Context& ctx) {
             ImGui::BeginChild("menu", ImVec2(width, 400));
-            account::draw_account_section(fx.app(), ctx, actions);
+            account::draw_account_section(core.view(), ctx, actions);
             ImGui::EndChild();
         };
     }
@@ -52,7 +52,7 @@ protected:
     }
     void sign_in_through_server(std::string display_name)
     {
-        fx.app().server_user = ovra_session::Who{42, "mae", std::move(display_name), std::nullopt};
+        core.server_user = ovra_session::Who{42, "mae", std::move(display_name), std::nullopt};
     }
 };
 
@@ -60,7 +60,7 @@ TEST_F(AccountSection, NothingForAPersonalToken)
 {
     frames(2);
     EXPECT_EQ(ui.find_text("Sign out"), nullptr);
-    EXPECT_FALSE(account::account_lines(fx.app()));
+    EXPECT_FALSE(account::account_lines(core.view()));
 }
 
 TEST_F(AccountSection, ThroughTheSocialServer)
@@ -92,7 +92,7 @@ TEST_F(AccountSection, ThroughTheSocialServer)
 
 TEST_F(AccountSection, BrowserGitlabSignInWithoutProfile)
 {
-    fx.app().signed_in_with_gitlab = true;
+    core.signed_in_with_gitlab = true;
     frames(2);
     EXPECT_TRUE(ui.color_bounds(gitlab_80));
     EXPECT_FALSE(ui.color_bounds(discord_80));
@@ -109,7 +109,7 @@ TEST_F(AccountSection, TheLoadedProfileNamesTheUserAndGivesTheFace)
     me.user.id = 42;
     me.user.username = "mae";
     me.user.display_name = "Mae Jemison";
-    fx.app().hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>("tok"); }, "http://127.0.0.1:9",
+    core.hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>("tok"); }, "http://127.0.0.1:9",
                          util::Repaint{});
     struct Case {
         const char* what;
@@ -120,14 +120,14 @@ TEST_F(AccountSection, TheLoadedProfileNamesTheUserAndGivesTheFace)
                           {"with GitLab in the browser", false, "Signed in with GitLab"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fx.app().server_user.reset();
-        fx.app().signed_in_with_gitlab = !c.through_server;
+        core.server_user.reset();
+        core.signed_in_with_gitlab = !c.through_server;
         if (c.through_server) sign_in_through_server("Mae");
-        fx.app().hub->shared()->with([](hub::HubState& s) { s.me.reset(); });
+        core.hub->shared()->with([](hub::HubState& s) { s.me.reset(); });
         frames(2);
         EXPECT_FALSE(ui.find_text("Mae Jemison")) << "not loaded yet";
 
-        fx.app().hub->shared()->with([&](hub::HubState& s) { s.me = me; });
+        core.hub->shared()->with([&](hub::HubState& s) { s.me = me; });
         frames(2);
         const auto* name = ui.find_text("Mae Jemison");
         ASSERT_NE(name, nullptr);

@@ -39,9 +39,9 @@ util::Result<util::RgbaImage> shoot(const std::string& title, std::function<void
             auto& app = scene->fx->app();
             ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(16, 16, 18, 255));
             if (auto* out = app.library.get<ui::LibraryState::SignedOut>())
-                account::draw_signed_out(app, c, out->message, scene->actions);
+                account::draw_signed_out(launcher::core_view(app), app.server_info, c, out->message, scene->actions);
             else if (auto* in = app.library.get<ui::LibraryState::SigningIn>())
-                account::draw_signing_in(app, c, in->url, scene->actions);
+                account::draw_signing_in(c, in->url, scene->actions);
             ImVec2 size = ImGui::GetWindowSize();
             ImGui::SetCursorScreenPos(ImVec2(ImGui::GetWindowPos().x + 16, ImGui::GetWindowPos().y + size.y - 52));
             if (scene->open_menu) {

@@ -47,9 +47,9 @@ protected:
         return [this](const toolkit::Context& ctx) {
             auto& app = fx.app();
             if (auto* out = app.library.get<LibraryState::SignedOut>())
-                account::draw_signed_out(app, ctx, out->message, actions);
+                account::draw_signed_out(launcher::core_view(app), app.server_info, ctx, out->message, actions);
             else if (auto* in = app.library.get<LibraryState::SigningIn>())
-                account::draw_signing_in(app, ctx, in->url, actions);
+                account::draw_signing_in(ctx, in->url, actions);
         };
     }
     void click_text(const std::string& text)

@@ -11,6 +11,7 @@
 #include "main/drain.hpp"
 #include "net/failure.hpp"
 #include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "ui/account/welcome.hpp"
 #include "ui/card_page.hpp"
 #include "ui/failure_text.hpp"
@@ -24,19 +25,24 @@ namespace {
 
 class Welcome : public ::testing::Test {
 protected:
+    Welcome() { core.config = test::parsed_config(); }
+
     toolkit::Headless ui{ui::install_fonts};
-    test::AppFixture fx{ui.ctx()};
+    test::CoreParts core;
+    launcher::ServerInfo server_info;
     ui::Actions actions;
     std::optional<std::string> message;
     std::optional<std::string> url;
 
     toolkit::Headless::Draw signed_out()
     {
-        return [this](const toolkit::Context& ctx) { account::draw_signed_out(fx.app(), ctx, message, actions); };
+        return [this](const toolkit::Context& ctx) {
+            account::draw_signed_out(core.view(), server_info, ctx, message, actions);
+        };
     }
     toolkit::Headless::Draw signing_in()
     {
-        return [this](const toolkit::Context& ctx) { account::draw_signing_in(fx.app(), ctx, url, actions); };
+        return [this](const toolkit::Context& ctx) { account::draw_signing_in(ctx, url, actions); };
     }
     // Page content: inside a window that covers the display, as the central area is.
     void frames(int count, const toolkit::Headless::Draw& draw)
@@ -68,11 +74,11 @@ TEST_F(Welcome, HostTextDropsEveryHttpsScheme)
         {"https://proxy.example/https://inner", "proxy.example/inner"},
     };
     for (const Case& c : cases) {
-        fx.app().config->gitlab_url = c.gitlab_url;
-        EXPECT_EQ(account::gitlab_host_text(fx.app()), c.want);
+        core.config->gitlab_url = c.gitlab_url;
+        EXPECT_EQ(account::gitlab_host_text(core.view()), c.want);
     }
-    fx.app().config.reset();
-    EXPECT_EQ(account::gitlab_host_text(fx.app()), "");
+    core.config.reset();
+    EXPECT_EQ(account::gitlab_host_text(core.view()), "");
 }
 
 TEST_F(Welcome, UsableSocialServer)
@@ -90,14 +96,14 @@ TEST_F(Welcome, UsableSocialServer)
         {"not a url", false},
     };
     for (const Case& c : cases) {
-        fx.app().config->social_url = c.social_url;
-        EXPECT_EQ(account::usable_social_server(fx.app()).has_value(), c.usable) << c.social_url;
+        core.config->social_url = c.social_url;
+        EXPECT_EQ(account::usable_social_server(core.view()).has_value(), c.usable) << c.social_url;
     }
 }
 
 TEST_F(Welcome, WithoutSocialServerDiscordIsDisabled)
 {
-    fx.app().config->social_url = "";
+    core.config->social_url = "";
     frames(2, signed_out());
     for (const char* t : {"O", "Welcome to Ovra", "Sign in to get your games and see your friends",
                           "Discord sign-in needs Ovra Server (social_url).", "or", "Developer? Sign in with GitLab",
@@ -133,7 +139,7 @@ TEST_F(Welcome, TheDisabledDiscordButtonSaysWhySocialUrlIsNotUsed)
          "Server to sign in with"},
     };
     for (const Case& c : cases) {
-        fx.app().config->social_url = c.social_url;
+        core.config->social_url = c.social_url;
         ui.mouse_move(ImVec2(0, 0));
         frames(2, signed_out());
         auto button = ui.text_rect("Sign in with Discord");
@@ -142,7 +148,7 @@ TEST_F(Welcome, TheDisabledDiscordButtonSaysWhySocialUrlIsNotUsed)
         frames(2, signed_out());
         const auto* tip = ui.find_text(c.why);
         ASSERT_NE(tip, nullptr) << c.social_url;
-        EXPECT_EQ(account::no_social_server_text(fx.app()), c.why);
+        EXPECT_EQ(account::no_social_server_text(core.view()), c.why);
         // Wrapped, the tooltip fits the window.
         EXPECT_LE(tip->pos.x + ui::tooltip_wrap_width(), 1180) << c.social_url;
         EXPECT_NE(ui.find_text("Discord sign-in needs Ovra Server (social_url)."), nullptr);
@@ -161,7 +167,9 @@ TEST(WelcomeRefused, AnUnsafeSocialUrlFromTheConfigIsNamedAsRefused)
     ASSERT_FALSE(fx.app().hub);
     ui::Actions actions;
     const std::optional<std::string> none;
-    auto draw = [&](const toolkit::Context& ctx) { account::draw_signed_out(fx.app(), ctx, none, actions); };
+    auto draw = [&](const toolkit::Context& ctx) {
+        account::draw_signed_out(launcher::core_view(fx.app()), fx.app().server_info, ctx, none, actions);
+    };
     ui.frame_in_window(draw);
     ui.frame_in_window(draw);
     auto button = ui.text_rect("Sign in with Discord");
@@ -175,7 +183,7 @@ TEST(WelcomeRefused, AnUnsafeSocialUrlFromTheConfigIsNamedAsRefused)
 
 TEST_F(Welcome, SignInButtonsPushTheirActions)
 {
-    fx.app().config->social_url = "http://127.0.0.1:8080";
+    core.config->social_url = "http://127.0.0.1:8080";
     frames(2, signed_out());
     EXPECT_NE(ui.find_text("New here? Signing in makes your Ovra account."), nullptr);
     EXPECT_TRUE(ui.color_bounds(ui::style::discord));
@@ -210,7 +218,7 @@ TEST_F(Welcome, MessageAndContactSupportOnlyWithAMessage)
 // A sign-in whose request failed shows the sentence; the error's own words are in the hover and the mail.
 TEST_F(Welcome, ARequestFailureShowsItsSentence)
 {
-    fx.app().server_info.slot->support_email.succeed("desk@ovra.gg");
+    server_info.slot->support_email.succeed("desk@ovra.gg");
     message = "reaching Ovra Server: " +
               net::transport_failure_text(net::FailureKind::CannotConnect, "127.0.0.1",
                                           "Failed to connect to 127.0.0.1 port 18081 after 0 ms: Couldn't connect to server");
@@ -229,34 +237,6 @@ TEST_F(Welcome, ARequestFailureShowsItsSentence)
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0].get<ui::UiAction::OpenLink>()->target,
               help::support_mail("desk@ovra.gg", std::string("Can't sign in"), *message));
-}
-
-TEST_F(Welcome, ContactSupportOpensAMailAboutTheFailure)
-{
-    test::ScopedEnv path("PATH", test::fake_bin_dir().string() + ":" + std::getenv("PATH"));
-    test::ScopedEnv log("OVRA_FAKE_LOG", (fx.dir() / "opened").string());
-    fx.app().server_info.slot->support_email.succeed("desk@ovra.gg");
-    message = "port 47613 is busy";
-    frames(2, signed_out());
-    click_text("Contact support", signed_out());
-    const std::string mail = help::support_mail("desk@ovra.gg", std::string("Can't sign in"), *message);
-    // Drawing only asks; the drain opens it.
-    ASSERT_EQ(actions.size(), 1u);
-    const auto* open = actions[0].get<ui::UiAction::OpenLink>();
-    ASSERT_NE(open, nullptr);
-    EXPECT_EQ(open->target, mail);
-    EXPECT_FALSE(std::filesystem::exists(fx.dir() / "opened"));
-    launcher::apply_actions(fx.app(), std::move(actions));
-    actions.clear();
-    std::string want = "arg " + mail + "\n";
-    std::string record;
-    for (int i = 0; i < 1000 && record.empty(); ++i) {
-        if (std::filesystem::exists(fx.dir() / "opened"))
-            for (const auto& e : std::filesystem::directory_iterator(fx.dir() / "opened"))
-                if (e.path().extension() == ".rec") record = test::read_text(e.path());
-        if (record.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_NE(record.find(want), std::string::npos) << record.substr(0, 400);
 }
 
 TEST_F(Welcome, WaitingPageButtons)
@@ -307,7 +287,7 @@ namespace {
 // A fresh page with the pointer away from the button: the plain fill, not the hovered one.
 TEST_F(Welcome, DiscordButtonIsNotHoveredOnAFreshPage)
 {
-    fx.app().config->social_url = "http://127.0.0.1:8080";
+    core.config->social_url = "http://127.0.0.1:8080";
     const ImU32 hovered = ui::colored_button_fill(ui::style::discord, 1.f, false);
     ASSERT_NE(hovered, ui::style::discord);
     ui.mouse_move(ImVec2(4, 4));
@@ -317,6 +297,57 @@ TEST_F(Welcome, DiscordButtonIsNotHoveredOnAFreshPage)
         EXPECT_TRUE(ui.color_bounds(ui::style::discord));
         EXPECT_FALSE(ui.color_bounds(hovered));
     }
+}
+
+// The mail opens through the application's drain, after the frame.
+TEST(WelcomeMail, ContactSupportOpensAMailAboutTheFailure)
+{
+    toolkit::Headless ui{ui::install_fonts};
+    test::AppFixture fx{ui.ctx()};
+    ui::Actions actions;
+    std::optional<std::string> message;
+    const auto signed_out = [&] {
+        return [&](const toolkit::Context& ctx) {
+            account::draw_signed_out(launcher::core_view(fx.app()), fx.app().server_info, ctx, message, actions);
+        };
+    };
+    const auto frames = [&](int count, const toolkit::Headless::Draw& draw) {
+        for (int i = 0; i < count; ++i) ui.frame_in_window(draw);
+    };
+    const auto click_text = [&](const std::string& text, const toolkit::Headless::Draw& draw) {
+        auto r = ui.text_rect(text);
+        ASSERT_TRUE(r) << text;
+        ui.mouse_move(r->center());
+        ui.frame_in_window(draw);
+        ui.mouse_button(0, true);
+        ui.frame_in_window(draw);
+        ui.mouse_button(0, false);
+        ui.frame_in_window(draw);
+    };
+    test::ScopedEnv path("PATH", test::fake_bin_dir().string() + ":" + std::getenv("PATH"));
+    test::ScopedEnv log("OVRA_FAKE_LOG", (fx.dir() / "opened").string());
+    fx.app().server_info.slot->support_email.succeed("desk@ovra.gg");
+    message = "port 47613 is busy";
+    frames(2, signed_out());
+    click_text("Contact support", signed_out());
+    const std::string mail = help::support_mail("desk@ovra.gg", std::string("Can't sign in"), *message);
+    // Drawing only asks; the drain opens it.
+    ASSERT_EQ(actions.size(), 1u);
+    const auto* open = actions[0].get<ui::UiAction::OpenLink>();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->target, mail);
+    EXPECT_FALSE(std::filesystem::exists(fx.dir() / "opened"));
+    launcher::apply_actions(fx.app(), std::move(actions));
+    actions.clear();
+    std::string want = "arg " + mail + "\n";
+    std::string record;
+    for (int i = 0; i < 1000 && record.empty(); ++i) {
+        if (std::filesystem::exists(fx.dir() / "opened"))
+            for (const auto& e : std::filesystem::directory_iterator(fx.dir() / "opened"))
+                if (e.path().extension() == ".rec") record = test::read_text(e.path());
+        if (record.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_NE(record.find(want), std::string::npos) << record.substr(0, 400);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "main/drain.hpp"
 #include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/help/help.hpp"
 #include "ui/help/mails.hpp"
@@ -49,19 +50,20 @@ std::vector<std::string> opened_arguments(const fs::path& dir)
 
 class HelpWindow : public ::testing::Test {
 protected:
+    HelpWindow() { core.config = test::parsed_config(); }
+
     toolkit::Headless ui{ui::install_fonts};
-    test::AppFixture fx{ui.ctx()};
+    test::CoreParts core;
+    launcher::ServerInfo server_info;
     ui::Actions actions;
-    test::ScopedEnv path{"PATH", test::fake_bin_dir().string() + ":" + std::getenv("PATH")};
-    test::ScopedEnv log{"OVRA_FAKE_LOG", (fx.dir() / "opened").string()};
 
     toolkit::Headless::Draw draw()
     {
-        return [this](const toolkit::Context& ctx) { help::show_help_window(fx.app(), ctx, actions); };
+        return [this](const toolkit::Context& ctx) { help::show_help_window(core.view(), server_info, ctx, actions); };
     }
     void open()
     {
-        fx.app().server_info.help_open = true;
+        server_info.help_open = true;
         // The dialog fits its height to the content and is centred again in the frames after.
         ui.frames(4, draw());
         actions.clear();
@@ -81,7 +83,7 @@ protected:
 
 TEST_F(HelpWindow, ShowsRowsAddressAndVersion)
 {
-    fx.app().config->social_url = "https://social.example";
+    core.config->social_url = "https://social.example";
     ui.frame(draw());
     EXPECT_EQ(ui.find_text("Help & support"), nullptr) << "closed: nothing drawn";
     open();
@@ -99,14 +101,14 @@ TEST_F(HelpWindow, ShowsRowsAddressAndVersion)
     EXPECT_NE(ui.find_text(help::version_line()), nullptr);
 
     // An address announced by the server replaces the default from the next frame on.
-    fx.app().server_info.slot->support_email.succeed("desk@ovra.gg");
+    server_info.slot->support_email.succeed("desk@ovra.gg");
     ui.frame(draw());
     EXPECT_NE(ui.find_text("desk@ovra.gg"), nullptr);
 }
 
 TEST_F(HelpWindow, LinksUseTheDefaultServerWithoutConfiguration)
 {
-    fx.app().config.reset();
+    core.config.reset();
     open();
     EXPECT_NE(ui.find_text("server.ovra.gg/terms"), nullptr);
     EXPECT_NE(ui.find_text("server.ovra.gg/privacy"), nullptr);
@@ -140,7 +142,7 @@ TEST_F(HelpWindow, EscapeWaitsForAPopupAboveTheDialog)
     bool menu = true;
     // A menu opened from inside the dialog stands above it until it closes.
     auto with_menu = [&](const toolkit::Context& ctx) {
-        help::show_help_window(fx.app(), ctx, actions);
+        help::show_help_window(core.view(), server_info, ctx, actions);
         if (ImGui::BeginPopupModal("help-support")) {
             if (menu && !ImGui::IsPopupOpen("probe-menu")) ImGui::OpenPopup("probe-menu");
             if (ImGui::BeginPopup("probe-menu")) {
@@ -164,7 +166,11 @@ TEST_F(HelpWindow, EscapeWaitsForAPopupAboveTheDialog)
 
 TEST_F(HelpWindow, RowsOpenMailsAndPagesAsOneArgument)
 {
-    fx.app().config->social_url = "https://social.example/";
+    const test::TempDir dir;
+    test::ScopedEnv path{"PATH", test::fake_bin_dir().string() + ":" + std::getenv("PATH")};
+    test::ScopedEnv log{"OVRA_FAKE_LOG", (dir / "opened").string()};
+    test::AppFixture fx{ui.ctx()}; // the drain that opens
+    core.config->social_url = "https://social.example/";
     open();
     // Drawing only pushes the opening; the drain hands it to the opener.
     auto click_and_apply = [&](const std::string& row, const std::string& target) {
@@ -173,19 +179,19 @@ TEST_F(HelpWindow, RowsOpenMailsAndPagesAsOneArgument)
         const auto* open = actions[0].get<ui::UiAction::OpenLink>();
         ASSERT_NE(open, nullptr) << row << " pushed alternative " << actions[0].action.index();
         EXPECT_EQ(open->target, target);
-        EXPECT_FALSE(fs::exists(fx.dir() / "opened")) << "opened while drawing";
+        EXPECT_FALSE(fs::exists(dir / "opened")) << "opened while drawing";
         launcher::apply_actions(fx.app(), std::move(actions));
         actions.clear();
     };
     const std::string bug_mail = help::bug_report_mail(std::string(help::DEFAULT_SUPPORT_EMAIL));
     click_and_apply("Report a bug", bug_mail);
-    auto args = opened_arguments(fx.dir() / "opened");
+    auto args = opened_arguments(dir / "opened");
     ASSERT_EQ(args.size(), 1u);
     EXPECT_EQ(args[0], bug_mail);
 
-    fs::remove_all(fx.dir() / "opened");
+    fs::remove_all(dir / "opened");
     click_and_apply("Privacy Policy", "https://social.example/privacy");
-    args = opened_arguments(fx.dir() / "opened");
+    args = opened_arguments(dir / "opened");
     ASSERT_EQ(args.size(), 1u);
     EXPECT_EQ(args[0], "https://social.example/privacy");
 }
@@ -201,10 +207,10 @@ TEST_F(HelpWindow, NarrowWindowGetsADialog104Narrower)
                                                              ui::install_fonts});
         float width = 0;
         auto measure = [&](const toolkit::Context& ctx) {
-            help::show_help_window(fx.app(), ctx, actions);
+            help::show_help_window(core.view(), server_info, ctx, actions);
             if (ImGuiWindow* w = ImGui::FindWindowByName("help-support")) width = w->Size.x;
         };
-        fx.app().server_info.help_open = true;
+        server_info.help_open = true;
         narrow.frames(3, measure);
         EXPECT_EQ(width, c.content + 56) << c.display;
     }

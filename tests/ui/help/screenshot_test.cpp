@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "support/screenshot.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/help/help.hpp"
@@ -23,13 +24,18 @@ TEST_F(HelpScreenshot, WindowOverTheLauncher)
 {
     auto image = test::screenshot("Help", [](const toolkit::Context& ctx) {
         ui::install_fonts(ctx);
-        auto fx = std::make_shared<test::AppFixture>(ctx);
-        fx->app().config->social_url = "https://server.ovra.gg";
-        fx->app().server_info.help_open = true;
-        return [fx](const toolkit::Context& c) {
+        struct Scene {
+            test::CoreParts core;
+            launcher::ServerInfo server_info;
+        };
+        auto scene = std::make_shared<Scene>();
+        scene->core.config = test::parsed_config();
+        scene->core.config->social_url = "https://server.ovra.gg";
+        scene->server_info.help_open = true;
+        return [scene](const toolkit::Context& c) {
             ui::Actions actions;
             ImGui::TextUnformatted("The launcher behind the dialog");
-            help::show_help_window(fx->app(), c, actions);
+            help::show_help_window(scene->core.view(), scene->server_info, c, actions);
         };
     });
     ASSERT_TRUE(image) << image.error().to_string();

@@ -53,7 +53,8 @@ TEST_F(PatchNotesScreenshot, TheUpdatePopup)
         auto actions = std::make_shared<ui::Actions>();
         return [fx, actions](const toolkit::Context& c) {
             page_behind(c);
-            patch_notes::draw_popup(fx->app(), c, *actions);
+            patch_notes::draw_popup({launcher::core_view(fx->app()), fx->app().patch_notes}, fx->app().selected,
+                                    fx->app().whats_new, c, *actions);
             actions->clear();
         };
     });
@@ -88,7 +89,7 @@ TEST_F(PatchNotesScreenshot, TheGamePageSection)
                                                       ImGui::GetWindowPos().y + 800), ui::style::background);
             ImGui::SetCursorPos(ImVec2(40, 0));
             ImGui::BeginGroup();
-            patch_notes::draw_section(fx->app(), c, 0, *actions);
+            patch_notes::draw_section({launcher::core_view(fx->app()), fx->app().patch_notes}, c, 0, *actions);
             ImGui::EndGroup();
             actions->clear();
         };

@@ -69,7 +69,9 @@ public:
 
     toolkit::Headless::Draw section(std::size_t index = 0)
     {
-        return [this, index](const toolkit::Context& ctx) { patch_notes::draw_section(app(), ctx, index, actions); };
+        return [this, index](const toolkit::Context& ctx) {
+            patch_notes::draw_section({launcher::core_view(app()), app().patch_notes}, ctx, index, actions);
+        };
     }
     // Carries out the loads the pages asked for, as the drain does after each frame.
     void carry_out_loads()
@@ -91,7 +93,10 @@ public:
 
     toolkit::Headless::Draw popup()
     {
-        return [this](const toolkit::Context& ctx) { patch_notes::draw_popup(app(), ctx, actions); };
+        return [this](const toolkit::Context& ctx) {
+            patch_notes::draw_popup({launcher::core_view(app()), app().patch_notes}, app().selected, app().whats_new, ctx,
+                                    actions);
+        };
     }
     void show_popup(std::string version = "1.2")
     {
@@ -488,7 +493,8 @@ TEST_F(PatchNotesPages, HoverNotesShowTheNewestBuildsNotesWhileTheCardIsHovered)
         response.hovered = c.hovered;
         response.rect = card;
         auto draw = [&](const toolkit::Context& ctx) {
-            patch_notes::show_hover_notes(app(), ctx, app().apps[0], response, card, actions);
+            patch_notes::show_hover_notes({launcher::core_view(app()), app().patch_notes}, ctx, app().apps[0], response,
+                                          card, actions);
         };
         ui.mouse_move(c.mouse);
         ui.frames(2, draw);
@@ -511,7 +517,8 @@ TEST_F(PatchNotesPages, HoverNotesSayLoadingWhileTheFetchRuns)
     const toolkit::Rect card{ImVec2(100, 100), ImVec2(284, 346)};
     ui.mouse_move(ImVec2(150, 150));
     ui.frames(2, [&](const toolkit::Context& ctx) {
-        patch_notes::show_hover_notes(app(), ctx, app().apps[0], response, card, actions);
+        patch_notes::show_hover_notes({launcher::core_view(app()), app().patch_notes}, ctx, app().apps[0], response, card,
+                                      actions);
     });
     EXPECT_TRUE(has("Update to 1.3"));
     ASSERT_TRUE(has("Loading patch notes…"));

@@ -12,9 +12,11 @@
 #include "main/drain.hpp"
 #include "fakes/fake_gitlab.hpp"
 #include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "ui/rollback/date_text.hpp"
 #include "ui/rollback/pinned.hpp"
 #include "ui/rollback/versions.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"
 
@@ -45,19 +47,17 @@ AppVersion version_of(const std::string& v, std::string date)
 
 class Rollback : public ::testing::Test {
 protected:
-    toolkit::Headless ui{toolkit::Headless::Options{ImVec2(1000, 900), std::chrono::milliseconds(16), {}}};
-    test::AppFixture fx{ui.ctx()};
+    toolkit::Headless ui{toolkit::Headless::Options{ImVec2(1000, 900), std::chrono::milliseconds(16), ui::install_fonts}};
+    test::CoreParts core;
+    versions::VersionsState versions;
     ui::Actions actions;
     std::optional<std::string> installed = "1.0";
 
-    launcher::LauncherApp& app() { return fx.app(); }
-
     void SetUp() override
     {
-        fx.set_apps({test::sample_app("alpha", "Alpha")});
-        app().apps[0].newest = test::sample_build("alpha", "2.0");
-        fx.install("alpha", "1.0");
-        app().gitlab.reset(); // no loads start unless a test gives the app a client
+        core.set_apps({test::sample_app("alpha", "Alpha")});
+        core.apps[0].newest = test::sample_build("alpha", "2.0");
+        core.install("alpha", "1.0");
     }
 
     toolkit::Headless::Draw window(std::function<void(const toolkit::Context&)> body)
@@ -74,13 +74,13 @@ protected:
     toolkit::Headless::Draw row()
     {
         return window([this](const toolkit::Context& ctx) {
-            rollback::draw_other_versions(app(), ctx, 0, installed, actions);
+            rollback::draw_other_versions(core.view(), versions, ctx, 0, installed, actions);
         });
     }
     toolkit::Headless::Draw pinned()
     {
         return window([this](const toolkit::Context& ctx) {
-            rollback::draw_pinned_banner(app(), ctx, 0, installed, actions);
+            rollback::draw_pinned_banner(core.view(), ctx, 0, installed, actions);
         });
     }
     void click(const std::string& text, const toolkit::Headless::Draw& draw)
@@ -99,13 +99,13 @@ protected:
     }
     void store(std::vector<AppVersion> list)
     {
-        app().versions->begin_load("alpha");
-        app().versions->finish_load("alpha", std::move(list));
+        versions.begin_load("alpha");
+        versions.finish_load("alpha", std::move(list));
     }
     void store_error(const std::string& message)
     {
-        app().versions->begin_load("alpha");
-        app().versions->finish_load("alpha", util::fail(message));
+        versions.begin_load("alpha");
+        versions.finish_load("alpha", util::fail(message));
     }
 };
 
@@ -122,7 +122,7 @@ TEST_F(Rollback, InstalledRowShowsTheVersionAndTheButton)
     EXPECT_TRUE(ui.find_text("—"));
     EXPECT_TRUE(ui.find_text("Other versions…")); // not installed: still offered
 
-    app().apps[0].newest.reset();
+    core.apps[0].newest.reset();
     ui.frame(row());
     EXPECT_TRUE(ui.find_text("—"));
     EXPECT_FALSE(ui.find_text("Other versions…"));
@@ -132,14 +132,14 @@ TEST_F(Rollback, ButtonIsOffWhileAJobRuns)
 {
     for (InstallJob job : {InstallJob{InstallJob::Checking{}}, InstallJob{InstallJob::Downloading{0.1f}},
                            InstallJob{InstallJob::Installing{}}, InstallJob{InstallJob::Uninstalling{}}}) {
-        app().apps[0].job = job;
+        core.apps[0].job = job;
         auto draw = row();
         ui.frame(draw);
         click("Other versions…", draw);
         ui.frame(draw);
         EXPECT_FALSE(ui.find_text("VERSIONS"));
     }
-    app().apps[0].job.state = InstallJob::Failed{"earlier failure"};
+    core.apps[0].job.state = InstallJob::Failed{"earlier failure"};
     open_popup();
 }
 
@@ -150,7 +150,7 @@ TEST_F(Rollback, WithoutAClientThePopupWaitsAndNoLoadStarts)
     EXPECT_EQ(heading->color, ui::style::text_dim);
     EXPECT_EQ(heading->size, 11);
     EXPECT_TRUE(ui.find_text("Loading versions…"));
-    EXPECT_FALSE(app().versions->entry("alpha"));
+    EXPECT_FALSE(versions.entry("alpha"));
 }
 
 TEST_F(Rollback, RowsWithChipsAndTheirActions)
@@ -238,11 +238,11 @@ TEST_F(Rollback, EmptyListErrorsAndAnEarlierList)
     store({version_of("2.0", "2025-03-04")});
     store_error("GET packages: timed out");
     // A reload in flight keeps the list on screen, under the last failure.
-    app().versions->begin_load("alpha");
+    versions.begin_load("alpha");
     ui.frame(row());
     ASSERT_TRUE(ui.find_text("GET packages: timed out") == nullptr); // begin_load clears the error
     EXPECT_TRUE(ui.find_text("Mar 4, 2025"));
-    app().versions->finish_load("alpha", util::fail("GET packages: timed out"));
+    versions.finish_load("alpha", util::fail("GET packages: timed out"));
     ui.frame(row());
     const auto* again = ui.find_text("GET packages: timed out");
     const auto* listed = ui.find_text("Mar 4, 2025");
@@ -298,16 +298,16 @@ TEST(RollbackPopupPosition, BelowAboveOrFromTheTop)
 // seven versions of the popup are inside the window and the oldest can be installed.
 TEST(RollbackPopup, SevenVersionsStayInsideTheDefaultWindow)
 {
-    toolkit::Headless ui{toolkit::Headless::Options{ImVec2(1180, 720), std::chrono::milliseconds(16), {}}};
-    test::AppFixture fx{ui.ctx()};
-    fx.set_apps({test::sample_app("alpha", "Alpha")});
-    fx.app().apps[0].newest = test::sample_build("alpha", "0.7");
-    fx.install("alpha", "0.6");
-    fx.app().gitlab.reset();
+    toolkit::Headless ui{toolkit::Headless::Options{ImVec2(1180, 720), std::chrono::milliseconds(16), ui::install_fonts}};
+    test::CoreParts core;
+    core.set_apps({test::sample_app("alpha", "Alpha")});
+    core.apps[0].newest = test::sample_build("alpha", "0.7");
+    core.install("alpha", "0.6");
+    versions::VersionsState versions;
     std::vector<AppVersion> list;
     for (int i = 7; i >= 1; --i) list.push_back(version_of(fmt::format("0.{}", i), fmt::format("2025-01-{:02}", i)));
-    fx.app().versions->begin_load("alpha");
-    fx.app().versions->finish_load("alpha", std::move(list));
+    versions.begin_load("alpha");
+    versions.finish_load("alpha", std::move(list));
     ui::Actions actions;
     const std::optional<std::string> installed = "0.6";
     auto draw = [&](const toolkit::Context& ctx) {
@@ -315,7 +315,7 @@ TEST(RollbackPopup, SevenVersionsStayInsideTheDefaultWindow)
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
         ImGui::SetCursorScreenPos(ImVec2(400, 560));
-        rollback::draw_other_versions(fx.app(), ctx, 0, installed, actions);
+        rollback::draw_other_versions(core.view(), versions, ctx, 0, installed, actions);
         ImGui::End();
     };
     ui.frame(draw);
@@ -341,7 +341,7 @@ TEST_F(Rollback, PinnedCardTextsAndUnpin)
     ui.frame(pinned());
     EXPECT_TRUE(ui.text_strings().empty()); // not pinned
 
-    app().state.pinned["alpha"] = "1.0";
+    core.state.pinned["alpha"] = "1.0";
     auto draw = pinned();
     ui.frame(draw);
     const auto* title = ui.find_text("Pinned to 1.0");
@@ -359,10 +359,10 @@ TEST_F(Rollback, PinnedCardTextsAndUnpin)
     ASSERT_TRUE(unpin);
     EXPECT_EQ(unpin->app, "alpha");
 
-    app().apps[0].newest = test::sample_build("alpha", "1.0");
+    core.apps[0].newest = test::sample_build("alpha", "1.0");
     ui.frame(draw);
     EXPECT_TRUE(ui.find_text("Updates are paused."));
-    app().apps[0].newest.reset();
+    core.apps[0].newest.reset();
     ui.frame(draw);
     EXPECT_TRUE(ui.find_text("Updates are paused."));
 
@@ -370,11 +370,18 @@ TEST_F(Rollback, PinnedCardTextsAndUnpin)
     installed.reset();
     ui.frame(pinned());
     EXPECT_FALSE(ui.find_text("Pinned to 1.0"));
-    EXPECT_TRUE(app().state.pinned.contains("alpha"));
+    EXPECT_TRUE(core.state.pinned.contains("alpha"));
 }
 
-TEST_F(Rollback, PinFollowsWhatTheInstallWasStartedFor)
+TEST(RollbackPin, PinFollowsWhatTheInstallWasStartedFor)
 {
+    toolkit::Headless ui;
+    test::AppFixture fx{ui.ctx()};
+    fx.set_apps({test::sample_app("alpha", "Alpha")});
+    fx.app().apps[0].newest = test::sample_build("alpha", "2.0");
+    fx.install("alpha", "1.0");
+    fx.app().gitlab.reset(); // no loads start
+    auto app = [&]() -> launcher::LauncherApp& { return fx.app(); };
     auto finished = [&](const std::string& version, const std::string& newest_at_start) {
         launcher::JobEvent::InstallFinished event;
         event.app = "alpha";
@@ -418,7 +425,7 @@ TEST(RollbackLoad, ButtonListsTheVersionsFromGitLab)
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("rollback", nullptr, ImGuiWindowFlags_NoDecoration);
-        rollback::draw_other_versions(app, ctx, *index, std::nullopt, actions);
+        rollback::draw_other_versions(launcher::core_view(app), *app.versions, ctx, *index, std::nullopt, actions);
         ImGui::End();
     };
     ui.frame(draw);

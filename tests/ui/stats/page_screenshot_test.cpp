@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "main/app.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "support/screenshot.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/stats/charts.hpp"
 #include "ui/stats/page.hpp"
 
@@ -19,21 +19,21 @@ using StatsPageScreenshot = test::DisplayTest;
 constexpr std::int64_t day = 86'400;
 
 struct Demo {
-    explicit Demo(const toolkit::Context& ctx) : fx(ctx)
+    Demo()
     {
         const std::pair<const char*, const char*> apps[] = {{"star-rally", "Star Rally"}, {"moss", "Moss & Stone"},
                                                             {"tidewatch", "Tidewatch"},   {"pixel-forge", "Pixel Forge"},
                                                             {"lantern", "Lantern Keeper"}};
         std::vector<CatalogApp> records;
         for (const auto& [id, name] : apps) records.push_back(test::sample_app(id, name));
-        fx.set_apps(records);
+        core.set_apps(records);
 
         // A month of evenings, heavier at weekends, with a few days off; older play only as totals.
         std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
         std::int64_t today = stats::day_of(now);
-        auto& state = fx.app().state;
+        auto& state = core.state;
         for (std::int64_t back = 30; back >= 0; --back) {
             std::int64_t d = today - back;
             if (back % 7 == 3 || back % 11 == 5) continue;
@@ -59,16 +59,17 @@ struct Demo {
     void draw(const toolkit::Context& ctx)
     {
         ui::Actions actions;
-        stats::draw_page(fx.app(), ctx, actions);
+        stats::draw_page(core.view(), ctx, actions);
     }
 
-    test::AppFixture fx;
+    test::CoreParts core;
 };
 
 TEST_F(StatsPageScreenshot, MonthOfPlayReachesTheScreen)
 {
     auto image = test::screenshot("Stats", [](const toolkit::Context& ctx) {
-        auto demo = std::make_shared<Demo>(ctx);
+        ui::install_fonts(ctx);
+        auto demo = std::make_shared<Demo>();
         return [demo](const toolkit::Context& c) { demo->draw(c); };
     });
     ASSERT_TRUE(image) << image.error().to_string();

@@ -1,4 +1,4 @@
-// The Stats page and its charts on a real application object, at a fixed time in UTC.
+// The Stats page and its charts on the core records they read, at a fixed time in UTC.
 
 #include "ui/stats/page.hpp"
 
@@ -8,9 +8,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "main/app.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
+#include "support/test_support.hpp"
 #include "ui/stats/charts.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "util/fingerprint.hpp"
@@ -44,23 +45,22 @@ launcher::History month_of_history(std::int64_t now)
 
 class StatsPage : public ::testing::Test {
 protected:
-    StatsPage() : ui(toolkit::Headless::Options{.display = {1400, 3000}}), fx(ui.ctx())
+    StatsPage() : ui(toolkit::Headless::Options{.display = {1400, 3000}, .setup = ui::install_fonts})
     {
-        fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta"),
+        core.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta"),
                      test::sample_app("gamma", "Gamma")});
     }
 
     void month()
     {
-        app().state.history = month_of_history(noon);
-        for (const auto& [id, intervals] : app().state.history) {
-            auto& total = app().state.playtime[id];
+        core.state.history = month_of_history(noon);
+        for (const auto& [id, intervals] : core.state.history) {
+            auto& total = core.state.playtime[id];
             for (const auto& [start, end] : intervals) total.total_secs += static_cast<std::uint64_t>(end - start);
             total.last_played = intervals.back().second;
         }
     }
 
-    launcher::LauncherApp& app() { return fx.app(); }
 
     // The page in a central area whose content is `width` wide.
     toolkit::Headless::Draw at_width(float width)
@@ -73,7 +73,7 @@ protected:
                          ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
                              ImGuiWindowFlags_NoBringToFrontOnFocus);
             ImGui::PopStyleVar();
-            stats::draw_page_at(app(), ctx, actions, now, utc);
+            stats::draw_page_at(core.view(), ctx, actions, now, utc);
             ImGui::End();
         };
     }
@@ -88,7 +88,7 @@ protected:
     }
 
     toolkit::Headless ui;
-    test::AppFixture fx;
+    test::CoreParts core;
     ui::Actions actions;
     std::int64_t now = noon;
 };
@@ -98,21 +98,22 @@ TEST_F(StatsPage, AHugeHistoryIntervalOpensAtOnce)
 {
     const auto real_now = std::chrono::duration_cast<std::chrono::seconds>(
                               std::chrono::system_clock::now().time_since_epoch()).count();
-    const auto file = fx.data_dir() / "state.json";
+    const test::TempDir dir;
+    const auto file = dir / "state.json";
     test::write_text(file, fmt::format(R"({{"installed": {{}}, "history": {{"alpha": "{}+1000000000000"}}}})",
                                        real_now - 7200));
     const auto page = [this](const toolkit::Context& ctx) {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(1072, 2900));
         ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        stats::draw_page(app(), ctx, actions);
+        stats::draw_page(core.view(), ctx, actions);
         ImGui::End();
     };
     ui.frames(2, page); // the fonts baked for the page before the clock starts
     testing::internal::CaptureStderr();
-    app().state = launcher::State::load_from(file);
+    core.state = launcher::State::load_from(file);
     (void)testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(app().state.history.contains("alpha"));
+    ASSERT_TRUE(core.state.history.contains("alpha"));
 
     // Three frames take milliseconds (a second or two on a loaded machine); walking the
     // interval's eleven million days would take far longer.
@@ -140,7 +141,7 @@ TEST_F(StatsPage, EmptyStateOffersTheStore)
 
 TEST_F(StatsPage, TotalsWithoutHistoryShowCardsButNoDailyCharts)
 {
-    app().state.playtime["alpha"] = {7200, noon - 100 * day_secs};
+    core.state.playtime["alpha"] = {7200, noon - 100 * day_secs};
     draw();
     EXPECT_TRUE(ui.find_text("LAST 7 DAYS"));
     EXPECT_TRUE(ui.find_text("Nothing this week yet"));
@@ -214,7 +215,7 @@ TEST_F(StatsPage, ChartTooltipFollowsTheHoveredColumnAndDimsTheOthers)
     ui.frames(2, at_width(1000));
     EXPECT_TRUE(ui.find_text("Today, Mar 18, 2026"));
     // Today: alpha and beta played; each gets a tooltip row with its time.
-    auto report = stats::build_report(app().state.history, app().state.playtime, now, utc);
+    auto report = stats::build_report(core.state.history, core.state.playtime, now, utc);
     EXPECT_TRUE(ui.find_text(stats::duration_text(stats::day_total(report, report.today))));
     // The other columns' first colour is dimmed (alpha 191 in straight alpha).
     ImU32 first = stats::rgb(stats::app_colour(report, "alpha"));
@@ -235,7 +236,7 @@ TEST_F(StatsPage, HeatMapCellsEndTodayAndShowTheirDay)
 {
     month();
 
-    auto report = stats::build_report(app().state.history, app().state.playtime, now, utc);
+    auto report = stats::build_report(core.state.history, core.state.playtime, now, utc);
     auto heat = [&](const toolkit::Context& ctx) {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(400, 400));
@@ -263,19 +264,19 @@ TEST_F(StatsPage, HeatMapCellsEndTodayAndShowTheirDay)
 TEST_F(StatsPage, ReportIsRebuiltOnlyWhenItsInputsChange)
 {
     month();
-    auto first = stats::cached_report(ui.ctx(), app().state, noon, utc);
-    EXPECT_EQ(stats::cached_report(ui.ctx(), app().state, noon + 3600, utc), first);
+    auto first = stats::cached_report(ui.ctx(), core.state, noon, utc);
+    EXPECT_EQ(stats::cached_report(ui.ctx(), core.state, noon + 3600, utc), first);
     // Passing midnight starts another report day.
-    auto next_day = stats::cached_report(ui.ctx(), app().state, noon + day_secs, utc);
+    auto next_day = stats::cached_report(ui.ctx(), core.state, noon + day_secs, utc);
     EXPECT_NE(next_day, first);
     EXPECT_EQ(next_day->today, first->today + 1);
     // A recorded session.
-    app().state.history["gamma"].push_back({noon + day_secs, noon + day_secs + 600});
-    EXPECT_NE(stats::cached_report(ui.ctx(), app().state, noon + day_secs, utc), next_day);
+    core.state.history["gamma"].push_back({noon + day_secs, noon + day_secs + 600});
+    EXPECT_NE(stats::cached_report(ui.ctx(), core.state, noon + day_secs, utc), next_day);
     // Play totals.
-    auto again = stats::cached_report(ui.ctx(), app().state, noon + day_secs, utc);
-    app().state.playtime["alpha"].total_secs += 1;
-    EXPECT_NE(stats::cached_report(ui.ctx(), app().state, noon + day_secs, utc), again);
+    auto again = stats::cached_report(ui.ctx(), core.state, noon + day_secs, utc);
+    core.state.playtime["alpha"].total_secs += 1;
+    EXPECT_NE(stats::cached_report(ui.ctx(), core.state, noon + day_secs, utc), again);
 }
 
 TEST(StatsWeekChange, PercentagesAndTexts)
@@ -308,8 +309,7 @@ TEST(StatsWeekChange, PercentagesAndTexts)
 
 TEST(StatsWeekChange, DrawnInGreenOrRed)
 {
-    toolkit::Headless ui;
-    test::AppFixture fx(ui.ctx());
+    toolkit::Headless ui{ui::install_fonts};
     stats::PlayReport report;
     report.previous_7_days = 5400;
     report.last_7_days = 3600;
@@ -417,16 +417,16 @@ namespace {
 TEST(StatsSeriesColors, RankPicksTheColourNamesComeFromTheCatalogue)
 {
     toolkit::Headless ui;
-    test::AppFixture fx(ui.ctx());
-    fx.set_apps({test::sample_app("a", "Alpha"), test::sample_app("g", "Gamma")});
+    test::CoreParts core;
+    core.set_apps({test::sample_app("a", "Alpha"), test::sample_app("g", "Gamma")});
     const std::vector<std::string> ranked = {"g", "b", "c", "d", "e", "f", "a"};
     const stats::AppSeconds entries = {{"a", 10}, {"g", 20}, {"gone", 30}, {"f", 40}, {"b", 50}};
     const std::vector<stats::SeriesEntry> want = {
         {"Alpha", 10, 0x5c5c68}, {"Gamma", 20, 0x4292ff}, {"gone", 30, 0x5c5c68},
         {"f", 40, 0x84c848},     {"b", 50, 0x26c4a6},
     };
-    EXPECT_EQ(stats::series_colors(fx.app(), entries, ranked), want);
-    EXPECT_TRUE(stats::series_colors(fx.app(), {}, ranked).empty());
+    EXPECT_EQ(stats::series_colors(core.view(), entries, ranked), want);
+    EXPECT_TRUE(stats::series_colors(core.view(), {}, ranked).empty());
 }
 
 } // namespace

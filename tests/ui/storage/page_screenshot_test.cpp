@@ -15,6 +15,18 @@
 
 namespace {
 
+// The page and its windows as the frame draws them: through their view of the application.
+void draw_page_of(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+{
+    const launcher::CoreView core = launcher::core_view(app);
+    storage::draw_page({core, app.sizes, app.storage, app.depth_tools, app.uninstall_prompt}, ctx, actions);
+}
+void draw_dialogs_of(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+{
+    const launcher::CoreView core = launcher::core_view(app);
+    storage::draw_dialogs({core, app.sizes, app.storage, app.depth_tools, app.uninstall_prompt}, ctx, actions);
+}
+
 using StoragePageScreenshot = test::DisplayTest;
 
 constexpr std::int64_t day = 86'400;
@@ -58,8 +70,8 @@ struct Demo {
         fx.app().storage.disk_cache.figures =
             storage::DiskFigures{212'000'000'000, 512'000'000'000, 212'000'000'000, 512'000'000'000, true};
         ui::Actions actions;
-        storage::draw_page(fx.app(), ctx, actions);
-        storage::draw_dialogs(fx.app(), ctx, actions);
+        draw_page_of(fx.app(), ctx, actions);
+        draw_dialogs_of(fx.app(), ctx, actions);
     }
 
     test::AppFixture fx;

@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/uninstall/uninstall.hpp"
@@ -15,30 +16,32 @@ using launcher::InstallJob;
 
 class Uninstall : public ::testing::Test {
 protected:
-    toolkit::Headless ui;
-    test::AppFixture fx{ui.ctx()};
+    toolkit::Headless ui{ui::install_fonts};
+    test::CoreParts core;
+    const launcher::CoreView core_view = core.view();
+    std::optional<std::string> prompt; // the open confirmation
     ui::Actions actions;
 
-    launcher::LauncherApp& app() { return fx.app(); }
+    uninstall::View view() const { return {core_view, prompt}; }
 
     void SetUp() override
     {
-        fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
-        fx.install("alpha", "1.0");
+        core.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
+        core.install("alpha", "1.0");
     }
 
     // What the game page draws of it: the button, or the confirmation while it shows.
     toolkit::Headless::Draw page(std::size_t index = 0)
     {
         return window([this, index](const toolkit::Context& ctx) {
-            uninstall::draw_button(app(), ctx, index, actions);
-            if (uninstall::is_confirming(app(), index)) uninstall::draw_confirm(app(), ctx, index, actions);
+            uninstall::draw_button(view(), ctx, index, actions);
+            if (uninstall::is_confirming(view(), index)) uninstall::draw_confirm(view(), ctx, index, actions);
         });
     }
     toolkit::Headless::Draw storage_row(bool compact, bool busy)
     {
         return window([this, compact, busy](const toolkit::Context& ctx) {
-            uninstall::draw_storage_actions(app(), ctx, 0, compact, busy, "Show in folder", actions);
+            uninstall::draw_storage_actions(view(), ctx, 0, compact, busy, "Show in folder", actions);
         });
     }
     toolkit::Headless::Draw window(std::function<void(const toolkit::Context&)> body)
@@ -60,17 +63,17 @@ protected:
     }
     void run_game()
     {
-        app().presence.with_record([](presence::PresenceRecord& r) { r.running["alpha"] = 1; });
+        core.presence.with_record([](presence::PresenceRecord& r) { r.running["alpha"] = 1; });
     }
 };
 
 TEST_F(Uninstall, ConfirmationHoldsExactlyWhileInstalledIdleAndStopped)
 {
-    EXPECT_FALSE(uninstall::is_confirming(app(), 0)); // nothing open
-    app().uninstall_prompt = "alpha";
-    EXPECT_TRUE(uninstall::is_confirming(app(), 0));
-    EXPECT_FALSE(uninstall::is_confirming(app(), 1)); // another app's confirmation
-    EXPECT_FALSE(uninstall::is_confirming(app(), 7)); // no such app
+    EXPECT_FALSE(uninstall::is_confirming(view(), 0)); // nothing open
+    prompt = "alpha";
+    EXPECT_TRUE(uninstall::is_confirming(view(), 0));
+    EXPECT_FALSE(uninstall::is_confirming(view(), 1)); // another app's confirmation
+    EXPECT_FALSE(uninstall::is_confirming(view(), 7)); // no such app
 
     struct Case {
         const char* name;
@@ -83,15 +86,15 @@ TEST_F(Uninstall, ConfirmationHoldsExactlyWhileInstalledIdleAndStopped)
         {"uninstalling", {InstallJob::Uninstalling{}}, false},
     };
     for (const auto& c : jobs) {
-        app().apps[0].job = c.job;
-        EXPECT_EQ(uninstall::is_confirming(app(), 0), c.confirming) << c.name;
-        EXPECT_EQ(uninstall::can_uninstall(app(), 0), c.confirming) << c.name;
+        core.apps[0].job = c.job;
+        EXPECT_EQ(uninstall::is_confirming(view(), 0), c.confirming) << c.name;
+        EXPECT_EQ(uninstall::can_uninstall(view(), 0), c.confirming) << c.name;
     }
-    app().apps[0].job = {};
+    core.apps[0].job = {};
     run_game();
-    EXPECT_FALSE(uninstall::is_confirming(app(), 0));
-    EXPECT_FALSE(uninstall::can_uninstall(app(), 0));
-    EXPECT_TRUE(app().uninstall_prompt); // hidden, not closed
+    EXPECT_FALSE(uninstall::is_confirming(view(), 0));
+    EXPECT_FALSE(uninstall::can_uninstall(view(), 0));
+    EXPECT_TRUE(prompt); // hidden, not closed
 }
 
 TEST_F(Uninstall, AppThatIsNotInstalledHasNoButton)
@@ -113,7 +116,7 @@ TEST_F(Uninstall, ButtonOpensTheConfirmationForItsApp)
 
 TEST_F(Uninstall, ConfirmationAsksThenUninstallsOrCancels)
 {
-    app().uninstall_prompt = "alpha";
+    prompt = "alpha";
     auto draw = page();
     ui.frame(draw);
     const auto* question = ui.find_text("Delete Alpha from this computer?");
@@ -141,7 +144,7 @@ TEST_F(Uninstall, ConfirmationAsksThenUninstallsOrCancels)
 TEST_F(Uninstall, RunningAppHasADisabledButtonThatSaysWhy)
 {
     run_game();
-    app().uninstall_prompt = "alpha";
+    prompt = "alpha";
     auto draw = page();
     ui.frame(draw);
     EXPECT_FALSE(ui.find_text("Delete Alpha from this computer?")); // hidden while it runs
@@ -150,14 +153,14 @@ TEST_F(Uninstall, RunningAppHasADisabledButtonThatSaysWhy)
     EXPECT_TRUE(ui.find_text("Quit Alpha to uninstall it"));
 
     // The game ends: the confirmation that stayed open shows again.
-    app().presence.with_record([](presence::PresenceRecord& r) { r.running.erase("alpha"); });
+    core.presence.with_record([](presence::PresenceRecord& r) { r.running.erase("alpha"); });
     ui.frame(draw);
     EXPECT_TRUE(ui.find_text("Delete Alpha from this computer?"));
 }
 
 TEST_F(Uninstall, StorageRowWhileUninstalling)
 {
-    app().apps[0].job.state = InstallJob::Uninstalling{};
+    core.apps[0].job.state = InstallJob::Uninstalling{};
     for (bool compact : {false, true}) {
         ui.frame(storage_row(compact, true));
         EXPECT_TRUE(ui.find_text("Uninstalling…"));
@@ -183,8 +186,8 @@ TEST_F(Uninstall, WideStorageButtonIsOffWhileBusyOrConfirming)
         {"its confirmation shows", false, {}, true, false},
     };
     for (const auto& c : cases) {
-        app().apps[0].job = c.job;
-        app().uninstall_prompt = c.confirming ? std::optional<std::string>("alpha") : std::nullopt;
+        core.apps[0].job = c.job;
+        prompt = c.confirming ? std::optional<std::string>("alpha") : std::nullopt;
         auto draw = storage_row(false, c.busy);
         ui.frame(draw);
         click("Uninstall", draw);
@@ -198,7 +201,7 @@ TEST_F(Uninstall, WideStorageButtonIsOffWhileBusyOrConfirming)
 TEST_F(Uninstall, CompactStorageMenu)
 {
     // The confirmation being open does not disable the menu's entry.
-    app().uninstall_prompt = "alpha";
+    prompt = "alpha";
     auto draw = storage_row(true, false);
     ui.frame(draw);
     click("⋯", draw);

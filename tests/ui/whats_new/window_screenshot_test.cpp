@@ -6,8 +6,8 @@
 #include <imgui.h>
 
 #include "markdown/markdown.hpp"
-#include "support/app_fixture.hpp"
 #include "support/screenshot.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
 #include "ui/whats_new/window.hpp"
@@ -48,17 +48,17 @@ void page_behind(const toolkit::Context& ctx)
 TEST_F(WhatsNewScreenshot, TheWindowOverTheLibrary)
 {
     auto image = test::screenshot("What's new", [](const toolkit::Context& ctx) {
-        auto fx = std::make_shared<test::AppFixture>(ctx);
-        fx->set_apps({test::sample_app("alpha", "Alpha")});
-        auto& state = fx->app().whats_new;
+        ui::install_fonts(ctx);
+        auto shown = std::make_shared<whatsnew::WhatsNewState>("1.0.0");
+        auto& state = *shown;
         state.shown.succeed({
             {state.launcher_version, markdown::parse(kNotes), "10 Nov 2026"},
             {"0.9.0", markdown::parse("First public build.\n\n- Library, store and game pages"), "2 Oct 2026"},
         });
         auto actions = std::make_shared<ui::Actions>();
-        return [fx, actions](const toolkit::Context& c) {
+        return [shown, actions](const toolkit::Context& c) {
             page_behind(c);
-            whats_new::window(fx->app(), c, *actions);
+            whats_new::window(*shown, c, *actions);
             actions->clear();
         };
     });

@@ -13,6 +13,7 @@
 #include "main/drain.hpp"
 #include "markdown/markdown.hpp"
 #include "support/app_fixture.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/whats_new/window.hpp"
@@ -26,6 +27,7 @@ toolkit::Headless::Options display(float w, float h)
 {
     toolkit::Headless::Options options;
     options.display = ImVec2(w, h);
+    options.setup = ui::install_fonts; // the launcher's fonts
     return options;
 }
 
@@ -60,10 +62,11 @@ std::vector<std::vector<std::string>> wait_for_starts(const std::filesystem::pat
 class WhatsNewWindow : public ::testing::Test {
 public:
     toolkit::Headless ui{display(1180, 720)};
-    test::AppFixture fx{ui.ctx()};
+    whatsnew::WhatsNewState whats_new{"1.4.0"};
+    launcher::State saved; // the state the drain records the seen build in
     ui::Actions actions;
 
-    whatsnew::WhatsNewState& state() { return fx.app().whats_new; }
+    whatsnew::WhatsNewState& state() { return whats_new; }
 
     void ready(std::vector<whatsnew::WhatsNewEntry> entries)
     {
@@ -73,7 +76,7 @@ public:
 
     toolkit::Headless::Draw draw()
     {
-        return [this](const toolkit::Context& ctx) { whats_new::window(fx.app(), ctx, actions); };
+        return [this](const toolkit::Context& ctx) { whats_new::window(whats_new, ctx, actions); };
     }
     // The modal is laid out unseen in the frame it opens; let it settle.
     void settle()
@@ -220,10 +223,10 @@ TEST_F(WhatsNewWindow, GotItCloseEscapeAndTheBackdropEachMarkTheVersionSeenOnce)
         EXPECT_EQ(actions.size(), 1u) << c.name;
 
         // What the drain does with it: closed, and the running build recorded as seen.
-        whatsnew::mark_seen(state(), {fx.app().state.whats_new, [&] { fx.app().state.save(); }});
+        whatsnew::mark_seen(state(), {saved.whats_new, [] {}});
         EXPECT_TRUE(state().shown.idle());
-        ASSERT_TRUE(fx.app().state.whats_new) << c.name;
-        EXPECT_EQ(fx.app().state.whats_new->version, state().launcher_version);
+        ASSERT_TRUE(saved.whats_new) << c.name;
+        EXPECT_EQ(saved.whats_new->version, state().launcher_version);
         actions.clear();
         ui.frames(2, draw());
         EXPECT_EQ(ui.find_text("Got it"), nullptr) << c.name;
@@ -291,6 +294,7 @@ TEST_F(WhatsNewWindow, ClickingALinkOpensItOnceAndKeepsTheWindow)
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->target, "https://example.com/guide");
     EXPECT_TRUE(opener_starts(log).empty()) << "opened while drawing";
+    test::AppFixture fx{ui.ctx()}; // the drain that opens
     launcher::apply_actions(fx.app(), std::move(actions));
     actions.clear();
     ui.frames(2, draw());
