@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "ui/toolkit/animated.hpp"
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/memory.hpp"
@@ -34,6 +35,7 @@ bool input_answered_next_frame()
 bool before_frame(const Context& ctx)
 {
     auto now = ctx.now();
+    detail::forget_animated_areas();
     ctx.memory().begin_frame(now);
     auto prepared = ctx.fonts().prepare(*ImGui::GetIO().Fonts, now);
     if (prepared.retry_after) ctx.request_repaint_after(*prepared.retry_after);
