@@ -317,12 +317,9 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         fonts_uploaded = true;
         ImGui_ImplSDL2_NewFrame();
         pointer.apply(ImGui::GetIO(), SDL_GetMouseFocus() == session.window, SDL_GetMouseState(nullptr, nullptr) != 0);
-        if (const float zoom = ctx.zoom(); zoom != 1) {
-            ImGuiIO& zoomed = ImGui::GetIO();
-            zoomed.DisplaySize = ImVec2(zoomed.DisplaySize.x / zoom, zoomed.DisplaySize.y / zoom);
-            zoomed.DisplayFramebufferScale =
-                ImVec2(zoomed.DisplayFramebufferScale.x * zoom, zoomed.DisplayFramebufferScale.y * zoom);
-        }
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(session.window, &w, &h);
+        apply_zoom(ImGui::GetIO(), ctx.zoom(), w, h);
         ImGui::NewFrame();
         app->update(ctx);
         after_update(ctx);
@@ -331,8 +328,6 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         ImDrawData& data = *ImGui::GetDrawData();
         const FrameDigest digest = frame_digest(data);
         const std::uint64_t whole = digest.whole();
-        int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(session.window, &w, &h);
         // A frame that looks like the one on screen is not painted again, and one whose
         // animations alone moved is painted where they are: under a software rasteriser, painting
         // and handing over the window's pixels is much of a frame's cost.
