@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -41,6 +43,24 @@ const FramebufferCalls& gl_fb()
         return c;
     }();
     return calls;
+}
+
+// GLX through the GL loader, so that no X11 header (with its macros) comes into this library.
+using GetCurrent = void* (*)();
+using GetCurrentDrawable = unsigned long (*)();
+using QueryContext = int (*)(void* display, void* context, int attribute, int* value);
+using QueryExtensions = const char* (*)(void* display, int screen);
+using CopySubBuffer = void (*)(void* display, unsigned long drawable, int x, int y, int width, int height);
+constexpr int glx_screen = 0x800C;
+
+bool has_word(std::string_view list, std::string_view word)
+{
+    for (std::size_t at = list.find(word); at != std::string_view::npos; at = list.find(word, at + 1)) {
+        const bool starts = at == 0 || list[at - 1] == ' ';
+        const bool ends = at + word.size() == list.size() || list[at + word.size()] == ' ';
+        if (starts && ends) return true;
+    }
+    return false;
 }
 
 PixelBox cut(PixelBox a, const PixelBox& b)
@@ -215,14 +235,63 @@ void KeptFrame::paint_part(ImDrawData& data, const Look& look, PixelBox box)
     redrawn_ = box;
 }
 
-void KeptFrame::show() const
+struct KeptFrame::SubBuffer {
+    void* display = nullptr;
+    unsigned long drawable = 0;
+    CopySubBuffer copy = nullptr;
+};
+
+bool KeptFrame::presents_in_part()
 {
-    if (!usable_) return;
+    if (sub_buffer_looked_up_) return sub_buffer_ != nullptr;
+    sub_buffer_looked_up_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return false;
+    const auto display_of = reinterpret_cast<GetCurrent>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
+    const auto context_of = reinterpret_cast<GetCurrent>(SDL_GL_GetProcAddress("glXGetCurrentContext"));
+    const auto drawable_of = reinterpret_cast<GetCurrentDrawable>(SDL_GL_GetProcAddress("glXGetCurrentDrawable"));
+    const auto query_context = reinterpret_cast<QueryContext>(SDL_GL_GetProcAddress("glXQueryContext"));
+    const auto extensions = reinterpret_cast<QueryExtensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+    const auto copy = reinterpret_cast<CopySubBuffer>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+    if (!display_of || !context_of || !drawable_of || !query_context || !extensions || !copy) return false;
+    SubBuffer sub{display_of(), drawable_of(), copy};
+    void* context = context_of();
+    int screen = 0;
+    if (!sub.display || !sub.drawable || !context || query_context(sub.display, context, glx_screen, &screen) != 0)
+        return false;
+    const char* list = extensions(sub.display, screen);
+    if (!list || !has_word(list, "GLX_MESA_copy_sub_buffer")) return false;
+    sub_buffer_ = std::make_shared<const SubBuffer>(sub);
+    return true;
+}
+
+void KeptFrame::copy_to_window(const PixelBox& box) const
+{
     const FramebufferCalls& fb = gl_fb();
     fb.bind(GL_READ_FRAMEBUFFER, framebuffer_);
     fb.bind(GL_DRAW_FRAMEBUFFER, 0);
-    fb.blit(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const int y0 = height_ - box.y1, y1 = height_ - box.y0;
+    fb.blit(box.x0, y0, box.x1, y1, box.x0, y0, box.x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     fb.bind(GL_FRAMEBUFFER, 0);
+}
+
+void KeptFrame::present(SDL_Window* window, Painted painted)
+{
+    if (painted == Painted::nothing) return;
+    if (!usable_) {
+        SDL_GL_SwapWindow(window);
+        return;
+    }
+    if (painted == Painted::partial && presents_in_part()) {
+        // Only the redrawn part of the back buffer is filled and copied out; the rest of the
+        // screen keeps what it shows, which is the kept frame.
+        copy_to_window(redrawn_);
+        sub_buffer_->copy(sub_buffer_->display, sub_buffer_->drawable, redrawn_.x0, height_ - redrawn_.y1,
+                          redrawn_.x1 - redrawn_.x0, redrawn_.y1 - redrawn_.y0);
+        return;
+    }
+    copy_to_window({0, 0, width_, height_});
+    SDL_GL_SwapWindow(window);
 }
 
 std::vector<std::uint8_t> KeptFrame::pixels() const

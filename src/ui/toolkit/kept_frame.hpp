@@ -9,11 +9,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ui/toolkit/animated.hpp"
 
 struct ImDrawData;
+struct SDL_Window;
 
 namespace toolkit {
 
@@ -61,8 +63,14 @@ public:
     Painted paint(ImDrawData& data, const FrameDigest& digest, const Look& look);
     // The next frame is painted whole (the window was uncovered, the font atlas moved).
     void forget() { kept_ = false; }
-    // Copies the kept frame into the window's framebuffer, to be swapped.
-    void show() const;
+    // Hands the kept frame to the window after a paint: all of it and a swap, or, after a partial
+    // paint where the window system copies part of the back buffer to the screen
+    // (GLX_MESA_copy_sub_buffer, which Mesa's drivers have), the redrawn part alone: a swap
+    // hands over every pixel of the window, which under a software rasteriser costs more than
+    // painting a small part of it.
+    void present(SDL_Window* window, Painted painted);
+    // Whether partial paints reach the screen in part.
+    bool presents_in_part();
 
     // For tests: the kept frame's pixels as glReadPixels gives them (RGBA, bottom row first),
     // and the part of it the last partial paint redrew.
@@ -71,6 +79,7 @@ public:
 
 private:
     bool ensure(int width, int height);
+    void copy_to_window(const PixelBox& box) const;
     void paint_whole(ImDrawData& data, const Look& look);
     void paint_part(ImDrawData& data, const Look& look, PixelBox box);
 
@@ -84,6 +93,10 @@ private:
     std::uint64_t still_ = 0, animated_ = 0;
     PixelBox animated_box_; // where the kept frame's animated areas painted
     PixelBox redrawn_;
+
+    struct SubBuffer; // the window system's call that copies part of the back buffer
+    std::shared_ptr<const SubBuffer> sub_buffer_;
+    bool sub_buffer_looked_up_ = false;
 };
 
 } // namespace toolkit

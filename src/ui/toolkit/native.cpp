@@ -333,10 +333,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         // and handing over the window's pixels is much of a frame's cost.
         const KeptFrame::Look look{w, h, app->background_color(), ctx.textures().created()};
         const KeptFrame::Painted painted = kept.paint(data, digest, look);
-        if (painted != KeptFrame::Painted::nothing) {
-            kept.show();
-            SDL_GL_SwapWindow(session.window);
-        }
+        kept.present(session.window, painted);
         settle.drawn(whole, windows_appearing());
         after_render(ctx);
         frame_log.end(whole);

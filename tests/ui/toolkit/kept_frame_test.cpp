@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 
 #include "support/screenshot.hpp"
 #include "support/test_support.hpp"
+#include "util/fs.hpp"
+#include "util/image.hpp"
 #include "ui/toolkit/animated.hpp"
 #include "ui/toolkit/kept_frame.hpp"
 
@@ -92,7 +96,7 @@ protected:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-        window_ = SDL_CreateWindow("kept frame", 0, 0, width, height, SDL_WINDOW_OPENGL);
+        window_ = SDL_CreateWindow("kept frame", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
         gl_ = SDL_GL_CreateContext(window_);
         ASSERT_NE(gl_, nullptr) << SDL_GetError();
@@ -212,6 +216,45 @@ TEST_F(KeptFrameTest, AnyChangeOutsideTheAnimatedAreasPaintsTheWholeFrame)
     paint(kept, frame(RingPage{.pulse = 0.3f, .card = IM_COL32(61, 70, 90, 255)}), {0, 0, 0, 1});
     EXPECT_EQ(toolkit::paint_counts().partial, before.partial + 1);
     EXPECT_EQ(toolkit::paint_counts().whole, before.whole);
+}
+
+// Presented in part, the frame on screen is the whole new frame: a picture of the window taken
+// by another X client after the partial present equals the frame painted whole.
+TEST_F(KeptFrameTest, AFramePresentedInPartShowsOnScreenAsTheWholeFrame)
+{
+    if (IsSkipped()) return;
+    toolkit::KeptFrame kept, whole;
+    if (!kept.presents_in_part()) GTEST_SKIP() << "the window system copies no part of a back buffer here";
+    using Painted = toolkit::KeptFrame::Painted;
+    frame(RingPage{});
+    ASSERT_EQ(paint(kept, frame(RingPage{})), Painted::whole);
+    kept.present(window_, Painted::whole);
+    ImDrawData& next = frame(RingPage{.at = {220.55f, 90.6f}});
+    ASSERT_EQ(paint(kept, next), Painted::partial);
+    kept.present(window_, Painted::partial);
+    ASSERT_EQ(paint(whole, next), Painted::whole);
+    glFinish();
+
+    test::TempDir dir;
+    const auto shot = dir / "screen.png";
+    ASSERT_EQ(test::run_program("/usr/bin/import", {"-window", "root", shot.string()},
+                                {std::string("DISPLAY=") + test::virtual_display()}, 60)
+                  .status,
+              0);
+    const auto bytes = util::read_file(shot);
+    ASSERT_TRUE(bytes);
+    const auto screen =
+        util::decode_image(std::span(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
+    ASSERT_TRUE(screen);
+    const std::vector<std::uint8_t> expected = whole.pixels(); // bottom row first
+    std::size_t differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* e = &expected[static_cast<std::size_t>(((height - 1 - y) * width + x) * 4)];
+            const std::uint8_t* g = &screen->pixels[static_cast<std::size_t>((y * static_cast<int>(screen->width) + x) * 4)];
+            if (e[0] != g[0] || e[1] != g[1] || e[2] != g[2]) ++differing;
+        }
+    EXPECT_EQ(differing, 0u);
 }
 
 } // namespace
