@@ -20,6 +20,7 @@
 #include "ui/friends/face/avatar.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/placeholder.hpp"
+#include "ui/toolkit/animated.hpp"
 #include "ui/toolkit/memory.hpp"
 
 namespace bigpicture {
@@ -169,7 +170,11 @@ void paint_highlight(Frame& f, const std::optional<Rect>& target)
         const Rect clip = f.page_clip();
         f.list->PushClipRect(clip.min, clip.max, true);
     }
-    focus_ring(f.list, grown(rect_of(*h), 5), pulse(ImGui::GetTime()));
+    {
+        // The pulse changes the ring's colours on every frame, and nothing else.
+        toolkit::AnimatedArea pulsing(f.list);
+        focus_ring(f.list, grown(rect_of(*h), 5), pulse(ImGui::GetTime()));
+    }
     if (clipped) f.list->PopClipRect();
     f.ctx.request_repaint_after(std::chrono::milliseconds(33));
 }

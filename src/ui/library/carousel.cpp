@@ -21,6 +21,7 @@
 #include "ui/kit.hpp"
 #include "main/app_action_state.hpp"
 #include "ui/style/style.hpp"
+#include "ui/toolkit/animated.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "ui/toolkit/paint.hpp"
 #include "util/text.hpp"
@@ -475,6 +476,8 @@ bool draw(State& state, const launcher::LauncherApp& app, const toolkit::Context
     // Paint.
     ImDrawList* draw_list = ImGui::GetWindowDrawList();
     draw_list->PushClipRect(rect.min, rect.max, true);
+    // While the slides move, this is all that changes on the page.
+    toolkit::AnimatedArea sliding(draw_list);
     const double e = eased((now - state.switched_at) / transition_seconds);
     const std::size_t current = state.current % n;
     if (e < 1) {
@@ -510,6 +513,7 @@ bool draw(State& state, const launcher::LauncherApp& app, const toolkit::Context
     if (state.focused)
         draw_list->AddRect(ImVec2(rect.min.x + 1, rect.min.y + 1), ImVec2(rect.max.x - 1, rect.max.y - 1),
                            ui::style::accent, corner_radius, 0, 2);
+    sliding.end();
     draw_list->PopClipRect();
 
     if (several && !pointer_on) {

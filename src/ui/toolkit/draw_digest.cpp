@@ -1,48 +1,297 @@
-// Kept apart from the rest of the frame steps so that a window without the toolkit (the
-// benchmark's bare demo) can digest its frames the same way.
+// Frame digests and the marks of animated areas they leave out. Kept apart from the rest of the
+// frame steps so that a window without the toolkit (the benchmark's bare demo) can digest its
+// frames the same way.
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <imgui.h>
 
+#include "ui/toolkit/animated.hpp"
 #include "ui/toolkit/frame.hpp"
 
 namespace toolkit {
 
 namespace {
 
+constexpr std::uint64_t mix_k = 0x9E3779B97F4A7C15ull;
+
 // A fast mix of 8-byte words (the tail byte by byte); not for anything but telling frames apart.
 std::uint64_t mix_bytes(std::uint64_t h, const void* data, std::size_t size)
 {
     const auto* p = static_cast<const unsigned char*>(data);
-    constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
     std::size_t i = 0;
     for (; i + 8 <= size; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, p + i, 8);
-        h = (h ^ w) * k;
+        h = (h ^ w) * mix_k;
         h ^= h >> 29;
     }
-    for (; i < size; ++i) h = (h ^ p[i]) * k;
+    for (; i < size; ++i) h = (h ^ p[i]) * mix_k;
     return h ^ size;
+}
+
+template <class T> std::uint64_t mix_value(std::uint64_t h, const T& value) { return mix_bytes(h, &value, sizeof value); }
+
+// A sequence of numbers digested in fixed blocks, so that the digest depends on the sequence alone
+// and not on the pieces it was handed over in.
+class NumberStream {
+public:
+    explicit NumberStream(std::uint64_t& h) : h_(h) {}
+    ~NumberStream() { flush(); }
+    void push(std::uint32_t n)
+    {
+        block_[size_++] = n;
+        if (size_ == block_.size()) flush();
+    }
+
+private:
+    void flush()
+    {
+        if (size_ > 0) h_ = mix_bytes(h_, block_.data(), size_ * sizeof(std::uint32_t));
+        size_ = 0;
+    }
+    std::uint64_t& h_;
+    std::array<std::uint32_t, 512> block_{};
+    std::size_t size_ = 0;
+};
+
+struct Mark {
+    const ImGuiContext* context = nullptr;
+    int frame = 0;
+    const ImDrawList* list = nullptr;
+    int vtx_begin = 0, vtx_end = 0, idx_begin = 0, idx_end = 0;
+};
+
+std::vector<Mark>& marks()
+{
+    static std::vector<Mark> all;
+    return all;
+}
+
+bool split(const ImDrawList* list) { return list->_Splitter._Count > 1; }
+
+// What a draw command is drawn with, apart from its indices.
+struct Header {
+    ImVec4 clip{};
+    ImTextureID texture{};
+    bool operator==(const Header& o) const
+    {
+        return std::memcmp(&clip, &o.clip, sizeof clip) == 0 && texture == o.texture;
+    }
+};
+
+// Consecutive draw commands of equal headers draw as one: the digest sees them as one, so that a
+// command cut by a marked run (or merged across an empty one) reads the same.
+class HeaderRuns {
+public:
+    explicit HeaderRuns(std::uint64_t& h) : h_(h) {}
+    ~HeaderRuns() { flush(); }
+    void add(const Header& header, unsigned count)
+    {
+        if (count_ > 0 && !(header == header_)) flush();
+        header_ = header;
+        count_ += count;
+    }
+
+private:
+    void flush()
+    {
+        if (count_ == 0) return;
+        h_ = mix_value(h_, header_.clip);
+        h_ = mix_value(h_, header_.texture);
+        h_ = mix_value(h_, count_);
+        count_ = 0;
+    }
+    std::uint64_t& h_;
+    Header header_;
+    unsigned count_ = 0;
+};
+
+std::uint64_t plain_list(std::uint64_t h, const ImDrawList& list)
+{
+    h = mix_bytes(h, list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+    h = mix_bytes(h, list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+        h = mix_value(h, cmd.ClipRect);
+        h = mix_value(h, cmd.TextureId);
+        const unsigned counts[3] = {cmd.ElemCount, cmd.IdxOffset, cmd.VtxOffset};
+        h = mix_value(h, counts);
+    }
+    return h;
+}
+
+struct Run {
+    int vtx_begin, vtx_end, idx_begin, idx_end;
+};
+
+// The list's still part into `still` and its runs into `animated` and `areas`; false when the
+// list does not keep the order every ImDrawList primitive keeps (an index of a run pointing
+// outside it, or the other way round), and the list must count as still.
+bool split_list(const ImDrawList& list, const std::vector<Run>& runs, std::uint64_t& still, std::uint64_t& animated,
+                std::vector<Rect>& areas)
+{
+    std::uint64_t s = mix_value(still, runs.size());
+    std::uint64_t a = animated;
+    // The still vertices between the runs, and the runs' places in the draw order.
+    int from = 0, marked_indices = 0;
+    for (const Run& run : runs) {
+        s = mix_bytes(s, list.VtxBuffer.Data + from, static_cast<std::size_t>(run.vtx_begin - from) * sizeof(ImDrawVert));
+        s = mix_value(s, run.idx_begin - marked_indices);
+        marked_indices += run.idx_end - run.idx_begin;
+        from = run.vtx_end;
+    }
+    s = mix_bytes(s, list.VtxBuffer.Data + from, static_cast<std::size_t>(list.VtxBuffer.Size - from) * sizeof(ImDrawVert));
+
+    std::vector<ImVec4> clips(runs.size(), ImVec4(0, 0, 0, 0));
+    std::vector<bool> clipped(runs.size(), false);
+    std::uint64_t still_indices = 0x84222325CBF29CE4ull, animated_indices = 0x2325CBF29CE48422ull;
+    {
+        NumberStream still_stream(still_indices), animated_stream(animated_indices);
+        HeaderRuns still_headers(s), animated_headers(a);
+        std::size_t r = 0;   // the first run that does not end at or before the position
+        int shift = 0;       // the vertices of the runs before the position
+        int gap_begin = 0;   // the still vertices the position may point to: [gap_begin, gap_end)
+        int gap_end = runs.empty() ? list.VtxBuffer.Size : runs[0].vtx_begin;
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
+            if (cmd.UserCallback) return false;
+            const Header header{cmd.ClipRect, cmd.TextureId};
+            const int end = static_cast<int>(cmd.IdxOffset + cmd.ElemCount);
+            int p = static_cast<int>(cmd.IdxOffset);
+            while (p < end) {
+                while (r < runs.size() && runs[r].idx_end <= p) {
+                    shift += runs[r].vtx_end - runs[r].vtx_begin;
+                    gap_begin = runs[r].vtx_end;
+                    ++r;
+                    gap_end = r < runs.size() ? runs[r].vtx_begin : list.VtxBuffer.Size;
+                }
+                const bool inside = r < runs.size() && runs[r].idx_begin <= p;
+                const int q = inside ? std::min(end, runs[r].idx_end)
+                                     : std::min(end, r < runs.size() ? runs[r].idx_begin : end);
+                if (inside) {
+                    const Run& run = runs[r];
+                    animated_headers.add(header, static_cast<unsigned>(q - p));
+                    for (int i = p; i < q; ++i) {
+                        const int v = static_cast<int>(list.IdxBuffer[i] + cmd.VtxOffset);
+                        if (v < run.vtx_begin || v >= run.vtx_end) return false;
+                        animated_stream.push(static_cast<std::uint32_t>(v - run.vtx_begin));
+                    }
+                    ImVec4& c = clips[r];
+                    if (!clipped[r]) c = cmd.ClipRect, clipped[r] = true;
+                    c = ImVec4(std::min(c.x, cmd.ClipRect.x), std::min(c.y, cmd.ClipRect.y),
+                               std::max(c.z, cmd.ClipRect.z), std::max(c.w, cmd.ClipRect.w));
+                } else {
+                    still_headers.add(header, static_cast<unsigned>(q - p));
+                    for (int i = p; i < q; ++i) {
+                        const int v = static_cast<int>(list.IdxBuffer[i] + cmd.VtxOffset);
+                        if (v < gap_begin || v >= gap_end) return false;
+                        still_stream.push(static_cast<std::uint32_t>(v - shift));
+                    }
+                }
+                p = q;
+            }
+        }
+        // The streams and header runs flush as the block ends.
+    }
+    s = mix_value(s, still_indices);
+    a = mix_value(a, animated_indices);
+
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const Run& run = runs[r];
+        a = mix_bytes(a, list.VtxBuffer.Data + run.vtx_begin,
+                      static_cast<std::size_t>(run.vtx_end - run.vtx_begin) * sizeof(ImDrawVert));
+        if (!clipped[r] || run.vtx_end == run.vtx_begin) continue;
+        ImVec2 lo = list.VtxBuffer[run.vtx_begin].pos, hi = lo;
+        for (int v = run.vtx_begin; v < run.vtx_end; ++v) {
+            const ImVec2 p = list.VtxBuffer[v].pos;
+            lo = ImVec2(std::min(lo.x, p.x), std::min(lo.y, p.y));
+            hi = ImVec2(std::max(hi.x, p.x), std::max(hi.y, p.y));
+        }
+        const ImVec4& c = clips[r];
+        const Rect area{ImVec2(std::max(lo.x, c.x), std::max(lo.y, c.y)), ImVec2(std::min(hi.x, c.z), std::min(hi.y, c.w))};
+        if (area.min.x < area.max.x && area.min.y < area.max.y) areas.push_back(area);
+    }
+    still = s;
+    animated = a;
+    return true;
 }
 
 } // namespace
 
-std::uint64_t draw_digest(const ImDrawData& data)
+AnimatedArea::AnimatedArea(ImDrawList* list)
 {
-    std::uint64_t h = 0xCBF29CE484222325ull;
-    h = mix_bytes(h, &data.DisplaySize, sizeof data.DisplaySize);
+    if (!list || split(list)) return;
+    list_ = list;
+    vertices_ = list->VtxBuffer.Size;
+    indices_ = list->IdxBuffer.Size;
+}
+
+void AnimatedArea::end()
+{
+    const ImDrawList* list = std::exchange(list_, nullptr);
+    if (!list || split(list)) return;
+    const int vertices = list->VtxBuffer.Size, indices = list->IdxBuffer.Size;
+    if (vertices < vertices_ || indices < indices_ || (vertices == vertices_ && indices == indices_)) return;
+    marks().push_back(Mark{ImGui::GetCurrentContext(), ImGui::GetFrameCount(), list, vertices_, vertices, indices_, indices});
+}
+
+std::uint64_t FrameDigest::whole() const
+{
+    std::uint64_t h = mix_value(still, animated);
+    return h ^ (h >> 31);
+}
+
+void detail::forget_animated_areas()
+{
+    const ImGuiContext* context = ImGui::GetCurrentContext();
+    std::erase_if(marks(), [&](const Mark& m) { return m.context == context; });
+}
+
+FrameDigest frame_digest(const ImDrawData& data)
+{
+    FrameDigest out;
+    std::uint64_t still = 0xCBF29CE484222325ull, animated = 0x84222325CBF29CE4ull;
+    still = mix_value(still, data.DisplaySize);
+    const ImGuiContext* context = ImGui::GetCurrentContext();
+    const int frame = ImGui::GetFrameCount();
+    std::vector<Run> runs;
     for (const ImDrawList* list : data.CmdLists) {
-        h = mix_bytes(h, list->VtxBuffer.Data, static_cast<std::size_t>(list->VtxBuffer.Size) * sizeof(ImDrawVert));
-        h = mix_bytes(h, list->IdxBuffer.Data, static_cast<std::size_t>(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
-        for (const ImDrawCmd& cmd : list->CmdBuffer) {
-            h = mix_bytes(h, &cmd.ClipRect, sizeof cmd.ClipRect);
-            h = mix_bytes(h, &cmd.TextureId, sizeof cmd.TextureId);
-            const unsigned counts[3] = {cmd.ElemCount, cmd.IdxOffset, cmd.VtxOffset};
-            h = mix_bytes(h, counts, sizeof counts);
+        runs.clear();
+        for (const Mark& m : marks())
+            if (m.list == list && m.context == context && m.frame == frame)
+                runs.push_back(Run{m.vtx_begin, m.vtx_end, m.idx_begin, m.idx_end});
+        // In draw order; nested or overlapping marks become one run.
+        std::sort(runs.begin(), runs.end(), [](const Run& x, const Run& y) { return x.idx_begin < y.idx_begin; });
+        std::vector<Run> merged;
+        bool sound = true;
+        for (const Run& run : runs) {
+            if (run.vtx_end > list->VtxBuffer.Size || run.idx_end > list->IdxBuffer.Size) sound = false;
+            if (!merged.empty() && run.idx_begin <= merged.back().idx_end) {
+                Run& last = merged.back();
+                last.vtx_begin = std::min(last.vtx_begin, run.vtx_begin);
+                last.vtx_end = std::max(last.vtx_end, run.vtx_end);
+                last.idx_end = std::max(last.idx_end, run.idx_end);
+            } else {
+                if (!merged.empty() && run.vtx_begin < merged.back().vtx_end) sound = false;
+                merged.push_back(run);
+            }
+        }
+        std::uint64_t s = still, a = animated;
+        std::vector<Rect> areas;
+        if (sound && !merged.empty() && split_list(*list, merged, s, a, areas)) {
+            still = s, animated = a;
+            out.areas.insert(out.areas.end(), areas.begin(), areas.end());
+        } else {
+            still = plain_list(still, *list);
         }
     }
-    return h;
+    out.still = still;
+    out.animated = animated;
+    return out;
 }
+
+std::uint64_t draw_digest(const ImDrawData& data) { return frame_digest(data).whole(); }
 
 } // namespace toolkit

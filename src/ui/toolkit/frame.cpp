@@ -1,10 +1,12 @@
 #include "ui/toolkit/frame.hpp"
 
 #include <chrono>
+#include <cmath>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "ui/toolkit/animated.hpp"
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/memory.hpp"
@@ -34,6 +36,7 @@ bool input_answered_next_frame()
 bool before_frame(const Context& ctx)
 {
     auto now = ctx.now();
+    detail::forget_animated_areas();
     ctx.memory().begin_frame(now);
     auto prepared = ctx.fonts().prepare(*ImGui::GetIO().Fonts, now);
     if (prepared.retry_after) ctx.request_repaint_after(*prepared.retry_after);
@@ -63,6 +66,19 @@ void after_render(const Context& ctx)
 {
     ctx.textures().collect();
     ctx.clear_dropped_files();
+}
+
+void apply_zoom(ImGuiIO& io, float zoom, int drawable_width, int drawable_height)
+{
+    if (!(zoom > 0) || zoom == 1) return;
+    io.DisplaySize = ImVec2(io.DisplaySize.x / zoom, io.DisplaySize.y / zoom);
+    io.DisplayFramebufferScale = ImVec2(io.DisplayFramebufferScale.x * zoom, io.DisplayFramebufferScale.y * zoom);
+    const auto fit = [](float size, float& scale, int pixels) {
+        for (int step = 0; step < 16 && static_cast<int>(size * scale) < pixels; ++step)
+            scale = std::nextafter(scale, 2 * scale);
+    };
+    fit(io.DisplaySize.x, io.DisplayFramebufferScale.x, drawable_width);
+    fit(io.DisplaySize.y, io.DisplayFramebufferScale.y, drawable_height);
 }
 
 bool windows_appearing()

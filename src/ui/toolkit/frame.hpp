@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct ImDrawData;
+struct ImGuiIO;
 
 namespace toolkit {
 
@@ -17,6 +18,13 @@ bool before_frame(const Context& ctx);
 void after_update(const Context& ctx);
 // After the frame was rendered: textures whose last handle went away are deleted.
 void after_render(const Context& ctx);
+
+// Under the interface zoom, before ImGui::NewFrame: the display in points (the window's size over
+// the zoom) and a framebuffer scale by which those points cover exactly the drawable's pixels.
+// Dear ImGui's GL backend truncates the product of the two: a scale that float rounding left a
+// hair short (1152 × 1.3888888 = 1599.9999) drew every frame a pixel narrower and shorter than
+// the window, stretched to that size.
+void apply_zoom(ImGuiIO& io, float zoom, int drawable_width, int drawable_height);
 
 // A digest of everything a rendered frame draws: two frames with equal digests look the same.
 std::uint64_t draw_digest(const ImDrawData& data);

@@ -18,8 +18,10 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl2.h>
 
+#include "ui/toolkit/animated.hpp"
 #include "ui/toolkit/frame.hpp"
 #include "ui/toolkit/frame_log.hpp"
+#include "ui/toolkit/kept_frame.hpp"
 #include "ui/toolkit/pointer.hpp"
 #include "ui/toolkit/texture.hpp"
 
@@ -211,21 +213,10 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     benchlog::FrameLog frame_log;
     const std::chrono::nanoseconds interval = frame_interval(session.window, vsync);
     std::optional<Context::Clock::time_point> last_frame;
-    // What the frame on screen was painted from; none when the window must be painted again
-    // whatever the next frame holds (at the start, after it was uncovered, resized or shown
-    // again, after the font atlas was uploaded again).
-    struct Look {
-        std::uint64_t digest = 0;
-        int width = 0, height = 0;
-        std::array<float, 4> background{};
-        std::uint64_t textures = 0;
-        bool operator==(const Look& o) const
-        {
-            return digest == o.digest && width == o.width && height == o.height && textures == o.textures &&
-                   std::equal(background.begin(), background.end(), o.background.begin());
-        }
-    };
-    std::optional<Look> on_screen;
+    // The frame on screen, kept to be painted over where only its animations changed; painted
+    // whole at the start, after the window was uncovered, resized or shown again, and after the
+    // font atlas was uploaded again.
+    KeptFrame kept;
     while (running) {
         int timeout = idle_wait_ms;
         if (settle.wanted() || frame_log.continuous()) {
@@ -267,7 +258,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    on_screen.reset();
+                    kept.forget();
                     break;
                 default:
                     break;
@@ -321,40 +312,31 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         ImGui_ImplOpenGL3_NewFrame();
         if (fonts_rebuilt || !fonts_uploaded) {
             atlas_texture.upload(*io.Fonts);
-            on_screen.reset(); // the glyphs of the frame on screen may have moved in the atlas
+            kept.forget(); // the glyphs of the frame on screen may have moved in the atlas
         }
         fonts_uploaded = true;
         ImGui_ImplSDL2_NewFrame();
         pointer.apply(ImGui::GetIO(), SDL_GetMouseFocus() == session.window, SDL_GetMouseState(nullptr, nullptr) != 0);
-        if (const float zoom = ctx.zoom(); zoom != 1) {
-            ImGuiIO& zoomed = ImGui::GetIO();
-            zoomed.DisplaySize = ImVec2(zoomed.DisplaySize.x / zoom, zoomed.DisplaySize.y / zoom);
-            zoomed.DisplayFramebufferScale =
-                ImVec2(zoomed.DisplayFramebufferScale.x * zoom, zoomed.DisplayFramebufferScale.y * zoom);
-        }
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(session.window, &w, &h);
+        apply_zoom(ImGui::GetIO(), ctx.zoom(), w, h);
         ImGui::NewFrame();
         app->update(ctx);
         after_update(ctx);
         ImGui::Render();
 
-        const std::uint64_t digest = draw_digest(*ImGui::GetDrawData());
-        int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(session.window, &w, &h);
-        const auto bg = app->background_color();
-        // A frame that looks like the one on screen is not painted again: under a software
-        // rasteriser, painting and handing over the window's pixels is much of a frame's cost.
-        const Look look{digest, w, h, bg, ctx.textures().created()};
-        if (on_screen != look) {
-            glViewport(0, 0, w, h);
-            glClearColor(bg[0], bg[1], bg[2], bg[3]);
-            glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            SDL_GL_SwapWindow(session.window);
-            on_screen = look;
-        }
-        settle.drawn(digest, windows_appearing());
+        ImDrawData& data = *ImGui::GetDrawData();
+        const FrameDigest digest = frame_digest(data);
+        const std::uint64_t whole = digest.whole();
+        // A frame that looks like the one on screen is not painted again, and one whose
+        // animations alone moved is painted where they are: under a software rasteriser, painting
+        // and handing over the window's pixels is much of a frame's cost.
+        const KeptFrame::Look look{w, h, app->background_color(), ctx.textures().created()};
+        const KeptFrame::Painted painted = kept.paint(data, digest, look);
+        kept.present(session.window, painted);
+        settle.drawn(whole, windows_appearing());
         after_render(ctx);
-        frame_log.end(digest);
+        frame_log.end(whole);
     }
     app->on_exit();
     app.reset();

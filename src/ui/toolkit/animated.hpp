@@ -1,0 +1,66 @@
+#pragma once
+// Animated areas: what an animation draws (a pulsing ring, a sliding banner) is marked in its
+// draw list, so that the window can tell a frame in which only those marks changed from the one
+// on screen and repaint just the part of the window they cover (see kept_frame.hpp).
+//
+//   {
+//       toolkit::AnimatedArea animated(list);
+//       list->AddRect(...);                 // the ring, in this frame's colour
+//   }
+//
+// A mark covers the vertices and indices the list got while the object lived. What it covers
+// may change from frame to frame in any way (colours, positions, the number of shapes, their
+// textures and clip rectangles); everything else in the frame is told apart as before.
+
+#include <cstdint>
+#include <vector>
+
+#include "ui/toolkit/rect.hpp"
+
+struct ImDrawList;
+struct ImDrawData;
+
+namespace toolkit {
+
+// UI thread only, between ImGui::NewFrame and ImGui::Render. Marks inside a split draw list
+// (columns, tables) are not kept: such content counts as still.
+class AnimatedArea {
+public:
+    explicit AnimatedArea(ImDrawList* list);
+    ~AnimatedArea() { end(); }
+    // Ends the mark before the object goes (once; the destructor then does nothing).
+    void end();
+    AnimatedArea(const AnimatedArea&) = delete;
+    AnimatedArea& operator=(const AnimatedArea&) = delete;
+
+private:
+    ImDrawList* list_ = nullptr;
+    int vertices_ = 0;
+    int indices_ = 0;
+};
+
+// A rendered frame's digest in two parts.
+struct FrameDigest {
+    // Everything but the marked runs, and where those stand in the draw order: two frames with
+    // equal `still` digests differ, if at all, only inside their marked runs.
+    std::uint64_t still = 0;
+    // The marked runs themselves.
+    std::uint64_t animated = 0;
+    // Where each marked run can paint, in interface points (the draw data's own coordinates):
+    // its vertices' box within the union of its commands' clip rectangles. Runs that paint
+    // nothing are left out.
+    std::vector<Rect> areas;
+
+    // Both parts in one, as draw_digest gives it.
+    std::uint64_t whole() const;
+};
+
+// The digest of the frame just rendered with the current ImGui context's marks of this frame.
+FrameDigest frame_digest(const ImDrawData& data);
+
+namespace detail {
+// Before each frame: forgets the current ImGui context's marks of earlier frames.
+void forget_animated_areas();
+} // namespace detail
+
+} // namespace toolkit

@@ -1,0 +1,308 @@
+#include "ui/toolkit/kept_frame.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+
+namespace toolkit {
+
+namespace {
+
+std::atomic<std::uint64_t> whole_paints{0};
+std::atomic<std::uint64_t> partial_paints{0};
+
+// The framebuffer object calls, which libGL need not export: looked up once.
+struct FramebufferCalls {
+    PFNGLGENFRAMEBUFFERSPROC gen = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC remove = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC bind = nullptr;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC attach = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC status = nullptr;
+    PFNGLBLITFRAMEBUFFERPROC blit = nullptr;
+    bool ok() const { return gen && remove && bind && attach && status && blit; }
+};
+
+const FramebufferCalls& gl_fb()
+{
+    static const FramebufferCalls calls = [] {
+        FramebufferCalls c;
+        c.gen = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glGenFramebuffers"));
+        c.remove = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glDeleteFramebuffers"));
+        c.bind = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+        c.attach = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(SDL_GL_GetProcAddress("glFramebufferTexture2D"));
+        c.status = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(SDL_GL_GetProcAddress("glCheckFramebufferStatus"));
+        c.blit = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBlitFramebuffer"));
+        return c;
+    }();
+    return calls;
+}
+
+// GLX through the GL loader, so that no X11 header (with its macros) comes into this library.
+using GetCurrent = void* (*)();
+using GetCurrentDrawable = unsigned long (*)();
+using QueryContext = int (*)(void* display, void* context, int attribute, int* value);
+using QueryExtensions = const char* (*)(void* display, int screen);
+using CopySubBuffer = void (*)(void* display, unsigned long drawable, int x, int y, int width, int height);
+constexpr int glx_screen = 0x800C;
+
+bool has_word(std::string_view list, std::string_view word)
+{
+    for (std::size_t at = list.find(word); at != std::string_view::npos; at = list.find(word, at + 1)) {
+        const bool starts = at == 0 || list[at - 1] == ' ';
+        const bool ends = at + word.size() == list.size() || list[at + word.size()] == ' ';
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+PixelBox cut(PixelBox a, const PixelBox& b)
+{
+    a.x0 = std::max(a.x0, b.x0), a.y0 = std::max(a.y0, b.y0);
+    a.x1 = std::min(a.x1, b.x1), a.y1 = std::min(a.y1, b.y1);
+    return a;
+}
+
+PixelBox joined(const PixelBox& a, const PixelBox& b)
+{
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// The framebuffer's size as Dear ImGui's GL backend takes it from the draw data.
+PixelBox framebuffer_of(const ImDrawData& data)
+{
+    return {0, 0, static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x),
+            static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y)};
+}
+
+// The pixels a command's scissor lets through, computed as the GL backend computes it (the same
+// float steps and truncations): rows from the top. Empty when the backend skips the command.
+PixelBox scissor_of(const ImVec4& clip, const ImDrawData& data, int fb_height)
+{
+    const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
+    const ImVec2 clip_min((clip.x - off.x) * scale.x, (clip.y - off.y) * scale.y);
+    const ImVec2 clip_max((clip.z - off.x) * scale.x, (clip.w - off.y) * scale.y);
+    if (clip_max.x <= clip_min.x || clip_max.y <= clip_min.y) return {};
+    const int x = static_cast<int>(clip_min.x);
+    const int y = static_cast<int>(static_cast<float>(fb_height) - clip_max.y); // from the bottom
+    const int w = static_cast<int>(clip_max.x - clip_min.x);
+    const int h = static_cast<int>(clip_max.y - clip_min.y);
+    return {x, fb_height - y - h, x + w, fb_height - y};
+}
+
+// A clip rectangle from which the backend's truncations give exactly these pixels: each edge a
+// quarter or three quarters of a pixel inside, far beyond the float error of the round trip
+// through points.
+ImVec4 clip_for(const PixelBox& box, const ImDrawData& data)
+{
+    const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
+    const auto px = [&](float v, float o, float s) { return v / s + o; };
+    return ImVec4(px(static_cast<float>(box.x0) + 0.25f, off.x, scale.x),
+                  px(static_cast<float>(box.y0) - 0.75f, off.y, scale.y),
+                  px(static_cast<float>(box.x1) + 0.75f, off.x, scale.x),
+                  px(static_cast<float>(box.y1) - 0.25f, off.y, scale.y));
+}
+
+} // namespace
+
+PixelBox pixels_of(const Rect& area, const ImDrawData& data)
+{
+    const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
+    const PixelBox box{static_cast<int>(std::floor((area.min.x - off.x) * scale.x)) - 1,
+                       static_cast<int>(std::floor((area.min.y - off.y) * scale.y)) - 1,
+                       static_cast<int>(std::ceil((area.max.x - off.x) * scale.x)) + 1,
+                       static_cast<int>(std::ceil((area.max.y - off.y) * scale.y)) + 1};
+    return cut(box, framebuffer_of(data));
+}
+
+PaintCounts paint_counts() { return {whole_paints.load(), partial_paints.load()}; }
+
+KeptFrame::KeptFrame() = default;
+
+KeptFrame::~KeptFrame()
+{
+    if (framebuffer_ != 0) gl_fb().remove(1, &framebuffer_);
+    if (texture_ != 0) glDeleteTextures(1, &texture_);
+}
+
+bool KeptFrame::ensure(int width, int height)
+{
+    if (framebuffer_ != 0 && width == width_ && height == height_) return usable_;
+    kept_ = false;
+    const FramebufferCalls& fb = gl_fb();
+    if (!fb.ok()) return usable_ = false;
+    if (framebuffer_ == 0) fb.gen(1, &framebuffer_);
+    if (texture_ == 0) glGenTextures(1, &texture_);
+    GLint last_texture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &last_texture);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last_texture));
+    fb.bind(GL_FRAMEBUFFER, framebuffer_);
+    fb.attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    usable_ = fb.status(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    fb.bind(GL_FRAMEBUFFER, 0);
+    width_ = width, height_ = height;
+    return usable_;
+}
+
+KeptFrame::Painted KeptFrame::paint(ImDrawData& data, const FrameDigest& digest, const Look& look)
+{
+    if (!ensure(look.width, look.height)) {
+        // No framebuffer object: every frame goes to the window whole, as it is.
+        glViewport(0, 0, look.width, look.height);
+        glClearColor(look.background[0], look.background[1], look.background[2], look.background[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(&data);
+        whole_paints.fetch_add(1);
+        return Painted::whole;
+    }
+    PixelBox now;
+    for (const Rect& area : digest.areas) now = joined(now, pixels_of(area, data));
+    const PixelBox frame{0, 0, look.width, look.height};
+    const bool same_rest = kept_ && look == look_ && digest.still == still_ && framebuffer_of(data) == frame;
+    Painted painted = Painted::whole;
+    if (same_rest && digest.animated == animated_) {
+        painted = Painted::nothing;
+    } else if (same_rest) {
+        const PixelBox box = cut(joined(animated_box_, now), frame);
+        if (box.empty()) {
+            painted = Painted::nothing; // the areas moved where nothing of them shows
+        } else {
+            paint_part(data, look, box);
+            painted = Painted::partial;
+        }
+    } else {
+        paint_whole(data, look);
+    }
+    kept_ = true;
+    look_ = look;
+    still_ = digest.still;
+    animated_ = digest.animated;
+    animated_box_ = now;
+    if (painted == Painted::whole) whole_paints.fetch_add(1);
+    if (painted == Painted::partial) partial_paints.fetch_add(1);
+    return painted;
+}
+
+void KeptFrame::paint_whole(ImDrawData& data, const Look& look)
+{
+    gl_fb().bind(GL_FRAMEBUFFER, framebuffer_);
+    glViewport(0, 0, look.width, look.height);
+    glClearColor(look.background[0], look.background[1], look.background[2], look.background[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(&data);
+    gl_fb().bind(GL_FRAMEBUFFER, 0);
+    redrawn_ = {0, 0, look.width, look.height};
+}
+
+void KeptFrame::paint_part(ImDrawData& data, const Look& look, PixelBox box)
+{
+    gl_fb().bind(GL_FRAMEBUFFER, framebuffer_);
+    glViewport(0, 0, look.width, look.height);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(box.x0, look.height - box.y1, box.x1 - box.x0, box.y1 - box.y0);
+    glClearColor(look.background[0], look.background[1], look.background[2], look.background[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    // Every command again, each with the scissor the whole frame gave it cut to the box: a clip
+    // rectangle that crosses the box is exact this way, and a command outside it draws nothing.
+    std::vector<ImVec4> kept_clips;
+    for (ImDrawList* list : data.CmdLists)
+        for (ImDrawCmd& cmd : list->CmdBuffer) {
+            kept_clips.push_back(cmd.ClipRect);
+            if (cmd.UserCallback) continue;
+            const PixelBox inside = cut(scissor_of(cmd.ClipRect, data, look.height), box);
+            cmd.ClipRect = inside.empty() ? ImVec4(0, 0, 0, 0) : clip_for(inside, data);
+        }
+    ImGui_ImplOpenGL3_RenderDrawData(&data);
+    std::size_t i = 0;
+    for (ImDrawList* list : data.CmdLists)
+        for (ImDrawCmd& cmd : list->CmdBuffer) cmd.ClipRect = kept_clips[i++];
+    gl_fb().bind(GL_FRAMEBUFFER, 0);
+    redrawn_ = box;
+}
+
+struct KeptFrame::SubBuffer {
+    void* display = nullptr;
+    unsigned long drawable = 0;
+    CopySubBuffer copy = nullptr;
+};
+
+bool KeptFrame::presents_in_part()
+{
+    if (sub_buffer_looked_up_) return sub_buffer_ != nullptr;
+    sub_buffer_looked_up_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return false;
+    const auto display_of = reinterpret_cast<GetCurrent>(SDL_GL_GetProcAddress("glXGetCurrentDisplay"));
+    const auto context_of = reinterpret_cast<GetCurrent>(SDL_GL_GetProcAddress("glXGetCurrentContext"));
+    const auto drawable_of = reinterpret_cast<GetCurrentDrawable>(SDL_GL_GetProcAddress("glXGetCurrentDrawable"));
+    const auto query_context = reinterpret_cast<QueryContext>(SDL_GL_GetProcAddress("glXQueryContext"));
+    const auto extensions = reinterpret_cast<QueryExtensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+    const auto copy = reinterpret_cast<CopySubBuffer>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+    if (!display_of || !context_of || !drawable_of || !query_context || !extensions || !copy) return false;
+    SubBuffer sub{display_of(), drawable_of(), copy};
+    void* context = context_of();
+    int screen = 0;
+    if (!sub.display || !sub.drawable || !context || query_context(sub.display, context, glx_screen, &screen) != 0)
+        return false;
+    const char* list = extensions(sub.display, screen);
+    if (!list || !has_word(list, "GLX_MESA_copy_sub_buffer")) return false;
+    sub_buffer_ = std::make_shared<const SubBuffer>(sub);
+    return true;
+}
+
+void KeptFrame::copy_to_window(const PixelBox& box) const
+{
+    const FramebufferCalls& fb = gl_fb();
+    fb.bind(GL_READ_FRAMEBUFFER, framebuffer_);
+    fb.bind(GL_DRAW_FRAMEBUFFER, 0);
+    const int y0 = height_ - box.y1, y1 = height_ - box.y0;
+    fb.blit(box.x0, y0, box.x1, y1, box.x0, y0, box.x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    fb.bind(GL_FRAMEBUFFER, 0);
+}
+
+void KeptFrame::present(SDL_Window* window, Painted painted)
+{
+    if (painted == Painted::nothing) return;
+    if (!usable_) {
+        SDL_GL_SwapWindow(window);
+        return;
+    }
+    if (painted == Painted::partial && presents_in_part()) {
+        // Only the redrawn part of the back buffer is filled and copied out; the rest of the
+        // screen keeps what it shows, which is the kept frame.
+        copy_to_window(redrawn_);
+        sub_buffer_->copy(sub_buffer_->display, sub_buffer_->drawable, redrawn_.x0, height_ - redrawn_.y1,
+                          redrawn_.x1 - redrawn_.x0, redrawn_.y1 - redrawn_.y0);
+        return;
+    }
+    copy_to_window({0, 0, width_, height_});
+    SDL_GL_SwapWindow(window);
+}
+
+std::vector<std::uint8_t> KeptFrame::pixels() const
+{
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
+    if (!usable_ || out.empty()) return out;
+    gl_fb().bind(GL_READ_FRAMEBUFFER, framebuffer_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    gl_fb().bind(GL_READ_FRAMEBUFFER, 0);
+    return out;
+}
+
+} // namespace toolkit

@@ -1,0 +1,102 @@
+#pragma once
+// The window's last frame, kept in a framebuffer object of the window's size and copied to the
+// window to be shown (see present). A frame that differs from the kept one only inside its animated areas
+// (animated.hpp) is painted over it in the part of the window those areas cover, before and now:
+// that part is cleared to the background and every draw command that reaches into it is drawn
+// again, in order, with its own scissor cut to it. Any other change paints the whole frame.
+// Under a software rasteriser most of a frame's cost is painting it, so a pulsing focus ring or a
+// sliding banner then costs the pixels it moves, not the window's.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ui/toolkit/animated.hpp"
+
+struct ImDrawData;
+struct SDL_Window;
+
+namespace toolkit {
+
+// Whole pixels of a framebuffer, rows counted from the top: [x0, x1) × [y0, y1).
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    bool operator==(const PixelBox&) const = default;
+};
+
+// The pixels an area in interface points can paint under the draw data's framebuffer scale:
+// rounded outward to whole pixels, one pixel more on each side for the anti-aliased fringe, and
+// cut to the framebuffer.
+PixelBox pixels_of(const Rect& area, const ImDrawData& data);
+
+// The frames every kept frame of the process painted so far, by kind.
+struct PaintCounts {
+    std::uint64_t whole = 0;
+    std::uint64_t partial = 0;
+};
+PaintCounts paint_counts();
+
+class KeptFrame {
+public:
+    enum class Painted { nothing, partial, whole };
+
+    // What a frame looks like apart from its draw data.
+    struct Look {
+        int width = 0, height = 0; // the window's framebuffer
+        std::array<float, 4> background{};
+        std::uint64_t textures = 0; // the texture store's count of textures made
+        bool operator==(const Look&) const = default;
+    };
+
+    // With the window's GL context current and Dear ImGui's GL backend set up.
+    KeptFrame();
+    // With the GL context still current.
+    ~KeptFrame();
+    KeptFrame(const KeptFrame&) = delete;
+    KeptFrame& operator=(const KeptFrame&) = delete;
+
+    // Paints the frame just rendered (whose digest is `digest`) into the kept frame: nothing when
+    // it looks like the kept one, its animated areas alone when only they changed, else all of
+    // it. The draw commands' clip rectangles are the same again on return.
+    Painted paint(ImDrawData& data, const FrameDigest& digest, const Look& look);
+    // The next frame is painted whole (the window was uncovered, the font atlas moved).
+    void forget() { kept_ = false; }
+    // Hands the kept frame to the window after a paint: all of it and a swap, or, after a partial
+    // paint where the window system copies part of the back buffer to the screen
+    // (GLX_MESA_copy_sub_buffer, which Mesa's drivers have), the redrawn part alone: a swap
+    // hands over every pixel of the window, which under a software rasteriser costs more than
+    // painting a small part of it.
+    void present(SDL_Window* window, Painted painted);
+    // Whether partial paints reach the screen in part.
+    bool presents_in_part();
+
+    // For tests: the kept frame's pixels as glReadPixels gives them (RGBA, bottom row first),
+    // and the part of it the last partial paint redrew.
+    std::vector<std::uint8_t> pixels() const;
+    PixelBox last_redrawn() const { return redrawn_; }
+
+private:
+    bool ensure(int width, int height);
+    void copy_to_window(const PixelBox& box) const;
+    void paint_whole(ImDrawData& data, const Look& look);
+    void paint_part(ImDrawData& data, const Look& look, PixelBox box);
+
+    unsigned framebuffer_ = 0;
+    unsigned texture_ = 0;
+    int width_ = 0, height_ = 0;
+    bool usable_ = false; // a framebuffer object could be made: else frames go to the window
+
+    bool kept_ = false;
+    Look look_;
+    std::uint64_t still_ = 0, animated_ = 0;
+    PixelBox animated_box_; // where the kept frame's animated areas painted
+    PixelBox redrawn_;
+
+    struct SubBuffer; // the window system's call that copies part of the back buffer
+    std::shared_ptr<const SubBuffer> sub_buffer_;
+    bool sub_buffer_looked_up_ = false;
+};
+
+} // namespace toolkit

@@ -1,0 +1,94 @@
+// Big picture at rest in a real window: the focus ring pulses on, and the window paints only the
+// part of itself the ring covers, frame after frame.
+
+#include <chrono>
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "draw_fixture.hpp"
+#include "support/screenshot.hpp"
+#include "support/test_support.hpp"
+#include "ui/toolkit/kept_frame.hpp"
+#include "ui/toolkit/native.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Draws the Home page full window; once the fonts have settled, counts how the window painted
+// the frames that follow, then closes.
+class RestingHome : public toolkit::App {
+public:
+    static constexpr int watched = 30;
+
+    RestingHome(std::shared_ptr<test::AppFixture> fx, toolkit::PaintCounts* counted, int* frames)
+        : fx_(std::move(fx)), counted_(counted), frames_(frames)
+    {
+    }
+    void update(const toolkit::Context& ctx) override
+    {
+        const ImVec2 size = ImGui::GetIO().DisplaySize;
+        if (*frames_ == 0) record_.entered_at = ctx.now() - 10s;
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(size);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+        ImGui::Begin("big picture", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        const auto layout = bigpicture::big_picture_pages(fx_->app(), record_, size.x, size.y);
+        (void)bigpicture::draw_big_picture(fx_->app(), ctx, record_, layout);
+        ImGui::End();
+        ImGui::PopStyleVar(2);
+
+        ++*frames_;
+        // The frame before this one was painted by now: count from the first one drawn after the
+        // fonts have settled for a while.
+        if (ctx.fonts().builds() != builds_ || ctx.fonts().wants_rebuild()) settled_ = 0;
+        builds_ = ctx.fonts().builds();
+        if (++settled_ == 20) start_ = toolkit::paint_counts();
+        if (settled_ == 20 + watched + 1) {
+            const toolkit::PaintCounts now = toolkit::paint_counts();
+            *counted_ = {now.whole - start_.whole, now.partial - start_.partial};
+            ctx.close();
+        }
+        if (*frames_ > 3000) ctx.close();
+        // No repaint asked here: the frames come as the page asks for them.
+    }
+
+private:
+    std::shared_ptr<test::AppFixture> fx_;
+    bigpicture::BigPicture record_;
+    toolkit::PaintCounts* counted_;
+    int* frames_;
+    int settled_ = 0;
+    std::uint64_t builds_ = 0;
+    toolkit::PaintCounts start_;
+};
+
+class BigPictureAtRest : public test::DisplayTest {};
+
+TEST_F(BigPictureAtRest, ThePulsingRingRepaintsOnlyItsOwnPartOfTheWindow)
+{
+    if (IsSkipped()) return;
+    test::ScopedEnv env("DISPLAY", test::virtual_display());
+    toolkit::PaintCounts counted;
+    int frames = 0;
+    auto result = toolkit::run_native("bp-rest", toolkit::NativeOptions{.title = "big picture at rest"},
+                                      [&](const toolkit::Context& ctx) -> std::unique_ptr<toolkit::App> {
+                                          ui::install_fonts(ctx);
+                                          auto fx = std::make_shared<test::AppFixture>(ctx);
+                                          fx->set_apps({test::sample_app("starfall", "Starfall"),
+                                                        test::sample_app("moonrise", "Moonrise Tactics"),
+                                                        test::sample_app("tidepool", "Tidepool")});
+                                          fx->install("starfall", "1.3.0");
+                                          return std::make_unique<RestingHome>(fx, &counted, &frames);
+                                      });
+    ASSERT_TRUE(result) << result.error().to_string();
+    ASSERT_LE(frames, 3000) << "the fonts never settled";
+    // Every frame of the pulse is painted in part; the clock's minute may turn once meanwhile.
+    EXPECT_LE(counted.whole, 1u);
+    EXPECT_GE(counted.partial + counted.whole, static_cast<std::uint64_t>(RestingHome::watched) - 1);
+}
+
+} // namespace

@@ -1,0 +1,150 @@
+// What the frame digest leaves out for animated areas, and what it still tells apart: frames
+// drawn headless from one small scene with a marked ring between still shapes.
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include "ui/toolkit/animated.hpp"
+#include "ui/toolkit/frame.hpp"
+#include "ui/toolkit/headless.hpp"
+
+namespace {
+
+// One frame of the scene: still shapes and text, a marked ring, still shapes after it.
+struct Scene {
+    ImU32 ring = IM_COL32(80, 160, 255, 200);
+    float ring_x = 200;
+    int ring_strokes = 1;             // more strokes: more vertices and indices in the mark
+    bool ring_image = false;          // a textured quad in the mark: a command of its own
+    ImU32 before = IM_COL32(40, 40, 40, 255);
+    const char* label = "Library";
+    ImU32 after = IM_COL32(200, 60, 60, 255);
+    bool ring_last = false;           // the ring drawn after the later shapes instead
+    bool marked = true;
+    ImVec4 clip{0, 0, 1000, 1000};    // the ring's clip rectangle
+};
+
+void draw_scene(const Scene& s)
+{
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(640, 400));
+    ImGui::Begin("scene", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->AddRectFilled(ImVec2(10, 10), ImVec2(120, 60), s.before, 6);
+    list->AddText(ImVec2(20, 80), IM_COL32_WHITE, s.label);
+    const auto ring = [&] {
+        list->PushClipRect(ImVec2(s.clip.x, s.clip.y), ImVec2(s.clip.z, s.clip.w), true);
+        toolkit::AnimatedArea mark(s.marked ? list : nullptr);
+        for (int i = 0; i < s.ring_strokes; ++i)
+            list->AddRect(ImVec2(s.ring_x - 3.f * i, 100 - 3.f * i), ImVec2(s.ring_x + 120 + 3.f * i, 220 + 3.f * i),
+                          s.ring, 12, 0, 2.5f);
+        if (s.ring_image)
+            list->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(77)), ImVec2(s.ring_x + 20, 120),
+                           ImVec2(s.ring_x + 60, 160));
+        mark.end();
+        list->PopClipRect();
+    };
+    if (!s.ring_last) ring();
+    list->AddRectFilled(ImVec2(400, 300), ImVec2(600, 380), s.after, 4);
+    list->AddText(ImVec2(420, 320), IM_COL32_WHITE, "Store");
+    if (s.ring_last) ring();
+    ImGui::End();
+}
+
+toolkit::FrameDigest digest_of(toolkit::Headless& ui, const Scene& s)
+{
+    // Twice: the first frame of a window lays it out.
+    ui.frame([&](const toolkit::Context&) { draw_scene(s); });
+    ui.frame([&](const toolkit::Context&) { draw_scene(s); });
+    return toolkit::frame_digest(*ui.draw_data());
+}
+
+TEST(AnimatedArea, TheStillDigestChangesExactlyWhenSomethingOutsideTheMarksDoes)
+{
+    struct Case {
+        const char* name;
+        void (*change)(Scene&);
+        bool still_same;
+        bool animated_same;
+    };
+    const Case cases[] = {
+        {"nothing", [](Scene&) {}, true, true},
+        {"the ring's colour", [](Scene& s) { s.ring = IM_COL32(80, 160, 255, 120); }, true, false},
+        {"the ring moved", [](Scene& s) { s.ring_x = 231.5f; }, true, false},
+        {"more strokes in the ring", [](Scene& s) { s.ring_strokes = 3; }, true, false},
+        {"a texture inside the ring", [](Scene& s) { s.ring_image = true; }, true, false},
+        {"a shape before the ring", [](Scene& s) { s.before = IM_COL32(41, 40, 40, 255); }, false, true},
+        {"a text before the ring", [](Scene& s) { s.label = "Librarz"; }, false, true},
+        {"a shape after the ring", [](Scene& s) { s.after = IM_COL32(200, 61, 60, 255); }, false, true},
+        {"the ring drawn later", [](Scene& s) { s.ring_last = true; }, false, true},
+        {"the ring no longer marked", [](Scene& s) { s.marked = false; }, false, false},
+    };
+    toolkit::Headless ui;
+    const toolkit::FrameDigest base = digest_of(ui, Scene{});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        c.change(s);
+        const toolkit::FrameDigest d = digest_of(ui, s);
+        EXPECT_EQ(d.still == base.still, c.still_same);
+        EXPECT_EQ(d.animated == base.animated, c.animated_same);
+        EXPECT_EQ(d.whole() == base.whole(), c.still_same && c.animated_same);
+        // What the loop's settling and the frame log compare.
+        EXPECT_EQ(toolkit::draw_digest(*ui.draw_data()), d.whole());
+    }
+}
+
+TEST(AnimatedArea, AnAreaIsTheMarkedVerticesWithinTheirClipRectangle)
+{
+    toolkit::Headless ui;
+    // A 2.5-wide stroke around (200, 100)-(320, 220), its anti-aliased fringe a point beyond.
+    const toolkit::FrameDigest open = digest_of(ui, Scene{});
+    ASSERT_EQ(open.areas.size(), 1u);
+    const toolkit::Rect a = open.areas[0];
+    EXPECT_LT(a.min.x, 200 - 1.25f);
+    EXPECT_GT(a.min.x, 200 - 3.f);
+    EXPECT_LT(a.min.y, 100 - 1.25f);
+    EXPECT_GT(a.max.x, 320 + 1.25f);
+    EXPECT_LT(a.max.y, 220 + 3.f);
+
+    // Cut by a clip rectangle with fractional edges that crosses it.
+    Scene clipped;
+    clipped.clip = ImVec4(150.25f, 130.5f, 260.75f, 600);
+    const toolkit::FrameDigest cut = digest_of(ui, clipped);
+    ASSERT_EQ(cut.areas.size(), 1u);
+    EXPECT_FLOAT_EQ(cut.areas[0].min.x, a.min.x);
+    EXPECT_FLOAT_EQ(cut.areas[0].min.y, 130.5f);
+    EXPECT_FLOAT_EQ(cut.areas[0].max.x, 260.75f);
+    EXPECT_FLOAT_EQ(cut.areas[0].max.y, a.max.y);
+
+    // Clipped away entirely, it paints nothing.
+    Scene hidden;
+    hidden.clip = ImVec4(500, 0, 600, 50);
+    EXPECT_TRUE(digest_of(ui, hidden).areas.empty());
+}
+
+TEST(AnimatedArea, MarksOfEarlierFramesAndMarksThatPaintNothingAreNotKept)
+{
+    toolkit::Headless ui;
+    const toolkit::FrameDigest marked = digest_of(ui, Scene{});
+    // A frame drawing the same with no mark at all is digested whole: its still part differs
+    // from the marked frame's, and no mark of the frame before leaks into it.
+    Scene unmarked;
+    unmarked.marked = false;
+    const toolkit::FrameDigest plain = digest_of(ui, unmarked);
+    EXPECT_NE(plain.still, marked.still);
+    EXPECT_TRUE(plain.areas.empty());
+    EXPECT_EQ(digest_of(ui, unmarked).still, plain.still);
+
+    // An empty mark is no mark.
+    const auto empty_mark = [](const toolkit::Context&) {
+        draw_scene(Scene{.marked = false});
+        toolkit::AnimatedArea nothing(ImGui::GetForegroundDrawList());
+    };
+    ui.frame(empty_mark);
+    ui.frame(empty_mark);
+    EXPECT_EQ(toolkit::frame_digest(*ui.draw_data()).still, plain.still);
+}
+
+} // namespace

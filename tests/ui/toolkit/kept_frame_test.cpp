@@ -1,0 +1,260 @@
+// The kept frame in a real GL context (a window on the test's own virtual display, Mesa's
+// software rasteriser): a frame painted over the kept one where only its animated areas changed
+// must equal, pixel for pixel, the same frame painted whole.
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+
+#include "support/screenshot.hpp"
+#include "support/test_support.hpp"
+#include "util/fs.hpp"
+#include "util/image.hpp"
+#include "ui/toolkit/animated.hpp"
+#include "ui/toolkit/kept_frame.hpp"
+
+namespace {
+
+constexpr int width = 480, height = 320;
+
+// A focus ring as big picture paints it: translucent anti-aliased strokes growing outward, and
+// a white edge.
+void focus_ring(ImDrawList* list, ImVec2 min, ImVec2 max, float pulse, int strokes)
+{
+    for (int i = strokes; i >= 1; --i) {
+        const float g = 2.6f * static_cast<float>(i) + 1.4f;
+        const int a = static_cast<int>(255 * pulse * (1 - static_cast<float>(i) / (strokes + 1)));
+        list->AddRect(ImVec2(min.x - g, min.y - g), ImVec2(max.x + g, max.y + g), IM_COL32(116, 228, 255, a),
+                      16 + 2.6f * static_cast<float>(i), 0, 2.8f);
+    }
+    list->AddRect(ImVec2(min.x - 1.5f, min.y - 1.5f), ImVec2(max.x + 1.5f, max.y + 1.5f), IM_COL32_WHITE, 16, 0, 3);
+}
+
+struct RingPage {
+    float pulse = 0.34f;
+    ImVec2 at{120.3f, 90.6f}; // the ring's card, at fractional points
+    int strokes = 7;
+    ImU32 card = IM_COL32(60, 70, 90, 255);
+};
+
+// A page with text and cards, the ring around one card under a clip rectangle with fractional
+// edges that cuts through the ring, and a translucent panel in a window above it.
+void draw_ring_page(const RingPage& s)
+{
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(size);
+    ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->AddRectFilledMultiColor(ImVec2(0, 0), size, IM_COL32(20, 30, 60, 255), IM_COL32(60, 20, 40, 255),
+                                  IM_COL32(10, 10, 10, 255), IM_COL32(30, 50, 20, 255));
+    for (int i = 0; i < 4; ++i) {
+        const ImVec2 card(20.5f + 100.25f * static_cast<float>(i), 90.6f);
+        list->AddRectFilled(card, ImVec2(card.x + 80, card.y + 110), i == 1 ? s.card : IM_COL32(70, 60, 80, 255), 10);
+        list->AddText(ImVec2(card.x + 6, card.y + 116), IM_COL32(230, 230, 230, 255), "Card title");
+    }
+    list->AddText(ImVec2(20, 20), IM_COL32_WHITE, "Home  Library  Store");
+    list->PushClipRect(ImVec2(10.5f, 84.25f), ImVec2(width - 30.75f, 215.5f), true);
+    {
+        toolkit::AnimatedArea pulsing(list);
+        focus_ring(list, s.at, ImVec2(s.at.x + 80, s.at.y + 110), s.pulse, s.strokes);
+    }
+    list->PopClipRect();
+    ImGui::End();
+
+    ImGui::SetNextWindowPos(ImVec2(150.5f, 150.5f));
+    ImGui::SetNextWindowSize(ImVec2(200, 100));
+    ImGui::SetNextWindowBgAlpha(0.6f);
+    ImGui::Begin("panel", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::TextUnformatted("A notice above the ring");
+    ImGui::End();
+}
+
+class KeptFrameTest : public test::DisplayTest {
+protected:
+    void SetUp() override
+    {
+        test::DisplayTest::SetUp();
+        if (IsSkipped()) return;
+        display_ = std::make_unique<test::ScopedEnv>("DISPLAY", test::virtual_display());
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+        window_ = SDL_CreateWindow("kept frame", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        gl_ = SDL_GL_CreateContext(window_);
+        ASSERT_NE(gl_, nullptr) << SDL_GetError();
+        ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
+        ASSERT_TRUE(ImGui_ImplOpenGL3_Init("#version 330 core"));
+        imgui_ = true;
+    }
+    void TearDown() override
+    {
+        if (imgui_) {
+            ImGui_ImplOpenGL3_Shutdown();
+            ImGui::DestroyContext();
+        }
+        if (gl_) SDL_GL_DeleteContext(gl_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_Quit();
+    }
+
+    // One rendered frame of the scene at this framebuffer scale (the interface zoom).
+    ImDrawData& frame(const RingPage& s, float scale = 1)
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(width / scale, height / scale);
+        io.DisplayFramebufferScale = ImVec2(scale, scale);
+        io.DeltaTime = 1 / 60.f;
+        toolkit::detail::forget_animated_areas();
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui::NewFrame();
+        draw_ring_page(s);
+        ImGui::Render();
+        return *ImGui::GetDrawData();
+    }
+    toolkit::KeptFrame::Painted paint(toolkit::KeptFrame& kept, ImDrawData& data,
+                                      std::array<float, 4> background = {0.1f, 0.1f, 0.1f, 0.7f})
+    {
+        return kept.paint(data, toolkit::frame_digest(data), {width, height, background, 0});
+    }
+
+    std::unique_ptr<test::ScopedEnv> display_;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext gl_ = nullptr;
+    bool imgui_ = false;
+};
+
+// Pixels that differ between two pictures of the kept frame, and the first of them.
+std::string differences(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+{
+    if (a.size() != b.size()) return "sizes differ";
+    std::size_t count = 0, first = a.size();
+    for (std::size_t i = 0; i < a.size(); i += 4)
+        if (std::memcmp(&a[i], &b[i], 4) != 0) {
+            if (first == a.size()) first = i / 4;
+            ++count;
+        }
+    if (count == 0) return "";
+    // glReadPixels gives the bottom row first.
+    return fmt::format("{} pixels differ, the first at x {} y {}", count, first % width, height - 1 - first / width);
+}
+
+TEST_F(KeptFrameTest, AFramePaintedOverTheKeptOneEqualsTheSameFramePaintedWhole)
+{
+    if (IsSkipped()) return;
+    struct Case {
+        const char* name;
+        float scale;
+        RingPage before, after;
+    };
+    const Case cases[] = {
+        {"the pulse", 1, {.pulse = 0.34f}, {.pulse = 0.5f}},
+        {"the ring moved to the next card", 1, {.at = {120.3f, 90.6f}}, {.at = {220.55f, 90.6f}}},
+        {"the ring lost strokes", 1, {.strokes = 7}, {.strokes = 2}},
+        {"the pulse under a zoom", 1.25f, {.pulse = 0.34f}, {.pulse = 0.5f}},
+        {"the ring moved under a zoom", 1.25f, {.at = {120.3f, 90.6f}}, {.at = {97.1f, 92.35f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        toolkit::KeptFrame over, whole;
+        frame(c.before, c.scale); // the first frame of the windows lays them out
+        ASSERT_EQ(paint(over, frame(c.before, c.scale)), toolkit::KeptFrame::Painted::whole);
+        const std::vector<std::uint8_t> first = over.pixels();
+        ImDrawData& next = frame(c.after, c.scale);
+        ASSERT_EQ(paint(over, next), toolkit::KeptFrame::Painted::partial);
+        const toolkit::PixelBox redrawn = over.last_redrawn();
+        EXPECT_LT((redrawn.x1 - redrawn.x0) * (redrawn.y1 - redrawn.y0), width * height / 2);
+        ASSERT_EQ(paint(whole, next), toolkit::KeptFrame::Painted::whole);
+        EXPECT_NE(differences(first, whole.pixels()), "") << "the frames must differ for the test to mean anything";
+        EXPECT_EQ(differences(over.pixels(), whole.pixels()), "")
+            << "redrawn: " << redrawn.x0 << "," << redrawn.y0 << " to " << redrawn.x1 << "," << redrawn.y1;
+    }
+}
+
+TEST_F(KeptFrameTest, AnyChangeOutsideTheAnimatedAreasPaintsTheWholeFrame)
+{
+    if (IsSkipped()) return;
+    using Painted = toolkit::KeptFrame::Painted;
+    toolkit::KeptFrame kept;
+    frame(RingPage{});
+    ASSERT_EQ(paint(kept, frame(RingPage{})), Painted::whole);
+    EXPECT_EQ(paint(kept, frame(RingPage{})), Painted::nothing);
+    EXPECT_EQ(paint(kept, frame(RingPage{.pulse = 0.4f})), Painted::partial);
+    EXPECT_EQ(paint(kept, frame(RingPage{.pulse = 0.4f, .card = IM_COL32(61, 70, 90, 255)})), Painted::whole);
+    EXPECT_EQ(paint(kept, frame(RingPage{.pulse = 0.45f, .card = IM_COL32(61, 70, 90, 255)})), Painted::partial);
+    EXPECT_EQ(paint(kept, frame(RingPage{.pulse = 0.45f, .card = IM_COL32(61, 70, 90, 255)}), {0, 0, 0, 1}),
+              Painted::whole)
+        << "another background";
+    ImDrawData& again = frame(RingPage{.pulse = 0.5f, .card = IM_COL32(61, 70, 90, 255)});
+    EXPECT_EQ(kept.paint(again, toolkit::frame_digest(again), {width, height, {0, 0, 0, 1}, 1}), Painted::whole)
+        << "a texture was made";
+    kept.forget();
+    EXPECT_EQ(paint(kept, frame(RingPage{.pulse = 0.5f, .card = IM_COL32(61, 70, 90, 255)}), {0, 0, 0, 1}),
+              Painted::whole)
+        << "forgotten (the window was uncovered)";
+
+    // The counters the window's tests read.
+    const toolkit::PaintCounts before = toolkit::paint_counts();
+    paint(kept, frame(RingPage{.pulse = 0.3f, .card = IM_COL32(61, 70, 90, 255)}), {0, 0, 0, 1});
+    EXPECT_EQ(toolkit::paint_counts().partial, before.partial + 1);
+    EXPECT_EQ(toolkit::paint_counts().whole, before.whole);
+}
+
+// Presented in part, the frame on screen is the whole new frame: a picture of the window taken
+// by another X client after the partial present equals the frame painted whole.
+TEST_F(KeptFrameTest, AFramePresentedInPartShowsOnScreenAsTheWholeFrame)
+{
+    if (IsSkipped()) return;
+    toolkit::KeptFrame kept, whole;
+    if (!kept.presents_in_part()) GTEST_SKIP() << "the window system copies no part of a back buffer here";
+    using Painted = toolkit::KeptFrame::Painted;
+    frame(RingPage{});
+    ASSERT_EQ(paint(kept, frame(RingPage{})), Painted::whole);
+    kept.present(window_, Painted::whole);
+    ImDrawData& next = frame(RingPage{.at = {220.55f, 90.6f}});
+    ASSERT_EQ(paint(kept, next), Painted::partial);
+    kept.present(window_, Painted::partial);
+    ASSERT_EQ(paint(whole, next), Painted::whole);
+    glFinish();
+
+    test::TempDir dir;
+    const auto shot = dir / "screen.png";
+    ASSERT_EQ(test::run_program("/usr/bin/import", {"-window", "root", shot.string()},
+                                {std::string("DISPLAY=") + test::virtual_display()}, 60)
+                  .status,
+              0);
+    const auto bytes = util::read_file(shot);
+    ASSERT_TRUE(bytes);
+    const auto screen =
+        util::decode_image(std::span(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
+    ASSERT_TRUE(screen);
+    const std::vector<std::uint8_t> expected = whole.pixels(); // bottom row first
+    std::size_t differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* e = &expected[static_cast<std::size_t>(((height - 1 - y) * width + x) * 4)];
+            const std::uint8_t* g = &screen->pixels[static_cast<std::size_t>((y * static_cast<int>(screen->width) + x) * 4)];
+            if (e[0] != g[0] || e[1] != g[1] || e[2] != g[2]) ++differing;
+        }
+    EXPECT_EQ(differing, 0u);
+}
+
+} // namespace
