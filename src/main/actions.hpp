@@ -253,6 +253,13 @@ struct UiAction {
         requires std::is_constructible_v<Variant, A&&>
     UiAction(A&& a) : action(std::forward<A>(a))
     {}
+    // Copying, moving and destroying the variant of so many alternatives is compiled once, in
+    // actions.cpp, instead of in every file that keeps a list of actions.
+    UiAction(const UiAction&);
+    UiAction(UiAction&&) noexcept;
+    UiAction& operator=(const UiAction&);
+    UiAction& operator=(UiAction&&) noexcept;
+    ~UiAction();
 
     template <class A>
     bool is() const
