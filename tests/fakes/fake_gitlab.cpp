@@ -498,9 +498,16 @@ Answer packages_list(FakeGitlab::World& w, FakeGitlab::World::Project& p, const 
     std::string order = c.query.get("order_by").value_or("created_at");
     if (order != "created_at" && order != "name" && order != "version" && order != "type") order = "created_at";
     if (order == "type") order = "package_type";
+    // A package a test stripped of the ordering field sorts as null (reading a missing key of a
+    // const object is undefined).
+    const auto field = [&](const json& package) {
+        const auto it = package.find(order);
+        return it == package.end() ? json() : *it;
+    };
     std::stable_sort(items.begin(), items.end(), [&](const json& a, const json& b) {
-        if (a[order] == b[order]) return a["id"].get<std::uint64_t>() < b["id"].get<std::uint64_t>();
-        return a[order].dump() < b[order].dump();
+        const json x = field(a), y = field(b);
+        if (x == y) return a.value("id", std::uint64_t{0}) < b.value("id", std::uint64_t{0});
+        return x.dump() < y.dump();
     });
     if (c.query.get("sort") == std::optional<std::string>("desc")) std::reverse(items.begin(), items.end());
     return paginate(items, c.query, w.base + c.path, w.max_per_page);
