@@ -23,6 +23,25 @@
 
 namespace {
 
+// Page content: inside a window that covers the display, as the central area is.
+void frames_in_window(toolkit::Headless& ui, int count, const toolkit::Headless::Draw& draw)
+{
+    for (int i = 0; i < count; ++i) ui.frame_in_window(draw);
+}
+
+// A press and release on the text, a frame each.
+void click_text_in(toolkit::Headless& ui, const std::string& text, const toolkit::Headless::Draw& draw)
+{
+    auto r = ui.text_rect(text);
+    ASSERT_TRUE(r) << text;
+    ui.mouse_move(r->center());
+    ui.frame_in_window(draw);
+    ui.mouse_button(0, true);
+    ui.frame_in_window(draw);
+    ui.mouse_button(0, false);
+    ui.frame_in_window(draw);
+}
+
 class Welcome : public ::testing::Test {
 protected:
     Welcome() { core.config = test::parsed_config(); }
@@ -44,22 +63,8 @@ protected:
     {
         return [this](const toolkit::Context& ctx) { account::draw_signing_in(ctx, url, actions); };
     }
-    // Page content: inside a window that covers the display, as the central area is.
-    void frames(int count, const toolkit::Headless::Draw& draw)
-    {
-        for (int i = 0; i < count; ++i) ui.frame_in_window(draw);
-    }
-    void click_text(const std::string& text, const toolkit::Headless::Draw& draw)
-    {
-        auto r = ui.text_rect(text);
-        ASSERT_TRUE(r) << text;
-        ui.mouse_move(r->center());
-        ui.frame_in_window(draw);
-        ui.mouse_button(0, true);
-        ui.frame_in_window(draw);
-        ui.mouse_button(0, false);
-        ui.frame_in_window(draw);
-    }
+    void frames(int count, const toolkit::Headless::Draw& draw) { frames_in_window(ui, count, draw); }
+    void click_text(const std::string& text, const toolkit::Headless::Draw& draw) { click_text_in(ui, text, draw); }
 };
 
 TEST_F(Welcome, HostTextDropsEveryHttpsScheme)
@@ -311,18 +316,9 @@ TEST(WelcomeMail, ContactSupportOpensAMailAboutTheFailure)
             account::draw_signed_out(launcher::core_view(fx.app()), fx.app().server_info, ctx, message, actions);
         };
     };
-    const auto frames = [&](int count, const toolkit::Headless::Draw& draw) {
-        for (int i = 0; i < count; ++i) ui.frame_in_window(draw);
-    };
+    const auto frames = [&](int count, const toolkit::Headless::Draw& draw) { frames_in_window(ui, count, draw); };
     const auto click_text = [&](const std::string& text, const toolkit::Headless::Draw& draw) {
-        auto r = ui.text_rect(text);
-        ASSERT_TRUE(r) << text;
-        ui.mouse_move(r->center());
-        ui.frame_in_window(draw);
-        ui.mouse_button(0, true);
-        ui.frame_in_window(draw);
-        ui.mouse_button(0, false);
-        ui.frame_in_window(draw);
+        click_text_in(ui, text, draw);
     };
     test::ScopedEnv path("PATH", test::fake_bin_dir().string() + ":" + std::getenv("PATH"));
     test::ScopedEnv log("OVRA_FAKE_LOG", (fx.dir() / "opened").string());

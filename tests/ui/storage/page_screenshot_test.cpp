@@ -11,21 +11,10 @@
 #include "support/app_fixture.hpp"
 #include "support/screenshot.hpp"
 #include "ui/storage/draw.hpp"
+#include "ui/storage/drawn_through_views.hpp"
 #include "ui/storage/page.hpp"
 
 namespace {
-
-// The page and its windows as the frame draws them: through their view of the application.
-void draw_page_of(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
-{
-    const launcher::CoreView core = launcher::core_view(app);
-    storage::draw_page({core, app.sizes, app.storage, app.depth_tools, app.uninstall_prompt}, ctx, actions);
-}
-void draw_dialogs_of(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
-{
-    const launcher::CoreView core = launcher::core_view(app);
-    storage::draw_dialogs({core, app.sizes, app.storage, app.depth_tools, app.uninstall_prompt}, ctx, actions);
-}
 
 using StoragePageScreenshot = test::DisplayTest;
 
@@ -70,8 +59,8 @@ struct Demo {
         fx.app().storage.disk_cache.figures =
             storage::DiskFigures{212'000'000'000, 512'000'000'000, 212'000'000'000, 512'000'000'000, true};
         ui::Actions actions;
-        draw_page_of(fx.app(), ctx, actions);
-        draw_dialogs_of(fx.app(), ctx, actions);
+        test::draw_storage_page(fx.app(), ctx, actions);
+        test::draw_storage_dialogs(fx.app(), ctx, actions);
     }
 
     test::AppFixture fx;

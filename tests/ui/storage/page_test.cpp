@@ -20,6 +20,7 @@
 #include "support/drawn_vertices.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/storage/draw.hpp"
+#include "ui/storage/drawn_through_views.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "util/job.hpp"
@@ -29,18 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The page and its windows as the frame draws them: through their view of the application.
-void draw_page_of(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
-{
-    const launcher::CoreView core = launcher::core_view(app);
-    storage::draw_page({core, app.sizes, app.storage, app.depth_tools, app.uninstall_prompt}, ctx, actions);
-}
-void draw_dialogs_of(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
-{
-    const launcher::CoreView core = launcher::core_view(app);
-    storage::draw_dialogs({core, app.sizes, app.storage, app.depth_tools, app.uninstall_prompt}, ctx, actions);
-}
 
 using ui::UiAction;
 constexpr std::int64_t day = 86'400;
@@ -137,11 +126,11 @@ protected:
         ImGui::Begin("central", nullptr,
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove |
                          ImGuiWindowFlags_NoBringToFrontOnFocus);
-        draw_page_of(app(), ctx, actions);
+        test::draw_storage_page(app(), ctx, actions);
         ImGui::End();
     };
     toolkit::Headless::Draw dialogs = [this](const toolkit::Context& ctx) {
-        draw_dialogs_of(app(), ctx, actions);
+        test::draw_storage_dialogs(app(), ctx, actions);
     };
 };
 
@@ -576,11 +565,11 @@ public:
     toolkit::Headless::Draw page()
     {
         return toolkit::Headless::in_window(
-            [this](const toolkit::Context& ctx) { draw_page_of(fx.app(), ctx, actions); });
+            [this](const toolkit::Context& ctx) { test::draw_storage_page(fx.app(), ctx, actions); });
     }
     toolkit::Headless::Draw dialogs()
     {
-        return [this](const toolkit::Context& ctx) { draw_dialogs_of(fx.app(), ctx, actions); };
+        return [this](const toolkit::Context& ctx) { test::draw_storage_dialogs(fx.app(), ctx, actions); };
     }
     // The window whose name holds `part` (a child's name ends with its own id).
     static const ImGuiWindow* window_named(std::string_view part)
