@@ -469,7 +469,10 @@ void draw_section(const SectionStates& own, const launcher::LauncherApp& app, co
         text(ctx, std::to_string(state->summary.total), regular(13), ui::style::text_dim);
     }
     space(8);
-    ImGui::BeginChild("column", ImVec2(width, 0), ImGuiChildFlags_AutoResizeY,
+    // Measured also while scrolled out of view: a column measured only in view kept the height it
+    // had below the fold, and the cards it then cut off never showed (only those in view are laid
+    // out, and one out of the column's clip counts as out of view).
+    ImGui::BeginChild("column", ImVec2(width, 0), ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_AlwaysAutoResize,
                       ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
     summary_card(ctx, state->summary, width);
     space(10);

@@ -324,6 +324,52 @@ TEST_F(ReviewActions, ALongColumnLaysOutOnlyTheCardsInView)
     EXPECT_EQ(opened, (std::vector<std::int64_t>{559}));
 }
 
+// The section as the game page has it: below the fold of a scrolling page at first, its cards
+// met while out of view, then scrolled to. Every card shows once it is in view.
+TEST_F(ReviewActions, CardsFirstMetBelowTheFoldShowWhenScrolledTo)
+{
+    with([](hub::HubState& s) {
+        hub::ReviewState& state = s.reviews["starfall"];
+        for (int i = 0; i < 3; ++i) {
+            social::Review r;
+            r.author.id = 700 + i;
+            r.author.display_name = fmt::format("Player {}", i);
+            r.recommended = true;
+            r.body = fmt::format("Review text {}.", i);
+            r.created_at = r.updated_at = 1'700'000'000;
+            state.reviews.push_back(r);
+        }
+        state.summary.total = 3;
+        state.can_review = true;
+        state.loaded = true;
+        state.fetched_at = hub::Clock::now();
+    });
+    ui::Actions actions;
+    bool at_end = false;
+    const toolkit::Headless::Draw page = [&](const toolkit::Context& ctx) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::Dummy(ImVec2(10, 1500)); // the game page's header, art and cards above the reviews
+        reviews::draw_section(own.game_page.reviews, fx.app(), ctx, 0, actions);
+        ImGui::Dummy(ImVec2(10, 200));
+        if (at_end) ImGui::SetScrollY(ImGui::GetScrollMaxY());
+        ImGui::End();
+        test::apply_reads(fx.app(), actions);
+        actions.clear();
+    };
+    headless.frames(6, page);
+    EXPECT_FALSE(headless.text_rect("Review text 0.")) << "below the fold";
+    at_end = true;
+    headless.frames(6, page);
+    for (int i = 0; i < 3; ++i) {
+        const auto body = headless.text_rect(fmt::format("Review text {}.", i));
+        ASSERT_TRUE(body) << "card " << i << " is in view and drawn";
+        EXPECT_GT(body->min.y, 0);
+        EXPECT_LT(body->max.y, ImGui::GetIO().DisplaySize.y);
+    }
+}
+
 TEST_F(ReviewActions, OtherPeoplesReviewsHaveTheReportMenuOnceTheUserIsKnown)
 {
     load();
