@@ -150,8 +150,11 @@ TEST(LauncherFonts, BoldAtAnySize)
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(400, 200));
         ImGui::Begin("w");
-        toolkit::FontScope scope(ctx, ui::bold_font(58));
-        ImGui::TextUnformatted("AB");
+        {
+            // Popped before the window ends, as every push must be.
+            toolkit::FontScope scope(ctx, ui::bold_font(58));
+            ImGui::TextUnformatted("AB");
+        }
         ImGui::End();
     };
     ui.frame(draw);

@@ -298,9 +298,12 @@ TEST(FontGlyphs, UnknownFamiliesAreServedAsProportional)
     float size = 0;
     ui.frame([&](const toolkit::Context& ctx) {
         begin_window();
-        toolkit::FontScope scope(ctx, {"no-such-family", 14});
-        size = ImGui::GetFontSize();
-        ImGui::TextUnformatted("x");
+        {
+            // Popped before the window ends, as every push must be.
+            toolkit::FontScope scope(ctx, {"no-such-family", 14});
+            size = ImGui::GetFontSize();
+            ImGui::TextUnformatted("x");
+        }
         ImGui::End();
     });
     EXPECT_FLOAT_EQ(size, 14);
