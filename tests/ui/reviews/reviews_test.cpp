@@ -98,6 +98,18 @@ TEST(ReviewTexts, ThePostRowFollowsTheChoiceTheLimitsAndTheSave)
     EXPECT_FALSE(row.enabled);
 }
 
+// Somebody's review, written and last changed at one time.
+social::Review made_review(std::int64_t id, std::string name, bool recommended, std::string body)
+{
+    social::Review r;
+    r.author.id = id;
+    r.author.display_name = std::move(name);
+    r.recommended = recommended;
+    r.body = std::move(body);
+    r.created_at = r.updated_at = 1'700'000'000;
+    return r;
+}
+
 // A launcher with a hub at the fake social server, its status reachable.
 class ReviewActions : public ::testing::Test {
 protected:
@@ -133,6 +145,18 @@ protected:
     // "Post review" as the section pushes it: the editor's choice and text.
     ReviewAction::Post post() { return {ui().recommend == ReviewUi::Recommend::Yes, ui().text}; }
     ui::FrameUi own;
+    // The app's reviews as a loaded, fresh page (none is asked for during the test).
+    void seed_reviews(std::vector<social::Review> page, std::optional<bool> can_review = std::nullopt)
+    {
+        with([&](hub::HubState& s) {
+            hub::ReviewState& state = s.reviews["starfall"];
+            state.summary.total = page.size();
+            state.reviews = std::move(page);
+            if (can_review) state.can_review = *can_review;
+            state.loaded = true;
+            state.fetched_at = hub::Clock::now();
+        });
+    }
     hub::ReviewState state() { return with([](hub::HubState& s) { return s.reviews["starfall"]; }); }
     bool wait(const std::function<bool()>& done)
     {
@@ -260,21 +284,11 @@ TEST_F(ReviewActions, TheSectionDrawsNothingBeforeAPageAndTheFailureAfterIt)
 // still scrolls to its last card, and its name opens that reviewer's profile.
 TEST_F(ReviewActions, ALongColumnLaysOutOnlyTheCardsInView)
 {
-    with([](hub::HubState& s) {
-        hub::ReviewState& state = s.reviews["starfall"];
-        for (int i = 0; i < 60; ++i) {
-            social::Review r;
-            r.author.id = 500 + i;
-            r.author.display_name = fmt::format("Reviewer {}", i);
-            r.recommended = i % 2 == 0;
-            r.body = i % 3 == 0 ? "Short." : "A longer review that says a little more about the game and its levels.";
-            r.created_at = r.updated_at = 1'700'000'000;
-            state.reviews.push_back(r);
-        }
-        state.summary.total = 60;
-        state.loaded = true;
-        state.fetched_at = hub::Clock::now(); // fresh: no page is asked for during the test
-    });
+    std::vector<social::Review> page;
+    for (int i = 0; i < 60; ++i)
+        page.push_back(made_review(500 + i, fmt::format("Reviewer {}", i), i % 2 == 0,
+                                   i % 3 == 0 ? "Short." : "A longer review that says a little more about the game and its levels."));
+    seed_reviews(std::move(page));
     ui::Actions actions;
     const toolkit::Headless::Draw section = [&](const toolkit::Context& ctx) {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -328,22 +342,9 @@ TEST_F(ReviewActions, ALongColumnLaysOutOnlyTheCardsInView)
 // met while out of view, then scrolled to. Every card shows once it is in view.
 TEST_F(ReviewActions, CardsFirstMetBelowTheFoldShowWhenScrolledTo)
 {
-    with([](hub::HubState& s) {
-        hub::ReviewState& state = s.reviews["starfall"];
-        for (int i = 0; i < 3; ++i) {
-            social::Review r;
-            r.author.id = 700 + i;
-            r.author.display_name = fmt::format("Player {}", i);
-            r.recommended = true;
-            r.body = fmt::format("Review text {}.", i);
-            r.created_at = r.updated_at = 1'700'000'000;
-            state.reviews.push_back(r);
-        }
-        state.summary.total = 3;
-        state.can_review = true;
-        state.loaded = true;
-        state.fetched_at = hub::Clock::now();
-    });
+    std::vector<social::Review> three;
+    for (int i = 0; i < 3; ++i) three.push_back(made_review(700 + i, fmt::format("Player {}", i), true, fmt::format("Review text {}.", i)));
+    seed_reviews(std::move(three), true);
     ui::Actions actions;
     bool at_end = false;
     const toolkit::Headless::Draw page = [&](const toolkit::Context& ctx) {
