@@ -137,6 +137,12 @@ struct SocialAction {
         requires std::is_constructible_v<Variant, A&&>
     SocialAction(A&& a) : action(std::forward<A>(a))
     {}
+    // Compiled once, in social_actions.cpp, instead of in every page that pushes one.
+    SocialAction(const SocialAction&);
+    SocialAction(SocialAction&&) noexcept;
+    SocialAction& operator=(const SocialAction&);
+    SocialAction& operator=(SocialAction&&) noexcept;
+    ~SocialAction();
 
     template <class A>
     const A* get() const

@@ -8,6 +8,17 @@
 #include "social/party.hpp"
 #include "util/overload.hpp"
 
+namespace launcher {
+
+// Each visits every alternative of the social action variant: compiled here once.
+SocialAction::SocialAction(const SocialAction&) = default;
+SocialAction::SocialAction(SocialAction&&) noexcept = default;
+SocialAction& SocialAction::operator=(const SocialAction&) = default;
+SocialAction& SocialAction::operator=(SocialAction&&) noexcept = default;
+SocialAction::~SocialAction() = default;
+
+} // namespace launcher
+
 namespace friends {
 
 namespace {
