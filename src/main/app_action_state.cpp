@@ -7,14 +7,15 @@
 #include <fmt/format.h>
 
 #include "main/app.hpp"
+#include "main/core_view.hpp"
 
 namespace launcher {
 
-AppFacts app_facts(const LauncherApp& app, std::size_t index)
+AppFacts app_facts(const CoreView& core, std::size_t index)
 {
     AppFacts f;
-    if (index >= app.apps.size()) return f;
-    const LibraryEntry& entry = app.apps[index];
+    if (index >= core.apps.size()) return f;
+    const LibraryEntry& entry = core.apps[index];
     f.listed = true;
     f.id = entry.app.id;
     f.name = entry.app.name;
@@ -30,16 +31,18 @@ AppFacts app_facts(const LauncherApp& app, std::size_t index)
     if (std::holds_alternative<InstallJob::Installing>(job)) f.job = AppFacts::Job::installing;
     if (std::holds_alternative<InstallJob::Uninstalling>(job)) f.job = AppFacts::Job::uninstalling;
     if (std::holds_alternative<InstallJob::Failed>(job)) f.job = AppFacts::Job::failed;
-    f.installed = app.installed_version(entry.app.id);
-    f.update_available = app.state.update_available(entry.app.id, entry.newest);
+    f.installed = core.installed_version(entry.app.id);
+    f.update_available = core.state.update_available(entry.app.id, entry.newest);
     f.build_for_this_machine = entry.newest.has_value();
     f.builds_fetched = entry.builds_loaded;
     f.no_builds = entry.builds.empty();
-    f.running = app.presence.is_running(entry.app.id);
-    f.stopping = app.presence.is_stopping(entry.app.id);
-    f.starting = app.is_busy(entry.app.id);
+    f.running = core.presence.is_running(entry.app.id);
+    f.stopping = core.presence.is_stopping(entry.app.id);
+    f.starting = core.is_busy(entry.app.id);
     return f;
 }
+
+AppFacts app_facts(const LauncherApp& app, std::size_t index) { return app_facts(core_view(app), index); }
 
 namespace {
 

@@ -13,6 +13,7 @@
 namespace launcher {
 
 class LauncherApp;
+struct CoreView;
 
 // An app's facts as the records hold them this frame.
 struct AppFacts {
@@ -34,6 +35,7 @@ struct AppFacts {
     bool starting = false;                // a launch is under way
 };
 
+AppFacts app_facts(const CoreView& core, std::size_t index);
 AppFacts app_facts(const LauncherApp& app, std::size_t index);
 
 struct AppActionState {
@@ -49,6 +51,11 @@ struct AppActionState {
 // First match wins: a job under way, a game stopping, running or starting, a check of an app
 // not installed yet, an install, an update, play; else why not.
 AppActionState app_action_state(const AppFacts& facts);
+
+inline AppActionState app_action_state(const CoreView& core, std::size_t index)
+{
+    return app_action_state(app_facts(core, index));
+}
 
 inline AppActionState app_action_state(const LauncherApp& app, std::size_t index)
 {

@@ -14,6 +14,7 @@
 #include <imgui_internal.h>
 
 #include "main/app.hpp"
+#include "main/core_view.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/paint.hpp"
@@ -422,8 +423,13 @@ std::string_view cpu_name(platform::Cpu cpu)
 
 void platform_icons(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index)
 {
-    if (index >= app.apps.size()) return;
-    const auto& builds = app.apps[index].builds;
+    platform_icons(launcher::core_view(app), ctx, index);
+}
+
+void platform_icons(const launcher::CoreView& core, const toolkit::Context& ctx, std::size_t index)
+{
+    if (index >= core.apps.size()) return;
+    const auto& builds = core.apps[index].builds;
     if (builds.empty()) {
         label(ctx, styled_text("—", toolkit::FontId{toolkit::proportional, 13}, style::text_secondary));
         return;

@@ -27,6 +27,7 @@
 
 namespace launcher {
 class LauncherApp;
+struct CoreView;
 struct LibraryEntry;
 std::optional<std::string> installed_version(const LauncherApp& app, std::size_t index); // main/app.hpp
 } // namespace launcher
@@ -151,6 +152,7 @@ using launcher::installed_version;
 
 // 16 × 16 icons of the systems the app has builds for (macOS, Windows, Linux), each with its
 // builds as hover text; "—" when the app has no build at all.
+void platform_icons(const launcher::CoreView& core, const toolkit::Context& ctx, std::size_t index);
 void platform_icons(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index);
 
 // ---- Busy indicator -----------------------------------------------------------------------

@@ -6,36 +6,37 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
 
 namespace ui {
 
-bool lan_joinable(const launcher::LauncherApp& app, std::size_t index)
+bool lan_joinable(const launcher::CoreView& core, std::size_t index)
 {
-    if (index >= app.apps.size()) return false;
-    return installed_version(app, index).has_value() && !app.apps[index].job.busy();
+    if (index >= core.apps.size()) return false;
+    return core.installed_version(index).has_value() && !core.apps[index].job.busy();
 }
 
-void lan_lobbies(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, Actions& actions)
+void lan_lobbies(const launcher::CoreView& core, const toolkit::Context& ctx, std::size_t index, Actions& actions)
 {
-    if (index >= app.apps.size()) return;
-    std::vector<presence::LanLobby> lobbies = app.presence.lan_lobbies(app.apps[index].app.id);
+    if (index >= core.apps.size()) return;
+    std::vector<presence::LanLobby> lobbies = core.presence.lan_lobbies(core.apps[index].app.id);
     if (lobbies.empty()) return;
-    bool joinable = lan_joinable(app, index);
+    bool joinable = lan_joinable(core, index);
     ImGui::Dummy(ImVec2(0, 28));
     label(ctx, styled_text("On your network", toolkit::FontId{bold, 18}, style::text));
     ImGui::Dummy(ImVec2(0, 6));
     for (std::size_t i = 0; i < lobbies.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        lan_lobby_row(ctx, lobbies[i], joinable, app, index, actions);
+        lan_lobby_row(ctx, lobbies[i], joinable, core, index, actions);
         ImGui::PopID();
     }
 }
 
 void lan_lobby_row(const toolkit::Context& ctx, const presence::LanLobby& lobby, bool joinable,
-                   const launcher::LauncherApp& app, std::size_t index, Actions& actions)
+                   const launcher::CoreView& core, std::size_t index, Actions& actions)
 {
     constexpr float min_height = 34;
     constexpr float gap = 8;
@@ -63,14 +64,14 @@ void lan_lobby_row(const toolkit::Context& ctx, const presence::LanLobby& lobby,
         ImGui::BeginDisabled(!joinable);
         Response join = colored_button(ctx, "Join", joinable ? style::success : style::hover, 0, 30, 14);
         ImGui::EndDisabled();
-        const std::string& name = app.apps[index].app.name;
+        const std::string& name = core.apps[index].app.name;
         // A disabled item reports no hover of its own: the pointer over its rectangle counts.
         if (ImGui::IsMouseHoveringRect(join.rect.min, join.rect.max)) {
             std::string tip = joinable ? fmt::format("Launch {} with --join {}", name, *lobby.join)
                                        : fmt::format("Install {} to join", name);
             ImGui::SetTooltip("%s", tip.c_str());
         }
-        if (joinable && join.clicked) actions.push_back(UiAction::LaunchAndJoin{app.apps[index].app.id, *lobby.join});
+        if (joinable && join.clicked) actions.push_back(UiAction::LaunchAndJoin{core.apps[index].app.id, *lobby.join});
         x = join.rect.max.x;
     }
     ImGui::SetCursorScreenPos(pos);

@@ -10,19 +10,19 @@
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
-class LauncherApp;
+struct CoreView;
 } // namespace launcher
 
 namespace ui {
 
 // The app is installed and no job is running for it (none or failed).
-bool lan_joinable(const launcher::LauncherApp& app, std::size_t index);
+bool lan_joinable(const launcher::CoreView& core, std::size_t index);
 
 // The section for the app at `index`; nothing at all when no peer announces it.
-void lan_lobbies(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, Actions& actions);
+void lan_lobbies(const launcher::CoreView& core, const toolkit::Context& ctx, std::size_t index, Actions& actions);
 
 void lan_lobby_row(const toolkit::Context& ctx, const presence::LanLobby& lobby, bool joinable,
-                   const launcher::LauncherApp& app, std::size_t index, Actions& actions);
+                   const launcher::CoreView& core, std::size_t index, Actions& actions);
 
 // "Open lobbies" and the count, in one row.
 void open_lobbies_header(const toolkit::Context& ctx, std::size_t count);

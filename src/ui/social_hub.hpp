@@ -15,11 +15,13 @@ class Hub;
 }
 namespace launcher {
 struct UiAction;
+struct CoreView;
 }
 
 namespace ui {
 
 // The application's social hub for the drawing code; null without a hub.
+const hub::Hub* social_hub(const launcher::CoreView& core);
 const hub::Hub* social_hub(const launcher::LauncherApp& app);
 
 // Pushes the fetch a cached view wants (nothing when none).

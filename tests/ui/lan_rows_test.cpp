@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "main/app.hpp"
+#include "main/core_view.hpp"
 #include "presence/beacon.hpp"
 #include "presence/udp.hpp"
 #include "support/app_fixture.hpp"
@@ -42,7 +43,7 @@ struct Network {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImVec2(900, 600));
             ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-            ui::lan_lobbies(fx.app(), ctx, 0, actions);
+            ui::lan_lobbies(launcher::core_view(fx.app()), ctx, 0, actions);
             ImGui::End();
         };
     }

@@ -228,7 +228,7 @@ void app_page_body(PageState& own, const launcher::LauncherApp& app, const toolk
     patch_notes::draw_section({launcher::core_view(app), app.patch_notes}, ctx, index, actions);
     // Lobbies, leaderboards and reviews come from the social hub; without one the page has none.
     lobby_join_card(app, ctx, index, actions);
-    ui::lan_lobbies(app, ctx, index, actions);
+    ui::lan_lobbies(launcher::core_view(app), ctx, index, actions);
     leaderboards_card(own, app, ctx, index, actions);
     achievements::draw_game_section(app, ctx, index, actions);
     reviews::draw_section(own.reviews, app, ctx, index, actions);

@@ -1,14 +1,17 @@
 #include "ui/library/app_facts.hpp"
 
 #include "main/app.hpp"
+#include "main/core_view.hpp"
 
 namespace library {
 
-bool app_busy(const launcher::LauncherApp& app, std::size_t index)
+bool app_busy(const launcher::CoreView& core, std::size_t index)
 {
-    if (index >= app.apps.size()) return false;
-    const auto& entry = app.apps[index];
-    return entry.job.busy() || app.presence.is_running(entry.app.id) || app.is_busy(entry.app.id);
+    if (index >= core.apps.size()) return false;
+    const auto& entry = core.apps[index];
+    return entry.job.busy() || core.presence.is_running(entry.app.id) || core.is_busy(entry.app.id);
 }
+
+bool app_busy(const launcher::LauncherApp& app, std::size_t index) { return app_busy(launcher::core_view(app), index); }
 
 } // namespace library

@@ -14,6 +14,7 @@
 
 #include "ui/art/paint.hpp"
 #include "main/app.hpp"
+#include "main/core_view.hpp"
 #include "ui/app_icon.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/library/cover_card_draw.hpp"
@@ -29,9 +30,9 @@ namespace ui {
 
 // ---- Status facts -------------------------------------------------------------------------
 
-StatusFacts status_facts(const launcher::LauncherApp& app, std::size_t index)
+StatusFacts status_facts(const launcher::CoreView& core, std::size_t index)
 {
-    const launcher::LibraryEntry& entry = app.apps[index];
+    const launcher::LibraryEntry& entry = core.apps[index];
     StatusFacts f;
     const auto& job = entry.job.state;
     if (std::holds_alternative<launcher::InstallJob::Checking>(job)) f.job = StatusFacts::Job::checking;
@@ -43,15 +44,25 @@ StatusFacts status_facts(const launcher::LauncherApp& app, std::size_t index)
     if (std::holds_alternative<launcher::InstallJob::Uninstalling>(job)) f.job = StatusFacts::Job::uninstalling;
     if (std::holds_alternative<launcher::InstallJob::Failed>(job)) f.job = StatusFacts::Job::failed;
     if (f.job == StatusFacts::Job::none) {
-        f.stopping = app.presence.is_stopping(entry.app.id);
-        f.running = !f.stopping && app.presence.is_running(entry.app.id);
+        f.stopping = core.presence.is_stopping(entry.app.id);
+        f.running = !f.stopping && core.presence.is_running(entry.app.id);
     }
-    f.installed = installed_version(app, index);
+    f.installed = core.installed_version(index);
     f.builds_fetched = entry.builds_loaded;
     f.no_builds = entry.builds.empty();
     f.build_for_this_machine = entry.newest.has_value();
-    f.update_available = app.state.update_available(entry.app.id, entry.newest);
+    f.update_available = core.state.update_available(entry.app.id, entry.newest);
     return f;
+}
+
+StatusFacts status_facts(const launcher::LauncherApp& app, std::size_t index)
+{
+    return status_facts(launcher::core_view(app), index);
+}
+
+StatusLine app_status_line(const launcher::CoreView& core, std::size_t index)
+{
+    return status_line(status_facts(core, index));
 }
 
 StatusLine app_status_line(const launcher::LauncherApp& app, std::size_t index)
