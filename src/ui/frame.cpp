@@ -8,6 +8,7 @@
 #include "ui/app_settings.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/bigpicture/mod.hpp"
+#include "ui/dnd/menu.hpp"
 #include "ui/friends/dock.hpp"
 #include "ui/controller/mod/focus_ring.hpp"
 #include "ui/controllers/window.hpp"
@@ -44,7 +45,7 @@ void side_panel_window(FrameUi& own, const launcher::LauncherApp& app, const too
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
     if (ImGui::Begin("library", nullptr, panel_flags)) {
         update_menu(app, ctx, actions);
-        side_panel(own.side_panel, app, ctx, actions, shows_profile(own.social, app));
+        side_panel(own.side_panel, app, ctx, actions, shows_profile(own.social, launcher::core_view(app)));
     }
     ImGui::End();
     ImGui::PopStyleVar(3);
@@ -95,7 +96,7 @@ void apply_frame_actions(launcher::LauncherApp& app, FrameUi& own, const toolkit
 void apply_actions(launcher::LauncherApp& app, FrameUi& own, Actions actions)
 {
     launcher::apply_actions(app, std::move(actions), [&own](const launcher::LauncherApp& now, const UiAction& action) {
-        social_step(own.social, own.game_page.reviews, now, action);
+        social_step(own.social, own.game_page.reviews, launcher::core_view(now), action);
     });
 }
 
@@ -103,12 +104,12 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
 {
     Actions actions = std::move(first);
     // The social pages' records of a hub that is gone are dropped before anything reads them.
-    follow_hub(own.social, own.game_page.reviews, app);
     const launcher::CoreView core = launcher::core_view(app);
+    follow_hub(own.social, own.game_page.reviews, core);
     const storage::View storage_view{core, app.sizes, app.storage, app.depth_tools, app.uninstall_prompt};
     controller::take_queued_pad_actions(app, own.pad, own.social, actions);
     // While the account is suspended its screen is all the window shows.
-    if (safety::draw_suspended_screen(app, ctx, actions)) {
+    if (safety::draw_suspended_screen(core, ctx, actions)) {
         if (!actions.empty()) ctx.request_repaint();
         apply_frame_actions(app, own, ctx, std::move(actions));
         return;
@@ -130,16 +131,16 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     // Panels first: every window drawn afterwards lies above them.
     if (ready) side_panel_window(own, app, ctx, actions);
     central_panel(own, app, ctx, actions, ready ? side_panel_width : 0.0f);
-    friends::draw_dock(own.social, app, ctx, actions);
+    friends::draw_dock(own.social, core, dnd::menu_view(app), ctx, actions);
     draft_dialog(waiting_drafts(app), ctx, actions);
     if (ready) toasts::notice_stack(app, ctx, actions);
     whats_new::window(app.whats_new, ctx, actions);
     storage::draw_dialogs(storage_view, ctx, actions);
-    safety::draw_dialogs(own.social.safety, app, ctx, actions);
+    safety::draw_dialogs(own.social.safety, core, ctx, actions);
     patch_notes::draw_popup({core, app.patch_notes}, app.selected, app.whats_new, ctx, actions);
     help::show_help_window(core, app.server_info, ctx, actions);
     controllers::controllers_window(app, ctx, actions);
-    controller::draw_pad_focus(app, own.pad, ctx, shows_profile(own.social, app));
+    controller::draw_pad_focus(app, own.pad, ctx, shows_profile(own.social, core));
     // What the actions change is drawn by the next frames: a page that just appeared lays out its
     // auto-sized parts over two frames, and nothing else may come to wake the window.
     if (!actions.empty()) ctx.request_repaint();

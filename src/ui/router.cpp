@@ -83,7 +83,7 @@ void draw_chosen_page(FrameUi& own, const launcher::LauncherApp& app, const laun
     case Page::Storage:
         storage::draw_page({core, app.sizes, app.storage, app.depth_tools, app.uninstall_prompt}, ctx, actions);
         break;
-    case Page::Hq: hq::draw_page(app, ctx, actions); break;
+    case Page::Hq: hq::draw_page(core, ctx, actions); break;
     }
     if (app.page != Page::Storage) page_update_controls(app, ctx, page, actions);
 }
@@ -91,9 +91,9 @@ void draw_chosen_page(FrameUi& own, const launcher::LauncherApp& app, const laun
 void draw_ready(FrameUi& own, const launcher::LauncherApp& app, const launcher::CoreView& core,
                 const toolkit::Context& ctx, Actions& actions)
 {
-    if (shows_profile(own.social, app)) {
+    if (shows_profile(own.social, core)) {
         forget_app_settings_window();
-        profile::draw_page(*own.social.profile, app, ctx, actions);
+        profile::draw_page(*own.social.profile, {core, app.patch_notes}, ctx, actions);
         return;
     }
     if (!app.selected || *app.selected >= app.apps.size()) forget_app_settings_window();

@@ -258,7 +258,7 @@ void side_panel(SidePanelState& own, const launcher::LauncherApp& app, const too
     nav_row(ctx, app, Page::Home, "Home", profile_shown, actions);
     nav_row(ctx, app, Page::Store, "Store", profile_shown, actions);
     nav_row(ctx, app, Page::Stats, "Stats", profile_shown, actions);
-    hq::draw_nav_entry(app, ctx, highlighted_page(app, profile_shown).has_value(), actions);
+    hq::draw_nav_entry(launcher::core_view(app), ctx, app.page, highlighted_page(app, profile_shown).has_value(), actions);
     ImGui::Dummy(ImVec2(0, 4));
 
     ImGui::BeginChild("starred-apps", ImVec2(0, 0), ImGuiChildFlags_None, ImGuiWindowFlags_NoBackground);

@@ -20,7 +20,7 @@ struct CoreView;
 
 namespace ui {
 
-// The application's social hub for the drawing code; null without a hub.
+// The core's social hub for the drawing code; null without a hub.
 const hub::Hub* social_hub(const launcher::CoreView& core);
 const hub::Hub* social_hub(const launcher::LauncherApp& app);
 

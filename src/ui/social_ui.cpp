@@ -1,7 +1,7 @@
 #include "ui/social_ui.hpp"
 
 #include "main/actions.hpp"
-#include "main/app.hpp"
+#include "main/core_view.hpp"
 #include "main/safety_actions.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/profile_draft.hpp"
@@ -12,7 +12,6 @@ namespace ui {
 
 namespace {
 
-using launcher::LauncherApp;
 using launcher::ReviewAction;
 using launcher::SocialAction;
 using launcher::UiAction;
@@ -110,35 +109,36 @@ void safety_step(safety::Dialogs& dialogs, const SafetyAction& action)
 
 } // namespace
 
-void follow_hub(SocialUi& own, reviews::SectionStates& reviews, const LauncherApp& app)
+void follow_hub(SocialUi& own, reviews::SectionStates& reviews, const launcher::CoreView& core)
 {
-    const std::uint64_t serial = app.hub ? app.hub->serial() : 0;
+    const std::uint64_t serial = core.hub ? core.hub->serial() : 0;
     if (own.hub == serial) return;
     // Whether the dock shows the people search is the user's choice beyond one hub; its text is not.
     own = SocialUi{.hub = serial, .dock = friends::DockState{.people_search = own.dock.people_search}};
     reviews.clear();
 }
 
-void social_step(SocialUi& own, reviews::SectionStates& reviews, const LauncherApp& app, const UiAction& action)
+void social_step(SocialUi& own, reviews::SectionStates& reviews, const launcher::CoreView& core,
+                 const UiAction& action)
 {
-    follow_hub(own, reviews, app);
+    follow_hub(own, reviews, core);
     if (const auto* open = action.get<UiAction::OpenApp>()) {
         // An app page, or the pages, take the central area from an open profile (a stale app
         // id changes nothing).
-        if (!open->app || app.index_of(*open->app)) own.profile.reset();
+        if (!open->app || core.index_of(*open->app)) own.profile.reset();
         return;
     }
-    if (!app.hub) return; // the social actions change nothing without a hub
-    if (const auto* social = action.get<UiAction::Social>()) profile_step(own, *app.hub, social->social);
-    if (const auto* review = action.get<UiAction::Review>()) review_step(reviews, *app.hub, review->review);
+    if (!core.hub) return; // the social actions change nothing without a hub
+    if (const auto* social = action.get<UiAction::Social>()) profile_step(own, *core.hub, social->social);
+    if (const auto* review = action.get<UiAction::Review>()) review_step(reviews, *core.hub, review->review);
     if (const auto* safety = action.get<UiAction::Safety>(); safety && safety->action)
         safety_step(own.safety, *safety->action);
 }
 
-bool shows_profile(const SocialUi& own, const LauncherApp& app)
+bool shows_profile(const SocialUi& own, const launcher::CoreView& core)
 {
-    if (!own.profile || !app.hub || own.hub != app.hub->serial()) return false;
-    return app.hub->is_active();
+    if (!own.profile || !core.hub || own.hub != core.hub->serial()) return false;
+    return core.hub->is_active();
 }
 
 } // namespace ui

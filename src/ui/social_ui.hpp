@@ -14,6 +14,7 @@
 #include "ui/forward.hpp"
 
 namespace launcher {
+struct CoreView;
 struct UiAction;
 }
 
@@ -27,17 +28,17 @@ struct SocialUi {
 };
 
 // Starts the social records (and the game pages' review editors, `reviews`) afresh when the
-// application's hub is not the one they belong to.
-void follow_hub(SocialUi& own, reviews::SectionStates& reviews, const launcher::LauncherApp& app);
+// core's hub is not the one they belong to.
+void follow_hub(SocialUi& own, reviews::SectionStates& reviews, const launcher::CoreView& core);
 
 // The interface's part of one action as the drain performs it (before the core's part): opening
 // and closing the profile page, its editor and wall question, the people search's field, the
-// reviews' editors and the safety dialogs. It reads the application as the action finds it.
-void social_step(SocialUi& own, reviews::SectionStates& reviews, const launcher::LauncherApp& app,
+// reviews' editors and the safety dialogs. It reads the core as the action finds it.
+void social_step(SocialUi& own, reviews::SectionStates& reviews, const launcher::CoreView& core,
                  const launcher::UiAction& action);
 
 // The open profile page takes the central area (the social server is reachable or only briefly
 // unreachable).
-bool shows_profile(const SocialUi& own, const launcher::LauncherApp& app);
+bool shows_profile(const SocialUi& own, const launcher::CoreView& core);
 
 } // namespace ui

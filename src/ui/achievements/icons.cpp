@@ -10,7 +10,8 @@
 #include <fmt/format.h>
 
 #include "main/achievement_icons.hpp"
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "social/achievements.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
@@ -65,14 +66,14 @@ void paint_lock_badge(ImDrawList* list, ImVec2 corner)
 
 } // namespace
 
-const toolkit::Texture* load_icon(const launcher::LauncherApp& app, const toolkit::Context& ctx,
+const toolkit::Texture* load_icon(const launcher::CoreView& core, const toolkit::Context& ctx,
                                   const launcher::LibraryEntry& entry, const std::string& icon, ui::Actions& actions)
 {
     if (!usable_icon_name(icon)) return nullptr;
     const Key key{entry.app.id, icon};
     const IconLook look = icon_look(key.first, key.second);
     if (!look.known) {
-        if (app.gitlab) actions.push_back(launcher::UiAction::LoadAchievementIcon{key.first, key.second});
+        if (core.gitlab_access) actions.push_back(launcher::UiAction::LoadAchievementIcon{key.first, key.second});
         return nullptr;
     }
     if (!look.image) return nullptr;

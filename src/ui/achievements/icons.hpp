@@ -14,7 +14,7 @@
 #include "ui/toolkit/texture.hpp"
 
 namespace launcher {
-class LauncherApp;
+struct CoreView;
 struct LibraryEntry;
 } // namespace launcher
 namespace social {
@@ -26,7 +26,7 @@ namespace achievements {
 // The icon's texture for the library entry's app; none while it loads, after it failed, and
 // without a GitLab client (a later frame tries again). Until its fetch started, each call asks
 // the drain to start it.
-const toolkit::Texture* load_icon(const launcher::LauncherApp& app, const toolkit::Context& ctx,
+const toolkit::Texture* load_icon(const launcher::CoreView& core, const toolkit::Context& ctx,
                                   const launcher::LibraryEntry& entry, const std::string& icon, ui::Actions& actions);
 
 void paint_icon(const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect square, const social::Achievement& a,

@@ -10,7 +10,8 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "playtime/texts.hpp"
 #include "social/achievements.hpp"
 #include "ui/achievements/icons.hpp"
@@ -30,14 +31,14 @@ namespace style = ui::style;
 toolkit::FontId regular(float size) { return toolkit::FontId{toolkit::proportional, size}; }
 ImU32 faded(ImU32 colour, double k) { return style::with_alpha(colour, static_cast<unsigned>(std::lround(255 * k))); }
 
-const toolkit::Texture* icon_of(const launcher::LauncherApp& app, const toolkit::Context& ctx,
+const toolkit::Texture* icon_of(const launcher::CoreView& core, const toolkit::Context& ctx,
                                 const launcher::LibraryEntry* entry, const social::Achievement& a, ui::Actions& actions)
 {
     if (!entry || !a.icon) return nullptr;
-    return load_icon(app, ctx, *entry, *a.icon, actions);
+    return load_icon(core, ctx, *entry, *a.icon, actions);
 }
 
-void draw_tile(const launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
+void draw_tile(const launcher::CoreView& core, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
                const social::Achievement& a, float width, ui::Actions& actions)
 {
     ImGui::PushID(a.id.c_str());
@@ -55,7 +56,7 @@ void draw_tile(const launcher::LauncherApp& app, const toolkit::Context& ctx, co
         list->AddRect(rect.min, rect.max, faded(style::achievement_gold, 0.22 + 0.15 * hover), 8, 0, 1);
     }
     const toolkit::Rect square{ImVec2(rect.min.x + 14, rect.min.y + 14), ImVec2(rect.min.x + 60, rect.min.y + 60)};
-    paint_icon(ctx, list, square, a, icon_of(app, ctx, &entry, a, actions));
+    paint_icon(ctx, list, square, a, icon_of(core, ctx, &entry, a, actions));
 
     const float left = square.max.x + 12;
     const float col = std::max(10.0f, rect.max.x - 12 - left);
@@ -104,7 +105,7 @@ void draw_tile(const launcher::LauncherApp& app, const toolkit::Context& ctx, co
     ImGui::PopID();
 }
 
-void draw_recent_item(const launcher::LauncherApp& app, const toolkit::Context& ctx, const social::Achievement& a,
+void draw_recent_item(const launcher::CoreView& core, const toolkit::Context& ctx, const social::Achievement& a,
                       float width, ui::Actions& actions)
 {
     ImGui::PushID(fmt::format("{}/{}", a.app.value_or(""), a.id).c_str());
@@ -119,13 +120,13 @@ void draw_recent_item(const launcher::LauncherApp& app, const toolkit::Context& 
     const toolkit::Rect square{ImVec2(cx - 22, rect.min.y + 12), ImVec2(cx + 22, rect.min.y + 56)};
     const launcher::LibraryEntry* entry = nullptr;
     if (a.app)
-        if (auto index = app.index_of(*a.app)) entry = &app.apps[*index];
-    paint_icon(ctx, list, square, a, icon_of(app, ctx, entry, a, actions));
+        if (auto index = core.index_of(*a.app)) entry = &core.apps[*index];
+    paint_icon(ctx, list, square, a, icon_of(core, ctx, entry, a, actions));
     const toolkit::FontId nf = ui::semibold_font(12.5f);
     const float ny = square.max.y + 9;
     ui::paint_text(ctx, list, ui::ALIGN_CENTER_X, a.name, nf, cx, ny, width - 16, style::text);
     if (a.app)
-        ui::paint_text(ctx, list, ui::ALIGN_CENTER_X, ui::app_name(app.apps, *a.app), regular(11.5f), cx,
+        ui::paint_text(ctx, list, ui::ALIGN_CENTER_X, ui::app_name(core.apps, *a.app), regular(11.5f), cx,
                             ny + ui::text_size(ctx, "Ag", nf).y + 1, width - 16, style::text_dim);
     if (hovered) {
         ImGui::BeginTooltip();
@@ -154,7 +155,7 @@ void draw_tooltip(const toolkit::Context& ctx, const social::Achievement& a)
     ImGui::PopTextWrapPos();
 }
 
-void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, float width,
+void draw_section(const launcher::CoreView& core, const toolkit::Context& ctx, float width,
                   const social::AppAchievements& list, const launcher::LibraryEntry& entry, ui::Actions& actions)
 {
     ImGui::PushID("achievements");
@@ -199,7 +200,7 @@ void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx,
         const std::size_t column = i % static_cast<std::size_t>(columns);
         if (column == 0 && i > 0) row_y += 74 + 8;
         ImGui::SetCursorScreenPos(ImVec2(grid.x + static_cast<float>(column) * (tile_w + 8), row_y));
-        draw_tile(app, ctx, entry, ordered[i], tile_w, actions);
+        draw_tile(core, ctx, entry, ordered[i], tile_w, actions);
     }
     if (shown > 0) ImGui::SetCursorScreenPos(ImVec2(grid.x, row_y + 74));
     if (has_fold_button(ordered.size(), columns)) {
@@ -220,19 +221,19 @@ void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx,
     ImGui::PopID();
 }
 
-void draw_game_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void draw_game_section(const launcher::CoreView& core, const toolkit::Context& ctx, std::size_t index,
                        ui::Actions& actions)
 {
-    const hub::Hub* hub = ui::social_hub(app);
-    if (!hub || hub->status() != hub::ServerStatus::Reachable || index >= app.apps.size()) return;
-    const launcher::LibraryEntry& entry = app.apps[index];
+    const hub::Hub* hub = ui::social_hub(core);
+    if (!hub || hub->status() != hub::ServerStatus::Reachable || index >= core.apps.size()) return;
+    const launcher::LibraryEntry& entry = core.apps[index];
     auto list = ui::take(actions, hub->app_achievements(entry.app.id));
     if (!list || list->achievements.empty()) return;
     ImGui::Dummy(ImVec2(0, 28));
-    draw_section(app, ctx, std::min(ImGui::GetContentRegionAvail().x, 760.0f), *list, entry, actions);
+    draw_section(core, ctx, std::min(ImGui::GetContentRegionAvail().x, 760.0f), *list, entry, actions);
 }
 
-void draw_recent(const launcher::LauncherApp& app, const toolkit::Context& ctx, float width,
+void draw_recent(const launcher::CoreView& core, const toolkit::Context& ctx, float width,
                  const social::UserAchievements& user, ui::Actions& actions)
 {
     ImGui::PushID("recent-achievements");
@@ -258,7 +259,7 @@ void draw_recent(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
     const ImVec2 row = ImGui::GetCursorScreenPos();
     for (std::size_t i = 0; i < n; ++i) {
         ImGui::SetCursorScreenPos(ImVec2(row.x + static_cast<float>(i) * (card_w + 8), row.y));
-        draw_recent_item(app, ctx, user.recent[i], card_w, actions);
+        draw_recent_item(core, ctx, user.recent[i], card_w, actions);
     }
     ImGui::SetCursorScreenPos(ImVec2(row.x, row.y + (n ? 108.0f : 0.0f)));
     ImGui::Dummy(ImVec2(width, 0));

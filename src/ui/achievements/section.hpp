@@ -21,11 +21,11 @@ namespace achievements {
 // The game page's hook: after 28 px, the section at min(width, 760), only while the server is
 // reachable and the app has at least one achievement. Icons not yet fetched are asked for in
 // `actions`.
-void draw_game_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void draw_game_section(const launcher::CoreView& core, const toolkit::Context& ctx, std::size_t index,
                        ui::Actions& actions);
-void draw_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, float width,
+void draw_section(const launcher::CoreView& core, const toolkit::Context& ctx, float width,
                   const social::AppAchievements& list, const launcher::LibraryEntry& entry, ui::Actions& actions);
-void draw_recent(const launcher::LauncherApp& app, const toolkit::Context& ctx, float width,
+void draw_recent(const launcher::CoreView& core, const toolkit::Context& ctx, float width,
                  const social::UserAchievements& user, ui::Actions& actions);
 void draw_tooltip(const toolkit::Context& ctx, const social::Achievement& a);
 

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "records/jobs.hpp"
 #include "social/achievements.hpp"
 
 namespace achievements {

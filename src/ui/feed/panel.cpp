@@ -10,7 +10,8 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "social/hub/state.hpp"
 #include "ui/app_icon.hpp"
 #include "ui/cosmetics/badges.hpp"
@@ -48,7 +49,7 @@ const std::string* app_of(const social::FeedEvent& e)
 
 // ---- one row ------------------------------------------------------------------------------
 
-void draw_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, const hub::Hub& hub,
+void draw_row(const launcher::CoreView& core, const toolkit::Context& ctx, const hub::Hub& hub,
               const social::FeedEvent& event, const RowTexts& texts, float width, std::int64_t, ui::Actions& actions)
 {
     ImGui::PushID(static_cast<int>(event.id));
@@ -91,8 +92,8 @@ void draw_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, con
     const ui::Rect medal{ImVec2(rect.max.x - 28 - 18, cy - 18), ImVec2(rect.max.x - 28 + 18, cy + 18)};
     std::optional<std::size_t> app_index;
     if (const std::string* id = app_of(event)) {
-        app_index = app.index_of(*id);
-        if (app_index) ui::app_icon(ctx, list, medal, app.apps[*app_index]);
+        app_index = core.index_of(*id);
+        if (app_index) ui::app_icon(ctx, list, medal, core.apps[*app_index]);
         else list->AddRectFilled(medal.min, medal.max, style::panel, 6);
     } else if (auto* b = std::get_if<social::FeedBadge>(&event.kind)) {
         cosmetics::paint_badge(list, b->badge.icon, b->badge.tier, medal.center(), 17);
@@ -121,7 +122,7 @@ void draw_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, con
     if (face_clicked) {
         actions.push_back(ui::UiAction::Social{SocialAction{SocialAction::OpenProfile{event.user.id}}});
     } else if (row_clicked) {
-        if (app_index) actions.push_back(ui::UiAction::OpenApp{app.apps[*app_index].app.id});
+        if (app_index) actions.push_back(ui::UiAction::OpenApp{core.apps[*app_index].app.id});
         else if (auto* f = std::get_if<social::FeedFriendship>(&event.kind))
             actions.push_back(ui::UiAction::Social{SocialAction{SocialAction::OpenProfile{f->friend_user.id}}});
         else actions.push_back(ui::UiAction::Social{SocialAction{SocialAction::OpenProfile{event.user.id}}});
@@ -131,20 +132,20 @@ void draw_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, con
 
 } // namespace
 
-bool activity_available(const launcher::LauncherApp& app)
+bool activity_available(const launcher::CoreView& core)
 {
-    if (!app.hub) return false;
-    switch (app.hub->status()) {
+    if (!core.hub) return false;
+    switch (core.hub->status()) {
     case hub::ServerStatus::Reachable: return true;
-    case hub::ServerStatus::Unreachable: return !app.hub->feed().events.empty();
+    case hub::ServerStatus::Unreachable: return !core.hub->feed().events.empty();
     default: return false;
     }
 }
 
-void draw_friends_activity(const launcher::LauncherApp& app, bool fill, const toolkit::Context& ctx,
+void draw_friends_activity(const launcher::CoreView& core, bool fill, const toolkit::Context& ctx,
                            ui::Actions& actions)
 {
-    const hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(core);
     if (!hub) return;
     const hub::FeedView view = hub->feed();
     const auto me = hub->me();
@@ -190,10 +191,10 @@ void draw_friends_activity(const launcher::LauncherApp& app, bool fill, const to
             ImGui::PushID(static_cast<int>(event.id));
             const std::uint64_t shape = ui::block_shape(
                 {width_bits, static_cast<std::uint64_t>(event.id), static_cast<std::uint64_t>(my_id.value_or(0)),
-                 std::hash<std::string>{}(event.user.display_name), app.apps.size()});
+                 std::hash<std::string>{}(event.user.display_name), core.apps.size()});
             ui::lazy_block(ctx, ImGui::GetID("block"), shape, [&] {
-                if (auto texts = row_texts(event, app.apps, my_id, now))
-                    draw_row(app, ctx, *hub, event, *texts, width, now, actions);
+                if (auto texts = row_texts(event, core.apps, my_id, now))
+                    draw_row(core, ctx, *hub, event, *texts, width, now, actions);
             });
             ImGui::PopID();
         }

@@ -8,9 +8,9 @@
 namespace feed {
 
 // A hub that is reachable, or backing off while it still holds events.
-bool activity_available(const launcher::LauncherApp& app);
+bool activity_available(const launcher::CoreView& core);
 // The panel: the full available width with `fill`, else at most 640.
-void draw_friends_activity(const launcher::LauncherApp& app, bool fill, const toolkit::Context& ctx,
+void draw_friends_activity(const launcher::CoreView& core, bool fill, const toolkit::Context& ctx,
                            ui::Actions& actions);
 
 } // namespace feed

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "records/jobs.hpp"
 #include "playtime/texts.hpp"
 #include "social/feed.hpp"
 #include "ui/cosmetics/badges.hpp"

@@ -7,7 +7,8 @@
 #include <fmt/format.h>
 
 #include "dnd/mode.hpp"
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "social/hub/hub.hpp"
 #include "social/people.hpp"
 #include "ui/dnd/menu.hpp"
@@ -109,16 +110,16 @@ float closed_counts(const toolkit::Context& ctx, ImDrawList* painter, const soci
     return x;
 }
 
-void own_entry(const launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList* painter, const hub::Hub& hub,
+void own_entry(const launcher::CoreView& core, const toolkit::Context& ctx, ImDrawList* painter, const hub::Hub& hub,
                const social::Profile& me, const Header& h, float x, launcher::Actions& actions)
 {
     const toolkit::Rect& D = h.dock;
     const float yc = D.min.y + 30;
-    const bool dnd_on = dnd::is_on(app.state.dnd, app.presence.any_running(), unix_now());
+    const bool dnd_on = dnd::is_on(core.state.dnd, core.presence.any_running(), unix_now());
     PresenceLine status;
     if (!h.reachable) status = {"Friends offline", ui::style::text_dim};
     else if (dnd_on) status = {"Do not disturb", ui::style::do_not_disturb};
-    else status = presence_text(app.apps, me.user, unix_now());
+    else status = presence_text(core.apps, me.user, unix_now());
 
     const toolkit::Rect avatar{ImVec2(D.min.x + 28 - 17, yc - 17), ImVec2(D.min.x + 28 + 17, yc + 17)};
     const float x2 = D.min.x + 55;
@@ -160,7 +161,8 @@ void own_entry(const launcher::LauncherApp& app, const toolkit::Context& ctx, Im
     if (r.clicked) push_social_action(actions, SocialAction::OpenProfile{me.user.id});
 }
 
-void header(const launcher::LauncherApp& app, const DockState& dock, const toolkit::Context& ctx, ImDrawList* painter,
+void header(const launcher::CoreView& core, const dnd::MenuView& dnd_menu, const DockState& dock,
+            const toolkit::Context& ctx, ImDrawList* painter,
             const hub::Hub& hub, const social::Friends& lists, const FriendGroups& groups, const Header& h,
             launcher::Actions& actions)
 {
@@ -183,7 +185,7 @@ void header(const launcher::LauncherApp& app, const DockState& dock, const toolk
     const auto me = hub.me();
     if (me) {
         x -= 6;
-        dnd::dnd_button(dnd::menu_view(app), ctx, dock_id("dnd"), actions, ImVec2(x - 13, yc));
+        dnd::dnd_button(dnd_menu, ctx, dock_id("dnd"), actions, ImVec2(x - 13, yc));
         x = x - 26 - 20;
     }
     if (h.open && h.reachable) {
@@ -204,10 +206,10 @@ void header(const launcher::LauncherApp& app, const DockState& dock, const toolk
                    ui::style::text);
         return;
     }
-    own_entry(app, ctx, painter, hub, *me, h, x, actions);
+    own_entry(core, ctx, painter, hub, *me, h, x, actions);
 }
 
-void body(const launcher::LauncherApp& app, DockState& dock, const toolkit::Context& ctx, const hub::Hub& hub,
+void body(const launcher::CoreView& core, DockState& dock, const toolkit::Context& ctx, const hub::Hub& hub,
           const social::Friends& lists, const FriendGroups& groups, const Header& h, float max_height,
           launcher::Actions& actions)
 {
@@ -247,7 +249,7 @@ void body(const launcher::LauncherApp& app, DockState& dock, const toolkit::Cont
                 if (dock.search_text != before) push_social_action(actions, SocialAction::Search{dock.search_text});
                 ImGui::Dummy(ImVec2(0, 2));
             }
-            party::draw_dock_section(app, hub, ctx, actions);
+            party::draw_dock_section(core, hub, ctx, actions);
             const float list_max = std::max(D.min.y + max_height - ImGui::GetCursorScreenPos().y - 8, 60.0f);
             // Before the list was ever measured it may take all the room it has.
             float& content = ctx.memory().temp_or<float>(dock_id("list"), list_max);
@@ -258,7 +260,7 @@ void body(const launcher::LauncherApp& app, DockState& dock, const toolkit::Cont
             if (ImGui::BeginChild("friends-dock-list", ImVec2(0, list_height), ImGuiChildFlags_None,
                                   ImGuiWindowFlags_NoBackground)) {
                 const float start = ImGui::GetCursorPosY();
-                draw_list(app, ctx, dock, hub, actions, lists, groups, h.profile);
+                draw_list(core, ctx, dock, hub, actions, lists, groups, h.profile);
                 content = ImGui::GetCursorPosY() - start;
                 offset = ImGui::GetScrollY();
                 rest = ImGui::GetScrollMaxY() - offset;
@@ -301,20 +303,20 @@ float dock_target_height(float screen_height, bool open, std::optional<float> bo
     return std::min(wanted, max);
 }
 
-void draw_dock(ui::SocialUi& own, const launcher::LauncherApp& app, const toolkit::Context& ctx,
-               launcher::Actions& actions)
+void draw_dock(ui::SocialUi& own, const launcher::CoreView& core, const dnd::MenuView& dnd_menu,
+               const toolkit::Context& ctx, launcher::Actions& actions)
 {
     auto& memory = ctx.memory();
-    const bool ready = app.library.is<launcher::LibraryState::Ready>();
-    const auto status = app.hub ? app.hub->status() : hub::ServerStatus::Stopped;
-    const bool shown = ready && app.hub &&
+    const bool ready = core.library.is<launcher::LibraryState::Ready>();
+    const auto status = core.hub ? core.hub->status() : hub::ServerStatus::Stopped;
+    const bool shown = ready && core.hub &&
                        (status == hub::ServerStatus::Reachable || status == hub::ServerStatus::Unreachable);
     if (!shown) {
         memory.remove_temp<toolkit::Rect>(dock_id());
         return;
     }
-    const hub::Hub& hub = *app.hub;
-    const bool open = app.state.friends_open;
+    const hub::Hub& hub = *core.hub;
+    const bool open = core.state.friends_open;
     if (open && !ImGui::IsAnyItemActive() && !ImGui::GetIO().WantTextInput && ImGui::IsKeyPressed(ImGuiKey_Escape, false))
         push_social_action(actions, SocialAction::SetFriendsOpen{false});
 
@@ -337,7 +339,7 @@ void draw_dock(ui::SocialUi& own, const launcher::LauncherApp& app, const toolki
     const social::Friends& lists = snapshot.lists ? *snapshot.lists : no_lists;
     const FriendGroups& groups = friend_groups(ctx, dock_id("groups"), lists, snapshot.version);
     Header h{D, open, status == hub::ServerStatus::Reachable, turn,
-             ui::shows_profile(own, app) ? std::optional(own.profile->user) : std::nullopt};
+             ui::shows_profile(own, core) ? std::optional(own.profile->user) : std::nullopt};
 
     ImGui::SetNextWindowPos(D.min);
     ImGui::SetNextWindowSize(ImVec2(D.width(), D.height()));
@@ -352,8 +354,8 @@ void draw_dock(ui::SocialUi& own, const launcher::LauncherApp& app, const toolki
     if (ImGui::Begin("##friends-dock", nullptr, flags)) {
         toolkit::paint_window_shadow(toolkit::Shadow{{0, 8}, 24, 0, ui::style::scrim(120)});
         ImDrawList* painter = ImGui::GetWindowDrawList();
-        header(app, own.dock, ctx, painter, hub, lists, groups, h, actions);
-        if (H > 60.5f) body(app, own.dock, ctx, hub, lists, groups, h, M, actions);
+        header(core, dnd_menu, own.dock, ctx, painter, hub, lists, groups, h, actions);
+        if (H > 60.5f) body(core, own.dock, ctx, hub, lists, groups, h, M, actions);
     }
     ImGui::End();
     ImGui::PopStyleColor(2);

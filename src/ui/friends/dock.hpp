@@ -9,18 +9,22 @@
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
-class LauncherApp;
+struct CoreView;
 }
 namespace ui {
 struct SocialUi;
+}
+namespace dnd {
+struct MenuView;
 }
 
 namespace friends {
 
 // Once per frame after the central page, with the social pages' records (its own and the open
-// profile); nothing unless the library is ready and the social server is reachable or backing off.
-void draw_dock(ui::SocialUi& own, const launcher::LauncherApp& app, const toolkit::Context& ctx,
-               launcher::Actions& actions);
+// profile) and what the moon button reads; nothing unless the library is ready and the social
+// server is reachable or backing off.
+void draw_dock(ui::SocialUi& own, const launcher::CoreView& core, const dnd::MenuView& dnd_menu,
+               const toolkit::Context& ctx, launcher::Actions& actions);
 
 // For a screen that draws no dock (big picture mode): a one-pixel rectangle in the dock's place,
 // its right edge at `right` and its top at `top`, so the notice cards stack above that point.

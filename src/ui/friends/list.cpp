@@ -4,7 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/safety.hpp"
 #include "social/people.hpp"
@@ -65,7 +66,7 @@ bool is_shown(const std::optional<std::int64_t>& shown, std::int64_t id) { retur
 
 bool friend_busy(const hub::Hub& hub, std::int64_t id) { return hub.is_busy(fmt::format("friend:{}", id)); }
 
-void search_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, const hub::Hub& hub,
+void search_section(const launcher::CoreView& core, const toolkit::Context& ctx, const hub::Hub& hub,
                     const std::string& search_text, launcher::Actions& actions)
 {
     const std::string text(util::trim(search_text));
@@ -83,7 +84,7 @@ void search_section(const launcher::LauncherApp& app, const toolkit::Context& ct
             ImGui::PushID(static_cast<int>(person.id));
             ImGui::PushID("search");
             const auto relation = hub.relation_to(person.id).value_or(social::Relation::None);
-            const ui::Response row = person_row(ctx, app.apps, hub, person, false, 56, std::nullopt, actions);
+            const ui::Response row = person_row(ctx, core.apps, hub, person, false, 56, std::nullopt, actions);
             const ImVec2 anchor(row.rect.max.x - 12, row.rect.center().y);
             bool button_clicked = false;
             if (relation == social::Relation::Friends) {
@@ -109,7 +110,7 @@ void search_section(const launcher::LauncherApp& app, const toolkit::Context& ct
     ImGui::Separator();
 }
 
-bool requests_section(const launcher::LauncherApp& app, const toolkit::Context& ctx, const hub::Hub& hub,
+bool requests_section(const launcher::CoreView& core, const toolkit::Context& ctx, const hub::Hub& hub,
                       launcher::Actions& actions, const social::Friends& lists, std::optional<std::int64_t> shown)
 {
     if (lists.incoming.empty() && lists.outgoing.empty()) return false;
@@ -120,7 +121,7 @@ bool requests_section(const launcher::LauncherApp& app, const toolkit::Context& 
         const social::UserSummary& person = lists.incoming[i];
         ImGui::PushID(static_cast<int>(person.id));
         ImGui::PushID("incoming");
-        const ui::Response row = person_row(ctx, app.apps, hub, person, is_shown(shown, person.id), 70,
+        const ui::Response row = person_row(ctx, core.apps, hub, person, is_shown(shown, person.id), 70,
                                             PresenceLine{"Friend request", ui::style::text_secondary}, actions);
         bool button_clicked = false;
         if (!friend_busy(hub, person.id)) {
@@ -146,7 +147,7 @@ bool requests_section(const launcher::LauncherApp& app, const toolkit::Context& 
         const social::UserSummary& person = lists.outgoing[i];
         ImGui::PushID(static_cast<int>(person.id));
         ImGui::PushID("outgoing");
-        const ui::Response row = person_row(ctx, app.apps, hub, person, is_shown(shown, person.id), 38,
+        const ui::Response row = person_row(ctx, core.apps, hub, person, is_shown(shown, person.id), 38,
                                             PresenceLine{"Request sent", ui::style::text_dim}, actions);
         bool button_clicked = false;
         if (!friend_busy(hub, person.id) &&
@@ -165,12 +166,12 @@ bool requests_section(const launcher::LauncherApp& app, const toolkit::Context& 
 
 } // namespace
 
-void draw_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, const DockState& dock, const hub::Hub& hub,
+void draw_list(const launcher::CoreView& core, const toolkit::Context& ctx, const DockState& dock, const hub::Hub& hub,
                launcher::Actions& actions, const social::Friends& lists, const FriendGroups& groups,
                std::optional<std::int64_t> shown)
 {
-    if (dock.people_search) search_section(app, ctx, hub, dock.search_text, actions);
-    const bool requests = requests_section(app, ctx, hub, actions, lists, shown);
+    if (dock.people_search) search_section(core, ctx, hub, dock.search_text, actions);
+    const bool requests = requests_section(core, ctx, hub, actions, lists, shown);
     bool drawn = requests;
     const auto section = [&](std::string_view title, const std::vector<std::uint32_t>& people) {
         if (people.empty()) return;
@@ -178,7 +179,7 @@ void draw_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, co
         section_heading(ctx, title, people.size());
         space(2);
         visible_rows(people.size(), [&](std::size_t i) {
-            if (people[i] < lists.friends.size()) draw_friend_entry(app, hub, ctx, lists.friends[people[i]], shown, actions);
+            if (people[i] < lists.friends.size()) draw_friend_entry(core, hub, ctx, lists.friends[people[i]], shown, actions);
         });
         drawn = true;
     };
@@ -193,17 +194,17 @@ void draw_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, co
 
 // ---- the friend entry and its menus -------------------------------------------------------
 
-JoinPill join_pill(const launcher::LauncherApp& app, const std::string& app_id, const std::string& join)
+JoinPill join_pill(const launcher::CoreView& core, const std::string& app_id, const std::string& join)
 {
-    const std::string name = ui::app_name(app.apps, app_id);
-    const auto index = app.index_of(app_id);
-    const bool ready = index && ui::installed_version(app, *index) && !app.apps[*index].job.busy();
+    const std::string name = ui::app_name(core.apps, app_id);
+    const auto index = core.index_of(app_id);
+    const bool ready = index && core.installed_version(*index) && !core.apps[*index].job.busy();
     if (!ready) return {false, fmt::format("Install {} to join", name)};
     if (join.starts_with("ovra://")) return {true, fmt::format("Join their lobby in {}", name)};
     return {true, fmt::format("Launch {} with --join {}", name, join)};
 }
 
-void draw_friend_entry(const launcher::LauncherApp& app, const hub::Hub& hub, const toolkit::Context& ctx,
+void draw_friend_entry(const launcher::CoreView& core, const hub::Hub& hub, const toolkit::Context& ctx,
                        const social::UserSummary& person, std::optional<std::int64_t> shown,
                        launcher::Actions& actions)
 {
@@ -212,16 +213,16 @@ void draw_friend_entry(const launcher::LauncherApp& app, const hub::Hub& hub, co
     std::optional<std::pair<std::string, std::string>> target; // app, join
     if (person.presence.online && person.presence.activity)
         if (auto join = person.presence.activity->join_target()) target = {{person.presence.activity->app, *join}};
-    const ui::Response row = person_row(ctx, app.apps, hub, person, is_shown(shown, person.id), target ? 48 : 0,
+    const ui::Response row = person_row(ctx, core.apps, hub, person, is_shown(shown, person.id), target ? 48 : 0,
                                         std::nullopt, actions);
     // The context menu belongs to the row just drawn.
     if (ImGui::BeginPopupContextItem("friend-menu")) {
-        draw_friend_menu(app, hub, ctx, person, actions);
+        draw_friend_menu(core, hub, ctx, person, actions);
         ImGui::EndPopup();
     }
     bool pill_clicked = false;
     if (target) {
-        const JoinPill pill = join_pill(app, target->first, target->second);
+        const JoinPill pill = join_pill(core, target->first, target->second);
         const ui::Response r = pill_button(ctx, "Join", ui::style::success, pill.enabled,
                                            ImVec2(row.rect.max.x - 12, row.rect.center().y), row_id(person.id, "join"));
         if (r.hovered) ImGui::SetTooltip("%s", pill.hover.c_str());
@@ -236,13 +237,13 @@ void draw_friend_entry(const launcher::LauncherApp& app, const hub::Hub& hub, co
     ImGui::PopID();
 }
 
-void draw_friend_menu(const launcher::LauncherApp& app, const hub::Hub& hub, const toolkit::Context& ctx,
+void draw_friend_menu(const launcher::CoreView& core, const hub::Hub& hub, const toolkit::Context& ctx,
                       const social::UserSummary& person, launcher::Actions& actions)
 {
     ImGui::Dummy(ImVec2(220, 0));
     if (ui::menu_item(ctx, "View profile")) push_social_action(actions, SocialAction::OpenProfile{person.id});
     party::draw_invite_button(hub, ctx, person.id, actions);
-    draw_invite_to_menu(app, hub, ctx, person.id, actions);
+    draw_invite_to_menu(core, hub, ctx, person.id, actions);
     ImGui::Separator();
     if (ui::menu_item(ctx, "Unfriend")) push_social_action(actions, SocialAction::RemoveFriend{person.id});
     safety::ReportForm form;
@@ -251,28 +252,28 @@ void draw_friend_menu(const launcher::LauncherApp& app, const hub::Hub& hub, con
     safety::draw_report_menu(hub, ctx, person, form, actions);
 }
 
-std::vector<std::string> invite_candidates(const launcher::LauncherApp& app)
+std::vector<std::string> invite_candidates(const launcher::CoreView& core)
 {
     std::vector<std::string> out;
-    if (auto live = app.presence.local_activity()) out.push_back(live->app);
-    for (std::size_t i = 0; i < app.apps.size(); ++i) {
-        const std::string& id = app.apps[i].app.id;
-        if (!ui::installed_version(app, i)) continue;
+    if (auto live = core.presence.local_activity()) out.push_back(live->app);
+    for (std::size_t i = 0; i < core.apps.size(); ++i) {
+        const std::string& id = core.apps[i].app.id;
+        if (!core.installed_version(i)) continue;
         if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
     }
     if (out.size() > 8) out.resize(8);
     return out;
 }
 
-void draw_invite_to_menu(const launcher::LauncherApp& app, const hub::Hub& hub, const toolkit::Context& ctx,
+void draw_invite_to_menu(const launcher::CoreView& core, const hub::Hub& hub, const toolkit::Context& ctx,
                          std::int64_t friend_id, launcher::Actions& actions)
 {
-    const auto candidates = invite_candidates(app);
+    const auto candidates = invite_candidates(core);
     if (candidates.empty()) return;
     ImGui::Separator();
     ui::label(ctx, ui::styled_text("INVITE TO", ui::semibold_font(11), ui::style::text_dim));
     for (const auto& id : candidates) {
-        std::string label = ui::app_name(app.apps, id);
+        std::string label = ui::app_name(core.apps, id);
         if (hub.is_invite_sent(friend_id, id)) label += "  ✓";
         ImGui::PushID(id.c_str());
         if (ui::menu_item(ctx, label)) push_social_action(actions, SocialAction::InviteToLobby{id, friend_id});
@@ -280,11 +281,11 @@ void draw_invite_to_menu(const launcher::LauncherApp& app, const hub::Hub& hub, 
     }
 }
 
-bool draw_invite_friend_button(const launcher::LauncherApp& app, const std::string& app_id,
+bool draw_invite_friend_button(const launcher::CoreView& core, const std::string& app_id,
                                const toolkit::Context& ctx, launcher::Actions& actions)
 {
-    if (!app.hub) return false;
-    const hub::Hub& hub = *app.hub;
+    if (!core.hub) return false;
+    const hub::Hub& hub = *core.hub;
     if (hub.status() != hub::ServerStatus::Reachable) return false;
     const hub::VersionedFriends snapshot = hub.versioned_friends();
     const auto& lists = snapshot.lists;
@@ -297,7 +298,7 @@ bool draw_invite_friend_button(const launcher::LauncherApp& app, const std::stri
     if (ImGui::BeginPopup("invite-friend-menu")) {
         const FriendGroups& groups =
             friend_groups(ctx, toolkit::make_id("invite-friend-groups"), *lists, snapshot.version);
-        party::lobby_invite_panel(app, app_id, *lists, groups.online, hub, actions, ctx);
+        party::lobby_invite_panel(core, app_id, *lists, groups.online, hub, actions, ctx);
         ImGui::EndPopup();
     }
     ImGui::PopID();

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "records/jobs.hpp"
 #include "playtime/texts.hpp"
 #include "social/people.hpp"
 #include "ui/style/style.hpp"

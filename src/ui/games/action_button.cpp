@@ -216,7 +216,7 @@ void app_action_button(const launcher::LauncherApp& app, const toolkit::Context&
         if (facts.installed && idle) play_part(app, facts, ctx, row, actions);
     }
     row.place(action_row_height);
-    if (party::draw_launch_button(app, index, ctx, actions)) row.advance(ImGui::GetStyle().ItemSpacing.x);
+    if (party::draw_launch_button(launcher::core_view(app), index, ctx, actions)) row.advance(ImGui::GetStyle().ItemSpacing.x);
     if (app.state.playtime.contains(entry.app.id)) {
         const float lines = 2 * ui::text_size(ctx, "Ag", {toolkit::proportional, 13}).y + 2;
         if (!row.empty()) row.regap(10);
@@ -225,7 +225,7 @@ void app_action_button(const launcher::LauncherApp& app, const toolkit::Context&
         row.advance(ImGui::GetStyle().ItemSpacing.x);
     }
     row.place(ImGui::GetFrameHeight());
-    if (friends::draw_invite_friend_button(app, entry.app.id, ctx, actions)) row.advance(ImGui::GetStyle().ItemSpacing.x);
+    if (friends::draw_invite_friend_button(launcher::core_view(app), entry.app.id, ctx, actions)) row.advance(ImGui::GetStyle().ItemSpacing.x);
     row.finish();
     ImGui::PopID();
 }

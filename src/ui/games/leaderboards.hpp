@@ -15,6 +15,7 @@
 
 namespace launcher {
 class LauncherApp;
+struct CoreView;
 }
 namespace hub {
 class Hub;
@@ -29,6 +30,8 @@ void lobby_join_card(const launcher::LauncherApp& app, const toolkit::Context& c
                      ui::Actions& actions);
 void leaderboards_card(PageState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx,
                        std::size_t index, ui::Actions& actions);
+void best_ranks(const launcher::CoreView& core, const hub::Hub& hub, std::int64_t user, const toolkit::Context& ctx,
+                ui::Actions& actions);
 void best_ranks(const launcher::LauncherApp& app, const hub::Hub& hub, std::int64_t user, const toolkit::Context& ctx,
                 ui::Actions& actions);
 

@@ -230,8 +230,8 @@ void app_page_body(PageState& own, const launcher::LauncherApp& app, const toolk
     lobby_join_card(app, ctx, index, actions);
     ui::lan_lobbies(launcher::core_view(app), ctx, index, actions);
     leaderboards_card(own, app, ctx, index, actions);
-    achievements::draw_game_section(app, ctx, index, actions);
-    reviews::draw_section(own.reviews, app, ctx, index, actions);
+    achievements::draw_game_section(launcher::core_view(app), ctx, index, actions);
+    reviews::draw_section(own.reviews, launcher::core_view(app), ctx, index, actions);
     space(28);
     ImGui::Separator();
     space(10);

@@ -9,7 +9,10 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "main/library_state.hpp"
+#include "records/jobs.hpp"
+#include "records/state.hpp"
 #include "playtime/texts.hpp"
 #include "social/hub/hq_state.hpp"
 #include "ui/fonts/fonts.hpp"
@@ -69,13 +72,13 @@ ui::Response nav_entry(const toolkit::Context& ctx, bool selected, bool has_news
     return r;
 }
 
-void draw_nav_entry(const launcher::LauncherApp& app, const toolkit::Context& ctx, bool highlight,
+void draw_nav_entry(const launcher::CoreView& core, const toolkit::Context& ctx, launcher::Page page, bool highlight,
                     ui::Actions& actions)
 {
-    const hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(core);
     if (!hub || !hub->hq_available()) return;
-    const bool selected = highlight && app.page == launcher::Page::Hq;
-    const bool news = !selected && hub->hq_has_news(app.state.hq);
+    const bool selected = highlight && page == launcher::Page::Hq;
+    const bool news = !selected && hub->hq_has_news(core.state.hq);
     const ui::Response r = nav_entry(ctx, selected, news);
     if (news && r.hovered) ImGui::SetTooltip("News from the studio");
     if (r.clicked) actions.push_back(ui::UiAction::ShowPage{launcher::Page::Hq});
@@ -99,7 +102,7 @@ void draw_empty_card(const toolkit::Context& ctx, float width, const char* title
 
 namespace {
 
-void draw_post_meta(const launcher::LauncherApp& app, const toolkit::Context& ctx, const social::DevlogPost& post,
+void draw_post_meta(const launcher::CoreView& core, const toolkit::Context& ctx, const social::DevlogPost& post,
                     ui::Actions& actions)
 {
     bool first = true;
@@ -115,8 +118,8 @@ void draw_post_meta(const launcher::LauncherApp& app, const toolkit::Context& ct
     text_line(ctx, playtime::date_text(post.published_at), regular(12), style::text_dim);
     if (!post.app) return;
     next();
-    if (auto index = app.index_of(*post.app)) {
-        const std::string& name = app.apps[*index].app.name;
+    if (auto index = core.index_of(*post.app)) {
+        const std::string& name = core.apps[*index].app.name;
         ImGui::PushID("post-app");
         const ui::Response r = ui::colored_button(ctx, name, style::panel, 0, 24, 12);
         ImGui::PopID();
@@ -141,7 +144,7 @@ void draw_hero(const toolkit::Texture& texture, float width)
     ImGui::Dummy(ImVec2(width, height));
 }
 
-void draw_post(const launcher::LauncherApp& app, const toolkit::Context& ctx, const PreparedPost& prepared,
+void draw_post(const launcher::CoreView& core, const toolkit::Context& ctx, const PreparedPost& prepared,
                const toolkit::Texture* hero, bool busy, float width, ui::Actions& actions)
 {
     const social::DevlogPost& post = prepared.post;
@@ -151,7 +154,7 @@ void draw_post(const launcher::LauncherApp& app, const toolkit::Context& ctx, co
         CardStyle s;
         s.pad_min = s.pad_max = ImVec2(20, 20);
         Card inner(width, s);
-        draw_post_meta(app, ctx, post, actions);
+        draw_post_meta(core, ctx, post, actions);
         space(2);
         ui::text_block(ctx, post.title, ui::bold_font(21), style::text, inner.inner_width());
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + inner.inner_width());
@@ -171,7 +174,7 @@ void draw_post(const launcher::LauncherApp& app, const toolkit::Context& ctx, co
     ImGui::PopID();
 }
 
-void draw_devlog(const launcher::LauncherApp& app, const toolkit::Context& ctx, const hub::Hub& hub,
+void draw_devlog(const launcher::CoreView& core, const toolkit::Context& ctx, const hub::Hub& hub,
                  const hub::HqState& hq, float width, ui::Actions& actions)
 {
     text_line(ctx, "Dev log", ui::bold_font(20), style::text);
@@ -195,7 +198,7 @@ void draw_devlog(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
         s.pad_min = s.pad_max = ImVec2(0, 0);
         {
             Card card(width, s);
-            draw_post(app, ctx, *ref, hero, hq.hearting.contains(ref->post.id), width, actions);
+            draw_post(core, ctx, *ref, hero, hq.hearting.contains(ref->post.id), width, actions);
         }
         space(16);
     }
@@ -212,10 +215,10 @@ void draw_devlog(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
 
 } // namespace
 
-void draw_page_header(const launcher::LauncherApp& app, const toolkit::Context& ctx, const hub::HqState& hq,
+void draw_page_header(const launcher::CoreView& core, const toolkit::Context& ctx, const hub::HqState& hq,
                       float width, ui::Actions& actions)
 {
-    const hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(core);
     if (!hub) return;
     text_line(ctx, "Ovra HQ", ui::bold_font(30), style::text);
     space(4);
@@ -230,8 +233,8 @@ void draw_page_header(const launcher::LauncherApp& app, const toolkit::Context& 
             ui::text_block(ctx, *hq.hq_error, regular(13), style::danger, width);
             space(10);
         }
-        draw_polls(app, ctx, hq, width, actions);
-        draw_devlog(app, ctx, *hub, hq, width, actions);
+        draw_polls(core, ctx, hq, width, actions);
+        draw_devlog(core, ctx, *hub, hq, width, actions);
         return;
     }
     if (hub->status() == hub::ServerStatus::Reachable) {
@@ -244,12 +247,12 @@ void draw_page_header(const launcher::LauncherApp& app, const toolkit::Context& 
                     "We can't reach Ovra Server right now. The dev log and polls come back as soon as it does.");
 }
 
-void draw_page(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void draw_page(const launcher::CoreView& core, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    const hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(core);
     if (!hub) return;
     const hub::HqState hq = ui::take(actions, hub->hq());
-    social::Seen seen = app.state.hq;
+    social::Seen seen = core.state.hq;
     if (hub::mark_hq(seen, hub->hq_seen_marks())) actions.push_back(ui::UiAction::Hq{HqAction{HqAction::MarkSeen{}}});
 
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(36, 30));
@@ -257,7 +260,7 @@ void draw_page(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
     const float width = std::min(760.0f, ImGui::GetContentRegionAvail().x);
     ImGui::BeginGroup();
-    draw_page_header(app, ctx, hq, width, actions);
+    draw_page_header(core, ctx, hq, width, actions);
     ImGui::EndGroup();
     space(84 - 30);
     ImGui::PopStyleVar();

@@ -13,6 +13,10 @@
 namespace hub {
 struct HqState;
 }
+namespace launcher {
+struct CoreView;
+enum class Page : std::uint8_t;
+}
 namespace social {
 struct Poll;
 struct PollOption;
@@ -21,21 +25,21 @@ struct PollOption;
 namespace hq {
 
 // The sidebar's entry: nothing unless the hub has HQ; selected (and without the mark) while HQ
-// is the page and `highlight` is set.
-void draw_nav_entry(const launcher::LauncherApp& app, const toolkit::Context& ctx, bool highlight,
+// is the page (`page`, the window's choice) and `highlight` is set.
+void draw_nav_entry(const launcher::CoreView& core, const toolkit::Context& ctx, launcher::Page page, bool highlight,
                     ui::Actions& actions);
 // The row itself: 42 px, the icon, "Ovra HQ", the unread mark.
 ui::Response nav_entry(const toolkit::Context& ctx, bool selected, bool has_news);
 void paint_nav_icon(ImDrawList* list, ImVec2 centre, ImU32 colour);
 
-void draw_page(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+void draw_page(const launcher::CoreView& core, const toolkit::Context& ctx, ui::Actions& actions);
 // The page's column: title, then the unavailable, loading or offline card, or the polls and the dev log.
-void draw_page_header(const launcher::LauncherApp& app, const toolkit::Context& ctx, const hub::HqState& hq,
+void draw_page_header(const launcher::CoreView& core, const toolkit::Context& ctx, const hub::HqState& hq,
                       float width, ui::Actions& actions);
 void draw_empty_card(const toolkit::Context& ctx, float width, const char* title, const char* line);
 
 // The polls section: open polls as cards to vote in, then up to three recent results.
-void draw_polls(const launcher::LauncherApp& app, const toolkit::Context& ctx, const hub::HqState& hq, float width,
+void draw_polls(const launcher::CoreView& core, const toolkit::Context& ctx, const hub::HqState& hq, float width,
                 ui::Actions& actions);
 // One option as a bar of `height`: the share filled in the accent, the label and the counts.
 void draw_result_bar(const toolkit::Context& ctx, float width, std::int64_t total, const social::PollOption& option,

@@ -7,7 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "social/hub/hq_state.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
@@ -197,7 +198,7 @@ void draw_result_bar(const toolkit::Context& ctx, float width, std::int64_t tota
                         rect.min.x + 14, cy, std::max(10.0f, width - cs.x - 42), style::text);
 }
 
-void draw_polls(const launcher::LauncherApp&, const toolkit::Context& ctx, const hub::HqState& hq, float width,
+void draw_polls(const launcher::CoreView&, const toolkit::Context& ctx, const hub::HqState& hq, float width,
                 ui::Actions& actions)
 {
     const std::int64_t now = now_seconds();

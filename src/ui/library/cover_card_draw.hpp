@@ -17,6 +17,9 @@ namespace launcher {
 class LauncherApp;
 struct CoreView;
 } // namespace launcher
+namespace patchnotes {
+struct PatchNotes;
+}
 
 namespace ui {
 
@@ -41,8 +44,11 @@ struct CardResult {
 // A badge of the text ("bold" 10.5 px, white) on a rounded fill; returns its rectangle.
 Rect card_caption(const toolkit::Context& ctx, ImDrawList* list, ImVec2 top_left, std::string_view text, ImU32 fill);
 
-// The card of the app at `index` (a valid index) at the cursor. `favorite` absent: no star and
-// the name painted whole; present: whether the app is starred.
+// The card of the app at `index` (a valid index) at the cursor, its UPDATE badge's notes from
+// `patch_notes`. `favorite` absent: no star and the name painted whole; present: whether the app
+// is starred.
+CardResult library_cover_card(const launcher::CoreView& core, const patchnotes::PatchNotes& patch_notes,
+                              const toolkit::Context& ctx, std::size_t index, std::optional<bool> favorite);
 CardResult library_cover_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                               std::optional<bool> favorite);
 

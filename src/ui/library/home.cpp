@@ -127,9 +127,9 @@ void recently_played_list(PagesState& own, const launcher::LauncherApp& app, con
             invitation_card(ctx, actions);
         }
         ImGui::Dummy(ImVec2(0, 30));
-        if (inline_panel) feed::draw_friends_activity(app, false, ctx, actions);
+        if (inline_panel) feed::draw_friends_activity(launcher::core_view(app), false, ctx, actions);
     };
-    const bool activity = app.search.empty() && feed::activity_available(app);
+    const bool activity = app.search.empty() && feed::activity_available(launcher::core_view(app));
     const float width = ImGui::GetContentRegionAvail().x;
     if (!activity) {
         draw_list(false);
@@ -149,7 +149,7 @@ void recently_played_list(PagesState& own, const launcher::LauncherApp& app, con
             draw_list(false);
             ImGui::TableNextColumn();
             ImGui::TableNextColumn();
-            feed::draw_friends_activity(app, true, ctx, actions);
+            feed::draw_friends_activity(launcher::core_view(app), true, ctx, actions);
             ImGui::EndTable();
         }
         ImGui::PopStyleVar();

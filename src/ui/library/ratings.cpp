@@ -34,7 +34,12 @@ ImU32 to_imgui(std::uint32_t rgba)
 
 std::optional<RatingLabel> summary_label(const launcher::LauncherApp& app, const std::string& id)
 {
-    const hub::Hub* hub = ui::social_hub(app);
+    return summary_label(launcher::core_view(app), id);
+}
+
+std::optional<RatingLabel> summary_label(const launcher::CoreView& core, const std::string& id)
+{
+    const hub::Hub* hub = ui::social_hub(core);
     if (!hub || !counts(hub->status()) || !hub->summaries_answered()) return std::nullopt;
     return cover_label(to_counts(hub->review_summary(id)));
 }

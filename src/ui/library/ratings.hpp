@@ -17,6 +17,7 @@
 
 namespace launcher {
 class LauncherApp;
+struct CoreView;
 }
 namespace social {
 struct ReviewSummary;
@@ -29,6 +30,7 @@ namespace ratings {
 
 // A cover card's line: none without a hub, while its status is unknown or stopped, or before a
 // summaries request has ended; else "No reviews yet" or "Very Positive (1234)".
+std::optional<RatingLabel> summary_label(const launcher::CoreView& core, const std::string& id);
 std::optional<RatingLabel> summary_label(const launcher::LauncherApp& app, const std::string& id);
 // The line with its top-left corner at (x, y): the label semibold 12 px in its colour, then two
 // blanks and the count in 12 px dim text; one row at most 184 px wide, cut with "…".

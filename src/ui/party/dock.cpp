@@ -8,7 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "main/party_actions.hpp"
 #include "social/hub/hub.hpp"
 #include "social/party.hpp"
@@ -32,7 +33,7 @@ ImU32 toward_white(ImU32 c, float t)
     return IM_COL32(mix(IM_COL32_R_SHIFT), mix(IM_COL32_G_SHIFT), mix(IM_COL32_B_SHIFT), (c >> IM_COL32_A_SHIFT) & 0xff);
 }
 
-void invite_card(const launcher::LauncherApp& app, const hub::Hub& hub, const social::PartyInvite& invite,
+void invite_card(const launcher::CoreView& core, const hub::Hub& hub, const social::PartyInvite& invite,
                  const toolkit::Context& ctx, ui::Actions& actions)
 {
     ImDrawList* list = ImGui::GetWindowDrawList();
@@ -49,7 +50,7 @@ void invite_card(const launcher::LauncherApp& app, const hub::Hub& hub, const so
     ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, invite.from.display_name,
                         {ui::semibold, 13}, text_x, cy - 8, cut, ui::style::text);
     const std::string line = invite.app
-                                 ? fmt::format("Party invite · {}", ui::app_name(app.apps, *invite.app))
+                                 ? fmt::format("Party invite · {}", ui::app_name(core.apps, *invite.app))
                                  : fmt::format("Party invite · {} in it", invite.members);
     ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, line, {toolkit::proportional, 11.5f},
                         text_x, cy + 9, cut, ui::style::text_secondary);
@@ -90,12 +91,12 @@ ui::Response round_button(const toolkit::Context& ctx, std::string_view glyph, I
     return r;
 }
 
-void draw_dock_section(const launcher::LauncherApp& app, const hub::Hub& hub, const toolkit::Context& ctx,
+void draw_dock_section(const launcher::CoreView& core, const hub::Hub& hub, const toolkit::Context& ctx,
                        ui::Actions& actions)
 {
     ImGui::PushID("party-section");
     const auto invites = hub.party_invites();
-    for (std::size_t i = 0; i < invites.size() && i < 2; ++i) invite_card(app, hub, invites[i], ctx, actions);
+    for (std::size_t i = 0; i < invites.size() && i < 2; ++i) invite_card(core, hub, invites[i], ctx, actions);
     const auto party = hub.party();
     const auto me = hub.me();
     if (party && me) {
@@ -109,7 +110,7 @@ void draw_dock_section(const launcher::LauncherApp& app, const hub::Hub& hub, co
                               ImGuiChildFlags_Border | ImGuiChildFlags_AutoResizeY | ImGuiChildFlags_AlwaysUseWindowPadding,
                               ImGuiWindowFlags_NoScrollbar)) {
             ImGui::PopStyleVar(3);
-            draw_panel(width, *party, actions, app, hub, me->user.id, party->leader == me->user.id, ctx);
+            draw_panel(width, *party, actions, core, hub, me->user.id, party->leader == me->user.id, ctx);
         } else {
             ImGui::PopStyleVar(3);
         }
@@ -189,17 +190,17 @@ void draw_invite_button(const hub::Hub& hub, const toolkit::Context& ctx, std::i
     invite("Invite to party");
 }
 
-bool draw_launch_button(const launcher::LauncherApp& app, std::size_t index, const toolkit::Context& ctx,
+bool draw_launch_button(const launcher::CoreView& core, std::size_t index, const toolkit::Context& ctx,
                         ui::Actions& actions)
 {
-    if (!app.hub || index >= app.apps.size()) return false;
-    const hub::Hub& hub = *app.hub;
+    if (!core.hub || index >= core.apps.size()) return false;
+    const hub::Hub& hub = *core.hub;
     if (hub.status() != hub::ServerStatus::Reachable) return false;
     const auto party = hub.party();
     const auto me = hub.me();
     if (!party || !me || party->leader != me->user.id || party->members.size() < 2) return false;
-    const launcher::LibraryEntry& entry = app.apps[index];
-    if (!launcher::installed_version(app, index) || entry.job.busy()) return false;
+    const launcher::LibraryEntry& entry = core.apps[index];
+    if (!core.installed_version(index) || entry.job.busy()) return false;
     ImGui::Dummy(ImVec2(4, 0));
     ImGui::SameLine();
     const std::string& id = entry.app.id;
@@ -214,7 +215,7 @@ bool draw_launch_button(const launcher::LauncherApp& app, std::size_t index, con
     const std::size_t n = party->members.size();
     std::string label, tooltip;
     ImU32 fill = ui::style::accent;
-    if (!app.presence.is_running(id)) {
+    if (!core.presence.is_running(id)) {
         label = fmt::format("Launch with party ({})", n);
         tooltip = fmt::format("Start {} and bring everyone in your party; whoever doesn't have it installs it first",
                               entry.app.name);

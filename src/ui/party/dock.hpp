@@ -20,7 +20,7 @@ class Hub;
 namespace party {
 
 // The dock's party section, below the people search and above the friend list.
-void draw_dock_section(const launcher::LauncherApp& app, const hub::Hub& hub, const toolkit::Context& ctx,
+void draw_dock_section(const launcher::CoreView& core, const hub::Hub& hub, const toolkit::Context& ctx,
                        ui::Actions& actions);
 
 // The face strip right-aligned at `right_x` on the line through `centre_y`; the strip's left edge
@@ -37,7 +37,7 @@ void draw_invite_button(const hub::Hub& hub, const toolkit::Context& ctx, std::i
 
 // Beside an installed app's Play control, for the leader of a party of two or more; true when
 // something was drawn.
-bool draw_launch_button(const launcher::LauncherApp& app, std::size_t index, const toolkit::Context& ctx,
+bool draw_launch_button(const launcher::CoreView& core, std::size_t index, const toolkit::Context& ctx,
                         ui::Actions& actions);
 
 } // namespace party

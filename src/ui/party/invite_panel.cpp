@@ -7,7 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "main/party_actions.hpp"
 #include "social/hub/hub.hpp"
 #include "social/party.hpp"
@@ -102,12 +103,12 @@ void party_invite_panel(const social::Friends& friends, const social::Party& par
     }
 }
 
-void lobby_invite_panel(const launcher::LauncherApp& app, const std::string& app_id, const social::Friends& friends,
+void lobby_invite_panel(const launcher::CoreView& core, const std::string& app_id, const social::Friends& friends,
                         const std::vector<std::uint32_t>& online, const hub::Hub& hub, ui::Actions& actions,
                         const toolkit::Context& ctx)
 {
     ImGui::Dummy(ImVec2(280, 0));
-    heading(fmt::format("INVITE TO {}", util::to_upper(ui::app_name(app.apps, app_id))), ctx);
+    heading(fmt::format("INVITE TO {}", util::to_upper(ui::app_name(core.apps, app_id))), ctx);
     const auto person = [&](std::size_t i) -> const social::UserSummary* {
         return online[i] < friends.friends.size() ? &friends.friends[online[i]] : nullptr;
     };
@@ -122,7 +123,7 @@ void lobby_invite_panel(const launcher::LauncherApp& app, const std::string& app
                          own->lobby->max_players),
              12, ctx);
         ImGui::Dummy(ImVec2(0, 2));
-    } else if (app.presence.local_join(app_id)) {
+    } else if (core.presence.local_join(app_id)) {
         note("They'll get your join info.", 12, ctx);
         ImGui::Dummy(ImVec2(0, 2));
     }

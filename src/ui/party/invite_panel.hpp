@@ -25,7 +25,7 @@ void party_invite_panel(const social::Friends& friends, const social::Party& par
 
 // A game page's "Invite friend…" popup: every online friend (`online`: their places in the
 // friends list, in order), and a note on what they will join.
-void lobby_invite_panel(const launcher::LauncherApp& app, const std::string& app_id, const social::Friends& friends,
+void lobby_invite_panel(const launcher::CoreView& core, const std::string& app_id, const social::Friends& friends,
                         const std::vector<std::uint32_t>& online, const hub::Hub& hub, ui::Actions& actions,
                         const toolkit::Context& ctx);
 

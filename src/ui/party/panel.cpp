@@ -7,7 +7,8 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "main/party_actions.hpp"
 #include "social/hub/hub.hpp"
 #include "social/party.hpp"
@@ -177,16 +178,16 @@ void pending_menu(const social::Pending& pending, ui::Actions& actions, const to
     if (ui::menu_item(ctx, "Withdraw invite")) push_action(actions, PartyAction{PartyAction::Withdraw{pending.id}});
 }
 
-void game_menu(const social::Party& party, const launcher::LauncherApp& app, ui::Actions& actions,
+void game_menu(const social::Party& party, const launcher::CoreView& core, ui::Actions& actions,
                const toolkit::Context& ctx)
 {
     ImGui::Dummy(ImVec2(220, 0));
     ui::label(ctx, ui::styled_text("PARTY GAME", {ui::semibold, 11}, ui::style::text_dim));
     int listed = 0;
-    for (std::size_t i = 0; i < app.apps.size() && listed < 10; ++i) {
-        if (!launcher::installed_version(app, i)) continue;
+    for (std::size_t i = 0; i < core.apps.size() && listed < 10; ++i) {
+        if (!core.installed_version(i)) continue;
         ++listed;
-        const auto& entry = app.apps[i];
+        const auto& entry = core.apps[i];
         std::string row = entry.app.name;
         if (party.app == entry.app.id) row += "  ✓";
         ImGui::PushID(entry.app.id.c_str());
@@ -315,7 +316,7 @@ void draw_faces(float width, const social::Party& party, ui::Actions& actions, c
 
 // ---- the game row -------------------------------------------------------------------------
 
-void draw_game_row(float width, const social::Party& party, ui::Actions& actions, const launcher::LauncherApp& app,
+void draw_game_row(float width, const social::Party& party, ui::Actions& actions, const launcher::CoreView& core,
                    const hub::Hub& hub, bool leader, const toolkit::Context& ctx)
 {
     ImDrawList* list = ImGui::GetWindowDrawList();
@@ -333,9 +334,9 @@ void draw_game_row(float width, const social::Party& party, ui::Actions& actions
     }
     const std::optional<std::string> target = target_game(party);
     const ui::Rect icon{ImVec2(top.x + 2, top.y + 3), ImVec2(top.x + 30, top.y + 31)};
-    const auto index = target ? app.index_of(*target) : std::nullopt;
+    const auto index = target ? core.index_of(*target) : std::nullopt;
     if (index) {
-        ui::app_icon(ctx, list, icon, app.apps[*index]);
+        ui::app_icon(ctx, list, icon, core.apps[*index]);
     } else {
         list->AddRectFilled(icon.min, icon.max, ui::style::hover, 6);
         ui::paint_text(ctx, list, ui::ALIGN_CENTER, "🎮", {toolkit::proportional, 13},
@@ -345,7 +346,7 @@ void draw_game_row(float width, const social::Party& party, ui::Actions& actions
     const float cut = width - 30 - 8 - (leader ? 18.0f : 0.0f);
     const float centre = top.y + 17;
     if (target)
-        ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, ui::app_name(app.apps, *target),
+        ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, ui::app_name(core.apps, *target),
                             {ui::semibold, 13}, text_x, centre - 7, cut, ui::style::text);
     else
         ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, "No game yet", {ui::semibold, 13},
@@ -359,7 +360,7 @@ void draw_game_row(float width, const social::Party& party, ui::Actions& actions
         if (clicked) ImGui::OpenPopup("party-game-menu");
         ui::next_popup_at("party-game-menu", ImVec2(top.x, bottom.y + 2));
         if (ImGui::BeginPopup("party-game-menu")) {
-            game_menu(party, app, actions, ctx);
+            game_menu(party, core, actions, ctx);
             ImGui::EndPopup();
         }
     }
@@ -367,7 +368,7 @@ void draw_game_row(float width, const social::Party& party, ui::Actions& actions
 
 } // namespace
 
-void draw_panel(float width, const social::Party& party, ui::Actions& actions, const launcher::LauncherApp& app,
+void draw_panel(float width, const social::Party& party, ui::Actions& actions, const launcher::CoreView& core,
                 const hub::Hub& hub, std::int64_t me, bool leader, const toolkit::Context& ctx)
 {
     const float inner = std::max(width - 20, 1.0f);
@@ -375,7 +376,7 @@ void draw_panel(float width, const social::Party& party, ui::Actions& actions, c
     draw_header(party, actions, ctx, inner);
     draw_faces(inner, party, actions, hub, me, leader, ctx);
     ImGui::Dummy(ImVec2(inner, 6));
-    draw_game_row(inner, party, actions, app, hub, leader, ctx);
+    draw_game_row(inner, party, actions, core, hub, leader, ctx);
     if (const auto error = hub.party_error()) {
         ImGui::Dummy(ImVec2(inner, 2));
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + inner);

@@ -53,7 +53,7 @@ std::optional<std::string> target_game(const social::Party& party);
 std::string leader_name(const social::Party& party, const std::string& fallback);
 
 // The panel's body; `width` is measured before the frame that holds it.
-void draw_panel(float width, const social::Party& party, ui::Actions& actions, const launcher::LauncherApp& app,
+void draw_panel(float width, const social::Party& party, ui::Actions& actions, const launcher::CoreView& core,
                 const hub::Hub& hub, std::int64_t me, bool leader, const toolkit::Context& ctx);
 
 // The crown mark: a closed path over the base line at `base_y`, `size` wide.

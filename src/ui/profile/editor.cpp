@@ -6,7 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "social/bodies.hpp"
 #include "social/catalog.hpp"
 #include "social/checks.hpp"
@@ -398,7 +399,7 @@ void draw_editor_panel(const toolkit::Context& ctx, bool saving, hub::ProfileDra
     ImGui::EndGroup();
 }
 
-void draw_editor_card(const launcher::LauncherApp& app, const hub::Hub& hub, const social::Profile& profile,
+void draw_editor_card(const launcher::CoreView& core, const hub::Hub& hub, const social::Profile& profile,
                       hub::ProfileDraft& draft, const toolkit::Context& ctx, launcher::Actions& actions)
 {
     const hub::ProfileSaveStatus status = hub.profile_save_status();
@@ -415,7 +416,7 @@ void draw_editor_card(const launcher::LauncherApp& app, const hub::Hub& hub, con
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20, 20));
     ImGui::BeginChild("profile-editor-card", ImVec2(width, 0),
                       ImGuiChildFlags_Border | ImGuiChildFlags_AlwaysUseWindowPadding | ImGuiChildFlags_AutoResizeY);
-    draw_editor_panel(ctx, saving, draft, hub, profile, catalog ? &*catalog : nullptr, app.apps, error, actions);
+    draw_editor_panel(ctx, saving, draft, hub, profile, catalog ? &*catalog : nullptr, core.apps, error, actions);
     ImGui::EndChild();
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor(2);

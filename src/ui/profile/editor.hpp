@@ -25,7 +25,7 @@ namespace hub {
 class Hub;
 }
 namespace launcher {
-class LauncherApp;
+struct CoreView;
 struct LibraryEntry;
 } // namespace launcher
 namespace social {
@@ -97,7 +97,7 @@ void draw_editor_panel(const toolkit::Context& ctx, bool saving, hub::ProfileDra
                        const std::optional<std::string>& save_error, launcher::Actions& actions);
 // The framed card around the panel, at most 660 px wide, reading the save status and the
 // catalogue from the hub.
-void draw_editor_card(const launcher::LauncherApp& app, const hub::Hub& hub, const social::Profile& profile,
+void draw_editor_card(const launcher::CoreView& core, const hub::Hub& hub, const social::Profile& profile,
                       hub::ProfileDraft& draft, const toolkit::Context& ctx, launcher::Actions& actions);
 
 // ---- the banner block (editor_banner.cpp) -------------------------------------------------

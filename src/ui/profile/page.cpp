@@ -6,7 +6,8 @@
 #include <fmt/format.h>
 #include <imgui_internal.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "main/social_action.hpp"
 #include "playtime/texts.hpp"
 #include "social/achievements.hpp"
@@ -86,7 +87,7 @@ void loading_state(const toolkit::Context& ctx, const hub::Hub& hub, std::int64_
     draw_loading(ctx, hub, user);
 }
 
-void banner(const toolkit::Context& ctx, const launcher::LauncherApp& app, const social::Profile& shown, ImU32 accent,
+void banner(const toolkit::Context& ctx, const launcher::CoreView& core, const social::Profile& shown, ImU32 accent,
             ui::Actions& actions)
 {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -95,7 +96,7 @@ void banner(const toolkit::Context& ctx, const launcher::LauncherApp& app, const
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->PushClipRect(rect.min, rect.max, true);
     const toolkit::Texture* art = nullptr;
-    const launcher::LibraryEntry* entry = shown.banner_app ? entry_of(app, *shown.banner_app) : nullptr;
+    const launcher::LibraryEntry* entry = shown.banner_app ? entry_of(core, *shown.banner_app) : nullptr;
     if (entry) {
         const bool hero = shown.banner_source == social::BannerSource::Hero;
         art = ui::art_texture(ctx, *entry, hero ? art::ArtKind::Hero : art::ArtKind::Cover);
@@ -177,7 +178,7 @@ struct ButtonRow {
     bool empty = true;
 };
 
-ButtonRow button_row(const toolkit::Context& ctx, const launcher::LauncherApp& app, const hub::Hub& hub,
+ButtonRow button_row(const toolkit::Context& ctx, const launcher::CoreView& core, const hub::Hub& hub,
                      const social::Profile& shown, const PageState& view, bool is_self, ImU32 accent,
                      ui::Rect rect, ui::Actions& actions)
 {
@@ -193,7 +194,7 @@ ButtonRow button_row(const toolkit::Context& ctx, const launcher::LauncherApp& a
     const auto& activity = shown.user.presence.activity;
     if (facts.online && activity) {
         join = activity->join_target();
-        if (join && !(entry_of(app, activity->app, &join_index) && ui::installed_version(app, join_index)))
+        if (join && !(entry_of(core, activity->app, &join_index) && core.installed_version(join_index)))
             join.reset();
     }
     facts.joinable = join.has_value();
@@ -254,7 +255,7 @@ ButtonRow button_row(const toolkit::Context& ctx, const launcher::LauncherApp& a
             at.place(secondary_width(ctx, "Invite to…"), ImGui::GetFrameHeight());
             if (ui::secondary_button(ctx, "Invite to…").clicked) ImGui::OpenPopup("invite-menu");
             if (begin_menu("invite-menu", 220)) {
-                friends::draw_invite_to_menu(app, hub, ctx, user, actions);
+                friends::draw_invite_to_menu(core, hub, ctx, user, actions);
                 ImGui::EndPopup();
             }
             break;
@@ -262,7 +263,7 @@ ButtonRow button_row(const toolkit::Context& ctx, const launcher::LauncherApp& a
             at.place(colored_width(ctx, "Join"), 36);
             const ui::Response r = ui::colored_button(ctx, "Join", IM_COL32(0x58, 0xa0, 0x28, 255), 0, 36, 14);
             if (r.hovered)
-                ImGui::SetTooltip("%s", fmt::format("Join them in {}", app.apps[join_index].app.name).c_str());
+                ImGui::SetTooltip("%s", fmt::format("Join them in {}", core.apps[join_index].app.name).c_str());
             if (r.clicked) push_social(actions, launcher::SocialAction::JoinFriend{activity->app, *join});
             break;
         }
@@ -276,10 +277,10 @@ ButtonRow button_row(const toolkit::Context& ctx, const launcher::LauncherApp& a
     return out;
 }
 
-void header(const toolkit::Context& ctx, const launcher::LauncherApp& app, const hub::Hub& hub, const social::Profile& shown,
+void header(const toolkit::Context& ctx, const launcher::CoreView& core, const hub::Hub& hub, const social::Profile& shown,
             ImU32 accent, const PageState& view, bool is_self, ui::Actions& actions)
 {
-    banner(ctx, app, shown, accent, actions);
+    banner(ctx, core, shown, accent, actions);
     const float y0 = ImGui::GetCursorScreenPos().y;
     const float L = ImGui::GetCursorScreenPos().x;
     const float R = L + std::max(ImGui::GetContentRegionAvail().x, 1.0f);
@@ -313,7 +314,7 @@ void header(const toolkit::Context& ctx, const launcher::LauncherApp& app, const
     if (k > 0) {
         // The medallions of the featured badges after the name.
         const std::optional<social::Catalog> catalog = hub.catalog();
-        const cosmetics::BadgeContext badges{&shown.badges, catalog ? &*catalog : nullptr, app_names(app)};
+        const cosmetics::BadgeContext badges{&shown.badges, catalog ? &*catalog : nullptr, app_names(core)};
         cosmetics::draw_featured_badges(ctx, shown.user.featured_badges, badges, fmt::format("profile-featured-{}", user),
                                         name.max.x + 14, name.center().y + 1, 11);
     }
@@ -326,14 +327,14 @@ void header(const toolkit::Context& ctx, const launcher::LauncherApp& app, const
         list->AddCircleFilled(ImVec2(x + 4, handle.center().y), 4, ui::style::players_dot);
         x += 14;
     }
-    const PresenceLine presence = presence_line(shown.user, app.apps);
+    const PresenceLine presence = presence_line(shown.user, core.apps);
     const toolkit::Rect presence_rect = ui::paint_text(ctx, list, 0, presence.text, {toolkit::proportional, 13}, x,
                                                             name.max.y + 14, N + x0 - x, presence.color);
 
     const ui::Rect row = narrow ? ui::Rect{ImVec2(x0, presence_rect.max.y + 14),
                                            ImVec2(std::min(R - 40, x0 + W), presence_rect.max.y + 50)}
                                 : ui::Rect{ImVec2(x0, y0), ImVec2(R - 40, y0 + 44)};
-    const ButtonRow used = button_row(ctx, app, hub, shown, view, is_self, accent, row, actions);
+    const ButtonRow used = button_row(ctx, core, hub, shown, view, is_self, accent, row, actions);
     ctx.memory().set_temp<float>(width_id, used.width);
 
     float bottom = std::max(presence_rect.max.y, avatar.max.y);
@@ -363,30 +364,31 @@ void draw_about(const toolkit::Context& ctx, const social::Profile& profile)
                                              {toolkit::proportional, 12}, ui::style::text_dim));
 }
 
-void draw_sections(const toolkit::Context& ctx, float column, const launcher::LauncherApp& app, const hub::Hub& hub,
+void draw_sections(const toolkit::Context& ctx, float column, const launcher::CoreView& core, const hub::Hub& hub,
                    const social::Profile& shown, PageState& view, const social::Profile& fetched, ImU32 accent,
                    ui::Actions& actions)
 {
     ImGui::BeginChild("sections", ImVec2(column, 0), ImGuiChildFlags_AutoResizeY,
                       ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
-    draw_badges(ctx, app, shown);
-    games::best_ranks(app, hub, fetched.user.id, ctx, actions);
+    draw_badges(ctx, core, shown);
+    games::best_ranks(core, hub, fetched.user.id, ctx, actions);
     if (const auto achievements = ui::take(actions, hub.user_achievements(fetched.user.id));
         achievements && !achievements->recent.empty()) {
         space(28);
-        achievements::draw_recent(app, ctx, std::min(ImGui::GetContentRegionAvail().x, 760.0f), *achievements,
+        achievements::draw_recent(core, ctx, std::min(ImGui::GetContentRegionAvail().x, 760.0f), *achievements,
                                   actions);
     }
-    draw_progression(ctx, hub, fetched, app, accent, actions);
-    draw_play_time(ctx, app, fetched, accent);
+    draw_progression(ctx, hub, fetched, core, accent, actions);
+    draw_play_time(ctx, core, fetched, accent);
     draw_comments(ctx, hub, fetched, view, actions);
     ImGui::EndChild();
 }
 
-void draw_body(const toolkit::Context& ctx, const launcher::LauncherApp& app, const hub::Hub& hub, PageState& view,
+void draw_body(const toolkit::Context& ctx, const View& reads, const hub::Hub& hub, PageState& view,
                const social::Profile& fetched, const social::Profile& shown, bool is_self, ImU32 accent,
                ui::Actions& actions)
 {
+    const launcher::CoreView& core = reads.core;
     hspace(40);
     const float width = std::max(ImGui::GetContentRegionAvail().x - 40, 240.0f);
     ImGui::BeginChild("body", ImVec2(width, 0), ImGuiChildFlags_AutoResizeY,
@@ -404,10 +406,10 @@ void draw_body(const toolkit::Context& ctx, const launcher::LauncherApp& app, co
         draw_about(ctx, fetched);
         ImGui::EndChild();
     } else {
-        draw_editor_card(app, hub, fetched, *view.editor, ctx, actions);
+        draw_editor_card(core, hub, fetched, *view.editor, ctx, actions);
     }
-    draw_showcase(ctx, app, shown, is_self, accent, actions);
-    draw_sections(ctx, C, app, hub, shown, view, fetched, accent, actions);
+    draw_showcase(ctx, core, reads.patch_notes, shown, is_self, accent, actions);
+    draw_sections(ctx, C, core, hub, shown, view, fetched, accent, actions);
     space(40);
     ImGui::EndChild();
 }
@@ -467,10 +469,11 @@ std::vector<Control> header_controls(const HeaderFacts& f)
     return {Control::SafetyMenu};
 }
 
-void draw_page(PageState& view, const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void draw_page(PageState& view, const View& reads, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    if (!app.hub) return;
-    const hub::Hub& hub = *app.hub;
+    const launcher::CoreView& core = reads.core;
+    if (!core.hub) return;
+    const hub::Hub& hub = *core.hub;
     const std::optional<social::Profile> fetched = hub.profile(view.user);
 
     // Each profile keeps its own scroll position.
@@ -496,8 +499,8 @@ void draw_page(PageState& view, const launcher::LauncherApp& app, const toolkit:
         // preview); everything else shows the profile as fetched.
         const social::Profile shown = view.editor ? hub::preview_profile(*view.editor, *fetched) : *fetched;
         const ImU32 accent = accent_of(shown);
-        header(ctx, app, hub, shown, accent, view, is_self, actions);
-        draw_body(ctx, app, hub, view, *fetched, shown, is_self, accent, actions);
+        header(ctx, core, hub, shown, accent, view, is_self, actions);
+        draw_body(ctx, reads, hub, view, *fetched, shown, is_self, accent, actions);
     }
     ImGui::EndChild();
     ImGui::PopID();

@@ -13,20 +13,30 @@
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
-class LauncherApp;
+struct CoreView;
 struct SocialAction;
 } // namespace launcher
 namespace social {
 struct Profile;
 enum class Relation;
 } // namespace social
+namespace patchnotes {
+struct PatchNotes;
+}
 
 namespace profile {
 
 struct PageState;
 
+// What the page reads: the core, and the patch notes its showcase's cover cards show over their
+// UPDATE badges.
+struct View {
+    const launcher::CoreView& core;
+    const patchnotes::PatchNotes& patch_notes;
+};
+
 // The whole page of the open profile `view` for one frame: nothing without a hub.
-void draw_page(PageState& view, const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+void draw_page(PageState& view, const View& reads, const toolkit::Context& ctx, ui::Actions& actions);
 
 // Appends UiAction::Social with the payload.
 void push_social(ui::Actions& actions, launcher::SocialAction action);

@@ -20,13 +20,16 @@
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
-class LauncherApp;
+struct CoreView;
 struct LibraryEntry;
 } // namespace launcher
 namespace hub {
 class Hub;
 struct CommentWall;
 } // namespace hub
+namespace patchnotes {
+struct PatchNotes;
+}
 namespace profile {
 struct PageState;
 }
@@ -43,17 +46,17 @@ using AppNames = std::function<std::string(std::string_view)>;
 // Vertical space of `height` in all, the item spacing included.
 void space(float height);
 // The first app-list entry with the id (its index in `index`); null when none has it.
-const launcher::LibraryEntry* entry_of(const launcher::LauncherApp& app, std::string_view id,
+const launcher::LibraryEntry* entry_of(const launcher::CoreView& core, std::string_view id,
                                        std::size_t* index = nullptr);
-// ui::app_name over the application's app list.
-AppNames app_names(const launcher::LauncherApp& app);
+// ui::app_name over the core's app list.
+AppNames app_names(const launcher::CoreView& core);
 
 // ---- Sections ----------------------------------------------------------------------------
 
 // The heading (bold 18) and its detail label (13, dim) on one row.
 void heading_row(const toolkit::Context& ctx, std::string_view heading, std::optional<std::string> detail);
 
-void draw_badges(const toolkit::Context& ctx, const launcher::LauncherApp& app, const social::Profile& shown);
+void draw_badges(const toolkit::Context& ctx, const launcher::CoreView& core, const social::Profile& shown);
 
 struct PlayTimeRows {
     std::vector<const social::AppPlaytime*> shown; // the first 8 with a positive total
@@ -63,7 +66,7 @@ struct PlayTimeRows {
 PlayTimeRows play_time_rows(const social::Profile& profile);
 // max(W × total / largest, 6).
 float play_time_bar(float track, std::int64_t total, std::int64_t largest);
-void draw_play_time(const toolkit::Context& ctx, const launcher::LauncherApp& app, const social::Profile& fetched,
+void draw_play_time(const toolkit::Context& ctx, const launcher::CoreView& core, const social::Profile& fetched,
                     ImU32 accent);
 
 // The banner editor's drop-down: "None" (no app), then every app by display name.
@@ -71,7 +74,7 @@ struct BannerChoice {
     std::optional<std::string> app;
     std::string label;
 };
-std::vector<BannerChoice> banner_app_choices(const launcher::LauncherApp& app);
+std::vector<BannerChoice> banner_app_choices(const launcher::CoreView& core);
 
 // ---- Progression -------------------------------------------------------------------------
 
@@ -95,7 +98,7 @@ std::optional<std::string> mastery_line(const std::vector<social::TrackProgress>
 // "{xp} XP · {next} XP for the next level", or "… · top level".
 std::string progression_tooltip(const social::TrackProgress& track);
 void draw_progression(const toolkit::Context& ctx, const hub::Hub& hub, const social::Profile& fetched,
-                      const launcher::LauncherApp& app, ImU32 accent, ui::Actions& actions);
+                      const launcher::CoreView& core, ImU32 accent, ui::Actions& actions);
 
 // ---- Showcase ----------------------------------------------------------------------------
 
@@ -125,8 +128,8 @@ float most_played_bar(float track, std::int64_t total, std::int64_t divisor);
 std::string most_played_line(std::int64_t now, std::optional<std::int64_t> last_played);
 // "{} played  ·  last played {}", "{} played" or "Not played yet".
 std::string spotlight_line(std::int64_t now, const social::AppPlaytime* entry);
-void draw_showcase(const toolkit::Context& ctx, const launcher::LauncherApp& app, const social::Profile& shown,
-                   bool is_self, ImU32 accent, ui::Actions& actions);
+void draw_showcase(const toolkit::Context& ctx, const launcher::CoreView& core, const patchnotes::PatchNotes& patch_notes,
+                   const social::Profile& shown, bool is_self, ImU32 accent, ui::Actions& actions);
 
 // ---- Comment wall ------------------------------------------------------------------------
 

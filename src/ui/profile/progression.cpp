@@ -2,7 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "social/hub/hub.hpp"
 #include "social/people.hpp"
 #include "ui/app_icon.hpp"
@@ -96,7 +97,7 @@ std::string progression_tooltip(const social::TrackProgress& track)
 }
 
 void draw_progression(const toolkit::Context& ctx, const hub::Hub& hub, const social::Profile& fetched,
-                      const launcher::LauncherApp& app, ImU32 accent, ui::Actions& actions)
+                      const launcher::CoreView& core, ImU32 accent, ui::Actions& actions)
 {
     const std::int64_t user = fetched.user.id;
     const std::vector<ProgressionApp> apps =
@@ -115,10 +116,10 @@ void draw_progression(const toolkit::Context& ctx, const hub::Hub& hub, const so
         const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
         const float L = min.x, R = max.x, cy = (min.y + max.y) / 2;
         const ui::Rect icon{ImVec2(L, cy - 14), ImVec2(L + 28, cy + 14)};
-        if (const launcher::LibraryEntry* entry = entry_of(app, row.app)) ui::app_icon(ctx, list, icon, *entry);
+        if (const launcher::LibraryEntry* entry = entry_of(core, row.app)) ui::app_icon(ctx, list, icon, *entry);
         else list->AddRectFilled(icon.min, icon.max, ui::style::hover, 6);
         ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y,
-                            ui::app_name(app.apps, row.app), ui::semibold_font(14), L + 40, cy - 8, 170,
+                            ui::app_name(core.apps, row.app), ui::semibold_font(14), L + 40, cy - 8, 170,
                             ui::style::text);
         const float B = L + 40 + 170 + 16;
         const float W = std::max(R - B, 40.0f);

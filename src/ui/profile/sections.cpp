@@ -3,7 +3,8 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "playtime/playtime.hpp"
 #include "playtime/texts.hpp"
 #include "social/people.hpp"
@@ -22,19 +23,19 @@ namespace profile {
 
 void space(float height) { ImGui::Dummy(ImVec2(0, std::max(0.f, height - ImGui::GetStyle().ItemSpacing.y))); }
 
-const launcher::LibraryEntry* entry_of(const launcher::LauncherApp& app, std::string_view id, std::size_t* index)
+const launcher::LibraryEntry* entry_of(const launcher::CoreView& core, std::string_view id, std::size_t* index)
 {
-    for (std::size_t i = 0; i < app.apps.size(); ++i)
-        if (app.apps[i].app.id == id) {
+    for (std::size_t i = 0; i < core.apps.size(); ++i)
+        if (core.apps[i].app.id == id) {
             if (index) *index = i;
-            return &app.apps[i];
+            return &core.apps[i];
         }
     return nullptr;
 }
 
-AppNames app_names(const launcher::LauncherApp& app)
+AppNames app_names(const launcher::CoreView& core)
 {
-    return [&app](std::string_view id) { return ui::app_name(app.apps, id); };
+    return [&core](std::string_view id) { return ui::app_name(core.apps, id); };
 }
 
 void heading_row(const toolkit::Context& ctx, std::string_view heading, std::optional<std::string> detail)
@@ -49,13 +50,13 @@ void heading_row(const toolkit::Context& ctx, std::string_view heading, std::opt
     ui::label(ctx, ui::styled_text_owned(std::move(*detail), {toolkit::proportional, 13}, ui::style::text_dim));
 }
 
-void draw_badges(const toolkit::Context& ctx, const launcher::LauncherApp& app, const social::Profile& shown)
+void draw_badges(const toolkit::Context& ctx, const launcher::CoreView& core, const social::Profile& shown)
 {
     if (shown.badges.empty()) return;
     space(28);
     heading_row(ctx, "Badges", std::to_string(shown.badges.size()));
     space(10);
-    const AppNames names = app_names(app);
+    const AppNames names = app_names(core);
     wrap_row(ImVec2(8, 8), [&](WrapRow& row) {
         for (const social::EarnedBadge& earned : shown.badges) {
             const social::EarnedBadge badge = cosmetics::fill_app_name(earned, names);
@@ -88,7 +89,7 @@ float play_time_bar(float track, std::int64_t total, std::int64_t largest)
     return std::max(static_cast<float>(track * share), 6.0f);
 }
 
-void draw_play_time(const toolkit::Context& ctx, const launcher::LauncherApp& app, const social::Profile& fetched,
+void draw_play_time(const toolkit::Context& ctx, const launcher::CoreView& core, const social::Profile& fetched,
                     ImU32 accent)
 {
     const PlayTimeRows rows = play_time_rows(fetched);
@@ -108,11 +109,11 @@ void draw_play_time(const toolkit::Context& ctx, const launcher::LauncherApp& ap
         const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
         const float cy = (min.y + max.y) / 2;
         const ui::Rect icon{ImVec2(min.x, cy - 14), ImVec2(min.x + 28, cy + 14)};
-        if (const launcher::LibraryEntry* e = entry_of(app, entry->app)) ui::app_icon(ctx, list, icon, *e);
+        if (const launcher::LibraryEntry* e = entry_of(core, entry->app)) ui::app_icon(ctx, list, icon, *e);
         else list->AddRectFilled(icon.min, icon.max, ui::style::hover, 6);
         const float name_x = icon.max.x + 12;
         ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y,
-                            ui::app_name(app.apps, entry->app), ui::semibold_font(14), name_x, cy, 170,
+                            ui::app_name(core.apps, entry->app), ui::semibold_font(14), name_x, cy, 170,
                             ui::style::text);
         const float x0 = name_x + 186;
         const float track = std::max(max.x - 190 - x0, 40.0f);
@@ -130,10 +131,10 @@ void draw_play_time(const toolkit::Context& ctx, const launcher::LauncherApp& ap
     }
 }
 
-std::vector<BannerChoice> banner_app_choices(const launcher::LauncherApp& app)
+std::vector<BannerChoice> banner_app_choices(const launcher::CoreView& core)
 {
     std::vector<BannerChoice> out{{std::nullopt, "None"}};
-    for (const launcher::LibraryEntry& e : app.apps) out.push_back({e.app.id, e.app.name});
+    for (const launcher::LibraryEntry& e : core.apps) out.push_back({e.app.id, e.app.name});
     return out;
 }
 

@@ -3,7 +3,8 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "playtime/playtime.hpp"
 #include "playtime/texts.hpp"
 #include "social/people.hpp"
@@ -48,19 +49,19 @@ ImU32 faded_card(double m)
     return ui::style::from_premultiplied(c(32), c(32), c(37), c(255));
 }
 
-void draw_most_played(const toolkit::Context& ctx, const launcher::LauncherApp& app, const social::Profile& shown,
+void draw_most_played(const toolkit::Context& ctx, const launcher::CoreView& core, const social::Profile& shown,
                       const std::vector<std::size_t>& featured, ImU32 accent, ui::Actions& actions)
 {
     std::int64_t largest = 0;
     for (std::size_t index : featured)
-        if (const auto* p = playtime_of(shown, app.apps[index].app.id)) largest = std::max(largest, p->total_secs);
+        if (const auto* p = playtime_of(shown, core.apps[index].app.id)) largest = std::max(largest, p->total_secs);
     const std::int64_t divisor = std::max<std::int64_t>(largest, 1);
     const std::int64_t now = std::max<std::int64_t>(playtime::now_secs(), 0);
     const ImU32 light = scaled(accent, 0.55);
     const ImU32 dim = scaled(accent, 0.5);
     ImDrawList* list = ImGui::GetWindowDrawList();
     for (std::size_t index : featured) {
-        const launcher::LibraryEntry& entry = app.apps[index];
+        const launcher::LibraryEntry& entry = core.apps[index];
         const social::AppPlaytime* p = playtime_of(shown, entry.app.id);
         const std::int64_t total = p ? std::max<std::int64_t>(p->total_secs, 0) : 0;
         ImGui::PushID(entry.app.id.c_str());
@@ -100,15 +101,15 @@ void draw_most_played(const toolkit::Context& ctx, const launcher::LauncherApp& 
                             playtime::duration_text(static_cast<std::uint64_t>(total)), ui::bold_font(15),
                             max.x - 18, cy, 120, ui::style::text);
         if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-        if (clicked) actions.push_back(ui::UiAction::OpenApp{app.apps[index].app.id});
+        if (clicked) actions.push_back(ui::UiAction::OpenApp{core.apps[index].app.id});
         space(4);
     }
 }
 
-void draw_spotlight(const toolkit::Context& ctx, const launcher::LauncherApp& app, const social::Profile& shown,
+void draw_spotlight(const toolkit::Context& ctx, const launcher::CoreView& core, const social::Profile& shown,
                     std::size_t index, ImU32 accent, ui::Actions& actions)
 {
-    const launcher::LibraryEntry& entry = app.apps[index];
+    const launcher::LibraryEntry& entry = core.apps[index];
     ImGui::PushID(entry.app.id.c_str());
     const bool clicked = ImGui::InvisibleButton("spotlight", ImVec2(std::max(ImGui::GetContentRegionAvail().x, 1.f), 220));
     const bool hovered = ImGui::IsItemHovered();
@@ -156,7 +157,7 @@ void draw_spotlight(const toolkit::Context& ctx, const launcher::LauncherApp& ap
                         {toolkit::proportional, 14}, name.min.x, name.max.y + 8, size.x - 56,
                         ui::style::text_secondary);
     if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    if (clicked) actions.push_back(ui::UiAction::OpenApp{app.apps[index].app.id});
+    if (clicked) actions.push_back(ui::UiAction::OpenApp{core.apps[index].app.id});
 }
 
 } // namespace
@@ -262,10 +263,10 @@ std::string spotlight_line(std::int64_t now, const social::AppPlaytime* entry)
     return line;
 }
 
-void draw_showcase(const toolkit::Context& ctx, const launcher::LauncherApp& app, const social::Profile& shown,
-                   bool is_self, ImU32 accent, ui::Actions& actions)
+void draw_showcase(const toolkit::Context& ctx, const launcher::CoreView& core, const patchnotes::PatchNotes& patch_notes,
+                   const social::Profile& shown, bool is_self, ImU32 accent, ui::Actions& actions)
 {
-    const ShowcaseItems items = showcase_items(shown, app.apps);
+    const ShowcaseItems items = showcase_items(shown, core.apps);
     if (showcase_hidden(shown, is_self, items)) return;
     space(28);
     ui::label(ctx, ui::styled_text_owned(showcase_title(shown), ui::bold_font(18), ui::style::text));
@@ -296,9 +297,9 @@ void draw_showcase(const toolkit::Context& ctx, const launcher::LauncherApp& app
             wrap(first, ui::cover_width);
             first = false;
             ImGui::PushID(static_cast<int>(index));
-            const ui::CardResult card = ui::library_cover_card(app, ctx, index, std::nullopt);
+            const ui::CardResult card = ui::library_cover_card(core, patch_notes, ctx, index, std::nullopt);
             ImGui::PopID();
-            if (card.response.clicked) actions.push_back(ui::UiAction::OpenApp{app.apps[index].app.id});
+            if (card.response.clicked) actions.push_back(ui::UiAction::OpenApp{core.apps[index].app.id});
         }
         ImGui::PopStyleVar();
         break;
@@ -308,7 +309,7 @@ void draw_showcase(const toolkit::Context& ctx, const launcher::LauncherApp& app
         ImGui::PushItemWidth(area);
         ImGui::BeginChild("most-played", ImVec2(area, 0), ImGuiChildFlags_AutoResizeY,
                           ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
-        draw_most_played(ctx, app, shown, items.apps, accent, actions);
+        draw_most_played(ctx, core, shown, items.apps, accent, actions);
         ImGui::EndChild();
         ImGui::PopItemWidth();
         ImGui::EndGroup();
@@ -316,13 +317,13 @@ void draw_showcase(const toolkit::Context& ctx, const launcher::LauncherApp& app
     case social::ShowcaseStyle::Spotlight:
         ImGui::BeginChild("spotlight", ImVec2(area, 0), ImGuiChildFlags_AutoResizeY,
                           ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
-        draw_spotlight(ctx, app, shown, *items.spotlight, accent, actions);
+        draw_spotlight(ctx, core, shown, *items.spotlight, accent, actions);
         ImGui::EndChild();
         break;
     case social::ShowcaseStyle::Badges: {
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(14, 14));
         const float w = badge_card_width(ImGui::GetContentRegionAvail().x);
-        const AppNames names = app_names(app);
+        const AppNames names = app_names(core);
         bool first = true;
         for (const social::EarnedBadge& badge : items.badges) {
             wrap(first, w);

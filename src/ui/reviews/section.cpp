@@ -9,7 +9,8 @@
 #include <fmt/format.h>
 
 #include "discover/ratings.hpp"
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/safety.hpp"
 #include "ui/friends/face/avatar.hpp"
@@ -442,15 +443,15 @@ void review_editor(const toolkit::Context& ctx, bool has_review, const std::stri
     ImGui::PopID();
 }
 
-void draw_section(const SectionStates& own, const launcher::LauncherApp& app, const toolkit::Context& ctx,
+void draw_section(const SectionStates& own, const launcher::CoreView& core, const toolkit::Context& ctx,
                   std::size_t index, ui::Actions& actions)
 {
-    const hub::Hub* hub = ui::social_hub(app);
-    if (!hub || index >= app.apps.size()) return;
+    const hub::Hub* hub = ui::social_hub(core);
+    if (!hub || index >= core.apps.size()) return;
     const hub::ServerStatus status = hub->status();
     if (status != hub::ServerStatus::Reachable && status != hub::ServerStatus::Unreachable) return;
     const bool reachable = status == hub::ServerStatus::Reachable;
-    const std::string& id = app.apps[index].app.id;
+    const std::string& id = core.apps[index].app.id;
     ui::want(actions, hub->reviews_wanted(id));
     const std::shared_ptr<const hub::ReviewState> state = hub->my_review(id);
     ctx.request_repaint_after(std::chrono::seconds(120));
@@ -477,7 +478,7 @@ void draw_section(const SectionStates& own, const launcher::LauncherApp& app, co
     summary_card(ctx, state->summary, width);
     space(10);
     const bool saving = state->save_status.is<hub::ReviewSaveStatus::Saving>();
-    const std::string& name = app.apps[index].app.name;
+    const std::string& name = core.apps[index].app.name;
     if (!state->mine) {
         if (reachable && state->can_review) {
             Card card("own", width, false);

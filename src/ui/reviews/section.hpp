@@ -17,7 +17,7 @@
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
-class LauncherApp;
+struct CoreView;
 }
 namespace hub {
 class Hub;
@@ -27,7 +27,7 @@ namespace reviews {
 
 // The section for the app at `index` with its record in `own`; nothing without a hub whose server
 // status is reachable or unreachable, or before the app's first page arrived.
-void draw_section(const SectionStates& own, const launcher::LauncherApp& app, const toolkit::Context& ctx,
+void draw_section(const SectionStates& own, const launcher::CoreView& core, const toolkit::Context& ctx,
                   std::size_t index, ui::Actions& actions);
 
 // One review card's body: avatar, name (both open the author's profile), friend chip, date,

@@ -9,7 +9,8 @@
 #include <fmt/format.h>
 #include <imgui_internal.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "main/safety_actions.hpp"
 #include "playtime/texts.hpp"
 #include "social/blocks.hpp"
@@ -419,11 +420,11 @@ void report_sent_notice(const toolkit::Context& ctx, float opacity)
 
 } // namespace
 
-void draw_dialogs(const Dialogs& dialogs, const launcher::LauncherApp& app, const toolkit::Context& ctx,
+void draw_dialogs(const Dialogs& dialogs, const launcher::CoreView& core, const toolkit::Context& ctx,
                   ui::Actions& actions)
 {
-    if (!app.hub) return;
-    const hub::Hub& hub = *app.hub;
+    if (!core.hub) return;
+    const hub::Hub& hub = *core.hub;
     const hub::ReportStatus status = hub.report_status();
     switch (open_dialog(dialogs)) {
     case OpenDialog::ConfirmBlock: block_confirmation(hub, *dialogs.confirm_block, ctx, actions); break;
@@ -454,10 +455,10 @@ std::optional<Suspension> suspension_of(const hub::Hub& hub)
     });
 }
 
-bool draw_suspended_screen(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+bool draw_suspended_screen(const launcher::CoreView& core, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    if (!app.hub) return false;
-    return draw_suspended_screen(screen_view(app), ctx, suspension_of(*app.hub), actions);
+    if (!core.hub) return false;
+    return draw_suspended_screen(screen_view(core), ctx, suspension_of(*core.hub), actions);
 }
 
 } // namespace safety

@@ -28,12 +28,12 @@ std::optional<float> report_sent_opacity(std::chrono::nanoseconds elapsed);
 float blocked_list_height(float window_height, float content_height);
 
 // Draws at most one dialog and the "Report sent" notice; nothing without a hub.
-void draw_dialogs(const Dialogs& dialogs, const launcher::LauncherApp& app, const toolkit::Context& ctx,
+void draw_dialogs(const Dialogs& dialogs, const launcher::CoreView& core, const toolkit::Context& ctx,
                   ui::Actions& actions);
 
 // The suspension the hub holds (the server answered "banned"), if any.
 std::optional<Suspension> suspension_of(const hub::Hub& hub);
-// The suspended screen for the application: true when it covers the window.
-bool draw_suspended_screen(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+// The suspended screen from the core and its hub: true when it covers the window.
+bool draw_suspended_screen(const launcher::CoreView& core, const toolkit::Context& ctx, ui::Actions& actions);
 
 } // namespace safety

@@ -9,7 +9,8 @@
 
 #include "ui/card_page.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "main/server_info.hpp"
 #include "ui/style/style.hpp"
 
@@ -47,9 +48,9 @@ std::string suspension_mail()
     return fmt::format("mailto:{}?subject=Account%20suspension", help::DEFAULT_SUPPORT_EMAIL);
 }
 
-ScreenView screen_view(const launcher::LauncherApp& app)
+ScreenView screen_view(const launcher::CoreView& core)
 {
-    return ScreenView{app.signed_in_with_gitlab && app.gitlab.has_value()};
+    return ScreenView{core.signed_in_with_gitlab && core.gitlab_access};
 }
 
 bool draw_suspended_screen(const ScreenView& view, const toolkit::Context& ctx,

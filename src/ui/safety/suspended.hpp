@@ -14,17 +14,17 @@
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
-class LauncherApp;
+struct CoreView;
 }
 
 namespace safety {
 
-// What the screen reads of the application: whether "Sign out" is offered (the launcher's own
+// What the screen reads of the core: whether "Sign out" is offered (the launcher's own
 // browser sign-in to GitLab is in use and its client is there).
 struct ScreenView {
     bool offers_sign_out = false;
 };
-ScreenView screen_view(const launcher::LauncherApp& app);
+ScreenView screen_view(const launcher::CoreView& core);
 
 // What the social hub holds of a suspension: its end in Unix seconds, none when indefinite.
 struct Suspension {

@@ -183,7 +183,7 @@ void paint_emblem(const launcher::LauncherApp& app, const toolkit::Context& ctx,
         const toolkit::Texture* texture = nullptr;
         if (unlocked.icon && unlocked.app)
             if (const auto index = app.index_of(*unlocked.app))
-                texture = achievements::load_icon(app, ctx, app.apps[*index], *unlocked.icon, actions);
+                texture = achievements::load_icon(launcher::core_view(app), ctx, app.apps[*index], *unlocked.icon, actions);
         achievements::paint_icon(ctx, list, toolkit::Rect{ImVec2(c.x - 21, c.y - 21), ImVec2(c.x + 21, c.y + 21)},
                                  unlocked, texture);
         paint_glint(ctx, list, rect, card, now);

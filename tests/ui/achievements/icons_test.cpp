@@ -51,7 +51,7 @@ struct Icons : ::testing::Test {
         for (int i = 0; i < frames && !got; ++i) {
             ui::Actions actions;
             ui.frame([&](const toolkit::Context& c) {
-                got = achievements::load_icon(fx.app(), c, fx.app().apps[app], icon, actions);
+                got = achievements::load_icon(launcher::core_view(fx.app()), c, fx.app().apps[app], icon, actions);
             });
             launcher::apply_actions(fx.app(), std::move(actions));
             if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -75,7 +75,7 @@ TEST_F(Icons, TheSameFileInTwoAppsIsTwoIconsEachFetchedOnce)
     ui::Actions asked_for;
     for (int i = 0; i < 2; ++i)
         ui.frame([&](const toolkit::Context& c) {
-            achievements::load_icon(fx.app(), c, fx.app().apps[0], "trophy.png", asked_for);
+            achievements::load_icon(launcher::core_view(fx.app()), c, fx.app().apps[0], "trophy.png", asked_for);
         });
     ASSERT_EQ(asked_for.size(), 2u);
     const auto* load = asked_for[0].get<ui::UiAction::LoadAchievementIcon>();
@@ -123,7 +123,7 @@ TEST(IconsWithoutGitlab, NothingIsStoredSoALaterClientStillLoadsIt)
     fx.app().gitlab.reset();
     ui::Actions actions;
     ui.frame([&](const toolkit::Context& c) {
-        EXPECT_FALSE(achievements::load_icon(fx.app(), c, fx.app().apps[0], "x.png", actions));
+        EXPECT_FALSE(achievements::load_icon(launcher::core_view(fx.app()), c, fx.app().apps[0], "x.png", actions));
     });
     EXPECT_TRUE(actions.empty()) << "nothing to ask for without a client";
     EXPECT_FALSE(achievements::icon_known("offline-app", "x.png"));

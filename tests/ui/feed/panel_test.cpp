@@ -59,7 +59,7 @@ struct FeedPanel : ::testing::Test {
     launcher::Actions draw()
     {
         launcher::Actions actions;
-        ui.frame_in_window([&](const toolkit::Context& c) { feed::draw_friends_activity(app(), false, c, actions); });
+        ui.frame_in_window([&](const toolkit::Context& c) { feed::draw_friends_activity(launcher::core_view(app()), false, c, actions); });
         return actions;
     }
     // The panel in a window of the display's size, its actions kept in `actions`.
@@ -69,7 +69,7 @@ struct FeedPanel : ::testing::Test {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
             ImGui::Begin("feed", nullptr, ImGuiWindowFlags_NoDecoration);
-            feed::draw_friends_activity(app(), false, c, actions);
+            feed::draw_friends_activity(launcher::core_view(app()), false, c, actions);
             ImGui::End();
         };
     }
@@ -93,7 +93,7 @@ TEST_F(FeedPanel, SixRowsThenTenMorePerPress)
         s.feed_loaded = true;
         s.feed_more = false;
     });
-    EXPECT_TRUE(feed::activity_available(app()));
+    EXPECT_TRUE(feed::activity_available(launcher::core_view(app())));
     draw();
     EXPECT_EQ(rows(), 6u);
     EXPECT_FALSE(ui.find_text("Nobody")) << "unknown kinds are left out";
@@ -237,12 +237,12 @@ TEST_F(FeedPanel, EmptyFeedAndAvailability)
     EXPECT_TRUE(ui.find_text("When friends play, host or earn badges, it shows here."));
 
     with_state([](hub::HubState& s) { s.status = hub::ServerStatus::Unreachable; });
-    EXPECT_FALSE(feed::activity_available(app())) << "unreachable and empty: hidden";
+    EXPECT_FALSE(feed::activity_available(launcher::core_view(app()))) << "unreachable and empty: hidden";
     with_state([](hub::HubState& s) { s.feed.push_back(hosting(1, "Ada")); });
-    EXPECT_TRUE(feed::activity_available(app())) << "unreachable, but events to show";
+    EXPECT_TRUE(feed::activity_available(launcher::core_view(app()))) << "unreachable, but events to show";
     for (auto status : {hub::ServerStatus::Unknown, hub::ServerStatus::Stopped}) {
         with_state([&](hub::HubState& s) { s.status = status; });
-        EXPECT_FALSE(feed::activity_available(app()));
+        EXPECT_FALSE(feed::activity_available(launcher::core_view(app())));
     }
 }
 

@@ -27,6 +27,7 @@
 #include "ui/fonts/fonts.hpp"
 #include "ui/frame.hpp"
 #include "ui/friends/face/avatar.hpp"
+#include "ui/dnd/menu.hpp"
 #include "ui/friends/dock.hpp"
 #include "ui/friends/list.hpp"
 #include "ui/friends/presence.hpp"
@@ -215,7 +216,7 @@ struct Dock : ::testing::Test {
     toolkit::Headless::Draw dock()
     {
         return [this](const toolkit::Context& ctx) {
-            friends::draw_dock(own.social, app(), ctx, actions);
+            friends::draw_dock(own.social, launcher::core_view(app()), dnd::menu_view(app()), ctx, actions);
             test::apply_reads(app(), actions);
         };
     }
@@ -452,12 +453,12 @@ TEST_F(Dock, TheJoinPillSaysWhatAClickWouldDo)
     };
     for (const C& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto pill = friends::join_pill(app(), c.app, c.join);
+        const auto pill = friends::join_pill(launcher::core_view(app()), c.app, c.join);
         EXPECT_EQ(pill.enabled, c.enabled);
         EXPECT_EQ(pill.hover, c.hover);
     }
     app().apps[0].job.state = launcher::InstallJob::Downloading{0.5f};
-    EXPECT_FALSE(friends::join_pill(app(), "sky", "10.0.0.5:7777").enabled);
+    EXPECT_FALSE(friends::join_pill(launcher::core_view(app()), "sky", "10.0.0.5:7777").enabled);
 }
 
 TEST_F(Dock, AFriendsJoinPillIsDrawnOnlyForAJoinableActivity)
@@ -489,7 +490,7 @@ TEST_F(Dock, InviteToListsAtMostEightInstalledAppsAndMarksSentInvites)
     for (int i = 0; i < 10; ++i) apps.push_back(test::sample_app("app" + std::to_string(i), "Game " + std::to_string(i)));
     fx.set_apps(apps);
     for (int i = 0; i < 10; ++i) fx.install("app" + std::to_string(i), "1.0.0");
-    const auto candidates = friends::invite_candidates(app());
+    const auto candidates = friends::invite_candidates(launcher::core_view(app()));
     ASSERT_EQ(candidates.size(), 8u);
     EXPECT_EQ(candidates.front(), "app0");
     EXPECT_EQ(candidates.back(), "app7");
@@ -514,7 +515,7 @@ TEST_F(Dock, InviteToListsAtMostEightInstalledAppsAndMarksSentInvites)
 
 TEST_F(Dock, NoInstalledAppMeansNoInviteSection)
 {
-    EXPECT_TRUE(friends::invite_candidates(app()).empty());
+    EXPECT_TRUE(friends::invite_candidates(launcher::core_view(app())).empty());
 }
 
 // Only the rows in view are laid out and drawn, however long the list: scrolled to the top the
@@ -607,7 +608,7 @@ TEST_F(Dock, TheInvitePopupLaysOutOnlyTheRowsInView)
 {
     fx.install("sky", "1.0.0");
     const toolkit::Headless::Draw draw = [&](const toolkit::Context& ctx) {
-        friends::draw_invite_friend_button(app(), "sky", ctx, actions);
+        friends::draw_invite_friend_button(launcher::core_view(app()), "sky", ctx, actions);
     };
     const auto rows_drawn = [&] {
         const auto all = ui.text_strings();
@@ -1016,7 +1017,7 @@ TEST_F(Dock, TheInviteFriendButtonOnlyWithFriendsAndAReachableServer)
 {
     fx.install("sky", "1.0.0");
     const toolkit::Headless::Draw draw = [&](const toolkit::Context& ctx) {
-        friends::draw_invite_friend_button(app(), "sky", ctx, actions);
+        friends::draw_invite_friend_button(launcher::core_view(app()), "sky", ctx, actions);
     };
     struct C {
         std::string name;

@@ -67,7 +67,7 @@ struct CardsDemo {
         ImGui::BeginChild("cards", ImVec2(ImGui::GetContentRegionAvail().x - 40, 0));
         games::lobby_join_card(fx.app(), ctx, 0, actions);
         games::leaderboards_card(page_state, fx.app(), ctx, 0, actions);
-        reviews::draw_section(page_state.reviews, fx.app(), ctx, 0, actions);
+        reviews::draw_section(page_state.reviews, launcher::core_view(fx.app()), ctx, 0, actions);
         ImGui::EndChild();
         actions.clear();
     }

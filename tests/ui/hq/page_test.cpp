@@ -49,14 +49,14 @@ struct HqPage : ::testing::Test {
     launcher::Actions draw_page()
     {
         launcher::Actions actions;
-        ui.frame_in_window([&](const toolkit::Context& c) { hq::draw_page(app(), c, actions); });
+        ui.frame_in_window([&](const toolkit::Context& c) { hq::draw_page(launcher::core_view(app()), c, actions); });
         test::apply_reads(app(), actions);
         return actions;
     }
     launcher::Actions draw_entry(bool highlight = true)
     {
         launcher::Actions actions;
-        ui.frame_in_window([&](const toolkit::Context& c) { hq::draw_nav_entry(app(), c, highlight, actions); });
+        ui.frame_in_window([&](const toolkit::Context& c) { hq::draw_nav_entry(launcher::core_view(app()), c, app().page, highlight, actions); });
         return actions;
     }
     static std::size_t count_hq(const launcher::Actions& actions)
@@ -187,7 +187,7 @@ TEST(HqPageOffline, AnUnreachableServerShowsTheOfflineCard)
     }
     ASSERT_EQ(fx.app().hub->status(), hub::ServerStatus::Unreachable);
     launcher::Actions actions;
-    ui.frame_in_window([&](const toolkit::Context& c) { hq::draw_page(fx.app(), c, actions); });
+    ui.frame_in_window([&](const toolkit::Context& c) { hq::draw_page(launcher::core_view(fx.app()), c, actions); });
     EXPECT_TRUE(ui.find_text("Ovra HQ is offline"));
 }
 

@@ -104,7 +104,7 @@ util::Result<util::RgbaImage> shot(const char* title, Draw draw)
 TEST_F(SocialScreenshot, HqPageWithPollsAndTheDevLog)
 {
     auto image = shot("HQ", [](World& w, const toolkit::Context& c, ui::Actions& actions) {
-        hq::draw_page(w.app(), c, actions);
+        hq::draw_page(launcher::core_view(w.app()), c, actions);
     });
     ASSERT_TRUE(image) << image.error().to_string();
     EXPECT_GT(test::count_pixels_near(*image, 0, 116, 228, 2), 30u) << "the POLL tag and shares in the accent";
@@ -117,7 +117,7 @@ TEST_F(SocialScreenshot, FriendsActivity)
         ImGui::SetCursorPos(ImVec2(36, 30));
         ImGui::BeginGroup();
         ImGui::PushItemWidth(600);
-        feed::draw_friends_activity(w.app(), false, c, actions);
+        feed::draw_friends_activity(launcher::core_view(w.app()), false, c, actions);
         ImGui::PopItemWidth();
         ImGui::EndGroup();
     });
@@ -129,7 +129,7 @@ TEST_F(SocialScreenshot, GameAchievements)
 {
     auto image = shot("Achievements", [](World& w, const toolkit::Context& c, ui::Actions& actions) {
         ImGui::SetCursorPos(ImVec2(36, 30));
-        achievements::draw_game_section(w.app(), c, 0, actions);
+        achievements::draw_game_section(launcher::core_view(w.app()), c, 0, actions);
     });
     ASSERT_TRUE(image) << image.error().to_string();
     const std::size_t gold = test::count_pixels_if(

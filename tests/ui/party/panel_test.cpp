@@ -129,7 +129,7 @@ struct PartyUi : ::testing::Test {
     }
     toolkit::Headless::Draw section()
     {
-        return [this](const toolkit::Context& ctx) { party::draw_dock_section(app(), *app().hub, ctx, actions); };
+        return [this](const toolkit::Context& ctx) { party::draw_dock_section(launcher::core_view(app()), *app().hub, ctx, actions); };
     }
     const party::PartyAction* pushed_party(std::size_t i = 0) const
     {
@@ -283,7 +283,7 @@ TEST_F(PartyUi, TheInvitePopupStaysInsideTheWindowAtItsRightEdge)
         ImGui::SetNextWindowPos(ImVec2(1180 - 16 - 300, 300));
         ImGui::SetNextWindowSize(ImVec2(300, 300));
         ImGui::Begin("dock", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        party::draw_dock_section(app(), *app().hub, ctx, actions);
+        party::draw_dock_section(launcher::core_view(app()), *app().hub, ctx, actions);
         ImGui::End();
     };
     ui.frames(2, at_edge);
@@ -371,7 +371,7 @@ TEST_F(PartyUi, TheLaunchControlByTheLeadersSituation)
         bool drawn = false;
         const toolkit::Headless::Draw draw = [&](const toolkit::Context& ctx) {
             ImGui::BeginChild("room", ImVec2(c.width + ImGui::GetStyle().ItemSpacing.x + 4, 200));
-            drawn = party::draw_launch_button(app(), 0, ctx, actions);
+            drawn = party::draw_launch_button(launcher::core_view(app()), 0, ctx, actions);
             ImGui::EndChild();
         };
         ui.frames(2, draw);

@@ -76,7 +76,7 @@ public:
             s.blocks_fetched_at = now;
             if (catalog) s.catalog = *catalog;
         });
-        ui::follow_hub(own.social, own.game_page.reviews, app());
+        ui::follow_hub(own.social, own.game_page.reviews, launcher::core_view(app()));
     }
 
     launcher::LauncherApp& app() { return fx.app(); }
@@ -102,7 +102,7 @@ public:
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration);
         // As the router does: the page only while a profile is open.
-        if (own.social.profile) profile::draw_page(*own.social.profile, app(), ctx, actions);
+        if (own.social.profile) profile::draw_page(*own.social.profile, {launcher::core_view(app()), app().patch_notes}, ctx, actions);
         ImGui::End();
         test::apply_reads(app(), actions);
     }

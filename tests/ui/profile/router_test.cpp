@@ -47,7 +47,7 @@ TEST_F(ProfileRoute, TheOpenProfileTakesTheCentralAreaWhileTheServerAnswersOrBri
 
 // The whole window, frame and drain: every way out of an open profile leaves it for good.
 struct ProfileExits : ::testing::Test, profiletest::PageFixture {
-    std::optional<ui::Page> lit() { return ui::highlighted_page(app(), ui::shows_profile(own.social, app())); }
+    std::optional<ui::Page> lit() { return ui::highlighted_page(app(), ui::shows_profile(own.social, launcher::core_view(app()))); }
     toolkit::Headless::Draw window()
     {
         return [this](const toolkit::Context& ctx) { ui::ui_frame(app(), own, ctx); };

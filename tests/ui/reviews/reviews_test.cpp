@@ -251,7 +251,7 @@ TEST_F(ReviewActions, TheSectionDrawsNothingBeforeAPageAndTheFailureAfterIt)
         ui::Actions actions;
         for (int i = 0; i < 3; ++i) {
             actions.clear();
-            headless.frame_in_window([&](const toolkit::Context& ctx) { reviews::draw_section(own.game_page.reviews, fx.app(), ctx, 0, actions); });
+            headless.frame_in_window([&](const toolkit::Context& ctx) { reviews::draw_section(own.game_page.reviews, launcher::core_view(fx.app()), ctx, 0, actions); });
             test::apply_reads(fx.app(), actions);
         }
         return actions;
@@ -294,7 +294,7 @@ TEST_F(ReviewActions, ALongColumnLaysOutOnlyTheCardsInView)
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("reviews", nullptr, ImGuiWindowFlags_NoDecoration);
-        reviews::draw_section(own.game_page.reviews, fx.app(), ctx, 0, actions);
+        reviews::draw_section(own.game_page.reviews, launcher::core_view(fx.app()), ctx, 0, actions);
         ImGui::End();
         test::apply_reads(fx.app(), actions);
     };
@@ -352,7 +352,7 @@ TEST_F(ReviewActions, CardsFirstMetBelowTheFoldShowWhenScrolledTo)
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
         ImGui::Dummy(ImVec2(10, 1500)); // the game page's header, art and cards above the reviews
-        reviews::draw_section(own.game_page.reviews, fx.app(), ctx, 0, actions);
+        reviews::draw_section(own.game_page.reviews, launcher::core_view(fx.app()), ctx, 0, actions);
         ImGui::Dummy(ImVec2(10, 200));
         if (at_end) ImGui::SetScrollY(ImGui::GetScrollMaxY());
         ImGui::End();
@@ -381,7 +381,7 @@ TEST_F(ReviewActions, OtherPeoplesReviewsHaveTheReportMenuOnceTheUserIsKnown)
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("reviews", nullptr, ImGuiWindowFlags_NoDecoration);
-        reviews::draw_section(own.game_page.reviews, fx.app(), ctx, 0, actions);
+        reviews::draw_section(own.game_page.reviews, launcher::core_view(fx.app()), ctx, 0, actions);
         ImGui::End();
         test::apply_reads(fx.app(), actions);
     };

@@ -94,7 +94,7 @@ struct SafetyUi : ::testing::Test {
     }
     toolkit::Headless::Draw draw()
     {
-        return [this](const toolkit::Context& ctx) { safety::draw_dialogs(own, app(), ctx, actions); };
+        return [this](const toolkit::Context& ctx) { safety::draw_dialogs(own, launcher::core_view(app()), ctx, actions); };
     }
     template <class A>
     const A* pushed(std::size_t i) const
@@ -269,10 +269,10 @@ TEST_F(SafetyUi, TheMenusItems)
 TEST_F(SafetyUi, TheSuspendedScreenFollowsTheHub)
 {
     bool shown = true;
-    ui.frame([&](const toolkit::Context& ctx) { shown = safety::draw_suspended_screen(app(), ctx, actions); });
+    ui.frame([&](const toolkit::Context& ctx) { shown = safety::draw_suspended_screen(launcher::core_view(app()), ctx, actions); });
     EXPECT_FALSE(shown);
     state([](hub::HubState& s) { s.ban = std::optional<std::uint64_t>{}; });
-    ui.frames(2, [&](const toolkit::Context& ctx) { shown = safety::draw_suspended_screen(app(), ctx, actions); });
+    ui.frames(2, [&](const toolkit::Context& ctx) { shown = safety::draw_suspended_screen(launcher::core_view(app()), ctx, actions); });
     EXPECT_TRUE(shown);
     EXPECT_NE(ui.find_text("until further notice"), nullptr);
 }

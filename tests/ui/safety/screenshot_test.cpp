@@ -86,9 +86,9 @@ TEST_F(SuspendedScreenshot, ThePartyPanelAndAReportDialog)
             ui::Actions actions;
             ImGui::SetNextWindowFocus();
             ImGui::BeginChild("dock", ImVec2(300, 0));
-            party::draw_dock_section(fx->app(), *fx->app().hub, c, actions);
+            party::draw_dock_section(launcher::core_view(fx->app()), *fx->app().hub, c, actions);
             ImGui::EndChild();
-            safety::draw_dialogs(*dialogs, fx->app(), c, actions);
+            safety::draw_dialogs(*dialogs, launcher::core_view(fx->app()), c, actions);
         };
     });
     ASSERT_TRUE(image) << image.error().to_string();

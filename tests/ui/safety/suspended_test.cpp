@@ -6,7 +6,8 @@
 
 #include <imgui.h>
 
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
+#include "support/test_support.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "main/server_info.hpp"
 #include "ui/safety/suspended.hpp"
@@ -88,16 +89,16 @@ TEST_F(Suspended, BadgeTopFollowsTheColumnHeight)
 
 TEST_F(Suspended, SignOutOnlyForTheBrowserGitlabSignIn)
 {
-    test::AppFixture fx(ui.ctx());
-    EXPECT_FALSE(safety::screen_view(fx.app()).offers_sign_out) << "a personal token: nothing to sign out of";
-    fx.app().signed_in_with_gitlab = true;
-    view = safety::screen_view(fx.app());
+    test::CoreParts core;
+    EXPECT_FALSE(safety::screen_view(core.view()).offers_sign_out) << "a personal token: nothing to sign out of";
+    core.signed_in_with_gitlab = true;
+    view = safety::screen_view(core.view());
     EXPECT_FALSE(view.offers_sign_out) << "no GitLab client";
     ui.frames(2, draw());
     EXPECT_EQ(ui.find_text("Sign out"), nullptr);
 
-    fx.app().gitlab.emplace(std::string("http://127.0.0.1:9"));
-    view = safety::screen_view(fx.app());
+    core.gitlab_access = true;
+    view = safety::screen_view(core.view());
     ASSERT_TRUE(view.offers_sign_out);
     ui.frames(2, draw());
     auto r = ui.text_rect("Sign out");

@@ -127,7 +127,7 @@ struct UnlockCard : ::testing::Test {
         const toolkit::Texture* got = nullptr;
         ui.frame([&](const toolkit::Context& ctx) {
             ui::Actions pushed;
-            got = achievements::load_icon(fx.app(), ctx, fx.app().apps[0], icon, pushed);
+            got = achievements::load_icon(launcher::core_view(fx.app()), ctx, fx.app().apps[0], icon, pushed);
             fetch_icons(std::move(pushed));
         });
         return got;

@@ -233,7 +233,7 @@ void take_queued_pad_actions(const launcher::LauncherApp& app, PadUi& pad, ui::S
 {
     const std::vector<PadAction> queued = std::exchange(pad.pad_actions, {});
     for (PadAction a : queued) {
-        const bool profile_shown = ui::shows_profile(social, app);
+        const bool profile_shown = ui::shows_profile(social, launcher::core_view(app));
         switch (a) {
         case PadAction::Back:
             if (profile_shown)

@@ -245,12 +245,12 @@ TEST_F(PadFrame, AnOpenProfileIsWhatBackLeavesFirst)
     fx.app().hub->shared()->with([](hub::HubState& s) { s.status = hub::ServerStatus::Reachable; });
     ui::SocialUi social;
     reviews::SectionStates editors;
-    ui::follow_hub(social, editors, fx.app());
+    ui::follow_hub(social, editors, launcher::core_view(fx.app()));
     social.profile = profile::PageState{.user = 7};
     fx.app().selected = 0; // the profile covers the app page it was opened from
 
     const auto app_page = controller::pad_ui_hash(fx.app(), false);
-    const auto key = controller::pad_ui_hash(fx.app(), ui::shows_profile(social, fx.app()));
+    const auto key = controller::pad_ui_hash(fx.app(), ui::shows_profile(social, launcher::core_view(fx.app())));
     EXPECT_TRUE(key.can_go_back);
     EXPECT_FALSE(key.primary_action) << "the profile shows, not the app page";
     EXPECT_NE(key.hash, app_page.hash);

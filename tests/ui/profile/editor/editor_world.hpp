@@ -71,7 +71,7 @@ inline void open_own_profile(::test::AppFixture& fx, ui::FrameUi& own)
         s.avatars = *packs;
         s.avatars_fetched_at = hub::Clock::now() + std::chrono::hours(1); // no fetch while the test runs
     });
-    ui::follow_hub(own.social, own.game_page.reviews, fx.app());
+    ui::follow_hub(own.social, own.game_page.reviews, launcher::core_view(fx.app()));
     own.social.profile = profile::PageState{.user = 42};
 }
 
@@ -110,7 +110,7 @@ struct EditorWorld {
     toolkit::Headless::Draw card()
     {
         return [this](const toolkit::Context& ctx) {
-            profile::draw_editor_card(app(), hub(), me(), draft(), ctx, actions);
+            profile::draw_editor_card(launcher::core_view(app()), hub(), me(), draft(), ctx, actions);
             test::apply_reads(app(), actions);
         };
     }

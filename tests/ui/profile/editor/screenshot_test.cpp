@@ -76,7 +76,7 @@ struct World {
             if (part > 0) ImGui::SameLine(0, 16);
             ImGui::PushID(part);
             ImGui::BeginChild("part", ImVec2(width, avail.y), ImGuiChildFlags_None, ImGuiWindowFlags_NoScrollbar);
-            profile::draw_editor_card(fx->app(), hub, me, draft, ctx, actions);
+            profile::draw_editor_card(launcher::core_view(fx->app()), hub, me, draft, ctx, actions);
             ImGui::SetScrollY(ImGui::GetScrollMaxY() * static_cast<float>(part) / 2);
             ImGui::EndChild();
             ImGui::PopID();
