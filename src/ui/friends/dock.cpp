@@ -183,7 +183,8 @@ void header(const launcher::LauncherApp& app, const DockState& dock, const toolk
     const auto me = hub.me();
     if (me) {
         x -= 6;
-        dnd::dnd_button(dnd::menu_view(app), ctx, dock_id("dnd"), actions, ImVec2(x - 13, yc));
+        dnd::dnd_button(dnd::menu_view(launcher::core_view(app), app.dnd_state.held.size()), ctx, dock_id("dnd"),
+                        actions, ImVec2(x - 13, yc));
         x = x - 26 - 20;
     }
     if (h.open && h.reachable) {
