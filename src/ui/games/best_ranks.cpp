@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
+#include "social/hub/hub.hpp"
 #include "social/hub/hub.hpp"
 #include "social/leaderboards.hpp"
 #include "ui/cosmetics/badges.hpp"
@@ -36,7 +38,7 @@ std::optional<Medal> medal_of(std::int64_t rank)
     return std::nullopt;
 }
 
-void rank_card(const toolkit::Context& ctx, const launcher::LauncherApp& app, const social::Rank& rank, float width)
+void rank_card(const toolkit::Context& ctx, const launcher::CoreView& core, const social::Rank& rank, float width)
 {
     ImGui::PushID(fmt::format("{}/{}", rank.app, rank.board).c_str());
     const ImVec2 min = ImGui::GetCursorScreenPos();
@@ -63,7 +65,7 @@ void rank_card(const toolkit::Context& ctx, const launcher::LauncherApp& app, co
     const float text_width = score.min.x - (x + 54) - 12;
     ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y, rank.name, ui::semibold_font(14), x + 54,
                         m - 9, text_width, style::text);
-    const std::string app_name = ui::app_name(app.apps, rank.app);
+    const std::string app_name = ui::app_name(core.apps, rank.app);
     const ImU32 second = medal ? medal->colour : rank.rank >= 4 ? style::text_dim : style::text_secondary;
     ui::paint_text(ctx, list, ui::ALIGN_LEFT | ui::ALIGN_CENTER_Y,
                         fmt::format("#{} · {}", rank.rank, app_name), toolkit::FontId{toolkit::proportional, 12}, x + 54,
@@ -75,7 +77,7 @@ void rank_card(const toolkit::Context& ctx, const launcher::LauncherApp& app, co
 
 } // namespace
 
-void best_ranks(const launcher::LauncherApp& app, const hub::Hub& hub, std::int64_t user, const toolkit::Context& ctx,
+void best_ranks(const launcher::CoreView& core, const hub::Hub& hub, std::int64_t user, const toolkit::Context& ctx,
                 ui::Actions& actions)
 {
     const auto ranks = ui::take(actions, hub.ranks(user));
@@ -91,7 +93,7 @@ void best_ranks(const launcher::LauncherApp& app, const hub::Hub& hub, std::int6
     const std::size_t shown = std::min<std::size_t>(6, ranks->size());
     for (std::size_t i = 0; i < shown; ++i) {
         if (two && i % 2 == 1) ImGui::SameLine();
-        rank_card(ctx, app, (*ranks)[i], cell);
+        rank_card(ctx, core, (*ranks)[i], cell);
     }
     ImGui::PopStyleVar();
     ImGui::PopID();

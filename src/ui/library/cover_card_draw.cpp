@@ -150,15 +150,16 @@ void paint_depth_cover(ImDrawList* list, const CardTilt& tilt, const toolkit::Te
 
 // ---- The card -----------------------------------------------------------------------------
 
-CardResult library_cover_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+CardResult library_cover_card(const CardView& view, const toolkit::Context& ctx, std::size_t index,
                               std::optional<bool> favorite)
 {
-    const launcher::LibraryEntry& entry = app.apps[index];
+    const launcher::CoreView& core = view.core;
+    const launcher::LibraryEntry& entry = core.apps[index];
     const std::string& id = entry.app.id;
     CardResult result;
 
     const std::optional<ratings::RatingLabel> rating =
-        favorite ? ratings::summary_label(app, id) : std::nullopt;
+        favorite ? ratings::summary_label(core, id) : std::nullopt;
     const float e = rating ? 17.f : 0.f;
     ImVec2 pos = ImGui::GetCursorScreenPos();
     Response& r = result.response;
@@ -218,13 +219,13 @@ CardResult library_cover_card(const launcher::LauncherApp& app, const toolkit::C
     if (h > 0) paint_glare(list, tilt);
 
     bool job_idle = entry.job.is<launcher::InstallJob::None>() || entry.job.is<launcher::InstallJob::Failed>();
-    if (job_idle && app.state.update_available(id, entry.newest)) {
+    if (job_idle && core.state.update_available(id, entry.newest)) {
         ImVec2 at = project(tilt, ImVec2(tilt.rect.min.x + 10, tilt.rect.min.y + 10), 0);
         Rect badge = card_caption(ctx, list, at, "UPDATE", style::accent);
         // The notes follow the whole card.
-        patch_notes::show_hover_notes({launcher::core_view(app), app.patch_notes}, ctx, entry, r, tilt.rect,
+        patch_notes::show_hover_notes({core, view.patch_notes}, ctx, entry, r, tilt.rect,
                                       result.requests);
-        if (app.unseen_updates.contains(id))
+        if (core.unseen_updates.contains(id))
             card_caption(ctx, list, ImVec2(badge.max.x + 6, badge.min.y), "NEW", style::success);
     }
     const auto& staged = entry.staged;
@@ -233,7 +234,7 @@ CardResult library_cover_card(const launcher::LauncherApp& app, const toolkit::C
     if (staged_shown)
         library::preview_badge(ctx, list, project(tilt, ImVec2(tilt.rect.max.x - 10, tilt.rect.max.y - 32), 0));
     ImVec2 pill = project(tilt, ImVec2(tilt.rect.max.x - 10, tilt.rect.min.y + 20), 0);
-    players_pill(ctx, list, static_cast<int>(app.presence.players_on(id)), true, pill.x, pill.y);
+    players_pill(ctx, list, static_cast<int>(core.presence.players_on(id)), true, pill.x, pill.y);
 
     // Name and star.
     float y = y1 + 12;
@@ -261,7 +262,7 @@ CardResult library_cover_card(const launcher::LauncherApp& app, const toolkit::C
         list->AddRectFilled(a, ImVec2(pos.x + cover_width, ys + 30), style::hover, 2);
         if (f > 0) list->AddRectFilled(a, ImVec2(pos.x + cover_width * f, ys + 30), style::accent, 2);
     } else {
-        StatusLine line = app_status_line(app, index);
+        StatusLine line = app_status_line(core, index);
         paint_text(ctx, list, ImVec2(pos.x, ys + 22), line.text, toolkit::FontId{toolkit::proportional, 12.5f},
                    line.color);
         if (entry.builds_loaded) {
@@ -291,12 +292,12 @@ CardResult library_cover_card(const launcher::LauncherApp& app, const toolkit::C
 
 // ---- Interaction --------------------------------------------------------------------------
 
-void cover_card_with_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void cover_card_with_menu(const CardView& view, const toolkit::Context& ctx, std::size_t index,
                           Actions& actions)
 {
-    const std::string& id = app.apps[index].app.id;
-    bool starred = app.state.favorites.contains(id);
-    CardResult card = library_cover_card(app, ctx, index, starred);
+    const std::string& id = view.core.apps[index].app.id;
+    bool starred = view.core.state.favorites.contains(id);
+    CardResult card = library_cover_card(view, ctx, index, starred);
     for (UiAction& request : card.requests) actions.push_back(std::move(request));
     ImVec2 pointer = ImGui::GetIO().MousePos;
     bool on_star = card.star_shown && ImGui::IsMousePosValid(&pointer) && card.star_rect.contains(pointer);

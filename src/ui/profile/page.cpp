@@ -370,7 +370,7 @@ void draw_sections(const toolkit::Context& ctx, float column, const launcher::La
     ImGui::BeginChild("sections", ImVec2(column, 0), ImGuiChildFlags_AutoResizeY,
                       ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
     draw_badges(ctx, app, shown);
-    games::best_ranks(app, hub, fetched.user.id, ctx, actions);
+    games::best_ranks(launcher::core_view(app), hub, fetched.user.id, ctx, actions);
     if (const auto achievements = ui::take(actions, hub.user_achievements(fetched.user.id));
         achievements && !achievements->recent.empty()) {
         space(28);

@@ -296,7 +296,8 @@ void draw_showcase(const toolkit::Context& ctx, const launcher::LauncherApp& app
             wrap(first, ui::cover_width);
             first = false;
             ImGui::PushID(static_cast<int>(index));
-            const ui::CardResult card = ui::library_cover_card(app, ctx, index, std::nullopt);
+            const ui::CardResult card =
+                ui::library_cover_card({launcher::core_view(app), app.patch_notes}, ctx, index, std::nullopt);
             ImGui::PopID();
             if (card.response.clicked) actions.push_back(ui::UiAction::OpenApp{app.apps[index].app.id});
         }
