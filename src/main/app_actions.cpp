@@ -215,13 +215,7 @@ std::vector<std::size_t> display_order(const LauncherApp& app)
     return order;
 }
 
-std::vector<std::size_t> apps_with_updates(const LauncherApp& app)
-{
-    std::vector<std::size_t> due;
-    for (std::size_t i = 0; i < app.apps.size(); ++i)
-        if (app.state.update_available(app.apps[i].app.id, app.apps[i].newest)) due.push_back(i);
-    return due;
-}
+std::vector<std::size_t> apps_with_updates(const LauncherApp& app) { return apps_with_updates(core_view(app)); }
 
 // ---- Update checks ------------------------------------------------------------------------
 

@@ -49,4 +49,12 @@ bool needs_install(const CoreView& core, const LibraryEntry& entry)
     return entry.newest && !core.installed_version(entry.app.id);
 }
 
+std::vector<std::size_t> apps_with_updates(const CoreView& core)
+{
+    std::vector<std::size_t> due;
+    for (std::size_t i = 0; i < core.apps.size(); ++i)
+        if (core.state.update_available(core.apps[i].app.id, core.apps[i].newest)) due.push_back(i);
+    return due;
+}
+
 } // namespace launcher

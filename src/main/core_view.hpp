@@ -69,5 +69,8 @@ CoreView core_view(const LauncherApp& app);
 
 // The entry has a newest build and no usable install: not installed, or its program is gone.
 bool needs_install(const CoreView& core, const LibraryEntry& entry);
+// Ascending indices of the apps whose update is due (State::update_available with the newest
+// build for this machine).
+std::vector<std::size_t> apps_with_updates(const CoreView& core);
 
 } // namespace launcher

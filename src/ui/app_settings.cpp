@@ -6,7 +6,8 @@
 
 #include <imgui.h>
 
-#include "main/app.hpp"
+#include "patchnotes/store.hpp"
+#include "records/jobs.hpp"
 #include "ui/maintainer/panel.hpp"
 #include "ui/maintainer/platform_grid.hpp"
 #include "ui/style/style.hpp"
@@ -45,16 +46,16 @@ DroppedFiles split_dropped_files(const std::vector<std::string>& paths)
     return out;
 }
 
-AppSettingsView app_settings_view(const launcher::LauncherApp& app, std::size_t index)
+AppSettingsView app_settings_view(const launcher::LibraryEntry& entry, const launcher::PublishPanel* drafts,
+                                  const depthgen::DepthTools& depth_tools, const patchnotes::PatchNotes& notes)
 {
-    const launcher::LibraryEntry& entry = app.apps.at(index);
-    return {entry, waiting_drafts(app), app.depth_tools.status(), app.depth_tools.disk_usage(),
-            patchnotes::upload_notes_text(app.patch_notes, entry.app.id)};
+    return {entry, drafts, depth_tools.status(), depth_tools.disk_usage(),
+            patchnotes::upload_notes_text(notes, entry.app.id)};
 }
 
-const launcher::PublishPanel* waiting_drafts(const launcher::LauncherApp& app)
+const launcher::PublishPanel* waiting_drafts(const std::optional<launcher::PublishPanel>& publish_panel)
 {
-    return app.publish_panel ? &*app.publish_panel : nullptr;
+    return publish_panel ? &*publish_panel : nullptr;
 }
 
 void app_settings_window(const AppSettingsView& view, const toolkit::Context& ctx, Actions& actions)

@@ -20,6 +20,9 @@ namespace launcher {
 struct LibraryEntry;
 struct PublishPanel;
 } // namespace launcher
+namespace patchnotes {
+struct PatchNotes;
+}
 
 namespace ui {
 
@@ -41,8 +44,12 @@ struct AppSettingsView {
     std::optional<std::uint64_t> depth_disk_use;
     std::string upload_notes;
 };
-AppSettingsView app_settings_view(const launcher::LauncherApp& app, std::size_t index);
-const launcher::PublishPanel* waiting_drafts(const launcher::LauncherApp& app);
+// The view of `entry`'s dialog, with the drafts waiting (waiting_drafts), the depth tools and the
+// patch-notes store it reads.
+AppSettingsView app_settings_view(const launcher::LibraryEntry& entry, const launcher::PublishPanel* drafts,
+                                  const depthgen::DepthTools& depth_tools, const patchnotes::PatchNotes& notes);
+// The maintainer's publish panel while it holds dropped builds: none without one.
+const launcher::PublishPanel* waiting_drafts(const std::optional<launcher::PublishPanel>& publish_panel);
 
 // The dialog of the view's app; pushes ShowAppSettings without an app when it asks to close.
 void app_settings_window(const AppSettingsView& view, const toolkit::Context& ctx, Actions& actions);

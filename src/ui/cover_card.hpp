@@ -15,10 +15,6 @@
 #include "ui/kit.hpp"
 #include "ui/toolkit/texture.hpp"
 
-namespace launcher {
-class LauncherApp;
-} // namespace launcher
-
 namespace ui {
 
 // One hovered card's geometry for a frame.

@@ -77,8 +77,13 @@ void draw_chosen_page(FrameUi& own, const launcher::LauncherApp& app, const laun
     const ImVec2 size = ImGui::GetWindowSize();
     const toolkit::Rect page{min, ImVec2(min.x + size.x, min.y + size.y)};
     switch (app.page) {
-    case Page::Home: library::recently_played_list(own.library_pages, app, ctx, actions); break;
-    case Page::Store: library::apps_page(own.library_pages, app, ctx, actions); break;
+    case Page::Home:
+        library::recently_played_list(own.library_pages, {core, app.patch_notes, app.search, app.filters, app}, ctx,
+                                      actions);
+        break;
+    case Page::Store:
+        library::apps_page(own.library_pages, {core, app.patch_notes, app.search, app.filters, app}, ctx, actions);
+        break;
     case Page::Stats: stats::draw_page(core, ctx, actions); break;
     case Page::Storage:
         storage::draw_page({core, app.sizes, app.storage, app.depth_tools, app.uninstall_prompt}, ctx, actions);
@@ -108,9 +113,14 @@ void draw_ready(FrameUi& own, const launcher::LauncherApp& app, const launcher::
         const auto installed = installed_version(app, index);
         const bool update = app.state.update_available(entry.app.id, entry.newest);
         // The game page brings its own scroll area.
-        games::app_page(own.game_page, app, ctx, index, installed, update, actions);
+        games::app_page(own.game_page,
+                        {core, app.patch_notes, *app.versions, app.sizes, app.changelog, app.server_info,
+                         app.uninstall_prompt, app.board_views, app},
+                        ctx, index, installed, update, actions);
         if (entry.maintainer && app.app_settings == entry.app.id) {
-            app_settings_window(app_settings_view(app, index), ctx, actions);
+            app_settings_window(app_settings_view(entry, waiting_drafts(app.publish_panel), app.depth_tools,
+                                                  app.patch_notes),
+                                ctx, actions);
             return;
         }
         forget_app_settings_window();
@@ -197,7 +207,7 @@ void page_update_controls(const launcher::LauncherApp& app, const toolkit::Conte
                           Actions& actions)
 {
     const toolkit::Rect strip{ImVec2(page.min.x, page.min.y + 24), ImVec2(page.max.x - 28, page.min.y + 64)};
-    library::update_toolbar(app, ctx, strip, actions);
+    library::update_toolbar(launcher::core_view(app), ctx, strip, actions);
 }
 
 void page_router(FrameUi& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)

@@ -150,7 +150,7 @@ void settings_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx
         if (auto popups = toggle_row(ctx, "Pop up when friends come online or play", !app.state.hide_friend_popups))
             actions.push_back(UiAction::SetFriendPopups{*popups});
         ImGui::Separator();
-        dnd::settings_section(dnd::menu_view(app), ctx, actions);
+        dnd::settings_section(dnd::menu_view(launcher::core_view(app), app.dnd_state.held.size()), ctx, actions);
         ImGui::Separator();
         label(ctx, styled_text("PRIVACY", semibold_font(11), style::text_dim));
         if (menu_item(ctx, "Blocked users…"))

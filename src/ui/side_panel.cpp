@@ -226,7 +226,7 @@ void starred_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
 void starred_apps_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
 {
     std::vector<library::AppSection> sections =
-        library::sections_where(app, [&](std::size_t i) { return is_starred_match(app, i); });
+        library::sections_where(launcher::core_view(app), [&](std::size_t i) { return is_starred_match(app, i); });
     bool any_shown = std::any_of(sections.begin(), sections.end(), [](const auto& s) { return !s.apps.empty(); });
     if (!any_shown) {
         bool any_starred = std::any_of(app.apps.begin(), app.apps.end(), [&](const launcher::LibraryEntry& e) {

@@ -11,6 +11,7 @@
 #include "art_support.hpp"
 #include "records/jobs.hpp"
 #include "support/app_fixture.hpp"
+#include "support/page_views.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/library/cover_card_draw.hpp"
@@ -322,7 +323,8 @@ TEST(CoverCard, AHoveredCoverWithADepthMapIsDrawnAsTheDepthMesh)
         ImGui::SetNextWindowSize(ImVec2(400, 400));
         ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
         ImGui::SetCursorScreenPos(ImVec2(20, 20));
-        (void)ui::library_cover_card(fx.app(), ctx, 0, std::nullopt);
+        const test::PageViews views(fx.app());
+        (void)ui::library_cover_card(views.cards, ctx, 0, std::nullopt);
         ImGui::End();
     };
     constexpr unsigned depth_mesh = 3 * 28 + 6 * 28 * 27; // a centre and 28 rings

@@ -6,6 +6,7 @@
 #include "ui/art/paint.hpp"
 #include "art_support.hpp"
 #include "support/app_fixture.hpp"
+#include "support/page_views.hpp"
 #include "support/screenshot.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/cover_card.hpp"
@@ -83,9 +84,10 @@ struct Library {
         ImDrawList* list = ImGui::GetWindowDrawList();
         const ImVec2 o = ImGui::GetWindowPos();
         list->AddRectFilled(o, ImVec2(o.x + 1180, o.y + 720), ui::style::background);
+        const test::PageViews views(fx.app());
         for (std::size_t i = 0; i < 4; ++i) {
             ImGui::SetCursorScreenPos(ImVec2(o.x + 40 + 214.f * i, o.y + 40));
-            ui::cover_card_with_menu(fx.app(), ctx, i, actions);
+            ui::cover_card_with_menu(views.cards, ctx, i, actions);
         }
         // The first card as its hover draws it: the depth mesh, tilted toward the top right.
         const auto& entry = fx.app().apps[0];
@@ -142,7 +144,8 @@ struct Page {
     }
     void draw(const toolkit::Context& ctx)
     {
-        games::app_page(page_state, fx.app(), ctx, 0, std::nullopt, true, actions);
+        const test::PageViews views(fx.app());
+        games::app_page(page_state, views.game, ctx, 0, std::nullopt, true, actions);
         actions.clear();
     }
     test::AppFixture fx;

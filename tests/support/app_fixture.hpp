@@ -7,7 +7,7 @@
 //   toolkit::Headless ui(ui::install_fonts);
 //   test::AppFixture fx(ui.ctx());
 //   fx.set_apps({test::sample_app("alpha", "Alpha")});
-//   ui.frame([&](const toolkit::Context& ctx) { library::recently_played_list(own, fx.app(), ctx, actions); });
+//   ui.frame([&](const toolkit::Context& ctx) { stats::draw_page(launcher::core_view(fx.app()), ctx, actions); });
 
 #include <chrono>
 #include <filesystem>

@@ -218,7 +218,7 @@ TEST_P(AppShown, EveryPlaceShowsTheOneAnswer)
     if (pad) {
         EXPECT_TRUE(pad->action.has_value());
     }
-    const auto cta = carousel::slide_action(app, 0);
+    const auto cta = carousel::slide_action(launcher::core_view(app), 0);
     EXPECT_EQ(cta.text, c.carousel);
     EXPECT_EQ(cta.action.has_value(), c.carousel != "View");
     EXPECT_EQ(tile_text(bigpicture::pages::tile_action_label(app, 0)), c.tile);
@@ -228,8 +228,7 @@ TEST_P(AppShown, EveryPlaceShowsTheOneAnswer)
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("row", nullptr, ImGuiWindowFlags_NoDecoration);
-        games::app_action_button(app, ctx, 0, launcher::installed_version(app, 0),
-                                 app.state.update_available("alpha", app.apps[0].newest), actions);
+        games::app_action_button(launcher::core_view(app), app, ctx, 0, actions);
         ImGui::End();
     });
     for (const auto& text : c.page_shows) EXPECT_TRUE(ui.find_text(text)) << "missing " << text;

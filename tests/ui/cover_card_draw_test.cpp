@@ -10,6 +10,7 @@
 #include "main/app.hpp"
 #include "support/app_fixture.hpp"
 #include "support/drawn_vertices.hpp"
+#include "support/page_views.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/library/cover_card_draw.hpp"
@@ -34,7 +35,8 @@ struct Card {
             ImGui::SetNextWindowSize(ImVec2(400, 400));
             ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
             ImGui::SetCursorScreenPos(ImVec2(20, 20));
-            result = ui::library_cover_card(fx.app(), ctx, 0, favorite);
+            const test::PageViews views(fx.app());
+            result = ui::library_cover_card(views.cards, ctx, 0, favorite);
             ImGui::End();
         };
     }

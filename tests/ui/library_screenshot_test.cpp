@@ -10,6 +10,7 @@
 #include "presence/beacon.hpp"
 #include "presence/udp.hpp"
 #include "support/app_fixture.hpp"
+#include "support/page_views.hpp"
 #include "support/screenshot.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
@@ -86,7 +87,9 @@ public:
         ImGui::BeginChild("page", ImVec2(size.x - 264, size.y), ImGuiChildFlags_AlwaysUseWindowPadding);
         ui::label(ctx, ui::styled_text("Store", toolkit::FontId{ui::bold, 28}, ui::style::text));
         ImGui::Dummy(ImVec2(0, 18));
-        library::draw_sections(app, ctx, library::sections(app, app.filters), false, actions_);
+        const test::PageViews views(app);
+        library::draw_sections(views.library, ctx, library::sections(views.core, app.search, app.filters), false,
+                               actions_);
         ImGui::EndChild();
         ImGui::PopStyleColor();
         ImGui::PopStyleVar(2);

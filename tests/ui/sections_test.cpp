@@ -12,6 +12,8 @@
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
 #include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
+#include "support/page_views.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/library/cover_card_draw.hpp"
 #include "ui/library/sections.hpp"
@@ -38,28 +40,25 @@ std::vector<std::string_view> titles(const std::vector<AppSection>& sections)
 
 TEST(Sections, OneAppsSectionWithoutCategoriesElseByKind)
 {
-    toolkit::Headless ui(ui::install_fonts);
-    test::AppFixture fx(ui.ctx());
-    fx.set_apps({app_of("a", "Alpha", {}), app_of("b", "Beta", {"tools"})});
-    auto plain = library::sections(fx.app(), {});
+    test::CoreParts core;
+    core.set_apps({app_of("a", "Alpha", {}), app_of("b", "Beta", {"tools"})});
+    auto plain = library::sections(core.view(), "", {});
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_EQ(plain[0], (AppSection{"Apps", {0, 1}}));
     // The one section stays even when the filters leave it empty.
-    fx.app().search = "zzz";
-    EXPECT_EQ(library::sections(fx.app(), {}), (std::vector<AppSection>{{"Apps", {}}}));
-    fx.app().search.clear();
+    EXPECT_EQ(library::sections(core.view(), "zzz", {}), (std::vector<AppSection>{{"Apps", {}}}));
 
-    fx.set_apps({app_of("a", "Alpha", {}), app_of("b", "Beta", {"software"}), app_of("c", "Gamma", {"game"}),
-                 app_of("d", "Delta", {"GAME"})});
-    auto kinds = library::sections(fx.app(), {});
+    core.set_apps({app_of("a", "Alpha", {}), app_of("b", "Beta", {"software"}), app_of("c", "Gamma", {"game"}),
+                   app_of("d", "Delta", {"GAME"})});
+    auto kinds = library::sections(core.view(), "", {});
     EXPECT_EQ(titles(kinds), (std::vector<std::string_view>{"Games", "Software", "Other"}));
     EXPECT_EQ(kinds[0].apps, (std::vector<std::size_t>{2, 3}));
-    EXPECT_EQ(library::apps_in_category(fx.app(), {3, 0, 2}, AppKind::Game), (std::vector<std::size_t>{3, 2}));
+    EXPECT_EQ(library::apps_in_category(core.view(), {3, 0, 2}, AppKind::Game), (std::vector<std::size_t>{3, 2}));
 
     // Empty sections are dropped.
     library::StoreFilters only_games;
     only_games.kinds = {AppKind::Game};
-    EXPECT_EQ(titles(library::sections(fx.app(), only_games)), (std::vector<std::string_view>{"Games"}));
+    EXPECT_EQ(titles(library::sections(core.view(), "", only_games)), (std::vector<std::string_view>{"Games"}));
 }
 
 TEST(Sections, StoreFilterTest)
@@ -94,16 +93,16 @@ TEST(Sections, StoreFilterTest)
         {"other and software", "", ShowFilter::All, {}, {AppKind::Uncategorized, AppKind::Software}, {false, true, true}},
         {"all must hold", "beta", ShowFilter::Installed, {platform::Os::Linux}, {}, {false, false, false}},
     };
+    const launcher::CoreView core = launcher::core_view(app);
     for (const auto& c : cases) {
-        app.search = c.search;
         library::StoreFilters filters;
         filters.show = c.show;
         filters.platforms = c.platforms;
         filters.kinds = c.kinds;
         for (std::size_t i = 0; i < 3; ++i)
-            EXPECT_EQ(library::passes_store_filters(app, filters, i), c.want[i]) << c.what << " app " << i;
+            EXPECT_EQ(library::passes_store_filters(core, c.search, filters, i), c.want[i]) << c.what << " app " << i;
     }
-    auto state = library::app_state(app, app.apps[1]);
+    auto state = library::app_state(core, app.apps[1]);
     EXPECT_EQ(state.platforms, (std::vector<platform::Os>{platform::Os::Windows}));
     EXPECT_TRUE(state.installed);
     EXPECT_FALSE(state.update_available);
@@ -123,7 +122,8 @@ struct Page {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImVec2(916, 720));
             ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-            library::draw_sections(fx.app(), ctx, sections, false, actions);
+            const test::PageViews views(fx.app());
+            library::draw_sections(views.library, ctx, sections, false, actions);
             ImGui::End();
         };
     }
@@ -286,7 +286,8 @@ TEST(Sections, TheFriendsActivityFollowsTheFirstSectionWhenAsked)
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
             ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-            library::draw_sections(fx.app(), ctx, c.sections, c.with_activity, actions);
+            const test::PageViews views(fx.app());
+            library::draw_sections(views.library, ctx, c.sections, c.with_activity, actions);
             ImGui::End();
         });
         const auto panel = ui.text_rect("Friends activity");

@@ -573,7 +573,7 @@ const PageLayout& cached_pages(const launcher::LauncherApp& app, const BigPictur
     }
     PagesKey key;
     const std::int64_t now = playtime::now_secs();
-    key.list = library::list_key(app, now);
+    key.list = library::list_key(launcher::core_view(app), app.search, app.filters, now);
     key.unseen = app.unseen_updates.size();
     if (app.hub && app.hub->is_active()) key.friends = app.hub->friends().get();
     key.library_state = app.library.state.index();

@@ -10,7 +10,9 @@
 #include <fmt/format.h>
 #include <imgui_internal.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "presence/presence.hpp"
+#include "records/state.hpp"
 #include "dnd/mode.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
@@ -68,9 +70,9 @@ bool checkbox(const toolkit::Context& ctx, const char* text, bool value, bool& c
 
 } // namespace
 
-MenuView menu_view(const launcher::LauncherApp& app)
+MenuView menu_view(const launcher::CoreView& core, std::size_t held)
 {
-    return MenuView{app.state.dnd, app.presence.any_running(), app.dnd_state.held.size()};
+    return MenuView{core.state.dnd, core.presence.any_running(), held};
 }
 
 void paint_moon(ImDrawList* list, ImU32 color, ImVec2 centre, float radius)

@@ -12,19 +12,19 @@
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
-class LauncherApp;
+struct CoreView;
 }
 
 namespace dnd {
 
-// What the controls read of the application: the settings, whether a game started from the
-// launcher runs, and how many notices wait for do-not-disturb to end.
+// What the controls read: the settings and whether a game started from the launcher runs (the
+// core's), and how many notices wait for do-not-disturb to end (`held`).
 struct MenuView {
     Settings settings;
     bool playing = false;
     std::size_t held = 0;
 };
-MenuView menu_view(const launcher::LauncherApp& app);
+MenuView menu_view(const launcher::CoreView& core, std::size_t held);
 
 // The tilted crescent, 2 × radius high, as one filled mesh in `color`.
 void paint_moon(ImDrawList* list, ImU32 color, ImVec2 centre, float radius);

@@ -6,7 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
+#include "records/state.hpp"
+#include "social/hub/hub.hpp"
 #include "main/app_action_state.hpp"
 #include "playtime/playtime.hpp"
 #include "playtime/texts.hpp"
@@ -169,7 +172,7 @@ void install_part(const launcher::AppFacts& facts, const toolkit::Context& ctx, 
     }
 }
 
-void play_part(const launcher::LauncherApp& app, const launcher::AppFacts& facts, const toolkit::Context& ctx,
+void play_part(const launcher::CoreView& core, const launcher::AppFacts& facts, const toolkit::Context& ctx,
                Row& row, ui::Actions& actions)
 {
     launcher::AppFacts playing = facts;
@@ -182,7 +185,7 @@ void play_part(const launcher::LauncherApp& app, const launcher::AppFacts& facts
             actions.push_back(*now.action);
         }
         // A developer tries multiplayer against themselves; one copy starts at a time.
-        if (app.hub && app.hub->has_dev_user() && !facts.starting) {
+        if (core.hub && core.hub->has_dev_user() && !facts.starting) {
             row.place(ImGui::GetFrameHeight());
             ui::Response another = ui::secondary_button(ctx, "▶  Another");
             if (another.hovered) ImGui::SetTooltip("Launch another copy");
@@ -198,34 +201,32 @@ void play_part(const launcher::LauncherApp& app, const launcher::AppFacts& facts
 
 } // namespace
 
-void app_action_button(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
-                       const std::optional<std::string>& installed_version, bool update_available,
-                       ui::Actions& actions)
+void app_action_button(const launcher::CoreView& core, const launcher::LauncherApp& social,
+                       const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
 {
-    if (index >= app.apps.size()) return;
-    const launcher::LibraryEntry& entry = app.apps[index];
-    // The page passes what it shows as installed and updatable; the rest is the records'.
-    launcher::AppFacts facts = launcher::app_facts(app, index);
-    facts.installed = installed_version;
-    facts.update_available = update_available;
+    if (index >= core.apps.size()) return;
+    const launcher::LibraryEntry& entry = core.apps[index];
+    // The one answer every place starts from (launcher::app_action_state(core, index)).
+    const launcher::AppFacts facts = launcher::app_facts(core, index);
     ImGui::PushID("action-row");
     Row row;
     if (!job_part(facts, launcher::app_action_state(facts), ctx, row, actions)) {
         install_part(facts, ctx, row, actions);
         const bool idle = facts.job == launcher::AppFacts::Job::none || facts.job == launcher::AppFacts::Job::failed;
-        if (facts.installed && idle) play_part(app, facts, ctx, row, actions);
+        if (facts.installed && idle) play_part(core, facts, ctx, row, actions);
     }
     row.place(action_row_height);
-    if (party::draw_launch_button(launcher::core_view(app), index, ctx, actions)) row.advance(ImGui::GetStyle().ItemSpacing.x);
-    if (app.state.playtime.contains(entry.app.id)) {
+    if (party::draw_launch_button(social, index, ctx, actions)) row.advance(ImGui::GetStyle().ItemSpacing.x);
+    if (core.state.playtime.contains(entry.app.id)) {
         const float lines = 2 * ui::text_size(ctx, "Ag", {toolkit::proportional, 13}).y + 2;
         if (!row.empty()) row.regap(10);
         row.place(lines);
-        ui::play_time_line(app, ctx, index);
+        ui::play_time_line(core, ctx, index);
         row.advance(ImGui::GetStyle().ItemSpacing.x);
     }
     row.place(ImGui::GetFrameHeight());
-    if (friends::draw_invite_friend_button(launcher::core_view(app), entry.app.id, ctx, actions)) row.advance(ImGui::GetStyle().ItemSpacing.x);
+    if (friends::draw_invite_friend_button(social, entry.app.id, ctx, actions))
+        row.advance(ImGui::GetStyle().ItemSpacing.x);
     row.finish();
     ImGui::PopID();
 }
@@ -234,11 +235,11 @@ void app_action_button(const launcher::LauncherApp& app, const toolkit::Context&
 
 namespace ui {
 
-void play_time_line(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index)
+void play_time_line(const launcher::CoreView& core, const toolkit::Context& ctx, std::size_t index)
 {
-    if (index >= app.apps.size()) return;
-    auto found = app.state.playtime.find(app.apps[index].app.id);
-    if (found == app.state.playtime.end()) return;
+    if (index >= core.apps.size()) return;
+    auto found = core.state.playtime.find(core.apps[index].app.id);
+    if (found == core.state.playtime.end()) return;
     const toolkit::FontId font{toolkit::proportional, 13};
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
@@ -248,7 +249,7 @@ void play_time_line(const launcher::LauncherApp& app, const toolkit::Context& ct
                        font, ui::style::text_secondary));
     ui::label(ctx, ui::styled_text_owned(fmt::format("{} played", playtime::duration_text(found->second.total_secs)),
                                          font, ui::style::text_dim));
-    stats::sessions_text(app.state, app.apps[index].app, ctx);
+    stats::sessions_text(core.state, core.apps[index].app, ctx);
     ImGui::PopStyleVar();
     ImGui::EndGroup();
 }

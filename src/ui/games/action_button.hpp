@@ -1,8 +1,8 @@
 #pragma once
 // The action row: the first line of the game page body. The app's main button (install, update,
 // the progress of a running job), the play controls of an installed app, then the play-time
-// line. It reads the app's InstallJob, the running-game state and the busy list, and pushes
-// UiActions.
+// line. It answers from launcher::app_action_state (the app's InstallJob, its installed version,
+// the running-game state and the busy list, as the core's view holds them) and pushes UiActions.
 
 #include <cstddef>
 #include <optional>
@@ -12,22 +12,23 @@
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
+struct CoreView;
 class LauncherApp;
-}
+} // namespace launcher
 
 namespace games {
 
 inline constexpr float action_row_height = 52;
 
-void app_action_button(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
-                       const std::optional<std::string>& installed_version, bool update_available,
-                       ui::Actions& actions);
+// `social` is read only by the party's launch button and the friend invite beside the controls.
+void app_action_button(const launcher::CoreView& core, const launcher::LauncherApp& social,
+                       const toolkit::Context& ctx, std::size_t index, ui::Actions& actions);
 
 } // namespace games
 
 namespace ui {
 
 // "Last played …" over "… played", only for an app with play time: a column at the cursor.
-void play_time_line(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index);
+void play_time_line(const launcher::CoreView& core, const toolkit::Context& ctx, std::size_t index);
 
 } // namespace ui

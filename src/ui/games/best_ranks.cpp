@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
+#include "social/hub/hub.hpp"
 #include "social/hub/hub.hpp"
 #include "social/leaderboards.hpp"
 #include "ui/cosmetics/badges.hpp"
@@ -75,7 +77,7 @@ void rank_card(const toolkit::Context& ctx, const launcher::CoreView& core, cons
 
 } // namespace
 
-void best_ranks(const launcher::LauncherApp& app, const hub::Hub& hub, std::int64_t user, const toolkit::Context& ctx,
+void best_ranks(const launcher::CoreView& core, const hub::Hub& hub, std::int64_t user, const toolkit::Context& ctx,
                 ui::Actions& actions)
 {
     best_ranks(launcher::core_view(app), hub, user, ctx, actions);

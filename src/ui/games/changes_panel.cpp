@@ -4,7 +4,8 @@
 #include <chrono>
 
 #include "changelog/changelog.hpp"
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
@@ -51,11 +52,12 @@ void commit_row(const toolkit::Context& ctx, const changelog::PanelRow& row)
 
 } // namespace
 
-void changes_panel(const launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
+void changes_panel(const launcher::CoreView& core, const changelog::ChangelogCache& changes,
+                   const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
                    const std::string& installed, const std::string& newest, ui::Actions& actions)
 {
-    if (!app.gitlab) return;
-    auto cached = changelog::cached_changes(app.changelog, entry.app.id, installed, newest);
+    if (!core.gitlab_access) return;
+    auto cached = changelog::cached_changes(changes, entry.app.id, installed, newest);
     if (cached.fetch_due) actions.push_back(ui::UiAction::FetchChanges{entry.app.id, installed, newest});
     if (!cached.changes) return;
     auto view = changelog::panel_view(*cached.changes, installed, entry.app.ref, unix_now());

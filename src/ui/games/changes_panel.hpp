@@ -8,15 +8,20 @@
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
-class LauncherApp;
+struct CoreView;
 struct LibraryEntry;
+} // namespace launcher
+namespace changelog {
+class ChangelogCache;
 }
 
 namespace games {
 
 // Every frame the page shows the panel. Draws nothing while the commits are loading, after a
-// failure, or when there are none; pushes a fetch (never waited for) when one is due.
-void changes_panel(const launcher::LauncherApp& app, const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
+// failure, or when there are none; pushes a fetch (never waited for) when one is due. `changes`
+// holds the commits fetched so far.
+void changes_panel(const launcher::CoreView& core, const changelog::ChangelogCache& changes,
+                   const toolkit::Context& ctx, const launcher::LibraryEntry& entry,
                    const std::string& installed, const std::string& newest, ui::Actions& actions);
 
 } // namespace games

@@ -8,7 +8,10 @@
 #include <fmt/format.h>
 
 #include "disk/sizes.hpp"
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
+#include "records/state.hpp"
+#include "versions/versions.hpp"
 #include "ui/art_cache.hpp"
 #include "platform/platform.hpp"
 #include "ui/kit.hpp"
@@ -40,8 +43,7 @@ const toolkit::Texture& platform_icon(const toolkit::Context& ctx, platform::Os 
 
 // One 16 × 16 icon per operating system that has builds (macOS, Windows, Linux), the CPUs of its
 // builds as the hover text; "—" without builds.
-void platforms_value(const launcher::LauncherApp& app, const toolkit::Context& ctx,
-                     const launcher::LibraryEntry& entry)
+void platforms_value(const toolkit::Context& ctx, const launcher::LibraryEntry& entry)
 {
     constexpr std::array<platform::Os, 3> order = {platform::Os::MacOs, platform::Os::Windows, platform::Os::Linux};
     constexpr std::array<platform::Cpu, 3> cpus = {platform::Cpu::X64, platform::Cpu::Arm64,
@@ -77,9 +79,9 @@ void platforms_value(const launcher::LauncherApp& app, const toolkit::Context& c
 }
 
 // The core measures every installed app when the catalogue loads and after each install.
-void size_value(const launcher::LauncherApp& app, const toolkit::Context& ctx, const std::string& id)
+void size_value(const disk::SizeCache& sizes, const toolkit::Context& ctx, const std::string& id)
 {
-    if (auto measured = app.sizes.measured(id)) value_text(ctx, disk::format_size(measured->bytes));
+    if (auto measured = sizes.measured(id)) value_text(ctx, disk::format_size(measured->bytes));
     else value_text(ctx, "Measuring…", ui::style::text_secondary);
 }
 
@@ -98,26 +100,27 @@ void detail_row(const toolkit::Context& ctx, std::string_view label, const std::
     ImGui::PopID();
 }
 
-void detail_rows(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void detail_rows(const View& view, const toolkit::Context& ctx, std::size_t index,
                  const std::optional<std::string>& installed_version, ui::Actions& actions)
 {
-    if (index >= app.apps.size()) return;
-    const launcher::LibraryEntry& entry = app.apps[index];
+    const launcher::CoreView& core = view.core;
+    if (index >= core.apps.size()) return;
+    const launcher::LibraryEntry& entry = core.apps[index];
     const std::string id = entry.app.id;
     detail_row(ctx, "Installed", [&] {
-        rollback::draw_other_versions(launcher::core_view(app), *app.versions, ctx, index, installed_version, actions);
+        rollback::draw_other_versions(core, view.versions, ctx, index, installed_version, actions);
     });
     detail_row(ctx, "Latest", [&] {
         ImGui::AlignTextToFramePadding();
         value_text(ctx, entry.newest ? entry.newest->version : "—");
     });
-    detail_row(ctx, "Platforms", [&] { platforms_value(app, ctx, entry); });
+    detail_row(ctx, "Platforms", [&] { platforms_value(ctx, entry); });
     detail_row(ctx, "GitLab project", [&] {
         ImGui::AlignTextToFramePadding();
         value_text(ctx, entry.app.project);
     });
-    auto installed = app.state.installed.find(id);
-    if (installed == app.state.installed.end()) return;
+    auto installed = core.state.installed.find(id);
+    if (installed == core.state.installed.end()) return;
     const std::string location = installed->second.path.string();
     detail_row(ctx, "Location", [&] {
         const float width = std::max(ImGui::GetContentRegionAvail().x, 40.f);
@@ -129,44 +132,44 @@ void detail_rows(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
     if (installed_version) {
         detail_row(ctx, "Size on disk", [&] {
             ImGui::AlignTextToFramePadding();
-            size_value(app, ctx, id);
+            size_value(view.sizes, ctx, id);
         });
     }
-    folder_buttons(app, ctx, index, installed_version, actions);
-    if (app.state.installed.contains(id)) uninstall_area(app, ctx, index, actions);
+    folder_buttons(view, ctx, index, installed_version, actions);
+    if (core.state.installed.contains(id)) uninstall_area(view, ctx, index, actions);
 }
 
-void folder_buttons(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void folder_buttons(const View& view, const toolkit::Context& ctx, std::size_t index,
                     const std::optional<std::string>& installed_version, ui::Actions& actions)
 {
     const float x = ImGui::GetCursorPosX();
     if (installed_version) {
         ImGui::SetCursorPosX(x + detail_indent);
         if (ui::secondary_button(ctx, fmt::format("Show in {}", "folder")).clicked) {
-            actions.push_back(ui::UiAction::ShowInFolder{app.apps[index].app.id});
+            actions.push_back(ui::UiAction::ShowInFolder{view.core.apps[index].app.id});
         }
         ImGui::SameLine();
         if (ui::secondary_button(ctx, "Controller settings…").clicked) {
             using controllers::ControllerAction;
-            actions.push_back(ui::UiAction::Controllers{ControllerAction{ControllerAction::Open{app.apps[index].app.id}}});
+            const std::string& id = view.core.apps[index].app.id;
+            actions.push_back(ui::UiAction::Controllers{ControllerAction{ControllerAction::Open{id}}});
         }
     }
-    const launcher::CoreView core = launcher::core_view(app);
-    if (const uninstall::View view{core, app.uninstall_prompt}; uninstall::is_confirming(view, index)) {
+    if (const uninstall::View confirm{view.core, view.uninstall_prompt}; uninstall::is_confirming(confirm, index)) {
         ImGui::SetCursorPosX(x + detail_indent);
-        uninstall::draw_confirm(view, ctx, index, actions);
+        uninstall::draw_confirm(confirm, ctx, index, actions);
     }
 }
 
-void uninstall_area(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void uninstall_area(const View& view, const toolkit::Context& ctx, std::size_t index,
                     ui::Actions& actions)
 {
-    if (index >= app.apps.size() || !app.state.installed.contains(app.apps[index].app.id)) return;
-    const launcher::CoreView core = launcher::core_view(app);
-    const uninstall::View view{core, app.uninstall_prompt};
-    if (uninstall::is_confirming(view, index)) return; // the confirmation stands in its place
+    const launcher::CoreView& core = view.core;
+    if (index >= core.apps.size() || !core.state.installed.contains(core.apps[index].app.id)) return;
+    const uninstall::View controls{core, view.uninstall_prompt};
+    if (uninstall::is_confirming(controls, index)) return; // the confirmation stands in its place
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + detail_indent);
-    uninstall::draw_button(view, ctx, index, actions);
+    uninstall::draw_button(controls, ctx, index, actions);
 }
 
 } // namespace games

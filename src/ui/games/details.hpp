@@ -9,11 +9,8 @@
 #include <string_view>
 
 #include "ui/actions.hpp"
+#include "ui/games/view.hpp"
 #include "ui/toolkit/context.hpp"
-
-namespace launcher {
-class LauncherApp;
-}
 
 namespace games {
 
@@ -26,15 +23,15 @@ void detail_row(const toolkit::Context& ctx, std::string_view label, const std::
 
 // Every row of the block: Installed, Latest, Platforms, GitLab project, and for an app in
 // State.installed its location, size, folder buttons and uninstall controls.
-void detail_rows(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void detail_rows(const View& view, const toolkit::Context& ctx, std::size_t index,
                  const std::optional<std::string>& installed_version, ui::Actions& actions);
 
 // "Show in folder" and "Controller settings…" (this game's) for an app whose folder is there,
 // then the open uninstall confirmation.
-void folder_buttons(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void folder_buttons(const View& view, const toolkit::Context& ctx, std::size_t index,
                     const std::optional<std::string>& installed_version, ui::Actions& actions);
 // The "Uninstall" button, 138 in, for an app in State.installed.
-void uninstall_area(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void uninstall_area(const View& view, const toolkit::Context& ctx, std::size_t index,
                     ui::Actions& actions);
 
 } // namespace games

@@ -10,7 +10,10 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "main/social_action.hpp"
+#include "records/jobs.hpp"
+#include "social/hub/hub.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/state.hpp"
 #include "social/hub/views.hpp"
@@ -207,17 +210,18 @@ void skeleton(const toolkit::Context& ctx, float width)
 
 } // namespace
 
-void leaderboards_card(PageState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx,
+void leaderboards_card(PageState& own, const launcher::CoreView& core,
+                       const std::map<std::string, BoardView>& board_views, const toolkit::Context& ctx,
                        std::size_t index, ui::Actions& actions)
 {
-    const hub::Hub* hub = ui::social_hub(app);
-    if (!hub || index >= app.apps.size() || hub->status() != hub::ServerStatus::Reachable) return;
-    const launcher::LibraryEntry& entry = app.apps[index];
+    const hub::Hub* hub = ui::social_hub(core);
+    if (!hub || index >= core.apps.size() || hub->status() != hub::ServerStatus::Reachable) return;
+    const launcher::LibraryEntry& entry = core.apps[index];
     const std::string& id = entry.app.id;
     const auto boards = ui::take(actions, hub->boards(id));
     if (!boards || boards->empty()) return;
-    const auto chosen = app.board_views.find(id);
-    const games::BoardView selection = chosen == app.board_views.end() ? games::BoardView{} : chosen->second;
+    const auto chosen = board_views.find(id);
+    const games::BoardView selection = chosen == board_views.end() ? games::BoardView{} : chosen->second;
     const std::size_t current = current_board(*boards, selection.board);
     const social::BoardDef& board = (*boards)[current];
     const bool this_week = selection.period == hub::BoardPeriod::Current && board.weekly();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +15,6 @@
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
-class LauncherApp;
 struct CoreView;
 }
 namespace hub {
@@ -26,13 +26,15 @@ struct BoardDef;
 
 namespace games {
 
-void lobby_join_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+struct BoardView;
+
+void lobby_join_card(const launcher::CoreView& core, const toolkit::Context& ctx, std::size_t index,
                      ui::Actions& actions);
-void leaderboards_card(PageState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx,
+// `board_views`: app id → the card's choices (board, period, scope, a removal being confirmed).
+void leaderboards_card(PageState& own, const launcher::CoreView& core,
+                       const std::map<std::string, BoardView>& board_views, const toolkit::Context& ctx,
                        std::size_t index, ui::Actions& actions);
 void best_ranks(const launcher::CoreView& core, const hub::Hub& hub, std::int64_t user, const toolkit::Context& ctx,
-                ui::Actions& actions);
-void best_ranks(const launcher::LauncherApp& app, const hub::Hub& hub, std::int64_t user, const toolkit::Context& ctx,
                 ui::Actions& actions);
 
 // The header of the leaderboards card: picker, then the period (weekly boards) and scope controls.

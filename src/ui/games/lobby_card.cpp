@@ -6,7 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
+#include "social/hub/hub.hpp"
 #include "social/hub/hub.hpp"
 #include "ui/cover_card.hpp"
 #include "ui/friends/face/avatar.hpp"
@@ -29,17 +31,17 @@ namespace style = ui::style;
 
 ImU32 rgb(std::uint32_t c) { return IM_COL32((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, 255); }
 
-LobbyApp lobby_app(const launcher::LauncherApp& app, std::size_t index, bool dev_user)
+LobbyApp lobby_app(const launcher::CoreView& core, std::size_t index, bool dev_user)
 {
-    const launcher::LibraryEntry& entry = app.apps[index];
+    const launcher::LibraryEntry& entry = core.apps[index];
     LobbyApp facts;
     facts.name = entry.app.name;
-    facts.installed_version = ui::installed_version(app, index);
+    facts.installed_version = core.installed_version(index);
     const bool busy = entry.job.is<launcher::InstallJob::Checking>() || entry.job.is<launcher::InstallJob::Downloading>() ||
                       entry.job.is<launcher::InstallJob::Installing>() ||
                       entry.job.is<launcher::InstallJob::Uninstalling>();
-    if (busy) facts.busy_text = ui::app_status_line(app, index).text;
-    facts.needs_install = launcher::needs_install(app, entry);
+    if (busy) facts.busy_text = ui::app_status_line(core, index).text;
+    facts.needs_install = launcher::needs_install(core, entry);
     facts.dev_user = dev_user;
     return facts;
 }
@@ -53,16 +55,16 @@ void person_glyph(ImDrawList* list, ImVec2 centre)
 
 } // namespace
 
-void lobby_join_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void lobby_join_card(const launcher::CoreView& core, const toolkit::Context& ctx, std::size_t index,
                      ui::Actions& actions)
 {
-    const hub::Hub* hub = ui::social_hub(app);
-    if (!hub || index >= app.apps.size() || hub->status() != hub::ServerStatus::Reachable) return;
-    const std::string& id = app.apps[index].app.id;
+    const hub::Hub* hub = ui::social_hub(core);
+    if (!hub || index >= core.apps.size() || hub->status() != hub::ServerStatus::Reachable) return;
+    const std::string& id = core.apps[index].app.id;
     const auto lobbies = ui::take(actions, hub->lobbies(id));
     ctx.request_repaint_after(std::chrono::seconds(10));
     if (!lobbies || lobbies->empty()) return;
-    const LobbyApp facts = lobby_app(app, index, hub->has_dev_user());
+    const LobbyApp facts = lobby_app(core, index, hub->has_dev_user());
 
     ImGui::PushID("lobbies");
     ImGui::Dummy(ImVec2(0, 28 - ImGui::GetStyle().ItemSpacing.y));

@@ -8,7 +8,8 @@
 
 #include "ui/art/paint.hpp"
 #include "art/records.hpp"
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/games/action_button.hpp"
@@ -104,10 +105,10 @@ void settings_button(const toolkit::Context& ctx, ImDrawList* list, ui::Rect ban
 
 // The rating next to the title: label, share and count on a dark pill; left out when it would
 // come within 16 px of the banner's right edge.
-void rating_pill(const launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList* list, ui::Rect banner,
+void rating_pill(const launcher::CoreView& core, const toolkit::Context& ctx, ImDrawList* list, ui::Rect banner,
                  const launcher::LibraryEntry& entry, float title_right, float title_middle)
 {
-    const auto summary = reviews::summary_for(app, entry.app.id);
+    const auto summary = reviews::summary_for(core, entry.app.id);
     if (!summary || summary->total <= 0) return;
     const ratings::RatingLabel label = ratings::rating_label(summary->positive, summary->total);
     const std::int64_t share = std::clamp<std::int64_t>(summary->positive, 0, summary->total) * 100 / summary->total;
@@ -126,9 +127,9 @@ void rating_pill(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
                    ui::style::with_alpha(ui::style::white, 191));
 }
 
-void banner(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
+void banner(const launcher::CoreView& core, const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
 {
-    const launcher::LibraryEntry& entry = app.apps[index];
+    const launcher::LibraryEntry& entry = core.apps[index];
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.f);
     const ui::Rect rect{origin, ImVec2(origin.x + width, origin.y + banner_height)};
@@ -145,8 +146,8 @@ void banner(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::
                    ui::style::white);
     if (shows_staged_art(ctx, entry)) library::preview_badge(ctx, list, ImVec2(rect.max.x - 24, rect.min.y + 70));
     list->PopClipRect();
-    library::star_button(app, ctx, index, list, actions, title_anchor);
-    rating_pill(app, ctx, list, rect, entry, title_anchor.x + title.x, title_anchor.y - title.y / 2);
+    library::star_button(core, ctx, index, list, actions, title_anchor);
+    rating_pill(core, ctx, list, rect, entry, title_anchor.x + title.x, title_anchor.y - title.y / 2);
     if (ui::back_to_library_button(ctx, list, origin).clicked) actions.push_back(ui::UiAction::OpenApp{std::nullopt});
     if (entry.maintainer) settings_button(ctx, list, rect, entry, index, actions);
     ImGui::SetCursorScreenPos(origin);
@@ -183,12 +184,12 @@ void about(const toolkit::Context& ctx, const launcher::LibraryEntry& entry)
 
 } // namespace
 
-void app_page(PageState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void app_page(PageState& own, const View& view, const toolkit::Context& ctx, std::size_t index,
               const std::optional<std::string>& installed_version, bool update_available, ui::Actions& actions)
 {
-    if (index >= app.apps.size()) return;
+    if (index >= view.core.apps.size()) return;
     ImGui::PushID("app-page");
-    ImGui::PushID(app.apps[index].app.id.c_str());
+    ImGui::PushID(view.core.apps[index].app.id.c_str());
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     // The page's own background, which the banner's gradient fades into without a seam.
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::style::background);
@@ -196,46 +197,47 @@ void app_page(PageState& own, const launcher::LauncherApp& app, const toolkit::C
     ImGui::PopStyleColor();
     const ImVec2 top = ImGui::GetCursorScreenPos();
     const float width = std::max(ImGui::GetContentRegionAvail().x - body_inset, 200.f);
-    banner(app, ctx, index, actions);
+    banner(view.core, ctx, index, actions);
     // Exactly the gap under the banner: no item spacing on top of it.
     ImGui::SetCursorScreenPos(ImVec2(top.x + body_inset, top.y + banner_height + body_gap));
     ImGui::BeginChild("body", ImVec2(width, 0), ImGuiChildFlags_AutoResizeY,
                       ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
     ImGui::PopStyleVar();
-    app_page_body(own, app, ctx, index, installed_version, update_available, actions);
+    app_page_body(own, view, ctx, index, installed_version, update_available, actions);
     ImGui::EndChild();
     ImGui::EndChild();
     ImGui::PopID();
     ImGui::PopID();
 }
 
-void app_page_body(PageState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void app_page_body(PageState& own, const View& view, const toolkit::Context& ctx, std::size_t index,
                    const std::optional<std::string>& installed_version, bool update_available,
                    ui::Actions& actions)
 {
-    if (index >= app.apps.size()) return;
-    const launcher::LibraryEntry& entry = app.apps[index];
-    app_action_button(app, ctx, index, installed_version, update_available, actions);
-    rollback::draw_pinned_banner(launcher::core_view(app), ctx, index, installed_version, actions);
+    const launcher::CoreView& core = view.core;
+    if (index >= core.apps.size()) return;
+    const launcher::LibraryEntry& entry = core.apps[index];
+    app_action_button(core, view.social, ctx, index, actions);
+    rollback::draw_pinned_banner(core, ctx, index, installed_version, actions);
     space(28);
     if (const auto* failed = std::get_if<launcher::InstallJob::Failed>(&entry.job.state)) {
-        problem_card(ctx, failed->message, entry, app, actions);
+        problem_card(ctx, failed->message, entry, view.server_info, actions);
         space(20);
     }
     if (update_available && installed_version && entry.newest)
-        changes_panel(app, ctx, entry, *installed_version, entry.newest->version, actions);
+        changes_panel(core, view.changelog, ctx, entry, *installed_version, entry.newest->version, actions);
     about(ctx, entry);
-    patch_notes::draw_section({launcher::core_view(app), app.patch_notes}, ctx, index, actions);
+    patch_notes::draw_section({core, view.patch_notes}, ctx, index, actions);
     // Lobbies, leaderboards and reviews come from the social hub; without one the page has none.
-    lobby_join_card(app, ctx, index, actions);
-    ui::lan_lobbies(launcher::core_view(app), ctx, index, actions);
-    leaderboards_card(own, app, ctx, index, actions);
-    achievements::draw_game_section(launcher::core_view(app), ctx, index, actions);
-    reviews::draw_section(own.reviews, launcher::core_view(app), ctx, index, actions);
+    lobby_join_card(core, ctx, index, actions);
+    ui::lan_lobbies(core, ctx, index, actions);
+    leaderboards_card(own, core, view.board_views, ctx, index, actions);
+    achievements::draw_game_section(view.social, ctx, index, actions);
+    reviews::draw_section(own.reviews, view.social, ctx, index, actions);
     space(28);
     ImGui::Separator();
     space(10);
-    detail_rows(app, ctx, index, installed_version, actions);
+    detail_rows(view, ctx, index, installed_version, actions);
     space(84);
 }
 

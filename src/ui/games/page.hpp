@@ -10,22 +10,19 @@
 
 #include "ui/actions.hpp"
 #include "ui/games/page_state.hpp"
+#include "ui/games/view.hpp"
 #include "ui/toolkit/context.hpp"
-
-namespace launcher {
-class LauncherApp;
-}
 
 namespace games {
 
 inline constexpr float banner_height = 360;
 
 // The whole page in the current window: banner, then the body inset 40.
-void app_page(PageState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void app_page(PageState& own, const View& view, const toolkit::Context& ctx, std::size_t index,
               const std::optional<std::string>& installed_version, bool update_available, ui::Actions& actions);
 
 // The body's sections, in order, at the cursor.
-void app_page_body(PageState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void app_page_body(PageState& own, const View& view, const toolkit::Context& ctx, std::size_t index,
                    const std::optional<std::string>& installed_version, bool update_available,
                    ui::Actions& actions);
 

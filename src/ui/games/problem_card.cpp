@@ -5,7 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/server_info_slot.hpp"
+#include "records/jobs.hpp"
 #include "platform/platform.hpp"
 #include "ui/failure_text.hpp"
 #include "ui/help/help.hpp"
@@ -45,7 +46,7 @@ bool linux_only_elsewhere(const std::vector<gitlab::Build>& builds)
 } // namespace
 
 void problem_card(const toolkit::Context& ctx, std::string_view message, const launcher::LibraryEntry& entry,
-                  const launcher::LauncherApp& app, ui::Actions& actions)
+                  const launcher::ServerInfo& server_info, ui::Actions& actions)
 {
     constexpr float margin = 14;
     ImDrawList* list = ImGui::GetWindowDrawList();
@@ -59,7 +60,7 @@ void problem_card(const toolkit::Context& ctx, std::string_view message, const l
     ui::failure_label(ctx, message, {toolkit::proportional, 14}, ui::style::danger);
     ImGui::PopTextWrapPos();
     ImGui::Dummy(ImVec2(0, 6 - ImGui::GetStyle().ItemSpacing.y));
-    help::contact_support_button(app.server_info, ctx, fmt::format("Problem with {}", entry.app.name), std::string(message),
+    help::contact_support_button(server_info, ctx, fmt::format("Problem with {}", entry.app.name), std::string(message),
                                  actions);
     ImGui::EndGroup();
     const ImVec2 end(start.x + width, ImGui::GetItemRectMax().y + margin);

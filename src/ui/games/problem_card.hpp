@@ -10,9 +10,9 @@
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
-class LauncherApp;
 struct LibraryEntry;
-}
+struct ServerInfo;
+} // namespace launcher
 
 namespace games {
 
@@ -20,7 +20,7 @@ namespace games {
 // sentence in red, the error's own words when hovered, and "Contact support" with a mail that
 // carries those words.
 void problem_card(const toolkit::Context& ctx, std::string_view message, const launcher::LibraryEntry& entry,
-                  const launcher::LauncherApp& app, ui::Actions& actions);
+                  const launcher::ServerInfo& server_info, ui::Actions& actions);
 
 // "There are builds for macOS and Windows." from the operating systems that have builds (macOS,
 // Windows, Linux order). Linux builds that are all for other CPUs than this machine's are named

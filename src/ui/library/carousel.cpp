@@ -12,7 +12,9 @@
 #include <imgui_internal.h>
 
 #include "discover/ratings.hpp"
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
+#include "ui/library/view.hpp"
 #include "ui/art/paint.hpp"
 #include "ui/art_cache.hpp"
 #include "playtime/playtime.hpp"
@@ -165,20 +167,20 @@ toolkit::Rect shifted(toolkit::Rect r, float dx)
 
 // ---- Slides and calls to action -----------------------------------------------------------
 
-std::vector<Slide> slides(const launcher::LauncherApp& app, std::int64_t now)
+std::vector<Slide> slides(const launcher::CoreView& core, std::int64_t now)
 {
     std::vector<std::vector<gitlab::Build>> builds;
-    builds.reserve(app.apps.size());
-    for (const auto& entry : app.apps) builds.push_back(entry.builds);
+    builds.reserve(core.apps.size());
+    for (const auto& entry : core.apps) builds.push_back(entry.builds);
     auto summaries = discover::build_summaries(builds);
     std::vector<Slide> out;
     for (auto& [index, badge] : discover::new_and_updated(summaries, now)) out.push_back({index, std::move(badge)});
     return out;
 }
 
-CallToAction slide_action(const launcher::LauncherApp& app, std::size_t index)
+CallToAction slide_action(const launcher::CoreView& core, std::size_t index)
 {
-    launcher::AppFacts facts = launcher::app_facts(app, index);
+    launcher::AppFacts facts = launcher::app_facts(core, index);
     // A stop under way counts only while the game still runs.
     if (!facts.running) facts.stopping = false;
     const launcher::AppActionState now = launcher::app_action_state(facts);
@@ -254,11 +256,11 @@ std::vector<std::string> text_section(const toolkit::Context& ctx, std::string_v
 
 // ---- Painting one slide -------------------------------------------------------------------
 
-void draw_slide(const launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect rect,
+void draw_slide(const launcher::CoreView& core, const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect rect,
                 const Slide& slide, ButtonLook look, bool several, ImVec2 parallax)
 {
-    if (slide.app >= app.apps.size()) return;
-    const auto& entry = app.apps[slide.app];
+    if (slide.app >= core.apps.size()) return;
+    const auto& entry = core.apps[slide.app];
     const float inset = text_inset(several);
     const float left = rect.min.x + inset;
     const float width = text_width(rect, several);
@@ -336,7 +338,7 @@ void draw_slide(const launcher::LauncherApp& app, const toolkit::Context& ctx, I
         toolkit::Rect pill{ImVec2(left, title_top - 8 - size.y - 8), ImVec2(left + size.x + 16, title_top - 8)};
         list->AddRectFilled(pill.min, pill.max, badge_fill(slide.badge), 5);
         ui::paint_text(ctx, list, ImVec2(pill.min.x + 8, pill.min.y + 4), badge, font, ui::style::white);
-        if (auto rating = ratings::review_summary_label(app, entry.app.id)) {
+        if (auto rating = ratings::review_summary_label(core, entry.app.id)) {
             toolkit::FontId rating_font = ui::semibold_font(13);
             ImVec2 rs = ui::text_size(ctx, rating->text, rating_font);
             std::uint32_t c = rating->colour;
@@ -346,7 +348,7 @@ void draw_slide(const launcher::LauncherApp& app, const toolkit::Context& ctx, I
     }
 
     // Buttons.
-    CallToAction cta = slide_action(app, slide.app);
+    CallToAction cta = slide_action(core, slide.app);
     auto [cta_text, cta_rect] = button_rect(ctx, cta.text, left, buttons_top);
     toolkit::FontId button_font = ui::semibold_font(14.5f);
     list->AddRectFilled(cta_rect.min, cta_rect.max, look.cta_hovered ? hover_mix(cta.fill) : cta.fill, 8);
@@ -371,13 +373,15 @@ void draw_slide(const launcher::LauncherApp& app, const toolkit::Context& ctx, I
 
 // ---- The frame ----------------------------------------------------------------------------
 
-bool draw(State& state, const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+bool draw(State& state, const library::View& view, const toolkit::Context& ctx, ui::Actions& actions)
 {
+    const launcher::CoreView& core = view.core;
     // Every app's builds are looked through when the catalogue, the state or the minute changes,
     // not on every frame.
     const std::int64_t unix_now = playtime::now_secs();
-    if (library::ListKey key = library::list_key(app, unix_now); !state.slides_key || !(*state.slides_key == key)) {
-        state.slides = slides(app, unix_now);
+    if (library::ListKey key = library::list_key(core, view.search, view.filters, unix_now);
+        !state.slides_key || !(*state.slides_key == key)) {
+        state.slides = slides(core, unix_now);
         state.slides_key = std::move(key);
     }
     const std::vector<Slide>& list_of_slides = state.slides;
@@ -445,7 +449,7 @@ bool draw(State& state, const launcher::LauncherApp& app, const toolkit::Context
 
     const Slide& shown = list_of_slides[c];
     const float left = rect.min.x + text_inset(several);
-    CallToAction cta = slide_action(app, shown.app);
+    CallToAction cta = slide_action(core, shown.app);
     toolkit::Rect cta_rect = button_rect(ctx, cta.text, left, rect.max.y - 68).second;
     ButtonLook look;
     ImGuiID cta_id = child_id("cta", static_cast<int>(shown.app));
@@ -468,9 +472,9 @@ bool draw(State& state, const launcher::LauncherApp& app, const toolkit::Context
     } else if (animating) {
         // A click while the slides move could meet either one: it does nothing.
     } else if (cta_clicked) {
-        actions.push_back(cta.action ? *cta.action : ui::UiAction::OpenApp{app.apps[shown.app].app.id});
+        actions.push_back(cta.action ? *cta.action : ui::UiAction::OpenApp{core.apps[shown.app].app.id});
     } else if (more_clicked || area_clicked) {
-        actions.push_back(ui::UiAction::OpenApp{app.apps[shown.app].app.id});
+        actions.push_back(ui::UiAction::OpenApp{core.apps[shown.app].app.id});
     }
 
     // Paint.
@@ -482,9 +486,9 @@ bool draw(State& state, const launcher::LauncherApp& app, const toolkit::Context
     const std::size_t current = state.current % n;
     if (e < 1) {
         float offset = static_cast<float>(e) * state.direction * width;
-        draw_slide(app, ctx, draw_list, shifted(rect, -offset), list_of_slides[state.previous % n], {}, several,
+        draw_slide(core, ctx, draw_list, shifted(rect, -offset), list_of_slides[state.previous % n], {}, several,
                    ImVec2(0, 0));
-        draw_slide(app, ctx, draw_list, shifted(rect, state.direction * width - offset), list_of_slides[current], {},
+        draw_slide(core, ctx, draw_list, shifted(rect, state.direction * width - offset), list_of_slides[current], {},
                    several, ImVec2(0, 0));
         // The next frame as soon as the loop's frame cap lets it. A deadline, not a wake-up
         // event: an event counts as input, after which the loop goes on drawing until two frames
@@ -492,7 +496,7 @@ bool draw(State& state, const launcher::LauncherApp& app, const toolkit::Context
         ctx.request_repaint_after(toolkit::Context::Clock::duration::zero());
     } else {
         ButtonLook live = current == c ? look : ButtonLook{};
-        draw_slide(app, ctx, draw_list, rect, list_of_slides[current], live, several,
+        draw_slide(core, ctx, draw_list, rect, list_of_slides[current], live, several,
                    ui::banner_pointer_offset(ctx, rect));
     }
     paint_corner_fans(draw_list, rect);

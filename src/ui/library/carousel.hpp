@@ -22,7 +22,10 @@
 #include "ui/toolkit/rect.hpp"
 
 namespace launcher {
-class LauncherApp;
+struct CoreView;
+}
+namespace library {
+struct View;
 }
 
 namespace carousel {
@@ -32,21 +35,21 @@ inline constexpr double transition_seconds = 0.45;
 inline constexpr double max_frame_gap = 0.25;
 
 // The slides for this moment (`now`: Unix seconds).
-std::vector<Slide> slides(const launcher::LauncherApp& app, std::int64_t now);
+std::vector<Slide> slides(const launcher::CoreView& core, std::int64_t now);
 
 struct CallToAction {
     std::string text;
     ImU32 fill = 0;
     std::optional<ui::UiAction> action; // none: "View", which opens the app page
 };
-CallToAction slide_action(const launcher::LauncherApp& app, std::size_t index);
+CallToAction slide_action(const launcher::CoreView& core, std::size_t index);
 
 // 4q³ in the first half, 1 − (2 − 2q)³ / 2 in the second.
 double eased(double q);
 
 // Draws the carousel at the cursor, moving `own` on; false, drawing nothing, when there are no
 // slides.
-bool draw(State& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+bool draw(State& own, const library::View& view, const toolkit::Context& ctx, ui::Actions& actions);
 
 // What the slide's buttons look like this frame.
 struct ButtonLook {
@@ -55,7 +58,7 @@ struct ButtonLook {
 };
 
 // Paints one slide into `rect`; `parallax` is the banner pointer offset (0, 0 while sliding).
-void draw_slide(const launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect rect,
+void draw_slide(const launcher::CoreView& core, const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect rect,
                 const Slide& slide, ButtonLook look, bool several, ImVec2 parallax);
 
 // The rectangle of a call-to-action sized button at (left, top) and its text's size.

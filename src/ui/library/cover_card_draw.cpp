@@ -150,9 +150,10 @@ void paint_depth_cover(ImDrawList* list, const CardTilt& tilt, const toolkit::Te
 
 // ---- The card -----------------------------------------------------------------------------
 
-CardResult library_cover_card(const launcher::CoreView& core, const patchnotes::PatchNotes& patch_notes,
-                              const toolkit::Context& ctx, std::size_t index, std::optional<bool> favorite)
+CardResult library_cover_card(const CardView& view, const toolkit::Context& ctx, std::size_t index,
+                              std::optional<bool> favorite)
 {
+    const launcher::CoreView& core = view.core;
     const launcher::LibraryEntry& entry = core.apps[index];
     const std::string& id = entry.app.id;
     CardResult result;
@@ -222,7 +223,7 @@ CardResult library_cover_card(const launcher::CoreView& core, const patchnotes::
         ImVec2 at = project(tilt, ImVec2(tilt.rect.min.x + 10, tilt.rect.min.y + 10), 0);
         Rect badge = card_caption(ctx, list, at, "UPDATE", style::accent);
         // The notes follow the whole card.
-        patch_notes::show_hover_notes({core, patch_notes}, ctx, entry, r, tilt.rect,
+        patch_notes::show_hover_notes({core, view.patch_notes}, ctx, entry, r, tilt.rect,
                                       result.requests);
         if (core.unseen_updates.contains(id))
             card_caption(ctx, list, ImVec2(badge.max.x + 6, badge.min.y), "NEW", style::success);
@@ -291,18 +292,12 @@ CardResult library_cover_card(const launcher::CoreView& core, const patchnotes::
 
 // ---- Interaction --------------------------------------------------------------------------
 
-CardResult library_cover_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
-                              std::optional<bool> favorite)
-{
-    return library_cover_card(launcher::core_view(app), app.patch_notes, ctx, index, favorite);
-}
-
-void cover_card_with_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void cover_card_with_menu(const CardView& view, const toolkit::Context& ctx, std::size_t index,
                           Actions& actions)
 {
-    const std::string& id = app.apps[index].app.id;
-    bool starred = app.state.favorites.contains(id);
-    CardResult card = library_cover_card(app, ctx, index, starred);
+    const std::string& id = view.core.apps[index].app.id;
+    bool starred = view.core.state.favorites.contains(id);
+    CardResult card = library_cover_card(view, ctx, index, starred);
     for (UiAction& request : card.requests) actions.push_back(std::move(request));
     ImVec2 pointer = ImGui::GetIO().MousePos;
     bool on_star = card.star_shown && ImGui::IsMousePosValid(&pointer) && card.star_rect.contains(pointer);

@@ -44,16 +44,19 @@ struct CardResult {
 // A badge of the text ("bold" 10.5 px, white) on a rounded fill; returns its rectangle.
 Rect card_caption(const toolkit::Context& ctx, ImDrawList* list, ImVec2 top_left, std::string_view text, ImU32 fill);
 
-// The card of the app at `index` (a valid index) at the cursor, its UPDATE badge's notes from
-// `patch_notes`. `favorite` absent: no star and the name painted whole; present: whether the app
-// is starred.
-CardResult library_cover_card(const launcher::CoreView& core, const patchnotes::PatchNotes& patch_notes,
-                              const toolkit::Context& ctx, std::size_t index, std::optional<bool> favorite);
-CardResult library_cover_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+// What a card reads: the core, and the patch notes its UPDATE badge shows on hover.
+struct CardView {
+    const launcher::CoreView& core;
+    const patchnotes::PatchNotes& patch_notes;
+};
+
+// The card of the app at `index` (a valid index) at the cursor. `favorite` absent: no star and
+// the name painted whole; present: whether the app is starred.
+CardResult library_cover_card(const CardView& view, const toolkit::Context& ctx, std::size_t index,
                               std::optional<bool> favorite);
 
 // The card with its clicks (open, star) and its context menu turned into actions.
-void cover_card_with_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+void cover_card_with_menu(const CardView& view, const toolkit::Context& ctx, std::size_t index,
                           Actions& actions);
 
 } // namespace ui

@@ -5,7 +5,9 @@
 
 #include <imgui_internal.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
+#include "records/state.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
@@ -37,14 +39,14 @@ void paint_star(ImDrawList* list, bool filled, ImU32 colour, ImVec2 centre, floa
                       filled ? 1.0f : 1.4f);
 }
 
-void star_button(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ImDrawList* list,
+void star_button(const launcher::CoreView& core, const toolkit::Context& ctx, std::size_t index, ImDrawList* list,
                  ui::Actions& actions, ImVec2 title_anchor)
 {
-    if (index >= app.apps.size()) return;
-    const std::string& id = app.apps[index].app.id;
-    bool starred = app.state.favorites.contains(id);
+    if (index >= core.apps.size()) return;
+    const std::string& id = core.apps[index].app.id;
+    bool starred = core.state.favorites.contains(id);
     toolkit::FontId title_font = ui::bold_font(46);
-    ImVec2 title = ui::text_size(ctx, app.apps[index].app.name, title_font);
+    ImVec2 title = ui::text_size(ctx, core.apps[index].app.name, title_font);
     ImVec2 centre(title_anchor.x + title.x + 32, title_anchor.y - title.y / 2 + 3);
 
     ImGui::PushID("star");

@@ -13,7 +13,7 @@
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
-class LauncherApp;
+struct CoreView;
 }
 
 namespace library {
@@ -25,7 +25,7 @@ void paint_star(ImDrawList* list, bool filled, ImU32 colour, ImVec2 centre, floa
 
 // The 36 × 36 toggle 32 px right of the title drawn at `title_anchor` (its left end, bottom)
 // in the 46 px bold family.
-void star_button(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, ImDrawList* list,
+void star_button(const launcher::CoreView& core, const toolkit::Context& ctx, std::size_t index, ImDrawList* list,
                  ui::Actions& actions, ImVec2 title_anchor);
 
 // Menu entries, to be called inside the context popup of a cover card or a starred entry.

@@ -9,7 +9,9 @@
 
 #include <imgui.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
+#include "records/state.hpp"
 #include "playtime/playtime.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
@@ -72,37 +74,39 @@ void invitation_card(const toolkit::Context& ctx, ui::Actions& actions)
 
 } // namespace
 
-std::vector<std::size_t> ids_to_indices(const std::vector<std::string>& ids, const launcher::LauncherApp& app)
+std::vector<std::size_t> ids_to_indices(const std::vector<std::string>& ids, const launcher::CoreView& core,
+                                        const std::string& search)
 {
     std::vector<std::size_t> out;
     for (const std::string& id : ids) {
-        auto index = std::find_if(app.apps.begin(), app.apps.end(), [&](const auto& e) { return e.app.id == id; });
-        if (index == app.apps.end() || !ui::matches_search(*index, app.search)) continue;
-        out.push_back(static_cast<std::size_t>(index - app.apps.begin()));
+        auto index = std::find_if(core.apps.begin(), core.apps.end(), [&](const auto& e) { return e.app.id == id; });
+        if (index == core.apps.end() || !ui::matches_search(*index, search)) continue;
+        out.push_back(static_cast<std::size_t>(index - core.apps.begin()));
     }
     return out;
 }
 
-void recently_played_list(PagesState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx,
+void recently_played_list(PagesState& own, const View& view, const toolkit::Context& ctx,
                           ui::Actions& actions)
 {
+    const launcher::CoreView& core = view.core;
     // The played lists are made again when what they read changes (or the minute turns: an app
     // moves from recent to earlier with time), not every frame.
     SectionsCache& cache = own.home;
     const std::int64_t now = playtime::now_secs();
     bool played = false;
-    if (refresh_sections(cache, list_key(app, now), app, [&] {
-            auto [recent, earlier] = playtime::recently_played(app.state, now);
+    if (refresh_sections(cache, list_key(core, view.search, view.filters, now), core, [&] {
+            auto [recent, earlier] = playtime::recently_played(core.state, now);
             played = !recent.empty();
             std::vector<AppSection> made;
-            if (auto indices = ids_to_indices(recent, app); !indices.empty())
+            if (auto indices = ids_to_indices(recent, core, view.search); !indices.empty())
                 made.push_back({"Recently Played", std::move(indices)});
-            if (auto indices = ids_to_indices(earlier, app); !indices.empty())
+            if (auto indices = ids_to_indices(earlier, core, view.search); !indices.empty())
                 made.push_back({"Previously Played", std::move(indices)});
             return made;
         }))
         cache.played_before = played;
-    request_summaries(app, cache.ids, ctx, actions);
+    request_summaries(core, cache.ids, ctx, actions);
     const bool played_before = cache.played_before;
     const std::vector<AppSection>& list = cache.sections;
 
@@ -117,7 +121,7 @@ void recently_played_list(PagesState& own, const launcher::LauncherApp& app, con
     // after what stands in for the sections).
     auto draw_list = [&](bool inline_panel) {
         if (!list.empty()) {
-            draw_sections(app, ctx, list, inline_panel, actions, &cache.rating_lines);
+            draw_sections(view, ctx, list, inline_panel, actions, &cache.rating_lines);
             return;
         }
         if (played_before) {
@@ -127,9 +131,9 @@ void recently_played_list(PagesState& own, const launcher::LauncherApp& app, con
             invitation_card(ctx, actions);
         }
         ImGui::Dummy(ImVec2(0, 30));
-        if (inline_panel) feed::draw_friends_activity(launcher::core_view(app), false, ctx, actions);
+        if (inline_panel) feed::draw_friends_activity(view.social, false, ctx, actions);
     };
-    const bool activity = app.search.empty() && feed::activity_available(launcher::core_view(app));
+    const bool activity = view.search.empty() && feed::activity_available(view.social);
     const float width = ImGui::GetContentRegionAvail().x;
     if (!activity) {
         draw_list(false);
@@ -149,7 +153,7 @@ void recently_played_list(PagesState& own, const launcher::LauncherApp& app, con
             draw_list(false);
             ImGui::TableNextColumn();
             ImGui::TableNextColumn();
-            feed::draw_friends_activity(launcher::core_view(app), true, ctx, actions);
+            feed::draw_friends_activity(view.social, true, ctx, actions);
             ImGui::EndTable();
         }
         ImGui::PopStyleVar();

@@ -10,19 +10,21 @@
 
 #include "ui/actions.hpp"
 #include "ui/library/pages_state.hpp"
+#include "ui/library/view.hpp"
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
-class LauncherApp;
+struct CoreView;
 }
 
 namespace library {
 
 // The ids' apps in the list's order, skipping ids without an app and apps the search hides.
-std::vector<std::size_t> ids_to_indices(const std::vector<std::string>& ids, const launcher::LauncherApp& app);
+std::vector<std::size_t> ids_to_indices(const std::vector<std::string>& ids, const launcher::CoreView& core,
+                                        const std::string& search);
 
 // The page; `own` keeps the played lists it made.
-void recently_played_list(PagesState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx,
+void recently_played_list(PagesState& own, const View& view, const toolkit::Context& ctx,
                           ui::Actions& actions);
 
 } // namespace library

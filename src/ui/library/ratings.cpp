@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
 #include "social/hub/hub.hpp"
 #include "social/reviews.hpp"
 #include "ui/kit.hpp"
@@ -32,11 +32,6 @@ ImU32 to_imgui(std::uint32_t rgba)
     return IM_COL32((rgba >> 24) & 0xFF, (rgba >> 16) & 0xFF, (rgba >> 8) & 0xFF, rgba & 0xFF);
 }
 
-std::optional<RatingLabel> summary_label(const launcher::LauncherApp& app, const std::string& id)
-{
-    return summary_label(launcher::core_view(app), id);
-}
-
 std::optional<RatingLabel> summary_label(const launcher::CoreView& core, const std::string& id)
 {
     const hub::Hub* hub = ui::social_hub(core);
@@ -61,9 +56,9 @@ void summary_line(const toolkit::Context& ctx, ImDrawList* list, std::string_vie
     ui::paint_text(ctx, list, ImVec2(x + used, y), rest, count_font, ui::style::text_dim);
 }
 
-std::optional<RatingLabel> review_summary_label(const launcher::LauncherApp& app, const std::string& id)
+std::optional<RatingLabel> review_summary_label(const launcher::CoreView& core, const std::string& id)
 {
-    const hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(core);
     if (!hub || !counts(hub->status())) return std::nullopt;
     return carousel_label(to_counts(hub->review_summary(id)));
 }
@@ -72,9 +67,9 @@ std::optional<RatingLabel> review_summary_label(const launcher::LauncherApp& app
 
 namespace reviews {
 
-std::optional<social::ReviewSummary> summary_for(const launcher::LauncherApp& app, const std::string& id)
+std::optional<social::ReviewSummary> summary_for(const launcher::CoreView& core, const std::string& id)
 {
-    const hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(core);
     if (!hub) return std::nullopt;
     const hub::ServerStatus status = hub->status();
     if (status != hub::ServerStatus::Reachable && status != hub::ServerStatus::Unreachable) return std::nullopt;
@@ -85,19 +80,19 @@ std::optional<social::ReviewSummary> summary_for(const launcher::LauncherApp& ap
 
 namespace library {
 
-void request_summaries(const launcher::LauncherApp& app, const std::vector<std::string>& ids,
+void request_summaries(const launcher::CoreView& core, const std::vector<std::string>& ids,
                        const toolkit::Context& ctx, ui::Actions& actions)
 {
-    const hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(core);
     if (!hub || !hub->is_active()) return;
     ui::want(actions, hub->review_summaries_wanted(ids));
     ctx.request_repaint_after(std::chrono::seconds(300));
 }
 
-discover::SocialFigures social_figures(const launcher::LauncherApp& app, const std::string& id)
+discover::SocialFigures social_figures(const launcher::CoreView& core, const std::string& id)
 {
     discover::SocialFigures figures;
-    const hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(core);
     if (!hub || !hub->is_active()) return figures;
     if (auto played = hub->played(id)) figures.played = played->playtime_secs;
     if (auto summary = hub->review_summary(id)) figures.reviews = discover::ReviewCounts{summary->positive, summary->total};

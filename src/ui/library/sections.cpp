@@ -6,7 +6,9 @@
 
 #include <imgui.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
+#include "records/state.hpp"
 #include "ui/feed/panel.hpp"
 #include "social/hub/hub.hpp"
 #include "ui/kit.hpp"
@@ -16,24 +18,25 @@
 
 namespace library {
 
-AppListState app_state(const launcher::LauncherApp& app, const launcher::LibraryEntry& entry)
+AppListState app_state(const launcher::CoreView& core, const launcher::LibraryEntry& entry)
 {
     AppListState s;
     for (platform::Os os : {platform::Os::MacOs, platform::Os::Windows, platform::Os::Linux})
         if (std::any_of(entry.builds.begin(), entry.builds.end(), [os](const gitlab::Build& b) { return b.os == os; }))
             s.platforms.push_back(os);
-    if (auto index = app.index_of(entry.app.id)) s.installed = ui::installed_version(app, *index).has_value();
-    s.update_available = app.state.update_available(entry.app.id, entry.newest);
+    if (auto index = core.index_of(entry.app.id)) s.installed = core.installed_version(*index).has_value();
+    s.update_available = core.state.update_available(entry.app.id, entry.newest);
     s.kind = entry.app.kind();
     return s;
 }
 
-bool passes_store_filters(const launcher::LauncherApp& app, const StoreFilters& filters, std::size_t index)
+bool passes_store_filters(const launcher::CoreView& core, const std::string& search, const StoreFilters& filters,
+                          std::size_t index)
 {
-    if (index >= app.apps.size()) return false;
-    const launcher::LibraryEntry& entry = app.apps[index];
-    if (!ui::matches_search(entry, app.search)) return false;
-    AppListState s = app_state(app, entry);
+    if (index >= core.apps.size()) return false;
+    const launcher::LibraryEntry& entry = core.apps[index];
+    if (!ui::matches_search(entry, search)) return false;
+    AppListState s = app_state(core, entry);
     if (filters.show == ShowFilter::Installed && !s.installed) return false;
     if (filters.show == ShowFilter::Updates && !s.update_available) return false;
     if (!filters.platforms.empty() &&
@@ -46,22 +49,22 @@ bool passes_store_filters(const launcher::LauncherApp& app, const StoreFilters& 
     return true;
 }
 
-std::vector<std::size_t> apps_in_category(const launcher::LauncherApp& app, const std::vector<std::size_t>& indices,
+std::vector<std::size_t> apps_in_category(const launcher::CoreView& core, const std::vector<std::size_t>& indices,
                                           AppKind kind)
 {
     std::vector<std::size_t> out;
     for (std::size_t i : indices)
-        if (i < app.apps.size() && app.apps[i].app.kind() == kind) out.push_back(i);
+        if (i < core.apps.size() && core.apps[i].app.kind() == kind) out.push_back(i);
     return out;
 }
 
-std::vector<AppSection> sections_where(const launcher::LauncherApp& app,
+std::vector<AppSection> sections_where(const launcher::CoreView& core,
                                        const std::function<bool(std::size_t)>& keep)
 {
     std::vector<std::size_t> kept;
-    for (std::size_t i = 0; i < app.apps.size(); ++i)
+    for (std::size_t i = 0; i < core.apps.size(); ++i)
         if (keep(i)) kept.push_back(i);
-    bool any_category = std::any_of(app.apps.begin(), app.apps.end(), [](const launcher::LibraryEntry& e) {
+    bool any_category = std::any_of(core.apps.begin(), core.apps.end(), [](const launcher::LibraryEntry& e) {
         return e.app.kind() != AppKind::Uncategorized;
     });
     if (!any_category) return {AppSection{all_apps_title, std::move(kept)}};
@@ -73,15 +76,16 @@ std::vector<AppSection> sections_where(const launcher::LauncherApp& app,
                                 {AppKind::Uncategorized, "Other"}};
     std::vector<AppSection> out;
     for (const Titled& t : order) {
-        std::vector<std::size_t> in = apps_in_category(app, kept, t.kind);
+        std::vector<std::size_t> in = apps_in_category(core, kept, t.kind);
         if (!in.empty()) out.push_back(AppSection{t.title, std::move(in)});
     }
     return out;
 }
 
-std::vector<AppSection> sections(const launcher::LauncherApp& app, const StoreFilters& filters)
+std::vector<AppSection> sections(const launcher::CoreView& core, const std::string& search,
+                                 const StoreFilters& filters)
 {
-    return sections_where(app, [&](std::size_t i) { return passes_store_filters(app, filters, i); });
+    return sections_where(core, [&](std::size_t i) { return passes_store_filters(core, search, filters, i); });
 }
 
 bool shows_headings(const std::vector<AppSection>& sections)
@@ -89,39 +93,40 @@ bool shows_headings(const std::vector<AppSection>& sections)
     return sections.size() > 1 || (sections.size() == 1 && sections.front().title != all_apps_title);
 }
 
-ListKey list_key(const launcher::LauncherApp& app, std::int64_t now_secs)
+ListKey list_key(const launcher::CoreView& core, const std::string& search, const StoreFilters& filters,
+                 std::int64_t now_secs)
 {
     ListKey key;
-    key.generation = app.generation;
-    if (const hub::Hub* hub = ui::social_hub(app)) {
+    key.generation = core.generation;
+    if (const hub::Hub* hub = ui::social_hub(core)) {
         key.hub = static_cast<int>(hub->status());
         key.hub_active = hub->is_active();
         key.review_changes = hub->review_changes();
     }
-    key.apps = app.apps.data();
-    key.app_count = app.apps.size();
-    key.installed = app.state.installed.size();
-    key.missing = app.missing_programs.size();
-    key.played = app.state.playtime.size();
-    key.favorites = app.state.favorites.size();
-    key.search = app.search;
-    key.filters = app.filters;
-    key.sort = static_cast<std::uint8_t>(app.state.store_sort);
+    key.apps = core.apps.data();
+    key.app_count = core.apps.size();
+    key.installed = core.state.installed.size();
+    key.missing = core.missing_programs.size();
+    key.played = core.state.playtime.size();
+    key.favorites = core.state.favorites.size();
+    key.search = search;
+    key.filters = filters;
+    key.sort = static_cast<std::uint8_t>(core.state.store_sort);
     key.minute = now_secs / 60;
     return key;
 }
 
-bool refresh_sections(SectionsCache& cache, const ListKey& key, const launcher::LauncherApp& app,
+bool refresh_sections(SectionsCache& cache, const ListKey& key, const launcher::CoreView& core,
                       const std::function<std::vector<AppSection>()>& make)
 {
     if (cache.key && *cache.key == key) return false;
     cache.sections = make();
-    cache.rating_lines.assign(app.apps.size(), false);
+    cache.rating_lines.assign(core.apps.size(), false);
     cache.ids.clear();
-    cache.ids.reserve(app.apps.size());
-    for (std::size_t i = 0; i < app.apps.size(); ++i) {
-        cache.rating_lines[i] = ratings::summary_label(app, app.apps[i].app.id).has_value();
-        cache.ids.push_back(app.apps[i].app.id);
+    cache.ids.reserve(core.apps.size());
+    for (std::size_t i = 0; i < core.apps.size(); ++i) {
+        cache.rating_lines[i] = ratings::summary_label(core, core.apps[i].app.id).has_value();
+        cache.ids.push_back(core.apps[i].app.id);
     }
     std::sort(cache.ids.begin(), cache.ids.end());
     cache.ids.erase(std::unique(cache.ids.begin(), cache.ids.end()), cache.ids.end());
@@ -129,17 +134,18 @@ bool refresh_sections(SectionsCache& cache, const ListKey& key, const launcher::
     return true;
 }
 
-void draw_sections(const launcher::LauncherApp& app, const toolkit::Context& ctx,
+void draw_sections(const View& view, const toolkit::Context& ctx,
                    const std::vector<AppSection>& sections, bool with_friends_activity, ui::Actions& actions,
                    const std::vector<bool>* rating_lines)
 {
+    const launcher::CoreView& core = view.core;
     constexpr float gap_x = 22;
     constexpr float gap_y = 28;
     // A card with a rating line is 17 px taller; a row is as tall as its tallest card.
     const auto card_height = [&](std::size_t index) {
         const bool rating = rating_lines && index < rating_lines->size()
                                 ? (*rating_lines)[index]
-                                : ratings::summary_label(app, app.apps[index].app.id).has_value();
+                                : ratings::summary_label(core, core.apps[index].app.id).has_value();
         return ui::cover_height + 52 + (rating ? 17.f : 0.f);
     };
     bool headings = shows_headings(sections);
@@ -162,7 +168,7 @@ void draw_sections(const launcher::LauncherApp& app, const toolkit::Context& ctx
             if (row_start > 0) row_y += row_height + gap_y;
             row_height = 0;
             for (std::size_t k = row_start; k < row_end; ++k)
-                if (section.apps[k] < app.apps.size()) row_height = std::max(row_height, card_height(section.apps[k]));
+                if (section.apps[k] < core.apps.size()) row_height = std::max(row_height, card_height(section.apps[k]));
             // A row out of view only takes its place; the one beyond each edge is laid out still,
             // so hover shadows reaching in and the pad's next step find their cards.
             const float reach = row_height + gap_y;
@@ -170,16 +176,16 @@ void draw_sections(const launcher::LauncherApp& app, const toolkit::Context& ctx
                 continue;
             for (std::size_t k = row_start; k < row_end; ++k) {
                 const std::size_t index = section.apps[k];
-                if (index >= app.apps.size()) continue;
+                if (index >= core.apps.size()) continue;
                 ImGui::SetCursorScreenPos(
                     ImVec2(start.x + static_cast<float>(k - row_start) * (ui::cover_width + gap_x), row_y));
-                ui::cover_card_with_menu(app, ctx, index, actions);
+                ui::cover_card_with_menu({core, view.patch_notes}, ctx, index, actions);
             }
         }
         ImGui::SetCursorScreenPos(ImVec2(start.x, row_y + row_height));
         ImGui::Dummy(ImVec2(0, 30));
         if (first && with_friends_activity) {
-            feed::draw_friends_activity(launcher::core_view(app), false, ctx, actions);
+            feed::draw_friends_activity(view.social, false, ctx, actions);
             ImGui::Dummy(ImVec2(0, 36));
         }
         first = false;

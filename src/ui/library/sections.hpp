@@ -16,16 +16,17 @@
 #include "records/catalogue.hpp"
 #include "platform/platform.hpp"
 #include "ui/actions.hpp"
+#include "ui/library/view.hpp"
 #include "ui/toolkit/context.hpp"
 
 namespace launcher {
-class LauncherApp;
+struct CoreView;
 struct LibraryEntry;
 } // namespace launcher
 
 namespace library {
 
-// One group of apps: its title and the indices into LauncherApp::apps, in display order.
+// One group of apps: its title and the indices into the core's app list, in display order.
 struct AppSection {
     std::string_view title; // a static text ("Games", "Software", "Other", "Apps", "Recently Played", ...)
     std::vector<std::size_t> apps;
@@ -43,22 +44,24 @@ struct AppListState {
     AppKind kind = AppKind::Uncategorized;
 };
 
-AppListState app_state(const launcher::LauncherApp& app, const launcher::LibraryEntry& entry);
+AppListState app_state(const launcher::CoreView& core, const launcher::LibraryEntry& entry);
 
 // The search text, the status choice, the platforms and the categories of the filters all hold.
-bool passes_store_filters(const launcher::LauncherApp& app, const StoreFilters& filters, std::size_t index);
+bool passes_store_filters(const launcher::CoreView& core, const std::string& search, const StoreFilters& filters,
+                          std::size_t index);
 
 // The given indices whose app is of `kind`, in their order.
-std::vector<std::size_t> apps_in_category(const launcher::LauncherApp& app, const std::vector<std::size_t>& indices,
+std::vector<std::size_t> apps_in_category(const launcher::CoreView& core, const std::vector<std::size_t>& indices,
                                           AppKind kind);
 
 // The indices of `apps` passing `keep`, cut into sections: one "Apps" section (possibly empty)
 // when no app of the whole list has a category, else Games, Software, Other without empty ones.
-std::vector<AppSection> sections_where(const launcher::LauncherApp& app,
+std::vector<AppSection> sections_where(const launcher::CoreView& core,
                                        const std::function<bool(std::size_t)>& keep);
 
 // The store's sections for its default order.
-std::vector<AppSection> sections(const launcher::LauncherApp& app, const StoreFilters& filters);
+std::vector<AppSection> sections(const launcher::CoreView& core, const std::string& search,
+                                 const StoreFilters& filters);
 
 // Whether draw_sections shows headings: more than one section, or one not titled "Apps".
 bool shows_headings(const std::vector<AppSection>& sections);
@@ -83,7 +86,8 @@ struct ListKey {
     std::int64_t minute = 0;
     bool operator==(const ListKey&) const = default;
 };
-ListKey list_key(const launcher::LauncherApp& app, std::int64_t now_secs);
+ListKey list_key(const launcher::CoreView& core, const std::string& search, const StoreFilters& filters,
+                 std::int64_t now_secs);
 
 // A page's sections as last made, with what the cards' rows need (whether each app's card has a
 // rating line, by app index) and the sorted ids whose review summaries the page asks for.
@@ -96,7 +100,7 @@ struct SectionsCache {
 };
 
 // Makes the cache again from `make` unless it was made for `key`; true when it was made again.
-bool refresh_sections(SectionsCache& cache, const ListKey& key, const launcher::LauncherApp& app,
+bool refresh_sections(SectionsCache& cache, const ListKey& key, const launcher::CoreView& core,
                       const std::function<std::vector<AppSection>()>& make);
 
 // Headings, wrapping grids of cover cards (22 px across, 28 px down) and 30 px after each
@@ -105,7 +109,7 @@ bool refresh_sections(SectionsCache& cache, const ListKey& key, const launcher::
 // (and one beyond each edge, where the pad's focus moves next) are laid out; the others only take
 // their place. `rating_lines` (by app index) says which cards have a rating line, else the hub is
 // asked for each card.
-void draw_sections(const launcher::LauncherApp& app, const toolkit::Context& ctx,
+void draw_sections(const View& view, const toolkit::Context& ctx,
                    const std::vector<AppSection>& sections, bool with_friends_activity, ui::Actions& actions,
                    const std::vector<bool>* rating_lines = nullptr);
 

@@ -11,7 +11,9 @@
 #include <imgui_internal.h>
 
 #include "discover/ordering.hpp"
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
+#include "records/state.hpp"
 #include "playtime/playtime.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/fonts/fonts.hpp"
@@ -45,10 +47,10 @@ float group_width(const toolkit::Context& ctx, const ChipGroup& group)
     return width;
 }
 
-std::vector<ChipGroup> chip_groups(const launcher::LauncherApp& app, const toolkit::Context& ctx)
+std::vector<ChipGroup> chip_groups(const View& view, const toolkit::Context& ctx)
 {
     const ui::PlatformIcons& icons = ui::platform_icon_textures(ctx);
-    const StoreFilters& f = app.filters;
+    const StoreFilters& f = view.filters;
     ChipGroup show{
         {"All", f.show == ShowFilter::All, nullptr, with_show(f, ShowFilter::All)},
         {"Installed", f.show == ShowFilter::Installed, nullptr, with_show(f, ShowFilter::Installed)},
@@ -65,7 +67,7 @@ std::vector<ChipGroup> chip_groups(const launcher::LauncherApp& app, const toolk
         platforms.push_back({platform::os_label(os), has(f.platforms, os), icon, toggled_platform(f, os)});
 
     bool any_uncategorized = false, all_uncategorized = true;
-    for (const auto& entry : app.apps) {
+    for (const auto& entry : view.core.apps) {
         bool none = entry.app.kind() == AppKind::Uncategorized;
         any_uncategorized |= none;
         all_uncategorized &= none;
@@ -99,9 +101,9 @@ void draw_group(const toolkit::Context& ctx, const ChipGroup& group, float width
     ImGui::EndGroup();
 }
 
-void draw_chip_groups(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void draw_chip_groups(const View& view, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    std::vector<ChipGroup> groups = chip_groups(app, ctx);
+    std::vector<ChipGroup> groups = chip_groups(view, ctx);
     std::vector<float> widths;
     float total = 0;
     for (const auto& group : groups) {
@@ -156,16 +158,16 @@ bool clear_link(const toolkit::Context& ctx)
     return clicked;
 }
 
-void results_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t shown, ui::Actions& actions)
+void results_row(const View& view, const toolkit::Context& ctx, std::size_t shown, ui::Actions& actions)
 {
-    bool active = filter_active(app);
+    bool active = filter_active(view.search, view.filters);
     float row_top = ImGui::GetCursorScreenPos().y;
     float row_left = ImGui::GetCursorScreenPos().x;
     float right = row_left + ImGui::GetContentRegionAvail().x;
     ImDrawList* list = ImGui::GetWindowDrawList();
 
     // The texts are centred on the 30 px sort pill.
-    std::string count = count_text(shown, app.apps.size(), active);
+    std::string count = count_text(shown, view.core.apps.size(), active);
     ImVec2 count_size = ui::text_size(ctx, count, count_font);
     float text_top = row_top + (30 - count_size.y) / 2;
     ImGui::SetCursorScreenPos(ImVec2(row_left, text_top));
@@ -182,46 +184,48 @@ void results_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
     }
     float width = sort_button_width(ctx);
     ImGui::SetCursorScreenPos(ImVec2(std::max(right - width, row_left), row_top));
-    sort_button(ctx, app.state.store_sort, actions);
+    sort_button(ctx, view.core.state.store_sort, actions);
 }
 
 } // namespace
 
 // ---- Filters and sections -----------------------------------------------------------------
 
-std::vector<std::size_t> visible_apps(const launcher::LauncherApp& app, const StoreFilters& filters)
+std::vector<std::size_t> visible_apps(const launcher::CoreView& core, const std::string& search,
+                                      const StoreFilters& filters)
 {
     std::vector<std::size_t> out;
-    for (std::size_t i = 0; i < app.apps.size(); ++i)
-        if (passes_store_filters(app, filters, i)) out.push_back(i);
+    for (std::size_t i = 0; i < core.apps.size(); ++i)
+        if (passes_store_filters(core, search, filters, i)) out.push_back(i);
     return out;
 }
 
-std::vector<AppSection> store_sections(const launcher::LauncherApp& app)
+std::vector<AppSection> store_sections(const launcher::CoreView& core, const std::string& search,
+                                       const StoreFilters& filters)
 {
-    discover::StoreSort sort = app.state.store_sort;
-    if (sort == discover::StoreSort::Featured) return sections(app, app.filters);
-    std::vector<std::size_t> visible = visible_apps(app, app.filters);
+    discover::StoreSort sort = core.state.store_sort;
+    if (sort == discover::StoreSort::Featured) return sections(core, search, filters);
+    std::vector<std::size_t> visible = visible_apps(core, search, filters);
     std::vector<std::vector<gitlab::Build>> builds;
-    builds.reserve(app.apps.size());
-    for (const auto& entry : app.apps) builds.push_back(entry.builds);
+    builds.reserve(core.apps.size());
+    for (const auto& entry : core.apps) builds.push_back(entry.builds);
     auto summaries = discover::build_summaries(builds);
     std::vector<discover::OrderFacts> facts;
-    facts.reserve(app.apps.size());
-    for (std::size_t i = 0; i < app.apps.size(); ++i) {
-        auto played = app.state.playtime.find(app.apps[i].app.id);
-        std::uint64_t local = played == app.state.playtime.end() ? 0 : played->second.total_secs;
-        facts.push_back(discover::order_facts(app.apps[i].app.name, summaries[i], local,
-                                              social_figures(app, app.apps[i].app.id)));
+    facts.reserve(core.apps.size());
+    for (std::size_t i = 0; i < core.apps.size(); ++i) {
+        auto played = core.state.playtime.find(core.apps[i].app.id);
+        std::uint64_t local = played == core.state.playtime.end() ? 0 : played->second.total_secs;
+        facts.push_back(discover::order_facts(core.apps[i].app.name, summaries[i], local,
+                                              social_figures(core, core.apps[i].app.id)));
     }
     sort_apps(sort, facts, visible);
     return {AppSection{all_apps_title, std::move(visible)}};
 }
 
-bool filter_active(const launcher::LauncherApp& app)
+bool filter_active(const std::string& search, const StoreFilters& filters)
 {
-    const StoreFilters& f = app.filters;
-    return f.show != ShowFilter::All || !f.platforms.empty() || !f.kinds.empty() || !app.search.empty();
+    const StoreFilters& f = filters;
+    return f.show != ShowFilter::All || !f.platforms.empty() || !f.kinds.empty() || !search.empty();
 }
 
 std::string count_text(std::size_t shown, std::size_t total, bool active)
@@ -297,12 +301,14 @@ void no_match_state(const toolkit::Context& ctx, ui::Actions& actions)
 
 // ---- The page -----------------------------------------------------------------------------
 
-void apps_page(PagesState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void apps_page(PagesState& own, const View& view, const toolkit::Context& ctx, ui::Actions& actions)
 {
+    const launcher::CoreView& core = view.core;
     // Filtering and ordering happen when what they read changes, not every frame.
     SectionsCache& cache = own.store;
-    refresh_sections(cache, list_key(app, playtime::now_secs()), app, [&] { return store_sections(app); });
-    request_summaries(app, cache.ids, ctx, actions);
+    refresh_sections(cache, list_key(core, view.search, view.filters, playtime::now_secs()), core,
+                     [&] { return store_sections(core, view.search, view.filters); });
+    request_summaries(core, cache.ids, ctx, actions);
     std::size_t shown = 0;
     for (const auto& section : cache.sections) shown += section.apps.size();
 
@@ -313,13 +319,13 @@ void apps_page(PagesState& own, const launcher::LauncherApp& app, const toolkit:
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
     ui::label(ctx, ui::styled_text("Store", ui::bold_font(30), ui::style::text));
     ImGui::Dummy(ImVec2(0, 14));
-    if (app.search.empty() && carousel::draw(own.carousel, app, ctx, actions)) ImGui::Dummy(ImVec2(0, 22));
-    draw_chip_groups(app, ctx, actions);
+    if (view.search.empty() && carousel::draw(own.carousel, view, ctx, actions)) ImGui::Dummy(ImVec2(0, 22));
+    draw_chip_groups(view, ctx, actions);
     ImGui::Dummy(ImVec2(0, 12));
-    results_row(app, ctx, shown, actions);
+    results_row(view, ctx, shown, actions);
     ImGui::Dummy(ImVec2(0, 22));
     if (shown > 0) {
-        draw_sections(app, ctx, cache.sections, false, actions, &cache.rating_lines);
+        draw_sections(view, ctx, cache.sections, false, actions, &cache.rating_lines);
     } else {
         ImGui::Dummy(ImVec2(0, 40));
         no_match_state(ctx, actions);
@@ -330,7 +336,7 @@ void apps_page(PagesState& own, const launcher::LauncherApp& app, const toolkit:
 
 // ---- The toolbar --------------------------------------------------------------------------
 
-void update_toolbar(const launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect strip,
+void update_toolbar(const launcher::CoreView& core, const toolkit::Context& ctx, toolkit::Rect strip,
                     ui::Actions& actions)
 {
     // The toolbar is part of the page's head: it scrolls with the page's scroll area (the first
@@ -355,9 +361,9 @@ void update_toolbar(const launcher::LauncherApp& app, const toolkit::Context& ct
         if (ui::icon_button(ctx, "⟳", "Check for updates").clicked)
             actions.push_back(ui::UiAction::CheckForUpdates{});
         // An update already downloading or unpacking is not one still to start.
-        const auto due = launcher::apps_with_updates(app);
+        const auto due = launcher::apps_with_updates(core);
         const auto updates = static_cast<std::size_t>(
-            std::count_if(due.begin(), due.end(), [&](std::size_t i) { return !app.apps[i].job.busy(); }));
+            std::count_if(due.begin(), due.end(), [&](std::size_t i) { return !core.apps[i].job.busy(); }));
         if (updates > 0) {
             std::string text = fmt::format("Update all  ({})", updates);
             float width = ui::text_size(ctx, text, ui::semibold_font(14)).x + 32;

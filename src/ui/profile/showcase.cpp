@@ -297,7 +297,7 @@ void draw_showcase(const toolkit::Context& ctx, const launcher::CoreView& core, 
             wrap(first, ui::cover_width);
             first = false;
             ImGui::PushID(static_cast<int>(index));
-            const ui::CardResult card = ui::library_cover_card(core, patch_notes, ctx, index, std::nullopt);
+            const ui::CardResult card = ui::library_cover_card({core, patch_notes}, ctx, index, std::nullopt);
             ImGui::PopID();
             if (card.response.clicked) actions.push_back(ui::UiAction::OpenApp{core.apps[index].app.id});
         }

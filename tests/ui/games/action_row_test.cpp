@@ -15,16 +15,16 @@ namespace {
 using launcher::InstallJob;
 
 // The row inside a window covering the display; the frame's actions start empty each frame, so
-// after a click they hold what that click pushed.
-toolkit::Headless::Draw row_frame(launcher::LauncherApp& app, const std::optional<std::string>& installed,
-                                  bool update, ui::Actions& actions, std::size_t index = 0)
+// after a click they hold what that click pushed. The row answers from the records: an install
+// of the newest build has no update.
+toolkit::Headless::Draw row_frame(launcher::LauncherApp& app, ui::Actions& actions, std::size_t index = 0)
 {
-    return [&app, installed, update, &actions, index](const toolkit::Context& ctx) {
+    return [&app, &actions, index](const toolkit::Context& ctx) {
         actions.clear();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("row", nullptr, ImGuiWindowFlags_NoDecoration);
-        games::app_action_button(app, ctx, index, installed, update, actions);
+        games::app_action_button(launcher::core_view(app), app, ctx, index, actions);
         ImGui::End();
     };
 }
@@ -70,11 +70,7 @@ TEST_P(ActionRow, ShowsTheControlsOfItsState)
     fx.set_apps({test::sample_app("alpha", "Alpha")});
     auto& app = fx.app();
     if (c.has_build) app.apps[0].newest = test::sample_build("alpha", "2.0");
-    std::optional<std::string> installed;
-    if (c.installed) {
-        fx.install("alpha", "1.0");
-        installed = "1.0";
-    }
+    if (c.installed) fx.install("alpha", c.update ? "1.0" : "2.0");
     app.apps[0].job = c.job;
     if (c.job.is<InstallJob::Downloading>()) app.apps[0].job_handle = launcher::new_install_handle();
     give_hub(app, c.dev);
@@ -88,7 +84,7 @@ TEST_P(ActionRow, ShowsTheControlsOfItsState)
     }
 
     ui::Actions actions;
-    ui.frame(row_frame(app, installed, c.update, actions));
+    ui.frame(row_frame(app, actions));
     for (const auto& text : c.shown) {
         EXPECT_TRUE(ui.find_text(text)) << c.name << ": missing " << text;
     }
@@ -187,11 +183,7 @@ TEST_P(ActionRowClick, PushesItsActionWithTheAppId)
     auto& app = fx.app();
     // The row of the second app: every action must name it.
     app.apps[1].newest = test::sample_build("alpha", "2.0");
-    std::optional<std::string> installed;
-    if (c.installed) {
-        fx.install("alpha", "1.0");
-        installed = "1.0";
-    }
+    if (c.installed) fx.install("alpha", c.update ? "1.0" : "2.0");
     give_hub(app, c.dev);
     if (c.running) app.presence.with_record([](presence::PresenceRecord& r) { r.running["alpha"] = 1; });
     if (c.downloading) {
@@ -199,7 +191,7 @@ TEST_P(ActionRowClick, PushesItsActionWithTheAppId)
         app.apps[1].job_handle = launcher::new_install_handle();
     }
     ui::Actions actions;
-    auto draw = row_frame(app, installed, c.update, actions, 1);
+    auto draw = row_frame(app, actions, 1);
     ui.frame(draw);
     ui.click(centre_of(ui, c.button), draw);
     ASSERT_EQ(actions.size(), 1u) << c.name;
@@ -242,7 +234,7 @@ TEST(ActionRowLook, UpdateAndNarrowPlayStandSideBySide)
     app.apps[0].newest = test::sample_build("alpha", "2.0");
     fx.install("alpha", "1.0");
     ui::Actions actions;
-    ui.frame(row_frame(app, "1.0", true, actions));
+    ui.frame(row_frame(app, actions));
     auto update = ui.color_bounds(ui::style::accent);
     auto play = ui.color_bounds(ui::style::success);
     ASSERT_TRUE(update && play);
@@ -253,7 +245,8 @@ TEST(ActionRowLook, UpdateAndNarrowPlayStandSideBySide)
     EXPECT_GT(play->min.x, update->max.x);
     EXPECT_NEAR(play->min.y, update->min.y, 1);
 
-    ui.frame(row_frame(app, "1.0", false, actions));
+    fx.install("alpha", "2.0");
+    ui.frame(row_frame(app, actions));
     play = ui.color_bounds(ui::style::success);
     ASSERT_TRUE(play);
     EXPECT_NEAR(play->width(), 200, 1.5);
@@ -270,7 +263,7 @@ TEST(ActionRowLook, AnotherCopyTellsWhatItDoes)
     give_hub(app, true);
     app.presence.with_record([](presence::PresenceRecord& r) { r.running["alpha"] = 1; });
     ui::Actions actions;
-    auto draw = row_frame(app, "1.0", false, actions);
+    auto draw = row_frame(app, actions);
     ui.frame(draw);
     EXPECT_FALSE(ui.find_text("Launch another copy"));
     // A tooltip measures itself in its first frame.
@@ -295,7 +288,7 @@ TEST(ActionRowLook, StoppingShowsNoStopButtonAndDisablesNothingElse)
         r.processes[7] = presence::GameProcess{"alpha", std::nullopt, 77, true};
     });
     ui::Actions actions;
-    auto draw = row_frame(app, "1.0", false, actions);
+    auto draw = row_frame(app, actions);
     ui.frame(draw);
     ASSERT_TRUE(ui.find_text("Stopping…"));
     EXPECT_EQ(ui.find_text("Stopping…")->color, ui::style::text_dim);
@@ -312,7 +305,7 @@ TEST(ActionRowLook, DownloadWithoutCancelHandleHasNoCancel)
     app.apps[0].newest = test::sample_build("alpha", "2.0");
     app.apps[0].job.state = InstallJob::Downloading{0.25f};
     ui::Actions actions;
-    ui.frame(row_frame(app, std::nullopt, false, actions));
+    ui.frame(row_frame(app, actions));
     EXPECT_TRUE(ui.find_text("Downloading"));
     EXPECT_TRUE(ui.find_text("25%"));
     EXPECT_FALSE(ui.find_text("Cancel"));
@@ -329,7 +322,7 @@ TEST(ActionRowLook, ACancelledDownloadShowsCancellingUntilItHasStopped)
     app.apps[0].job_handle = launcher::new_install_handle();
     app.apps[0].job_handle->store(true);
     ui::Actions actions;
-    auto draw = row_frame(app, std::nullopt, false, actions);
+    auto draw = row_frame(app, actions);
     ui.frame(draw);
     EXPECT_TRUE(ui.find_text("Cancelling…"));
     EXPECT_FALSE(ui.find_text("Install"));
@@ -348,7 +341,7 @@ TEST(ActionRowLook, ARunningGameCannotBeUpdated)
     fx.install("alpha", "1.0");
     app.presence.with_record([](presence::PresenceRecord& r) { r.running["alpha"] = 1; });
     ui::Actions actions;
-    auto draw = row_frame(app, "1.0", true, actions);
+    auto draw = row_frame(app, actions);
     ui.frame(draw);
     ASSERT_TRUE(ui.find_text("Quit to update"));
     EXPECT_EQ(ui.find_text("Quit to update")->color, ui::style::text_dim);
@@ -364,11 +357,11 @@ TEST(PlayTimeLine, FollowsTheRowForAnAppWithPlayTime)
     auto& app = fx.app();
     fx.install("alpha", "1.0");
     ui::Actions actions;
-    ui.frame(row_frame(app, "1.0", false, actions));
+    ui.frame(row_frame(app, actions));
     EXPECT_FALSE(ui.find_text_containing("Last played"));
 
     app.state.playtime["alpha"] = launcher::PlayTime{5400, playtime::now_secs() - 7200};
-    ui.frame(row_frame(app, "1.0", false, actions));
+    ui.frame(row_frame(app, actions));
     const auto* last = ui.find_text("Last played 2 h ago");
     const auto* total = ui.find_text("1.5 hrs played");
     ASSERT_TRUE(last && total);

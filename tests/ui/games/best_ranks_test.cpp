@@ -53,7 +53,7 @@ protected:
             ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
             ImGui::Begin("profile", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
             ImGui::PopStyleVar();
-            games::best_ranks(fx.app(), *fx.app().hub, mae, ctx, actions);
+            games::best_ranks(launcher::core_view(fx.app()), *fx.app().hub, mae, ctx, actions);
             ImGui::End();
         };
     }

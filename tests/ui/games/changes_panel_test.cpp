@@ -10,6 +10,7 @@
 
 #include "fakes/fake_gitlab.hpp"
 #include "support/app_fixture.hpp"
+#include "support/page_views.hpp"
 #include "main/drain.hpp"
 #include "ui/actions.hpp"
 #include "ui/games/page.hpp"
@@ -64,7 +65,10 @@ protected:
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
             ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
-            games::app_page(page_state, fx.app(), ctx, 0, installed, update, actions);
+            {
+                const test::PageViews views(fx.app());
+                games::app_page(page_state, views.game, ctx, 0, installed, update, actions);
+            }
             ImGui::End();
             // The frame's drain: the panel only asks for its fetch.
             for (const auto& a : actions)

@@ -5,6 +5,7 @@
 
 #include "playtime/playtime.hpp"
 #include "support/app_fixture.hpp"
+#include "support/page_views.hpp"
 #include "support/screenshot.hpp"
 #include "ui/games/page.hpp"
 #include "ui/style/style.hpp"
@@ -34,7 +35,8 @@ struct PageDemo {
 
     void draw(const toolkit::Context& ctx)
     {
-        games::app_page(page_state, fx.app(), ctx, 0, std::string("1.3.2"), true, actions);
+        const test::PageViews views(fx.app());
+        games::app_page(page_state, views.game, ctx, 0, std::string("1.3.2"), true, actions);
         actions.clear();
     }
     // The body alone, from the action row down to the uninstall controls.
@@ -42,7 +44,8 @@ struct PageDemo {
     {
         ImGui::SetCursorPos(ImVec2(40, 24));
         ImGui::BeginChild("body", ImVec2(ImGui::GetContentRegionAvail().x - 40, 0));
-        games::app_page_body(page_state, fx.app(), ctx, 0, std::string("1.3.2"), false, actions);
+        const test::PageViews views(fx.app());
+        games::app_page_body(page_state, views.game, ctx, 0, std::string("1.3.2"), false, actions);
         ImGui::EndChild();
         actions.clear();
     }

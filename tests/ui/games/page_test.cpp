@@ -15,6 +15,7 @@
 #include "net/url.hpp"
 #include "support/app_fixture.hpp"
 #include "support/drawn_vertices.hpp"
+#include "support/page_views.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/games/page.hpp"
 #include "ui/games/problem_card.hpp"
@@ -43,7 +44,8 @@ toolkit::Headless::Draw page_frame(launcher::LauncherApp& app, const std::option
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
-        games::app_page(*own, app, ctx, 0, installed, update, actions);
+        const test::PageViews views(app);
+        games::app_page(*own, views.game, ctx, 0, installed, update, actions);
         ImGui::End();
     };
 }

@@ -15,6 +15,7 @@
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
 #include "support/app_fixture.hpp"
+#include "support/page_views.hpp"
 #include "support/screenshot.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/games/leaderboards.hpp"
@@ -65,9 +66,10 @@ struct CardsDemo {
     {
         ImGui::SetCursorPos(ImVec2(40, 0));
         ImGui::BeginChild("cards", ImVec2(ImGui::GetContentRegionAvail().x - 40, 0));
-        games::lobby_join_card(fx.app(), ctx, 0, actions);
-        games::leaderboards_card(page_state, fx.app(), ctx, 0, actions);
-        reviews::draw_section(page_state.reviews, launcher::core_view(fx.app()), ctx, 0, actions);
+        const launcher::CoreView core = launcher::core_view(fx.app());
+        games::lobby_join_card(core, ctx, 0, actions);
+        games::leaderboards_card(page_state, core, fx.app().board_views, ctx, 0, actions);
+        reviews::draw_section(page_state.reviews, fx.app(), ctx, 0, actions);
         ImGui::EndChild();
         actions.clear();
     }
@@ -105,7 +107,8 @@ util::Result<util::RgbaImage> game_page_shot(const char* title, float scroll, bo
         return [demo, scroll](const toolkit::Context& c) {
             ImGui::SetCursorPos(ImVec2(40, 24));
             ImGui::BeginChild("body", ImVec2(ImGui::GetContentRegionAvail().x - 40, 0));
-            games::app_page_body(demo->page_state, demo->fx.app(), c, 0, std::string("1.4.0"), false, demo->actions);
+            const test::PageViews views(demo->fx.app());
+            games::app_page_body(demo->page_state, views.game, c, 0, std::string("1.4.0"), false, demo->actions);
             ImGui::SetScrollY(std::clamp(scroll < 0 ? ImGui::GetScrollMaxY() + scroll : scroll, 0.0f, ImGui::GetScrollMaxY()));
             ImGui::EndChild();
             demo->actions.clear();

@@ -34,7 +34,12 @@ protected:
     games::PageState page_state; // the game page's own record, as the window keeps it
     // The leaderboards card of the page whose record is `page_state`.
     const Card boards = [this](const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
-                               ui::Actions& out) { games::leaderboards_card(page_state, app, ctx, index, out); };
+                               ui::Actions& out) {
+        games::leaderboards_card(page_state, launcher::core_view(app), app.board_views, ctx, index, out);
+    };
+    // The lobbies card.
+    const Card lobbies = [](const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
+                            ui::Actions& out) { games::lobby_join_card(launcher::core_view(app), ctx, index, out); };
 
     void SetUp() override
     {
@@ -96,7 +101,7 @@ protected:
 TEST_F(SocialCards, DrawingSendsNothingAndTheDrainSendsWhatTheCardWanted)
 {
     actions.clear();
-    headless.frame_in_window([&](const toolkit::Context& ctx) { games::lobby_join_card(fx.app(), ctx, 0, actions); });
+    headless.frame_in_window([&](const toolkit::Context& ctx) { lobbies(fx.app(), ctx, 0, actions); });
     EXPECT_TRUE(fx.app().hub->shared()->with([](hub::HubState& s) { return s.lobbies.empty(); }))
         << "drawing changed nothing in the hub";
     EXPECT_EQ(std::count_if(actions.begin(), actions.end(), test::is_read_action), 1);
@@ -150,8 +155,9 @@ TEST_F(SocialCards, TheLastBoardShownStaysWhileTheNextLoadsOnThatPageAlone)
 
     games::PageState another;
     actions.clear();
-    headless.frame_in_window(
-        [&](const toolkit::Context& ctx) { games::leaderboards_card(another, fx.app(), ctx, 0, actions); });
+    headless.frame_in_window([&](const toolkit::Context& ctx) {
+        games::leaderboards_card(another, launcher::core_view(fx.app()), fx.app().board_views, ctx, 0, actions);
+    });
     EXPECT_FALSE(headless.find_text("Juno")) << "a page that showed nothing yet has nothing to show";
     EXPECT_TRUE(headless.find_text("Leaderboards"));
     held->release();
@@ -206,7 +212,7 @@ TEST_F(SocialCards, WithoutAReachableServerTheCardsAreAbsent)
 {
     fx.app().hub->shared()->with([](hub::HubState& s) { s.status = hub::ServerStatus::Unreachable; });
     draw(boards);
-    draw(games::lobby_join_card);
+    draw(lobbies);
     EXPECT_FALSE(headless.find_text("Leaderboards"));
     EXPECT_FALSE(headless.find_text("Open lobbies"));
     EXPECT_TRUE(fake.requests().empty());
@@ -215,15 +221,15 @@ TEST_F(SocialCards, WithoutAReachableServerTheCardsAreAbsent)
 TEST_F(SocialCards, TheLobbyRowsJoinOnlyWhatTheInstalledVersionPlays)
 {
     fx.install("starfall", "1.2.0");
-    ASSERT_TRUE(draw_until(games::lobby_join_card, "Open lobbies"));
+    ASSERT_TRUE(draw_until(lobbies, "Open lobbies"));
     EXPECT_TRUE(headless.find_text("Needs 1.4.0"));
     EXPECT_TRUE(headless.find_text_containing("Hosted by Juno"));
 
     fx.install("starfall", "1.4.0");
-    ASSERT_TRUE(draw_until(games::lobby_join_card, "Join"));
+    ASSERT_TRUE(draw_until(lobbies, "Join"));
     auto join = headless.text_rect("Join");
     ASSERT_TRUE(join);
-    click(join->center(), games::lobby_join_card);
+    click(join->center(), lobbies);
     std::vector<std::string> links;
     for (auto& a : actions)
         if (auto* j = a.get<ui::UiAction::LaunchAndJoin>()) links.push_back(j->join);

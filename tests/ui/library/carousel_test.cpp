@@ -39,7 +39,10 @@ struct Carousel : ::testing::Test {
     bool drew = false;
     test::PageFrames page{ui, fx,
                           [this](library::PagesState& own, launcher::LauncherApp& a, const toolkit::Context& ctx,
-                                 ui::Actions& actions) { drew = carousel::draw(own.carousel, a, ctx, actions); }};
+                                 ui::Actions& actions) {
+                              const test::PageViews views(a);
+                              drew = carousel::draw(own.carousel, views.library, ctx, actions);
+                          }};
 
     carousel::State& state() { return page.own.carousel; }
     // Frames a quarter of a second apart (the longest step the timer counts).
@@ -67,7 +70,7 @@ TEST(CarouselEase, CubicInThenOut)
 TEST_F(Carousel, SlidesAreTheFreshAppsLatestFirst)
 {
     test::set_library(fx, fresh);
-    auto slides = carousel::slides(fx.app(), playtime::now_secs());
+    auto slides = carousel::slides(launcher::core_view(fx.app()), playtime::now_secs());
     ASSERT_EQ(slides.size(), 3u);
     EXPECT_EQ(slides[0].app, 0u);
     EXPECT_EQ(slides[1].app, 1u);
@@ -105,7 +108,7 @@ TEST_F(Carousel, CallToActionFollowsTheAppsState)
         {3, "View", IM_COL32(44, 44, 50, 255), false, false},
     };
     for (const Case& c : cases) {
-        auto cta = carousel::slide_action(app, c.index);
+        auto cta = carousel::slide_action(launcher::core_view(app), c.index);
         EXPECT_EQ(cta.text, c.text) << c.index;
         EXPECT_EQ(cta.fill, c.fill) << c.index;
         ASSERT_EQ(cta.action.has_value(), c.install || c.launch) << c.index;
@@ -118,10 +121,10 @@ TEST_F(Carousel, CallToActionFollowsTheAppsState)
     }
     // Busy in any way: only the app page.
     app.apps[2].job.state = launcher::InstallJob::Checking{};
-    EXPECT_EQ(carousel::slide_action(app, 2).text, "View");
+    EXPECT_EQ(carousel::slide_action(launcher::core_view(app), 2).text, "View");
     ASSERT_TRUE(app.busy->try_insert("beta"));
-    EXPECT_EQ(carousel::slide_action(app, 1).text, "View");
-    EXPECT_FALSE(carousel::slide_action(app, 1).action);
+    EXPECT_EQ(carousel::slide_action(launcher::core_view(app), 1).text, "View");
+    EXPECT_FALSE(carousel::slide_action(launcher::core_view(app), 1).action);
 }
 
 TEST_F(Carousel, CoverCardOnlyOnSlidesAtLeast620Wide)
@@ -132,7 +135,8 @@ TEST_F(Carousel, CoverCardOnlyOnSlidesAtLeast620Wide)
     // The card's shadow is the one black at alpha 150 a slide paints.
     for (float width : {619.f, 620.f}) {
         test::PageFrames slide(ui, fx, [width](launcher::LauncherApp& a, const toolkit::Context& ctx, ui::Actions&) {
-            carousel::draw_slide(a, ctx, ImGui::GetWindowDrawList(), {ImVec2(0, 0), ImVec2(width, 300)},
+            carousel::draw_slide(launcher::core_view(a), ctx, ImGui::GetWindowDrawList(),
+                                 {ImVec2(0, 0), ImVec2(width, 300)},
                                  carousel::Slide{0, {}}, {}, true, ImVec2(0, 0));
         });
         slide.frames(2);
@@ -153,7 +157,8 @@ TEST_F(Carousel, TheHeroIsPaintedWithItsDepthAndTiltsWithThePointer)
     alpha.depth[art::index(art::ArtKind::Hero)] = art::DepthMap{2, 1, {1.f, 0.f}};
     for (ImVec2 tilt : {ImVec2(0, 0), ImVec2(1, 0)}) {
         test::PageFrames slide(ui, fx, [tilt](launcher::LauncherApp& a, const toolkit::Context& ctx, ui::Actions&) {
-            carousel::draw_slide(a, ctx, ImGui::GetWindowDrawList(), {ImVec2(0, 0), ImVec2(600, 200)},
+            carousel::draw_slide(launcher::core_view(a), ctx, ImGui::GetWindowDrawList(),
+                                 {ImVec2(0, 0), ImVec2(600, 200)},
                                  carousel::Slide{0, {}}, {}, false, tilt);
         });
         slide.frames(2);

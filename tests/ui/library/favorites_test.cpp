@@ -28,7 +28,8 @@ struct StarButton : ::testing::Test {
     toolkit::Headless ui;
     test::AppFixture fx{ui.ctx()};
     test::PageFrames page{ui, fx, [](launcher::LauncherApp& a, const toolkit::Context& ctx, ui::Actions& actions) {
-                              library::star_button(a, ctx, 1, ImGui::GetWindowDrawList(), actions, ImVec2(100, 200));
+                              library::star_button(launcher::core_view(a), ctx, 1, ImGui::GetWindowDrawList(), actions,
+                                                   ImVec2(100, 200));
                           }};
     void SetUp() override { fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")}); }
 };

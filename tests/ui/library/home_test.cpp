@@ -52,9 +52,9 @@ TEST_F(HomePage, IdsBecomeIndicesInOrderSkippingGoneAndHiddenApps)
     fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta Paint"),
                  test::sample_app("gamma", "Gamma")});
     auto& app = fx.app();
-    EXPECT_EQ(library::ids_to_indices({"gamma", "gone", "alpha"}, app), (std::vector<std::size_t>{2, 0}));
-    app.search = "PAINT";
-    EXPECT_EQ(library::ids_to_indices({"gamma", "beta", "alpha"}, app), (std::vector<std::size_t>{1}));
+    const launcher::CoreView core = launcher::core_view(app);
+    EXPECT_EQ(library::ids_to_indices({"gamma", "gone", "alpha"}, core, ""), (std::vector<std::size_t>{2, 0}));
+    EXPECT_EQ(library::ids_to_indices({"gamma", "beta", "alpha"}, core, "PAINT"), (std::vector<std::size_t>{1}));
 }
 
 TEST_F(HomePage, PlayedAppsTheSearchHidesSaySo)
@@ -123,7 +123,8 @@ struct HomeWithActivity : HomePage {
             ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
             ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
             ImGui::PopStyleVar();
-            library::recently_played_list(page.own, fx.app(), ctx, page.actions);
+            const test::PageViews views(fx.app());
+            library::recently_played_list(page.own, views.library, ctx, page.actions);
             ImGui::End();
         });
     }

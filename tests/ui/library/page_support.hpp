@@ -13,8 +13,10 @@
 #include "main/app.hpp"
 #include "playtime/playtime.hpp"
 #include "support/app_fixture.hpp"
+#include "support/page_views.hpp"
 #include "ui/actions.hpp"
 #include "ui/library/pages_state.hpp"
+#include "ui/library/view.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace test {
@@ -64,7 +66,17 @@ public:
     using OwnPage =
         std::function<void(library::PagesState&, launcher::LauncherApp&, const toolkit::Context&, ui::Actions&)>;
 
+    // A page entry as the router calls it: the page's record and the views of the frame.
+    using ViewPage = void (*)(library::PagesState&, const library::View&, const toolkit::Context&, ui::Actions&);
+
     PageFrames(toolkit::Headless& ui, AppFixture& fx, OwnPage page) : ui_(ui), fx_(fx), page_(std::move(page)) {}
+    PageFrames(toolkit::Headless& ui, AppFixture& fx, ViewPage page)
+        : PageFrames(ui, fx, OwnPage([page](library::PagesState& own, launcher::LauncherApp& app,
+                                            const toolkit::Context& ctx, ui::Actions& actions) {
+              const PageViews views(app);
+              page(own, views.library, ctx, actions);
+          }))
+    {}
     PageFrames(toolkit::Headless& ui, AppFixture& fx, Page page)
         : PageFrames(ui, fx, [page = std::move(page)](library::PagesState&, launcher::LauncherApp& app,
                                                       const toolkit::Context& ctx,

@@ -94,15 +94,16 @@ struct Shop {
         ImGui::BeginChild("area", ImVec2(size.x - 36, size.y - 24), false);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::BeginChild("margin", ImVec2(size.x - 72, 0), false);
-        if (store) library::apps_page(own, fx.app(), ctx, actions);
-        else library::recently_played_list(own, fx.app(), ctx, actions);
+        const test::PageViews views(fx.app());
+        if (store) library::apps_page(own, views.library, ctx, actions);
+        else library::recently_played_list(own, views.library, ctx, actions);
         ImGui::EndChild();
         ImGui::PopStyleVar();
         ImGui::EndChild();
         ImGui::PopStyleVar();
         ImVec2 origin = ImGui::GetWindowPos();
         // The strip ends 28 px before the right edge of the page's area.
-        library::update_toolbar(fx.app(), ctx,
+        library::update_toolbar(views.core, ctx,
                                 {ImVec2(origin.x, origin.y + 24), ImVec2(origin.x + size.x - 36 - 28, origin.y + 64)},
                                 actions);
         actions.clear();

@@ -27,6 +27,11 @@ struct StorePage : ::testing::Test {
     test::AppFixture fx{ui.ctx()};
     test::PageFrames page{ui, fx, library::apps_page};
     launcher::LauncherApp& app() { return fx.app(); }
+    // The store's sections for the application's search, filters and order, as the page makes them.
+    std::vector<library::AppSection> store_sections()
+    {
+        return library::store_sections(launcher::core_view(app()), app().search, app().filters);
+    }
 };
 
 TEST(StoreCount, WordsAndFilteredForm)
@@ -170,7 +175,7 @@ TEST_F(StorePage, RankedOrdersAreOneAppsSection)
 {
     test::set_library(fx, {{"c", "charlie", "game"}, {"a", "Alpha", "software"}, {"b", "bravo", "game"}});
     app().state.store_sort = discover::StoreSort::Name;
-    auto sections = library::store_sections(app());
+    auto sections = store_sections();
     ASSERT_EQ(sections.size(), 1u);
     EXPECT_EQ(sections[0].title, "Apps");
     EXPECT_EQ(sections[0].apps, (std::vector<std::size_t>{1, 2, 0}));
@@ -178,11 +183,11 @@ TEST_F(StorePage, RankedOrdersAreOneAppsSection)
     app().state.store_sort = discover::StoreSort::MostPlayed;
     app().state.playtime["b"].total_secs = 50;
     app().state.playtime["c"].total_secs = 900;
-    sections = library::store_sections(app());
+    sections = store_sections();
     EXPECT_EQ(sections[0].apps, (std::vector<std::size_t>{0, 2, 1}));
 
     app().state.store_sort = discover::StoreSort::Featured;
-    sections = library::store_sections(app());
+    sections = store_sections();
     ASSERT_EQ(sections.size(), 2u);
     EXPECT_EQ(sections[0].title, "Games");
     EXPECT_EQ(sections[1].title, "Software");
@@ -289,9 +294,11 @@ TEST_F(StorePage, SectionsAreMadeAgainOnlyWhenWhatTheyReadChanges)
     library::SectionsCache cache;
     int made = 0;
     const auto refresh = [&] {
-        return library::refresh_sections(cache, library::list_key(app(), now), app(), [&] {
+        const launcher::CoreView core = launcher::core_view(app());
+        const library::ListKey key = library::list_key(core, app().search, app().filters, now);
+        return library::refresh_sections(cache, key, core, [&] {
             ++made;
-            return library::store_sections(app());
+            return store_sections();
         });
     };
     EXPECT_TRUE(refresh());
@@ -320,7 +327,7 @@ TEST_F(StorePage, SectionsAreMadeAgainOnlyWhenWhatTheyReadChanges)
         EXPECT_TRUE(refresh());
         EXPECT_FALSE(refresh());
     }
-    EXPECT_EQ(cache.sections, library::store_sections(app()));
+    EXPECT_EQ(cache.sections, store_sections());
 
     // Frames of the page keep what they made while nothing changes.
     page.frames(3);
@@ -333,7 +340,8 @@ TEST_F(StorePage, SectionsAreMadeAgainOnlyWhenWhatTheyReadChanges)
 
 struct Toolbar : StorePage {
     test::PageFrames bar{ui, fx, [](launcher::LauncherApp& a, const toolkit::Context& ctx, ui::Actions& actions) {
-                             library::update_toolbar(a, ctx, {ImVec2(600, 24), ImVec2(1152, 64)}, actions);
+                             library::update_toolbar(launcher::core_view(a), ctx, {ImVec2(600, 24), ImVec2(1152, 64)},
+                                                     actions);
                          }};
 };
 

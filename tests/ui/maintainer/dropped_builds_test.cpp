@@ -42,7 +42,9 @@ struct DroppedBuilds : ::testing::Test {
     }
     toolkit::Headless::Draw draw(ui::Actions& actions)
     {
-        return [this, &actions](const toolkit::Context& ctx) { ui::draft_dialog(ui::waiting_drafts(app()), ctx, actions); };
+        return [this, &actions](const toolkit::Context& ctx) {
+            ui::draft_dialog(ui::waiting_drafts(app().publish_panel), ctx, actions);
+        };
     }
     // A few frames, the actions applied after each as the window does.
     void frames(int n)

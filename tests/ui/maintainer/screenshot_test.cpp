@@ -64,8 +64,11 @@ util::Result<util::RgbaImage> shot(const std::string& title, std::function<void(
                 ImGui::GetIO().AddMouseWheelEvent(0, -3);
             }
             page_behind(c);
-            ui::app_settings_window(ui::app_settings_view(fx->app(), 0), c, *actions);
-            ui::draft_dialog(ui::waiting_drafts(fx->app()), c, *actions);
+            const launcher::LauncherApp& app = fx->app();
+            const launcher::PublishPanel* drafts = ui::waiting_drafts(app.publish_panel);
+            ui::app_settings_window(ui::app_settings_view(app.apps.at(0), drafts, app.depth_tools, app.patch_notes), c,
+                                    *actions);
+            ui::draft_dialog(drafts, c, *actions);
             actions->clear();
         };
     });

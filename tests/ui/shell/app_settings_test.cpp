@@ -39,7 +39,7 @@ protected:
     {
         return [this, &actions](const toolkit::Context& ctx) {
             test::central_panel(own_, app(), ctx, actions);
-            ui::draft_dialog(ui::waiting_drafts(app()), ctx, actions);
+            ui::draft_dialog(ui::waiting_drafts(app().publish_panel), ctx, actions);
         };
     }
     ui::Actions frames(int n)
