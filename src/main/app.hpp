@@ -50,9 +50,6 @@
 namespace sound {
 class SoundThread;
 }
-namespace bigpicture {
-struct BigPicture;
-}
 
 namespace launcher {
 
@@ -126,8 +123,9 @@ public:
     // found it missing); an install or uninstall of the app takes it out. Drawing reads this,
     // never the disk.
     std::set<std::string> missing_programs;
-    // Big picture mode's state, present exactly while the mode is on (the interface makes it).
-    std::shared_ptr<bigpicture::BigPicture> big_picture;
+    // The window shows big picture mode (it says so at each frame step): games start from the
+    // couch, and the popups and the storage page wait.
+    bool in_big_picture = false;
     // Counts the changes to what the pages list (a job event, a frame's actions, recorded play, a
     // social event, a new look at the installed programs): a page keeps what it sorted and
     // grouped for as long as this and its other inputs stand.
@@ -180,8 +178,9 @@ public:
 
     // ---- per frame (the window's callbacks; the window draws the interface after frame_step) ----
     // Everything of the frame before drawing: job events, periodic checks, finished games,
-    // do-not-disturb; ends with the repaint request for the next deadline.
-    void frame_step(Clock::time_point now);
+    // do-not-disturb; ends with the repaint request for the next deadline. `big_picture`: the
+    // window shows big picture mode (a core without a window shows none).
+    void frame_step(Clock::time_point now, bool big_picture = false);
     // Tells of a failed state save once and saves again when the retry is due; the retry's
     // deadline while one waits.
     std::optional<Clock::time_point> retry_failed_save(Clock::time_point now);

@@ -142,7 +142,7 @@ void LauncherApp::launch(std::size_t app, const std::optional<std::string>& join
     request.fullscreen = input.fullscreen;
     // Games started from big picture mode are played from the couch: full screen and in
     // controller mode, whatever the settings say.
-    if (big_picture) {
+    if (in_big_picture) {
         request.controller = true;
         request.fullscreen = true;
     }

@@ -19,8 +19,9 @@
 
 namespace launcher {
 
-void LauncherApp::frame_step(Clock::time_point now)
+void LauncherApp::frame_step(Clock::time_point now, bool big_picture)
 {
+    in_big_picture = big_picture;
     // What the interface's last frame asked of the social server starts here, not while it drew.
     if (hub) hub->start_held_requests();
     handle_job_events();
@@ -52,7 +53,7 @@ void LauncherApp::frame_step(Clock::time_point now)
         if (hub) hub->report_sessions(std::move(recorded));
     }
     // Big picture mode and the suspended screen show neither the popup nor the storage page.
-    if (!big_picture && !account_suspended(*this)) {
+    if (!in_big_picture && !account_suspended(*this)) {
         patch_notes::advance_popup(*this);
         if (page == Page::Storage) storage::prepare_page(*this);
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "main/app.hpp"
+#include "main/core_view.hpp"
 #include "playtime/playtime.hpp"
 #include "dnd/mode.hpp"
 #include "social/party.hpp"
@@ -12,9 +13,14 @@
 
 namespace notices {
 
+bool is_busy(const launcher::CoreView& core, std::int64_t unix_now)
+{
+    return dnd::is_on(core.state.dnd, core.presence.any_running(), unix_now);
+}
+
 bool is_busy(const launcher::LauncherApp& app, std::int64_t unix_now)
 {
-    return dnd::is_on(app.state.dnd, app.presence.any_running(), unix_now);
+    return is_busy(launcher::core_view(app), unix_now);
 }
 
 HubPending hub_pending(const launcher::LauncherApp& app)

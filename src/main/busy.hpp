@@ -12,6 +12,7 @@
 
 namespace launcher {
 class LauncherApp;
+struct CoreView;
 }
 
 namespace notices {
@@ -19,6 +20,7 @@ namespace notices {
 using Clock = std::chrono::steady_clock;
 
 // The one busy rule, with "playing" meaning a game started from the launcher runs.
+bool is_busy(const launcher::CoreView& core, std::int64_t unix_now);
 bool is_busy(const launcher::LauncherApp& app, std::int64_t unix_now);
 
 // Reads what the social hub knows of pending invites and the friends lists; empty without a hub.

@@ -12,6 +12,7 @@
 #include "ui/friends/dock.hpp"
 #include "ui/controller/mod/focus_ring.hpp"
 #include "ui/controllers/window.hpp"
+#include "ui/controllers/wizard.hpp"
 #include "ui/controller/mod/pump.hpp"
 #include "ui/help/help.hpp"
 #include "ui/patch_notes/popup.hpp"
@@ -82,11 +83,11 @@ void apply_frame_actions(launcher::LauncherApp& app, FrameUi& own, const toolkit
     for (const UiAction& action : window_actions) {
         if (const auto* mode = action.get<UiAction::BigPictureMode>()) {
             if (mode->on)
-                bigpicture::enter(app, ctx, true);
+                bigpicture::enter(own.big_picture, ctx, true);
             else
-                bigpicture::exit(app, ctx);
+                bigpicture::exit(own.big_picture, ctx);
         } else if (action.is<UiAction::BigPicture>()) {
-            controller::return_to_game(app, ctx);
+            controller::return_to_game(app, own.big_picture, ctx);
         }
     }
 }
@@ -119,9 +120,15 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
         own.art_pruned = now;
     }
     // Big picture mode draws the whole window; the storage dialogs stay above it.
-    if (app.big_picture) {
-        for (UiAction& action : bigpicture::frame(app, ctx, own.pad.big_picture_events))
+    if (own.big_picture) {
+        const bigpicture::View view{core, app.pads ? &*app.pads : nullptr, app.sounds.get(), &app.wizard, &app.notices};
+        bigpicture::FrameIo io{app.selected};
+        const bigpicture::FrameParts parts{[&](Actions& out) { controllers::wizard_input(app, ctx, out); },
+                                           [&](Actions& out) { toasts::notice_stack(app, ctx, out); }};
+        for (UiAction& action : bigpicture::frame(view, own.big_picture, ctx, own.pad.big_picture_events, io, parts))
             actions.push_back(std::move(action));
+        // The live pad figure keeps the reader polling fast, as the controllers window's does.
+        if (io.pad_view_drawn) app.pad_view_requested = true;
         storage::draw_dialogs(storage_view, ctx, actions);
         if (!actions.empty()) ctx.request_repaint();
         apply_frame_actions(app, own, ctx, std::move(actions));

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "main/actions.hpp"
@@ -16,6 +17,10 @@
 #include "ui/social_ui.hpp"
 #include "ui/stats/page_state.hpp"
 #include "ui/toasts/draw_state.hpp"
+
+namespace bigpicture {
+struct BigPicture;
+}
 
 namespace ui {
 
@@ -48,6 +53,8 @@ struct FrameUi {
     std::optional<ArtPruned> art_pruned;
     // ---- the social pages (ui/social_ui.hpp); the reviews' editors are the game page's ----------
     SocialUi social;
+    // Big picture mode's record (ui/bigpicture/mod.hpp), present exactly while the mode is on.
+    std::shared_ptr<bigpicture::BigPicture> big_picture;
 };
 
 // Draws the frame from the application (read only) and `own`, then hands what the pages pushed to

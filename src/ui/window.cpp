@@ -26,11 +26,19 @@ namespace {
 // The window's callbacks: the core's frame step, then the interface drawn from the application.
 class Window : public toolkit::App {
 public:
-    explicit Window(std::unique_ptr<launcher::LauncherApp> app) : app_(std::move(app)), tour_(Tour::from_environment())
-    {}
+    Window(std::unique_ptr<launcher::LauncherApp> app, const toolkit::Context& ctx, bool big_picture)
+        : app_(std::move(app)), tour_(Tour::from_environment())
+    {
+        if (big_picture) {
+            // The window opened full screen for the mode, so leaving the mode gives the normal
+            // window back.
+            ctx.note_fullscreen(false);
+            bigpicture::enter(frame_.big_picture, ctx, true);
+        }
+    }
     void update(const toolkit::Context& ctx) override
     {
-        app_->frame_step(ctx.now());
+        app_->frame_step(ctx.now(), frame_.big_picture != nullptr);
         Actions first;
         if (tour_) tour_->step(*app_, ctx, first);
         ui_frame(*app_, frame_, ctx, std::move(first));
@@ -39,7 +47,7 @@ public:
     {
         toolkit::with_raw_input(ctx, [&](toolkit::RawInput& raw) {
             if (tour_) tour_->raw_input(raw);
-            controller::pump_pad_events(*app_, frame_.pad, ctx, raw, shows_profile(frame_.social, launcher::core_view(*app_)));
+            controller::pump_pad_events(*app_, frame_.pad, frame_.big_picture, ctx, raw, shows_profile(frame_.social, launcher::core_view(*app_)));
         });
     }
     void on_exit() override { app_->on_exit(); }
@@ -53,8 +61,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<launcher::LauncherApp> make_app(const toolkit::Context& ctx, bool big_picture,
-                                                launcher::LauncherApp::StartOptions options)
+std::unique_ptr<launcher::LauncherApp> make_app(const toolkit::Context& ctx, launcher::LauncherApp::StartOptions options)
 {
     install_fonts(ctx);
     launcher::WindowLink link;
@@ -63,12 +70,6 @@ std::unique_ptr<launcher::LauncherApp> make_app(const toolkit::Context& ctx, boo
     link.has_focus = [ctx] { return ctx.has_focus(); };
     link.set_title = [ctx](std::string title) { ctx.set_title(std::move(title)); };
     auto app = launcher::LauncherApp::create(std::move(link), std::move(options));
-    if (big_picture) {
-        // The window opened full screen for the mode, so leaving the mode gives the normal
-        // window back.
-        ctx.note_fullscreen(false);
-        bigpicture::enter(*app, ctx, true);
-    }
     (void)platform_icon_textures(ctx); // a broken bundled icon stops the start-up here
     return app;
 }
@@ -80,7 +81,7 @@ int run_window(bool big_picture)
     if (auto icon = util::decode_image(assets::window_icon_png())) options.icon = std::move(*icon);
     options.fullscreen = big_picture;
     auto result = toolkit::run_native("Ovra Launcher", options, [big_picture](const toolkit::Context& ctx) {
-        return std::make_unique<Window>(make_app(ctx, big_picture, {}));
+        return std::make_unique<Window>(make_app(ctx, {}), ctx, big_picture);
     });
     if (!result) {
         fmt::print(stderr, "Error: {}\n", result.error().to_string());

@@ -11,7 +11,7 @@ namespace ui {
 
 // The application object as the window starts it: the fonts installed first, the interface's own
 // textures loaded after (tests make theirs the same way).
-std::unique_ptr<launcher::LauncherApp> make_app(const toolkit::Context& ctx, bool big_picture,
+std::unique_ptr<launcher::LauncherApp> make_app(const toolkit::Context& ctx,
                                                 launcher::LauncherApp::StartOptions options = {});
 
 // Opens the window and runs it until it closes; returns the process exit status.

@@ -18,7 +18,6 @@
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
 #include "support/app_fixture.hpp"
-#include "ui/bigpicture/mod.hpp"
 #include "toasts/stack.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "util/fs.hpp"
@@ -682,10 +681,7 @@ TEST_F(Actions, BigPictureModeLaunchesFullScreenInControllerMode)
     };
     for (const Case c : {Case{true, "1", true}, Case{false, "0", false}}) {
         SCOPED_TRACE(c.big_picture ? "big picture" : "normal window");
-        if (c.big_picture)
-            app().big_picture = std::make_shared<bigpicture::BigPicture>();
-        else
-            app().big_picture.reset();
+        app().in_big_picture = c.big_picture;
         fs::remove(record);
         app().launch(0, std::nullopt);
         ASSERT_TRUE(fx->pump_until([&] { return fs::exists(record); }));
@@ -696,7 +692,7 @@ TEST_F(Actions, BigPictureModeLaunchesFullScreenInControllerMode)
             << seen;
         ASSERT_TRUE(fx->pump_until([&] { return !app().is_busy("alpha"); }));
     }
-    app().big_picture.reset();
+    app().in_big_picture = false;
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 #include "playtime/playtime.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/actions.hpp"
-#include "ui/bigpicture/mod.hpp"
 #include "ui/toasts/draw.hpp"
 #include "ui/toolkit/headless.hpp"
 
@@ -27,10 +26,10 @@ struct Frame : ::testing::Test {
     std::unique_ptr<test::AppFixture> fx = std::make_unique<test::AppFixture>(ui.ctx());
     launcher::LauncherApp& app() { return fx->app(); }
     // The repaint the frame asked for, forgetting earlier requests first.
-    std::optional<Clock::time_point> step()
+    std::optional<Clock::time_point> step(bool big_picture = false)
     {
         ui.ctx().clear_repaint_deadline(Clock::time_point::max());
-        app().frame_step(ui.now());
+        app().frame_step(ui.now(), big_picture);
         return ui.ctx().repaint_deadline();
     }
     launcher::State saved() const { return launcher::State::load_from(fx->data_dir() / "state.json"); }
@@ -134,10 +133,8 @@ TEST_F(Frame, TheUpdatePopupMovesOnInTheFrameStepOutsideBigPicture)
     fx->install("alpha", "1.0");
     app().selected = 0;
 
-    bigpicture::enter(app(), ui.ctx(), false);
-    step();
+    step(true); // the window shows big picture mode
     EXPECT_FALSE(app().state.patch_notes_seen.contains("alpha"));
-    bigpicture::exit(app(), ui.ctx());
     app().selected = 0;
     step();
     EXPECT_EQ(app().state.patch_notes_seen.at("alpha"), "1.0");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "main/app_action_state.hpp"
+#include "main/core_view.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/bigpicture/focus.hpp"
 #include "ui/controller/mod/pump.hpp"
@@ -221,7 +222,7 @@ TEST_P(AppShown, EveryPlaceShowsTheOneAnswer)
     const auto cta = carousel::slide_action(launcher::core_view(app), 0);
     EXPECT_EQ(cta.text, c.carousel);
     EXPECT_EQ(cta.action.has_value(), c.carousel != "View");
-    EXPECT_EQ(tile_text(bigpicture::pages::tile_action_label(app, 0)), c.tile);
+    EXPECT_EQ(tile_text(bigpicture::pages::tile_action_label(launcher::core_view(app), 0)), c.tile);
 
     ui::Actions actions;
     ui.frame([&](const toolkit::Context& ctx) {

@@ -13,7 +13,7 @@
 #include <imgui_internal.h>
 
 #include "controllers/wizard.hpp"
-#include "main/app.hpp"
+#include "main/core_view.hpp"
 #include "ui/art/paint.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/bigpicture/draw_internal.hpp"
@@ -38,15 +38,15 @@ ImU32 to_colour(const Rgba& c) { return IM_COL32(c.r, c.g, c.b, c.a); }
 std::optional<std::size_t> accent_app(const Frame& f)
 {
     if (const auto focused = focused_item(f))
-        if (const auto index = app_of(focused->item->target); index && *index < f.app.apps.size()) return index;
-    if (f.layout.app && *f.layout.app < f.app.apps.size()) return f.layout.app;
+        if (const auto index = app_of(focused->item->target); index && *index < f.view.core.apps.size()) return index;
+    if (f.layout.app && *f.layout.app < f.view.core.apps.size()) return f.layout.app;
     return std::nullopt;
 }
 
 void ease_background(Frame& f)
 {
     ImU32 target = style::background;
-    if (const auto index = accent_app(f)) target = ui::placeholder_colors(f.app.apps[*index].app.id).second;
+    if (const auto index = accent_app(f)) target = ui::placeholder_colors(f.view.core.apps[*index].app.id).second;
     Rgba& c = f.record.background;
     const Rgba before = c;
     const auto step = [&](std::uint8_t& v, int to) {
@@ -61,8 +61,8 @@ void ease_background(Frame& f)
 
 void paint_hero(Frame& f)
 {
-    if (!f.layout.app || *f.layout.app >= f.app.apps.size()) return;
-    const launcher::LibraryEntry& entry = f.app.apps[*f.layout.app];
+    if (!f.layout.app || *f.layout.app >= f.view.core.apps.size()) return;
+    const launcher::LibraryEntry& entry = f.view.core.apps[*f.layout.app];
     const Rect& R = f.R;
     ImDrawList* list = f.list;
     const float top = R.min.y - 0.55f * f.record.page_scroll;
@@ -133,10 +133,10 @@ std::optional<Rect> paint_top_bar(Frame& f)
     key_chip(f.ctx, list, f.controller ? "RB" : "E", last_right + 14, y0);
 
     float x1 = R.max.x - 64;
-    if (f.app.hub && f.app.hub->is_active()) {
-        if (const auto me = f.app.hub->me()) {
+    if (f.view.core.hub && f.view.core.hub->is_active()) {
+        if (const auto me = f.view.core.hub->me()) {
             const Rect square{ImVec2(x1 - 42, y0 - 21), ImVec2(x1, y0 + 21)};
-            friends::draw_avatar(f.ctx, list, square, *f.app.hub, me->user, me->user.avatar_frame, false, f.wants);
+            friends::draw_avatar(f.ctx, list, square, *f.view.core.hub, me->user, me->user.avatar_frame, false, f.wants);
             const ImVec2 dot(x1 - 3.5f, y0 + 17.5f);
             list->AddCircleFilled(dot, 7, style::background, 24);
             list->AddCircleFilled(dot, 5, style::players_dot, 24);
@@ -208,8 +208,8 @@ void fade_vertices(ImDrawList* list, int start, float opacity)
 
 std::string left_hint_text(const Frame& f)
 {
-    if (f.app.wizard)
-        return controllers::at_review(*f.app.wizard) ? "Enter saves · Backspace goes back · Esc cancels"
+    if (f.view.running_wizard())
+        return controllers::at_review(*f.view.running_wizard()) ? "Enter saves · Backspace goes back · Esc cancels"
                                                      : "S skips · Backspace goes back · Esc cancels";
     return f.controller ? "🎮  Controller connected" : "Arrow keys to move · Enter to select";
 }
@@ -218,8 +218,8 @@ std::vector<Hint> hints(const Frame& f)
 {
     std::vector<Hint> out;
     const BigPicture& r = f.record;
-    if (f.app.wizard) {
-        if (!controllers::at_review(*f.app.wizard)) return out;
+    if (f.view.running_wizard()) {
+        if (!controllers::at_review(*f.view.running_wizard())) return out;
         return {{"Save", Button::Select}, {"Back", Button::Back}};
     }
     if (r.menu) {
@@ -242,8 +242,8 @@ std::vector<Hint> hints(const Frame& f)
                 using T = std::decay_t<decltype(t)>;
                 if constexpr (std::is_same_v<T, target::Open> || std::is_same_v<T, target::Details>) return "Open";
                 else if constexpr (std::is_same_v<T, target::Primary>) {
-                    if (t.app >= f.app.apps.size()) return std::nullopt;
-                    switch (pages::tile_action_label(f.app, t.app).kind) {
+                    if (t.app >= f.view.core.apps.size()) return std::nullopt;
+                    switch (pages::tile_action_label(f.view.core, t.app).kind) {
                     case TileAction::Kind::Play: return "Play";
                     case TileAction::Kind::Stop: return "Stop";
                     case TileAction::Kind::Install: return "Install";
@@ -270,7 +270,7 @@ std::vector<Hint> hints(const Frame& f)
     return {{"Select", Button::Select}, {"Menu", Button::Menu}};
 }
 
-bool controller_in_use(const launcher::LauncherApp& app) { return app.pads && !app.pads->connected_pads().empty(); }
+bool controller_in_use(const View& view) { return view.pads && !view.pads->connected_pads().empty(); }
 
 } // namespace draw
 
@@ -278,17 +278,17 @@ namespace draw {
 namespace {
 
 // The frame's shared state for painting into the current window, which covers the screen.
-Frame frame_in_window(launcher::LauncherApp& app, const toolkit::Context& ctx, BigPicture& record,
+Frame frame_in_window(const View& view, const toolkit::Context& ctx, BigPicture& record,
                       const PageLayout& layout)
 {
     const ImVec2 pos = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
-    Frame f{ctx, app, record, layout};
+    Frame f{ctx, view, record, layout};
     f.list = ImGui::GetWindowDrawList();
     f.R = Rect{pos, ImVec2(pos.x + size.x, pos.y + size.y)};
     f.k = smoothing(ImGui::GetIO().DeltaTime);
-    f.controller = controller_in_use(app);
-    f.menu_open = record.menu.has_value() || app.wizard.has_value();
+    f.controller = controller_in_use(view);
+    f.menu_open = record.menu.has_value() || (view.running_wizard() != nullptr);
     const ImVec2 delta = ImGui::GetIO().MouseDelta;
     f.pointer_moved = delta.x != 0 || delta.y != 0;
     f.click = click::Nothing{};
@@ -303,11 +303,11 @@ float entry_fade(const toolkit::Context& ctx, const BigPicture& record)
 } // namespace
 } // namespace draw
 
-BigPictureClick draw_big_picture(launcher::LauncherApp& app, const toolkit::Context& ctx, BigPicture& record,
+BigPictureClick draw_big_picture(const View& view, const toolkit::Context& ctx, BigPicture& record,
                                  const PageLayout& layout, OverlayPlace overlay, ui::Actions* wants)
 {
     using namespace draw;
-    Frame f = frame_in_window(app, ctx, record, layout);
+    Frame f = frame_in_window(view, ctx, record, layout);
     ImDrawList* list = f.list;
     const int first_vertex = list->VtxBuffer.Size;
 
@@ -357,11 +357,11 @@ BigPictureClick draw_big_picture(launcher::LauncherApp& app, const toolkit::Cont
     return f.click;
 }
 
-BigPictureClick draw_big_picture_overlay(launcher::LauncherApp& app, const toolkit::Context& ctx, BigPicture& record,
+BigPictureClick draw_big_picture_overlay(const View& view, const toolkit::Context& ctx, BigPicture& record,
                                          const PageLayout& layout)
 {
     using namespace draw;
-    Frame f = frame_in_window(app, ctx, record, layout);
+    Frame f = frame_in_window(view, ctx, record, layout);
     if (!f.menu_open) return f.click;
     const int first_vertex = f.list->VtxBuffer.Size;
     paint_overlay(f);

@@ -1,6 +1,6 @@
 #pragma once
-// Big picture drawing: the whole screen of the mode, painted once per frame from the application,
-// the mode's record and the layout of the page shown. It pushes no actions; it returns what the
+// Big picture drawing: the whole screen of the mode, painted once per frame from the mode's view,
+// its record and the layout of the page shown. It pushes no actions; it returns what the
 // pointer clicked, and the frame acts on that.
 
 #include <cstddef>
@@ -12,6 +12,7 @@
 namespace bigpicture {
 
 struct BigPicture;
+struct View;
 struct PageLayout;
 
 namespace click {
@@ -40,14 +41,14 @@ using BigPictureClick = std::variant<click::ItemClicked, click::TabClicked, clic
 enum class OverlayPlace { InPanel, Later };
 
 // Paints the screen inside the panel the frame opened (covering the window, no inner margin).
-// Writes only the record's drawing state, the focus on hover and the live-pad-view request; the
-// fetches its social pictures want go to `wants` (none: dropped).
-BigPictureClick draw_big_picture(launcher::LauncherApp& app, const toolkit::Context& ctx, BigPicture& record,
+// Writes only the record's drawing state (the live pad figure's mark among it) and the focus on
+// hover; the fetches its social pictures want go to `wants` (none: dropped).
+BigPictureClick draw_big_picture(const View& view, const toolkit::Context& ctx, BigPicture& record,
                                  const PageLayout& layout, OverlayPlace overlay = OverlayPlace::InPanel,
                                  ui::Actions* wants = nullptr);
 // The overlay that `draw_big_picture` left for later, while a menu is open or the wizard runs,
 // painted inside the window the frame opened for it (covering the screen); what it clicked.
-BigPictureClick draw_big_picture_overlay(launcher::LauncherApp& app, const toolkit::Context& ctx, BigPicture& record,
+BigPictureClick draw_big_picture_overlay(const View& view, const toolkit::Context& ctx, BigPicture& record,
                                          const PageLayout& layout);
 
 } // namespace bigpicture

@@ -28,7 +28,7 @@ inline Rect rect_of(const Box& b) { return {ImVec2(b.min_x, b.min_y), ImVec2(b.m
 
 struct Frame {
     const toolkit::Context& ctx;
-    launcher::LauncherApp& app;
+    const View& view;
     BigPicture& record;
     const PageLayout& layout;
     ImDrawList* list = nullptr;
@@ -66,7 +66,7 @@ struct Hint {
 std::string left_hint_text(const Frame& f);
 std::vector<Hint> hints(const Frame& f);
 // The joystick reader exists and lists at least one pad.
-bool controller_in_use(const launcher::LauncherApp& app);
+bool controller_in_use(const View& view);
 
 // The dimmed overlay with the wizard or the menu panel (while a menu is open or the wizard runs),
 // and the geometry and values it paints.
@@ -75,8 +75,8 @@ Rect wizard_panel_rect(Rect screen, const controllers::SetupWizard& wizard);
 Rect menu_panel_rect(Rect screen, const QuickMenu& menu);
 Rect menu_row_rect(Rect panel, const QuickMenu& menu, std::size_t row);
 // The slider's fraction of a Volume, dead zone or rumble row.
-float slider_fraction(const launcher::LauncherApp& app, const QuickMenu& menu, const MenuRow& row);
+float slider_fraction(const View& view, const QuickMenu& menu, const MenuRow& row);
 // The value right of a Volume or setting row ("60%", "Off"), cut before a " (" remark.
-std::string row_value(const launcher::LauncherApp& app, const QuickMenu& menu, const MenuRow& row);
+std::string row_value(const View& view, const QuickMenu& menu, const MenuRow& row);
 
 } // namespace bigpicture::draw

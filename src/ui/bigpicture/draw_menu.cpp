@@ -10,7 +10,7 @@
 #include <imgui_internal.h>
 
 #include "controllers/labels.hpp"
-#include "main/app.hpp"
+#include "main/core_view.hpp"
 #include "ui/bigpicture/draw_internal.hpp"
 #include "ui/controllers/figure.hpp"
 #include "ui/controllers/wizard.hpp"
@@ -74,10 +74,10 @@ void controller_column(Frame& f, const QuickMenu& menu, Rect panel)
     const float x = panel.min.x + 648;
     const float cw = panel.max.x - 32 - x;
     float y = panel.min.y + 90;
-    const controllers::EffectiveInput in = f.app.state.input.effective_for(menu.scope.app_or_global());
+    const controllers::EffectiveInput in = f.view.core.state.input.effective_for(menu.scope.app_or_global());
     // The figure below is live: the reader polls fast while this column shows.
-    f.app.pad_view_requested = true;
-    const std::vector<pad::ConnectedPad> pads = f.app.pads ? f.app.pads->connected_pads() : std::vector<pad::ConnectedPad>{};
+    f.record.pad_view_drawn = true;
+    const std::vector<pad::ConnectedPad> pads = f.view.pads ? f.view.pads->connected_pads() : std::vector<pad::ConnectedPad>{};
     text(f.ctx, list, "CONNECTED", semibold(14), ImVec2(x, y), H::Left, V::Top, style::text_dim);
     y += 28;
     if (pads.empty()) {
@@ -141,27 +141,27 @@ Rect menu_row_rect(Rect panel, const QuickMenu& menu, std::size_t i)
     return {ImVec2(x0, top), ImVec2(x0 + (scoped ? 608 : 448), top + 54)};
 }
 
-float slider_fraction(const launcher::LauncherApp& app, const QuickMenu& menu, const MenuRow& row)
+float slider_fraction(const View& view, const QuickMenu& menu, const MenuRow& row)
 {
     if (row.kind == RowKind::Volume) {
-        const int v = app.state.ui_muted ? 0 : app.state.ui_volume.value_or(60);
+        const int v = view.core.state.ui_muted ? 0 : view.core.state.ui_volume.value_or(60);
         return std::min(static_cast<float>(v) / 100.0f, 1.0f);
     }
-    const controllers::EffectiveInput in = app.state.input.effective_for(menu.scope.app_or_global());
+    const controllers::EffectiveInput in = view.core.state.input.effective_for(menu.scope.app_or_global());
     if (row.setting == Setting::Deadzone) return (in.deadzone - 0.05f) / 0.35f;
     return in.rumble;
 }
 
-std::string row_value(const launcher::LauncherApp& app, const QuickMenu& menu, const MenuRow& row)
+std::string row_value(const View& view, const QuickMenu& menu, const MenuRow& row)
 {
     if (row.kind == RowKind::Volume)
-        return fmt::format("{}%", app.state.ui_muted ? 0 : static_cast<int>(app.state.ui_volume.value_or(60)));
+        return fmt::format("{}%", view.core.state.ui_muted ? 0 : static_cast<int>(view.core.state.ui_volume.value_or(60)));
     // Without pads a swap that follows the pad reads as for any pad that is not Nintendo.
     pad::PadFamily family = pad::PadFamily::Xbox;
-    if (app.pads)
-        if (const auto pads = app.pads->connected_pads(); !pads.empty()) family = pads.front().family;
+    if (view.pads)
+        if (const auto pads = view.pads->connected_pads(); !pads.empty()) family = pads.front().family;
     std::string value = controllers::option_value_label(
-        option_row(row.setting), app.state.input.effective_for(menu.scope.app_or_global()), family);
+        option_row(row.setting), view.core.state.input.effective_for(menu.scope.app_or_global()), family);
     if (const auto cut = value.find(" ("); cut != std::string::npos) value.erase(cut);
     return value;
 }
@@ -170,8 +170,8 @@ void paint_overlay(Frame& f)
 {
     ImDrawList* list = f.list;
     list->AddRectFilled(f.R.min, f.R.max, style::scrim(170));
-    if (f.app.wizard) {
-        wizard_panel(f, *f.app.wizard);
+    if (f.view.running_wizard()) {
+        wizard_panel(f, *f.view.running_wizard());
         return;
     }
     if (!f.record.menu) return;
@@ -194,14 +194,14 @@ void paint_overlay(Frame& f)
             const Rect s = grown(r, 1.25f);
             list->AddRect(s.min, s.max, style::white, 13.25f, 0, 2.5f);
         }
-        text(f.ctx, list, menu_rows(f.app, row), semibold(20), ImVec2(r.min.x + 18, cy), H::Left, V::Centre,
+        text(f.ctx, list, menu_rows(f.view, row), semibold(20), ImVec2(r.min.x + 18, cy), H::Left, V::Centre,
              is_selected ? style::white : style::from_premultiplied(208, 208, 210, 217));
         const bool sliding = row.kind == RowKind::Volume ||
                              (row.kind == RowKind::Setting &&
                               (row.setting == Setting::Deadzone || row.setting == Setting::Rumble));
-        if (sliding) slider(list, r.max.x, cy, slider_fraction(f.app, menu, row));
+        if (sliding) slider(list, r.max.x, cy, slider_fraction(f.view, menu, row));
         if (row.kind == RowKind::Volume || row.kind == RowKind::Setting)
-            text(f.ctx, list, row_value(f.app, menu, row), semibold(18), ImVec2(r.max.x - 18, cy), H::Right, V::Centre,
+            text(f.ctx, list, row_value(f.view, menu, row), semibold(18), ImVec2(r.max.x - 18, cy), H::Right, V::Centre,
                  style::text_secondary);
 
         const ImGuiID id = toolkit::make_id(menu_id, i);

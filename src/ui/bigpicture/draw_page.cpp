@@ -8,7 +8,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/bigpicture/draw_internal.hpp"
 #include "ui/friends/presence.hpp"
@@ -56,7 +56,7 @@ void image_fill_tinted(ImDrawList* list, Rect r, const toolkit::Texture& texture
 
 const launcher::LibraryEntry* entry_at(const Frame& f, std::size_t index)
 {
-    return index < f.app.apps.size() ? &f.app.apps[index] : nullptr;
+    return index < f.view.core.apps.size() ? &f.view.core.apps[index] : nullptr;
 }
 
 std::optional<std::size_t> opened_app(const ItemTarget& target)
@@ -77,7 +77,7 @@ std::optional<Rect> paint_tile(Frame& f, Rect tile, const ItemTarget& target, fl
     if (!entry) return std::nullopt;
     ImDrawList* list = f.list;
     const Rect card = scaled_about_centre(tile, 1 + 0.06f * t);
-    const bool installed = ui::installed_version(f.app, *index).has_value();
+    const bool installed = f.view.core.installed_version(*index).has_value();
     const std::string& id = entry->app.id;
 
     lift_shadow(list, card, t, 12);
@@ -92,19 +92,19 @@ std::optional<Rect> paint_tile(Frame& f, Rect tile, const ItemTarget& target, fl
     }
 
     const ImVec2 badge_at(card.min.x + 10, card.min.y + 10);
-    if (f.app.presence.is_running(id))
+    if (f.view.core.presence.is_running(id))
         badge_pill(f.ctx, list, "PLAYING", style::success, badge_at);
-    else if (f.app.state.update_available(id, entry->newest) &&
+    else if (f.view.core.state.update_available(id, entry->newest) &&
              (entry->job.is<launcher::InstallJob::None>() || entry->job.is<launcher::InstallJob::Failed>()))
         badge_pill(f.ctx, list, "UPDATE", style::accent, badge_at);
 
-    if (f.app.state.favorites.contains(id)) {
+    if (f.view.core.state.favorites.contains(id)) {
         const ImVec2 c(card.max.x - 20, card.min.y + 20);
         list->AddCircleFilled(c, 14, style::scrim(150), 32);
         library::paint_star(list, true, style::favourite_star, c, 8);
     }
 
-    if (const std::size_t n = f.app.presence.players_on(id); n > 0) {
+    if (const std::size_t n = f.view.core.presence.players_on(id); n > 0) {
         const std::string label = fmt::format("{} playing", n);
         const ImVec2 size = text_size(f.ctx, label, semibold(13));
         const float h = size.y + 10;
@@ -126,7 +126,7 @@ std::optional<Rect> paint_tile(Frame& f, Rect tile, const ItemTarget& target, fl
     const float width = tile.width() + 10;
     text(f.ctx, list, entry->app.name, semibold(17), ImVec2(tile.min.x, tile.max.y + 14 + 6 * t), H::Left, V::Top,
          mix(style::text_secondary, style::white, std::max(t, installed ? 0.6f : 0.0f)), width);
-    const StatusText status = big_picture_tile_status(f.app, *index);
+    const StatusText status = big_picture_tile_status(f.view, *index);
     text(f.ctx, list, status.text, regular(14), ImVec2(tile.min.x, tile.max.y + 38 + 6 * t), H::Left, V::Top,
          colour(status.colour), width);
     return card;
@@ -193,7 +193,7 @@ Rect paint_star_card(Frame& f, Rect rect, const item::StarCard& star, float t)
     return card;
 }
 
-const hub::Hub* hub_of(Frame& f) { return f.app.hub ? &*f.app.hub : nullptr; }
+const hub::Hub* hub_of(Frame& f) { return f.view.core.hub ? &*f.view.core.hub : nullptr; }
 
 Rect paint_friend_card(Frame& f, Rect rect, const item::FriendCard& card_item, float t)
 {
@@ -216,7 +216,7 @@ Rect paint_friend_card(Frame& f, Rect rect, const item::FriendCard& card_item, f
     const float width = card.max.x - x - (joinable ? 92 : 18);
     text(f.ctx, list, person.display_name, semibold(20), ImVec2(x, cy - 12), H::Left, V::Centre,
          online ? style::text : style::text_secondary, width);
-    const friends::PresenceLine line = friends::presence_text(f.app.apps, person, friends::unix_now());
+    const friends::PresenceLine line = friends::presence_text(f.view.core.apps, person, friends::unix_now());
     text(f.ctx, list, line.text, regular(16), ImVec2(x, cy + 14), H::Left, V::Centre, line.colour, width);
     if (joinable) join_badge(f.ctx, list, card.max.x - 18, cy);
     return card;

@@ -8,7 +8,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
 #include "main/app_action_state.hpp"
 #include "ui/bigpicture/mod.hpp"
 
@@ -40,14 +40,14 @@ void remember_col(FocusGrid& grid)
     grid.remembered[grid.row] = grid.col;
 }
 
-bool favourite(const launcher::LauncherApp& app, std::size_t index)
+bool favourite(const View& view, std::size_t index)
 {
-    return app.state.favorites.contains(app.apps[index].app.id);
+    return view.core.state.favorites.contains(view.core.apps[index].app.id);
 }
 
-void push_favorite(const launcher::LauncherApp& app, std::size_t index, ui::Actions& actions)
+void push_favorite(const View& view, std::size_t index, ui::Actions& actions)
 {
-    push_action(actions, launcher::UiAction::SetFavorite{app.apps[index].app.id, !favourite(app, index)});
+    push_action(actions, launcher::UiAction::SetFavorite{view.core.apps[index].app.id, !favourite(view, index)});
 }
 
 // The focused item of the layout: the item at the grid's place, when both are in range.
@@ -267,10 +267,10 @@ const FocusGrid& current_grid(const BigPicture& record)
 
 // ---- One event --------------------------------------------------------------------------------
 
-bool handle_frame(launcher::LauncherApp& app, BigPicture& record, const PageLayout& layout, pad::NavEvent event,
+bool handle_frame(const View& view, BigPicture& record, const PageLayout& layout, pad::NavEvent event,
                   ui::Actions& actions)
 {
-    if (record.menu) return handle_menu_event(app, record, event, actions);
+    if (record.menu) return handle_menu_event(view, record, event, actions);
     FocusGrid& grid = current_grid(record);
     const bool has_rows = !layout.rows.empty();
     switch (event.code) {
@@ -280,22 +280,22 @@ bool handle_frame(launcher::LauncherApp& app, BigPicture& record, const PageLayo
             const MoveResult result = focus::move_focus(grid, focus::row_counts(layout), dir, layout.wraps(),
                                                         layout.remembers());
             if (result.moved) {
-                cue(app, SoundId::Move);
+                cue(view, SoundId::Move);
             } else if (result.blocked == Direction::Up && !record.details) {
-                cue(app, SoundId::Move);
+                cue(view, SoundId::Move);
                 record.focus_in_page = false;
             }
             return false;
         }
         const auto tab = static_cast<std::size_t>(record.tab);
         if (dir == Direction::Left && tab > 0) {
-            cue(app, SoundId::Tab);
+            cue(view, SoundId::Tab);
             change_tab(record, static_cast<Tab>(tab - 1));
         } else if (dir == Direction::Right && tab + 1 < tab_count) {
-            cue(app, SoundId::Tab);
+            cue(view, SoundId::Tab);
             change_tab(record, static_cast<Tab>(tab + 1));
         } else if (dir == Direction::Down && has_rows) {
-            cue(app, SoundId::Move);
+            cue(view, SoundId::Move);
             record.focus_in_page = true;
         }
         return false;
@@ -305,22 +305,22 @@ bool handle_frame(launcher::LauncherApp& app, BigPicture& record, const PageLayo
             focus::clamp(grid, focus::row_counts(layout));
             if (const PageItem* item = focused_item(layout, grid)) {
                 const ItemTarget target = item->target; // the handler may change the record
-                dispatch_action(app, record, target, actions);
+                dispatch_action(view, record, target, actions);
             }
         } else if (has_rows) {
-            cue(app, SoundId::Confirm);
+            cue(view, SoundId::Confirm);
             record.focus_in_page = true;
         }
         return false;
     case Code::Back:
         if (record.details) {
-            cue(app, SoundId::Back);
+            cue(view, SoundId::Back);
             record.details.reset();
         } else if (record.focus_in_page) {
-            cue(app, SoundId::Back);
+            cue(view, SoundId::Back);
             record.focus_in_page = false;
         } else if (record.tab != Tab::Home) {
-            cue(app, SoundId::Back);
+            cue(view, SoundId::Back);
             record.tab = Tab::Home;
         }
         return false;
@@ -331,26 +331,26 @@ bool handle_frame(launcher::LauncherApp& app, BigPicture& record, const PageLayo
             focus::clamp(grid, focus::row_counts(layout));
             if (const PageItem* item = focused_item(layout, grid)) index = app_of(item->target);
         }
-        if (!index || !in_list(app, *index)) {
-            cue(app, SoundId::Denied);
+        if (!index || !in_list(view, *index)) {
+            cue(view, SoundId::Denied);
             return false;
         }
-        cue(app, SoundId::Confirm);
+        cue(view, SoundId::Confirm);
         if (event.code == Code::Favourite)
-            push_favorite(app, *index, actions);
+            push_favorite(view, *index, actions);
         else
-            record.menu = tile_menu(app, record.details.has_value(), *index);
+            record.menu = tile_menu(view, record.details.has_value(), *index);
         return false;
     }
     case Code::PrevSection:
     case Code::NextSection: {
-        cue(app, SoundId::Tab);
+        cue(view, SoundId::Tab);
         const auto tab = static_cast<std::size_t>(record.tab);
         change_tab(record, static_cast<Tab>(event.code == Code::PrevSection ? (tab + 3) % 4 : (tab + 1) % 4));
         return false;
     }
     case Code::Menu:
-        cue(app, SoundId::Confirm);
+        cue(view, SoundId::Confirm);
         record.menu = big_picture_menu();
         return false;
     case Code::View:
@@ -364,72 +364,72 @@ bool handle_frame(launcher::LauncherApp& app, BigPicture& record, const PageLayo
 
 // ---- Activation -------------------------------------------------------------------------------
 
-void dispatch_action(launcher::LauncherApp& app, BigPicture& record, const ItemTarget& target, ui::Actions& actions)
+void dispatch_action(const View& view, BigPicture& record, const ItemTarget& target, ui::Actions& actions)
 {
     std::visit(
         [&](const auto& t) {
             using T = std::decay_t<decltype(t)>;
             if constexpr (std::is_same_v<T, target::Open> || std::is_same_v<T, target::Details>) {
-                if (!in_list(app, t.app)) return;
-                cue(app, SoundId::Confirm);
-                open_app_details(record, app, t.app);
+                if (!in_list(view, t.app)) return;
+                cue(view, SoundId::Confirm);
+                open_app_details(record, view, t.app);
             } else if constexpr (std::is_same_v<T, target::Primary>) {
-                if (!in_list(app, t.app)) return cue(app, SoundId::Denied);
-                const std::string& id = app.apps[t.app].app.id;
-                switch (pages::tile_action_label(app, t.app).kind) {
+                if (!in_list(view, t.app)) return cue(view, SoundId::Denied);
+                const std::string& id = view.core.apps[t.app].app.id;
+                switch (pages::tile_action_label(view.core, t.app).kind) {
                 case TileAction::Kind::Play:
-                    cue(app, SoundId::Launch);
+                    cue(view, SoundId::Launch);
                     push_action(actions, launcher::UiAction::Launch{id});
                     break;
                 case TileAction::Kind::Stop:
-                    cue(app, SoundId::Back);
+                    cue(view, SoundId::Back);
                     push_action(actions, launcher::UiAction::Stop{id});
                     break;
                 case TileAction::Kind::Install:
-                    cue(app, SoundId::Confirm);
+                    cue(view, SoundId::Confirm);
                     push_action(actions, launcher::UiAction::Install{id});
                     break;
-                case TileAction::Kind::Status: cue(app, SoundId::Denied); break;
+                case TileAction::Kind::Status: cue(view, SoundId::Denied); break;
                 }
             } else if constexpr (std::is_same_v<T, target::Update>) {
-                if (!in_list(app, t.app) || !update_allowed(app, t.app)) return cue(app, SoundId::Denied);
-                cue(app, SoundId::Confirm);
-                push_action(actions, launcher::UiAction::Install{app.apps[t.app].app.id});
+                if (!in_list(view, t.app) || !update_allowed(view, t.app)) return cue(view, SoundId::Denied);
+                cue(view, SoundId::Confirm);
+                push_action(actions, launcher::UiAction::Install{view.core.apps[t.app].app.id});
             } else if constexpr (std::is_same_v<T, target::Favorite>) {
-                if (!in_list(app, t.app)) return cue(app, SoundId::Denied);
-                cue(app, SoundId::Confirm);
-                push_favorite(app, t.app, actions);
+                if (!in_list(view, t.app)) return cue(view, SoundId::Denied);
+                cue(view, SoundId::Confirm);
+                push_favorite(view, t.app, actions);
             } else if constexpr (std::is_same_v<T, target::JoinFriend>) {
                 std::shared_ptr<const social::Friends> lists;
-                if (app.hub) lists = app.hub->friends();
+                if (view.core.hub) lists = view.core.hub->friends();
                 const social::UserSummary* person = nullptr;
                 if (lists)
                     for (const social::UserSummary& f : lists->friends)
                         if (f.id == t.user) person = &f;
-                if (!person || !person->presence.online || !person->presence.activity) return cue(app, SoundId::Denied);
+                if (!person || !person->presence.online || !person->presence.activity) return cue(view, SoundId::Denied);
                 const auto join = person->presence.activity->join_target();
-                const auto index = app.index_of(person->presence.activity->app);
-                if (!join || !index) return cue(app, SoundId::Denied);
-                const launcher::LibraryEntry& entry = app.apps[*index];
-                if (entry.job.busy() || app.is_busy(entry.app.id)) return cue(app, SoundId::Denied);
-                if (is_installed(app, *index)) {
-                    cue(app, SoundId::Launch);
+                const auto index = view.core.index_of(person->presence.activity->app);
+                if (!join || !index) return cue(view, SoundId::Denied);
+                const launcher::LibraryEntry& entry = view.core.apps[*index];
+                if (entry.job.busy() || view.core.is_busy(entry.app.id)) return cue(view, SoundId::Denied);
+                if (is_installed(view, *index)) {
+                    cue(view, SoundId::Launch);
                     push_action(actions, launcher::UiAction::Social{launcher::SocialAction::JoinFriend{entry.app.id, *join}});
-                } else if (launcher::needs_install(app, entry)) {
-                    cue(app, SoundId::Confirm);
-                    open_app_details(record, app, *index);
+                } else if (launcher::needs_install(view.core, entry)) {
+                    cue(view, SoundId::Confirm);
+                    open_app_details(record, view, *index);
                     push_action(actions, launcher::UiAction::InstallAndJoin{entry.app.id, *join});
                 } else {
-                    cue(app, SoundId::Denied);
+                    cue(view, SoundId::Denied);
                 }
             } else if constexpr (std::is_same_v<T, target::JoinLan>) {
-                if (!t.join || !in_list(app, t.app) || !is_installed(app, t.app)) return cue(app, SoundId::Denied);
-                const launcher::LibraryEntry& entry = app.apps[t.app];
-                if (entry.job.busy() || app.is_busy(entry.app.id)) return cue(app, SoundId::Denied);
-                cue(app, SoundId::Launch);
+                if (!t.join || !in_list(view, t.app) || !is_installed(view, t.app)) return cue(view, SoundId::Denied);
+                const launcher::LibraryEntry& entry = view.core.apps[t.app];
+                if (entry.job.busy() || view.core.is_busy(entry.app.id)) return cue(view, SoundId::Denied);
+                cue(view, SoundId::Launch);
                 push_action(actions, launcher::UiAction::LaunchAndJoin{entry.app.id, *t.join});
             } else if constexpr (std::is_same_v<T, target::BrowseStore>) {
-                cue(app, SoundId::Tab);
+                cue(view, SoundId::Tab);
                 change_tab(record, Tab::Store);
             }
         },
@@ -440,9 +440,9 @@ void dispatch_action(launcher::LauncherApp& app, BigPicture& record, const ItemT
 
 namespace pages {
 
-TileAction tile_action_label(const launcher::LauncherApp& app, std::size_t index)
+TileAction tile_action_label(const launcher::CoreView& core, std::size_t index)
 {
-    launcher::AppFacts facts = launcher::app_facts(app, index);
+    launcher::AppFacts facts = launcher::app_facts(core, index);
     // The tile installs or plays; updating has a button of its own beside it.
     facts.update_available = false;
     if (facts.installed) {
@@ -470,11 +470,11 @@ TileAction tile_action_label(const launcher::LauncherApp& app, std::size_t index
 
 } // namespace pages
 
-std::optional<PrimaryAction> tile_primary_action(const launcher::LauncherApp& app, std::size_t index)
+std::optional<PrimaryAction> tile_primary_action(const launcher::CoreView& core, std::size_t index)
 {
-    if (!in_list(app, index)) return std::nullopt;
-    const std::string& id = app.apps[index].app.id;
-    switch (pages::tile_action_label(app, index).kind) {
+    if (index >= core.apps.size()) return std::nullopt;
+    const std::string& id = core.apps[index].app.id;
+    switch (pages::tile_action_label(core, index).kind) {
     case TileAction::Kind::Play: return PrimaryAction{"Play", launcher::UiAction::Launch{id}};
     case TileAction::Kind::Stop: return PrimaryAction{"Stop", launcher::UiAction::Stop{id}};
     case TileAction::Kind::Install: return PrimaryAction{"Install", launcher::UiAction::Install{id}};
@@ -483,18 +483,18 @@ std::optional<PrimaryAction> tile_primary_action(const launcher::LauncherApp& ap
     return std::nullopt;
 }
 
-bool is_installed(const launcher::LauncherApp& app, std::size_t index)
+bool is_installed(const View& view, std::size_t index)
 {
-    return launcher::installed_version(app, index).has_value();
+    return view.core.installed_version(index).has_value();
 }
 
-bool in_list(const launcher::LauncherApp& app, std::size_t index) { return index < app.apps.size(); }
+bool in_list(const View& view, std::size_t index) { return index < view.core.apps.size(); }
 
-bool update_allowed(const launcher::LauncherApp& app, std::size_t index)
+bool update_allowed(const View& view, std::size_t index)
 {
-    if (!in_list(app, index)) return false;
-    const launcher::LibraryEntry& entry = app.apps[index];
-    return is_installed(app, index) && app.state.update_available(entry.app.id, entry.newest) && !entry.job.busy();
+    if (!in_list(view, index)) return false;
+    const launcher::LibraryEntry& entry = view.core.apps[index];
+    return is_installed(view, index) && view.core.state.update_available(entry.app.id, entry.newest) && !entry.job.busy();
 }
 
 } // namespace bigpicture

@@ -15,9 +15,14 @@
 #include "ui/actions.hpp"
 #include "ui/forward.hpp"
 
+namespace launcher {
+struct CoreView;
+}
+
 namespace bigpicture {
 
 struct BigPicture;
+struct View;
 struct PageLayout;
 
 // The focus on one page.
@@ -94,14 +99,14 @@ FocusGrid& current_grid(BigPicture& record);
 const FocusGrid& current_grid(const BigPicture& record);
 
 // Handles one event over the layout of the current view; true when big picture mode is to be left.
-bool handle_frame(launcher::LauncherApp& app, BigPicture& record, const PageLayout& layout, pad::NavEvent event,
+bool handle_frame(const View& view, BigPicture& record, const PageLayout& layout, pad::NavEvent event,
                   ui::Actions& actions);
 
 // Performs an activated item.
-void dispatch_action(launcher::LauncherApp& app, BigPicture& record, const ItemTarget& target, ui::Actions& actions);
+void dispatch_action(const View& view, BigPicture& record, const ItemTarget& target, ui::Actions& actions);
 
 namespace pages {
-TileAction tile_action_label(const launcher::LauncherApp& app, std::size_t index);
+TileAction tile_action_label(const launcher::CoreView& core, std::size_t index);
 }
 
 // The label and the action of the app's primary action; none while only a status can be shown.
@@ -109,13 +114,13 @@ struct PrimaryAction {
     std::string label;
     launcher::UiAction action;
 };
-std::optional<PrimaryAction> tile_primary_action(const launcher::LauncherApp& app, std::size_t index);
+std::optional<PrimaryAction> tile_primary_action(const launcher::CoreView& core, std::size_t index);
 
 // The app has an installed version whose program was there at the core's last look.
-bool is_installed(const launcher::LauncherApp& app, std::size_t index);
+bool is_installed(const View& view, std::size_t index);
 // The index is inside the app list of the frame.
-bool in_list(const launcher::LauncherApp& app, std::size_t index);
+bool in_list(const View& view, std::size_t index);
 // An update can start now: installed, a newer build, no job in flight.
-bool update_allowed(const launcher::LauncherApp& app, std::size_t index);
+bool update_allowed(const View& view, std::size_t index);
 
 } // namespace bigpicture

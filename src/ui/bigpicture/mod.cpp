@@ -13,7 +13,11 @@
 #include "controllers/labels.hpp"
 #include "controllers/mapping.hpp"
 #include "controllers/pad_reader.hpp"
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "main/library_state.hpp"
+#include "records/state.hpp"
+#include "social/hub/hub.hpp"
+#include "toasts/stack.hpp"
 #include "main/busy.hpp"
 #include "main/controller_action.hpp"
 #include "playtime/playtime.hpp"
@@ -32,21 +36,21 @@ namespace {
 using Code = pad::NavCode;
 using sound::SoundId;
 
-const std::string& name_of(const launcher::LauncherApp& app, std::size_t index) { return app.apps[index].app.name; }
+const std::string& name_of(const View& view, std::size_t index) { return view.core.apps[index].app.name; }
 
 // The first pad of the reader's list.
-std::optional<pad::ConnectedPad> first_pad(const launcher::LauncherApp& app)
+std::optional<pad::ConnectedPad> first_pad(const View& view)
 {
-    if (!app.pads) return std::nullopt;
-    auto pads = app.pads->connected_pads();
+    if (!view.pads) return std::nullopt;
+    auto pads = view.pads->connected_pads();
     if (pads.empty()) return std::nullopt;
     return pads.front();
 }
 
-std::optional<std::string> saved_layout_guid(const launcher::LauncherApp& app)
+std::optional<std::string> saved_layout_guid(const View& view)
 {
-    const auto pad = first_pad(app);
-    if (!pad || !controllers::saved_mapping_for(app.state.input, *pad)) return std::nullopt;
+    const auto pad = first_pad(view);
+    if (!pad || !controllers::saved_mapping_for(view.core.state.input, *pad)) return std::nullopt;
     return controller::guid_hex(pad->guid);
 }
 
@@ -77,6 +81,8 @@ const char* setting_label(Setting setting)
     return labels[static_cast<std::size_t>(setting) % setting_count];
 }
 
+const controllers::SetupWizard* View::running_wizard() const { return wizard && *wizard ? &**wizard : nullptr; }
+
 const MenuRow* QuickMenu::selected_row() const
 {
     if (rows.empty()) return nullptr;
@@ -85,54 +91,52 @@ const MenuRow* QuickMenu::selected_row() const
 
 // ---- Entering and leaving ---------------------------------------------------------------------
 
-void enter(launcher::LauncherApp& app, const toolkit::Context& ctx, bool fullscreen)
+void enter(Record& record, const toolkit::Context& ctx, bool fullscreen)
 {
-    if (app.big_picture) return;
-    auto record = std::make_shared<BigPicture>();
+    if (record) return;
+    auto made = std::make_shared<BigPicture>();
     if (fullscreen) {
         const bool before = ctx.fullscreen();
         if (!before) ctx.set_fullscreen(true);
-        record->switched_fullscreen = !before;
+        made->switched_fullscreen = !before;
     }
-    record->zoom_before = ctx.zoom();
-    record->entered_at = ctx.now();
-    app.big_picture = std::move(record);
+    made->zoom_before = ctx.zoom();
+    made->entered_at = ctx.now();
+    record = std::move(made);
 }
 
-void exit(launcher::LauncherApp& app, const toolkit::Context& ctx)
+void exit(Record& record, const toolkit::Context& ctx)
 {
-    if (!app.big_picture) return;
-    const std::shared_ptr<BigPicture> record = std::move(app.big_picture);
-    app.big_picture.reset();
-    ctx.set_zoom(record->zoom_before);
-    if (record->switched_fullscreen) ctx.set_fullscreen(false);
+    if (!record) return;
+    const Record left = std::exchange(record, nullptr);
+    ctx.set_zoom(left->zoom_before);
+    if (left->switched_fullscreen) ctx.set_fullscreen(false);
 }
 
-void open_app_page(launcher::LauncherApp& app, const toolkit::Context& ctx, const std::string& app_id)
+void open_app_page(const View& view, Record& record, const toolkit::Context& ctx, const std::string& app_id)
 {
-    const bool was_off = !app.big_picture;
-    if (was_off) enter(app, ctx, false);
-    BigPicture& record = *app.big_picture;
-    QuickMenu menu = app_menu_entries(app, app_id);
-    cue(app, SoundId::Confirm);
-    record.menu = std::move(menu);
-    const bool entered_for_it = was_off || (record.outside && record.outside->entered_for_it);
-    record.outside = OutsidePage{app_id, entered_for_it};
+    const bool was_off = !record;
+    if (was_off) enter(record, ctx, false);
+    QuickMenu menu = app_menu_entries(view, app_id);
+    cue(view, SoundId::Confirm);
+    record->menu = std::move(menu);
+    const bool entered_for_it = was_off || (record->outside && record->outside->entered_for_it);
+    record->outside = OutsidePage{app_id, entered_for_it};
 }
 
-void close_app_page(launcher::LauncherApp& app, const toolkit::Context& ctx)
+void close_app_page(Record& record, const toolkit::Context& ctx)
 {
-    if (!app.big_picture) return;
-    const std::optional<OutsidePage> outside = std::exchange(app.big_picture->outside, std::nullopt);
+    if (!record) return;
+    const std::optional<OutsidePage> outside = std::exchange(record->outside, std::nullopt);
     if (!outside) return;
-    app.big_picture->menu.reset();
-    if (outside->entered_for_it) exit(app, ctx);
+    record->menu.reset();
+    if (outside->entered_for_it) exit(record, ctx);
 }
 
-void open_app_details(BigPicture& record, const launcher::LauncherApp& app, std::size_t index)
+void open_app_details(BigPicture& record, const View& view, std::size_t index)
 {
-    if (!in_list(app, index)) return;
-    record.details = AppDetails{app.apps[index].app.id, {}};
+    if (!in_list(view, index)) return;
+    record.details = AppDetails{view.core.apps[index].app.id, {}};
     record.focus_in_page = true;
 }
 
@@ -149,7 +153,7 @@ std::optional<float> fitting_zoom(float height, float zoom)
     return std::nullopt;
 }
 
-bool apply_click(launcher::LauncherApp& app, BigPicture& record, const PageLayout& layout,
+bool apply_click(const View& view, BigPicture& record, const PageLayout& layout,
                  const BigPictureClick& click, ui::Actions& actions)
 {
     if (const auto* item = std::get_if<click::ItemClicked>(&click)) {
@@ -159,12 +163,12 @@ bool apply_click(launcher::LauncherApp& app, BigPicture& record, const PageLayou
         grid.col = item->col;
         grid.last_col = item->col;
         record.focus_in_page = true;
-        return handle_frame(app, record, layout, {Code::Activate, 0, 0}, actions);
+        return handle_frame(view, record, layout, {Code::Activate, 0, 0}, actions);
     }
     if (const auto* tab = std::get_if<click::TabClicked>(&click)) {
         const auto t = static_cast<Tab>(std::min<std::size_t>(tab->tab, tab_count - 1));
         if (t != record.tab || record.details) {
-            cue(app, SoundId::Tab);
+            cue(view, SoundId::Tab);
             record.tab = t;
             record.details.reset();
             record.focus_in_page = false;
@@ -173,7 +177,7 @@ bool apply_click(launcher::LauncherApp& app, BigPicture& record, const PageLayou
     }
     if (const auto* row = std::get_if<click::MenuRowClicked>(&click)) {
         if (record.menu) record.menu->selected = row->row;
-        return handle_frame(app, record, layout, {Code::Activate, 0, 0}, actions);
+        return handle_frame(view, record, layout, {Code::Activate, 0, 0}, actions);
     }
     return false;
 }
@@ -181,36 +185,37 @@ bool apply_click(launcher::LauncherApp& app, BigPicture& record, const PageLayou
 namespace {
 
 // Rings once for each new notice card, unless the user is busy under do-not-disturb.
-void notify_cue(launcher::LauncherApp& app, BigPicture& record)
+void notify_cue(const View& view, BigPicture& record)
 {
-    if (!app.hub) {
+    if (!view.core.hub) {
         if (!record.last_notice) record.last_notice = 0;
         return;
     }
     std::uint64_t highest = 0;
     bool shown = false;
-    for (const toasts::NoticeCard& card : app.notices.cards) {
-        if (card.leaving()) continue;
-        shown = true;
-        highest = std::max(highest, card.seq);
-    }
+    if (view.notices)
+        for (const toasts::NoticeCard& card : view.notices->cards) {
+            if (card.leaving()) continue;
+            shown = true;
+            highest = std::max(highest, card.seq);
+        }
     if (!record.last_notice) {
         record.last_notice = highest;
         return;
     }
     if (shown && highest > *record.last_notice) {
-        if (!notices::is_busy(app, playtime::now_secs())) cue(app, SoundId::Notify);
+        if (!notices::is_busy(view.core, playtime::now_secs())) cue(view, SoundId::Notify);
         record.last_notice = highest;
     }
 }
 
 } // namespace
 
-ui::Actions frame(launcher::LauncherApp& app, const toolkit::Context& ctx, std::vector<pad::NavEvent>& pad_events)
+ui::Actions frame(const View& view, Record& held, const toolkit::Context& ctx,
+                  std::vector<pad::NavEvent>& pad_events, FrameIo& io, const FrameParts& parts)
 {
     ui::Actions actions;
-    std::shared_ptr<BigPicture> record = std::move(app.big_picture);
-    app.big_picture.reset();
+    const Record record = held; // leaving the mode below drops the window's hold, not this one
     if (!record) {
         pad_events.clear();
         return actions;
@@ -220,27 +225,30 @@ ui::Actions frame(launcher::LauncherApp& app, const toolkit::Context& ctx, std::
     if (auto z = fitting_zoom(screen.y, ctx.zoom())) ctx.set_zoom(*z);
 
     // An app page opened for the main window shows here as the details page.
-    if (const auto selected = std::exchange(app.selected, std::nullopt); selected && in_list(app, *selected)) {
-        record->details = AppDetails{app.apps[*selected].app.id, {}};
-        record->focus_in_page = true;
+    if (io.selected) {
+        if (in_list(view, *io.selected)) {
+            record->details = AppDetails{view.core.apps[*io.selected].app.id, {}};
+            record->focus_in_page = true;
+        }
+        push_action(actions, launcher::UiAction::OpenApp{std::nullopt});
     }
 
     // The setup wizard reads its own keys; while it runs (or the key that ended it was pressed in
     // this frame) nothing else moves.
-    const bool wizard_was_open = app.wizard.has_value();
-    controllers::wizard_input(app, ctx, actions);
+    const bool wizard_was_open = (view.running_wizard() != nullptr);
+    if (parts.wizard_input) parts.wizard_input(actions);
     std::vector<pad::NavEvent> events = key_nav_events(frame_key_presses());
     events.insert(events.end(), pad_events.begin(), pad_events.end());
     pad_events.clear();
-    if (wizard_was_open || app.wizard) events.clear();
+    if (wizard_was_open || view.running_wizard()) events.clear();
 
     bool leave = false;
     for (const pad::NavEvent& event : events) {
-        const PageLayout& layout = cached_pages(app, *record, record->pages, screen.x, screen.y);
-        leave = handle_frame(app, *record, layout, event, actions) || leave;
+        const PageLayout& layout = cached_pages(view, *record, record->pages, screen.x, screen.y);
+        leave = handle_frame(view, *record, layout, event, actions) || leave;
     }
 
-    const PageLayout& layout = cached_pages(app, *record, record->pages, screen.x, screen.y);
+    const PageLayout& layout = cached_pages(view, *record, record->pages, screen.x, screen.y);
     focus::clamp(current_grid(*record), focus::row_counts(layout));
 
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -256,19 +264,19 @@ ui::Actions frame(launcher::LauncherApp& app, const toolkit::Context& ctx, std::
     BigPictureClick click = click::Nothing{};
     // An open menu (or the setup wizard) lies above the notice cards: its overlay gets a window of
     // its own, begun after theirs.
-    const bool menu_open = record->menu.has_value() || app.wizard.has_value();
+    const bool menu_open = record->menu.has_value() || (view.running_wizard() != nullptr);
     const bool shown = ImGui::Begin("big-picture", nullptr, flags);
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor();
     if (shown)
-        click = draw_big_picture(app, ctx, *record, layout, menu_open ? OverlayPlace::Later : OverlayPlace::InPanel,
+        click = draw_big_picture(view, ctx, *record, layout, menu_open ? OverlayPlace::Later : OverlayPlace::InPanel,
                                  &actions);
     ImGui::End();
 
     // No dock over big picture; the notice cards stack above its place in the corner.
     friends::pin_dock_point(ctx, viewport->Pos.x + viewport->Size.x - 64, viewport->Pos.y + viewport->Size.y - 56);
-    notify_cue(app, *record);
-    toasts::notice_stack(app, ctx, actions);
+    notify_cue(view, *record);
+    if (parts.notice_stack) parts.notice_stack(actions);
 
     if (menu_open) {
         ImGui::SetNextWindowPos(viewport->Pos);
@@ -283,28 +291,28 @@ ui::Actions frame(launcher::LauncherApp& app, const toolkit::Context& ctx, std::
             // The cards come to the front every frame; the menu goes in front of them, but stays
             // under a dialog that opens over big picture.
             if (!ImGui::GetTopMostPopupModal()) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-            if (const BigPictureClick menu = draw_big_picture_overlay(app, ctx, *record, layout);
+            if (const BigPictureClick menu = draw_big_picture_overlay(view, ctx, *record, layout);
                 !std::holds_alternative<click::Nothing>(menu))
                 click = menu;
         }
         ImGui::End();
         ImGui::PopStyleVar(2);
     }
-    leave = apply_click(app, *record, layout, click, actions) || leave;
+    leave = apply_click(view, *record, layout, click, actions) || leave;
 
-    app.big_picture = std::move(record);
+    io.pad_view_drawn = std::exchange(record->pad_view_drawn, false);
     if (leave) {
-        exit(app, ctx);
-        cue(app, SoundId::Back);
+        exit(held, ctx);
+        cue(view, SoundId::Back);
     }
     return actions;
 }
 
 // ---- The cue ----------------------------------------------------------------------------------
 
-void cue(const launcher::LauncherApp& app, sound::SoundId sound)
+void cue(const View& view, sound::SoundId sound)
 {
-    sound::send_ui_sound(app.sounds.get(), app.state.ui_muted, app.state.ui_volume, sound);
+    sound::send_ui_sound(view.sounds, view.core.state.ui_muted, view.core.state.ui_volume, sound);
 }
 
 // ---- The menus --------------------------------------------------------------------------------
@@ -319,27 +327,27 @@ QuickMenu big_picture_menu()
     return menu;
 }
 
-QuickMenu tile_menu(const launcher::LauncherApp& app, bool details, std::size_t index)
+QuickMenu tile_menu(const View& view, bool details, std::size_t index)
 {
     QuickMenu menu;
-    if (!in_list(app, index)) return menu;
-    menu.title = name_of(app, index);
+    if (!in_list(view, index)) return menu;
+    menu.title = name_of(view, index);
     menu.rows.push_back(row_of(RowKind::PrimaryAction, index));
-    if (update_allowed(app, index)) menu.rows.push_back(row_of(RowKind::Update, index));
+    if (update_allowed(view, index)) menu.rows.push_back(row_of(RowKind::Update, index));
     menu.rows.push_back(row_of(RowKind::Favorite, index));
     if (!details) menu.rows.push_back(row_of(RowKind::GameDetails, index));
     menu.rows.push_back(row_of(RowKind::ControllerSettings, index));
     return menu;
 }
 
-QuickMenu app_menu_entries(const launcher::LauncherApp& app, const std::string& app_id)
+QuickMenu app_menu_entries(const View& view, const std::string& app_id)
 {
     QuickMenu menu;
-    const auto index = app.index_of(app_id);
-    menu.title = index ? name_of(app, *index) : app_id;
+    const auto index = view.core.index_of(app_id);
+    menu.title = index ? name_of(view, *index) : app_id;
     menu.rows.push_back(row_of(RowKind::ReturnToGame));
-    if (app.hub) {
-        const auto status = app.hub->status();
+    if (view.core.hub) {
+        const auto status = view.core.hub->status();
         if (status == hub::ServerStatus::Reachable || status == hub::ServerStatus::Unreachable)
             menu.rows.push_back(row_of(RowKind::FriendsAndInvites));
     }
@@ -351,13 +359,13 @@ QuickMenu app_menu_entries(const launcher::LauncherApp& app, const std::string& 
     return menu;
 }
 
-QuickMenu controller_menu(const launcher::LauncherApp& app, const SettingsScope& scope)
+QuickMenu controller_menu(const View& view, const SettingsScope& scope)
 {
     QuickMenu menu;
     menu.scope = scope;
     if (scope.kind == SettingsScope::Kind::App) {
-        const auto index = app.index_of(scope.app_id);
-        menu.title = "Controller settings · " + (index ? name_of(app, *index) : scope.app_id);
+        const auto index = view.core.index_of(scope.app_id);
+        menu.title = "Controller settings · " + (index ? name_of(view, *index) : scope.app_id);
     } else {
         menu.title = "Controllers";
     }
@@ -367,32 +375,32 @@ QuickMenu controller_menu(const launcher::LauncherApp& app, const SettingsScope&
         menu.rows.push_back(row);
     }
     menu.rows.push_back(row_of(RowKind::TestRumble));
-    if (saved_layout_guid(app)) menu.rows.push_back(row_of(RowKind::RemoveSavedLayout));
+    if (saved_layout_guid(view)) menu.rows.push_back(row_of(RowKind::RemoveSavedLayout));
     if (scope.kind == SettingsScope::Kind::App) menu.rows.push_back(row_of(RowKind::ResetToDefault));
     return menu;
 }
 
-QuickMenu quit_menu(const launcher::LauncherApp& app, std::size_t index)
+QuickMenu quit_menu(const View& view, std::size_t index)
 {
     QuickMenu menu;
-    if (!in_list(app, index)) return menu;
-    menu.title = fmt::format("Quit {}?", name_of(app, index));
+    if (!in_list(view, index)) return menu;
+    menu.title = fmt::format("Quit {}?", name_of(view, index));
     menu.rows.push_back(row_of(RowKind::KeepPlaying, index));
     menu.rows.push_back(row_of(RowKind::QuitApp, index));
     menu.submenu = true;
     return menu;
 }
 
-std::string menu_rows(const launcher::LauncherApp& app, const MenuRow& row)
+std::string menu_rows(const View& view, const MenuRow& row)
 {
     switch (row.kind) {
     case RowKind::Resume: return "Resume";
-    case RowKind::UiSounds: return fmt::format("UI sounds: {}", app.state.ui_muted ? "Off" : "On");
+    case RowKind::UiSounds: return fmt::format("UI sounds: {}", view.core.state.ui_muted ? "Off" : "On");
     case RowKind::Volume: return "Volume";
     case RowKind::ExitBigPicture: return "Exit Big Picture";
     case RowKind::PrimaryAction: {
-        if (!in_list(app, row.app)) return "Not available";
-        const TileAction action = pages::tile_action_label(app, row.app);
+        if (!in_list(view, row.app)) return "Not available";
+        const TileAction action = pages::tile_action_label(view.core, row.app);
         switch (action.kind) {
         case TileAction::Kind::Play: return "Play";
         case TileAction::Kind::Stop: return "Stop";
@@ -403,7 +411,7 @@ std::string menu_rows(const launcher::LauncherApp& app, const MenuRow& row)
     }
     case RowKind::Update: return "Update";
     case RowKind::Favorite:
-        return in_list(app, row.app) && app.state.favorites.contains(app.apps[row.app].app.id) ? "Remove from favorites"
+        return in_list(view, row.app) && view.core.state.favorites.contains(view.core.apps[row.app].app.id) ? "Remove from favorites"
                                                                                                  : "Add to favorites";
     case RowKind::GameDetails: return "Game details";
     case RowKind::Controllers: return "Controllers";
@@ -418,19 +426,19 @@ std::string menu_rows(const launcher::LauncherApp& app, const MenuRow& row)
     case RowKind::Achievement:
     case RowKind::NoAchievements: return row.text;
     case RowKind::QuitGame: return "Quit game";
-    case RowKind::QuitApp: return fmt::format("Quit {}", in_list(app, row.app) ? name_of(app, row.app) : "");
+    case RowKind::QuitApp: return fmt::format("Quit {}", in_list(view, row.app) ? name_of(view, row.app) : "");
     case RowKind::KeepPlaying: return "Keep playing";
     }
     return {};
 }
 
-bool apply_setting(const SettingsScope& scope, std::optional<pad::PadFamily> family, const launcher::LauncherApp& app,
+bool apply_setting(const SettingsScope& scope, std::optional<pad::PadFamily> family, const View& view,
                    Setting setting, int step, ui::Actions& actions)
 {
     if (scope.kind == SettingsScope::Kind::None) return false;
     namespace change = controllers::change;
     const std::optional<std::string> who = scope.app_or_global();
-    const controllers::EffectiveInput now = app.state.input.effective_for(who);
+    const controllers::EffectiveInput now = view.core.state.input.effective_for(who);
     controllers::InputChange c = change::Fullscreen{!now.fullscreen};
     switch (setting) {
     case Setting::Fullscreen: c = change::Fullscreen{!now.fullscreen}; break;
@@ -464,96 +472,96 @@ bool apply_setting(const SettingsScope& scope, std::optional<pad::PadFamily> fam
 
 namespace {
 
-void back_to_game_menu(launcher::LauncherApp& app, BigPicture& record)
+void back_to_game_menu(const View& view, BigPicture& record)
 {
-    if (record.outside) record.menu = app_menu_entries(app, record.outside->app_id);
+    if (record.outside) record.menu = app_menu_entries(view, record.outside->app_id);
 }
 
 // The sounds' new settings go to the drain; the cue already plays by them.
-void set_ui_sounds(const launcher::LauncherApp& app, bool muted, std::optional<std::uint8_t> volume, SoundId cue,
+void set_ui_sounds(const View& view, bool muted, std::optional<std::uint8_t> volume, SoundId cue,
                    ui::Actions& actions)
 {
     push_action(actions, launcher::UiAction::SetUiSounds{muted, volume});
-    sound::send_ui_sound(app.sounds.get(), muted, volume, cue);
+    sound::send_ui_sound(view.sounds, muted, volume, cue);
 }
 
-void change_volume(const launcher::LauncherApp& app, int step, ui::Actions& actions)
+void change_volume(const View& view, int step, ui::Actions& actions)
 {
-    const int v = static_cast<int>(app.state.ui_volume.value_or(60)) + step;
-    set_ui_sounds(app, v <= 0, static_cast<std::uint8_t>(std::clamp(v, 0, 100)), SoundId::Move, actions);
+    const int v = static_cast<int>(view.core.state.ui_volume.value_or(60)) + step;
+    set_ui_sounds(view, v <= 0, static_cast<std::uint8_t>(std::clamp(v, 0, 100)), SoundId::Move, actions);
 }
 
-void activate_row(launcher::LauncherApp& app, BigPicture& record, const MenuRow row, bool& leave,
+void activate_row(const View& view, BigPicture& record, const MenuRow row, bool& leave,
                   ui::Actions& actions)
 {
     QuickMenu& menu = *record.menu;
     switch (row.kind) {
     case RowKind::Resume:
         record.menu.reset();
-        cue(app, SoundId::Back);
+        cue(view, SoundId::Back);
         break;
     case RowKind::UiSounds: {
-        const bool muted = !app.state.ui_muted;
-        std::optional<std::uint8_t> volume = app.state.ui_volume;
+        const bool muted = !view.core.state.ui_muted;
+        std::optional<std::uint8_t> volume = view.core.state.ui_volume;
         if (!muted && volume == 0) volume.reset();
-        set_ui_sounds(app, muted, volume, SoundId::Confirm, actions);
+        set_ui_sounds(view, muted, volume, SoundId::Confirm, actions);
         break;
     }
-    case RowKind::Volume: cue(app, SoundId::Confirm); break;
+    case RowKind::Volume: cue(view, SoundId::Confirm); break;
     case RowKind::ExitBigPicture: leave = true; break;
     case RowKind::PrimaryAction:
         record.menu.reset();
-        dispatch_action(app, record, target::Primary{row.app}, actions);
+        dispatch_action(view, record, target::Primary{row.app}, actions);
         break;
     case RowKind::Update:
         record.menu.reset();
-        dispatch_action(app, record, target::Update{row.app}, actions);
+        dispatch_action(view, record, target::Update{row.app}, actions);
         break;
     case RowKind::Favorite:
         record.menu.reset();
-        dispatch_action(app, record, target::Favorite{row.app}, actions);
+        dispatch_action(view, record, target::Favorite{row.app}, actions);
         break;
     case RowKind::GameDetails:
         record.menu.reset();
-        cue(app, SoundId::Confirm);
-        open_app_details(record, app, row.app);
+        cue(view, SoundId::Confirm);
+        open_app_details(record, view, row.app);
         break;
     case RowKind::Controllers:
-        cue(app, SoundId::Confirm);
-        record.menu = controller_menu(app, SettingsScope::global());
+        cue(view, SoundId::Confirm);
+        record.menu = controller_menu(view, SettingsScope::global());
         break;
     case RowKind::ControllerSettings:
-        if (!in_list(app, row.app)) return cue(app, SoundId::Denied);
-        cue(app, SoundId::Confirm);
-        record.menu = controller_menu(app, SettingsScope::app(app.apps[row.app].app.id));
+        if (!in_list(view, row.app)) return cue(view, SoundId::Denied);
+        cue(view, SoundId::Confirm);
+        record.menu = controller_menu(view, SettingsScope::app(view.core.apps[row.app].app.id));
         break;
     case RowKind::Setting: {
-        const auto pad = first_pad(app);
-        const bool changed = apply_setting(menu.scope, pad ? std::optional(pad->family) : std::nullopt, app,
+        const auto pad = first_pad(view);
+        const bool changed = apply_setting(menu.scope, pad ? std::optional(pad->family) : std::nullopt, view,
                                            row.setting, 0, actions);
-        cue(app, changed ? SoundId::Confirm : SoundId::Denied);
+        cue(view, changed ? SoundId::Confirm : SoundId::Denied);
         break;
     }
     case RowKind::TestRumble: {
-        const auto pad = first_pad(app);
-        const float strength = app.state.input.effective_for(menu.scope.app_or_global()).rumble;
-        if (!pad || !pad->can_rumble || !(strength > 0)) return cue(app, SoundId::Denied);
-        cue(app, SoundId::Confirm);
+        const auto pad = first_pad(view);
+        const float strength = view.core.state.input.effective_for(menu.scope.app_or_global()).rumble;
+        if (!pad || !pad->can_rumble || !(strength > 0)) return cue(view, SoundId::Denied);
+        cue(view, SoundId::Confirm);
         push_action(actions, launcher::UiAction::Controllers{controllers::ControllerAction{
                                  controllers::ControllerAction::TestRumble{menu.scope.app_or_global(), pad->index}}});
         break;
     }
     case RowKind::ResetToDefault:
-        if (menu.scope.kind != SettingsScope::Kind::App || !app.state.input.has_app_override(menu.scope.app_id))
-            return cue(app, SoundId::Denied);
+        if (menu.scope.kind != SettingsScope::Kind::App || !view.core.state.input.has_app_override(menu.scope.app_id))
+            return cue(view, SoundId::Denied);
         push_action(actions, launcher::UiAction::Controllers{controllers::ControllerAction{
                                  controllers::ControllerAction::ResetGame{menu.scope.app_id}}});
-        cue(app, SoundId::Confirm);
+        cue(view, SoundId::Confirm);
         break;
     case RowKind::RemoveSavedLayout: {
-        auto guid = saved_layout_guid(app);
-        if (!guid) return cue(app, SoundId::Denied);
-        cue(app, SoundId::Confirm);
+        auto guid = saved_layout_guid(view);
+        if (!guid) return cue(view, SoundId::Denied);
+        cue(view, SoundId::Confirm);
         // The controllers' own removal runs after the frame: it saves, tells the reader and
         // leaves the notice the controllers page shows.
         push_action(actions, launcher::UiAction::Controllers{
@@ -563,44 +571,44 @@ void activate_row(launcher::LauncherApp& app, BigPicture& record, const MenuRow 
         break;
     }
     case RowKind::ReturnToGame:
-        cue(app, SoundId::Back);
+        cue(view, SoundId::Back);
         push_action(actions, launcher::UiAction::BigPicture{});
         break;
     case RowKind::FriendsAndInvites:
-        cue(app, SoundId::Tab);
+        cue(view, SoundId::Tab);
         record.menu.reset();
         record.tab = Tab::Friends;
         record.details.reset();
         record.focus_in_page = true;
         break;
     case RowKind::Achievements:
-        if (!in_list(app, row.app)) return cue(app, SoundId::Denied);
-        cue(app, SoundId::Confirm);
-        record.menu = achievements_page(app, row.app, actions);
+        if (!in_list(view, row.app)) return cue(view, SoundId::Denied);
+        cue(view, SoundId::Confirm);
+        record.menu = achievements_page(view, row.app, actions);
         break;
     case RowKind::Achievement:
-    case RowKind::NoAchievements: cue(app, SoundId::Denied); break;
+    case RowKind::NoAchievements: cue(view, SoundId::Denied); break;
     case RowKind::QuitGame:
-        if (!in_list(app, row.app)) return cue(app, SoundId::Denied);
-        cue(app, SoundId::Confirm);
-        record.menu = quit_menu(app, row.app);
+        if (!in_list(view, row.app)) return cue(view, SoundId::Denied);
+        cue(view, SoundId::Confirm);
+        record.menu = quit_menu(view, row.app);
         break;
     case RowKind::QuitApp:
-        cue(app, SoundId::Back);
-        if (in_list(app, row.app)) push_action(actions, launcher::UiAction::Stop{app.apps[row.app].app.id});
+        cue(view, SoundId::Back);
+        if (in_list(view, row.app)) push_action(actions, launcher::UiAction::Stop{view.core.apps[row.app].app.id});
         record.menu.reset();
         record.outside.reset();
         break;
     case RowKind::KeepPlaying:
-        cue(app, SoundId::Back);
-        back_to_game_menu(app, record);
+        cue(view, SoundId::Back);
+        back_to_game_menu(view, record);
         break;
     }
 }
 
 } // namespace
 
-bool handle_menu_event(launcher::LauncherApp& app, BigPicture& record, pad::NavEvent event, ui::Actions& actions)
+bool handle_menu_event(const View& view, BigPicture& record, pad::NavEvent event, ui::Actions& actions)
 {
     if (!record.menu) return false;
     QuickMenu& menu = *record.menu;
@@ -614,35 +622,35 @@ bool handle_menu_event(launcher::LauncherApp& app, BigPicture& record, pad::NavE
             if (dir == Direction::Up && at == 0) return false;
             if (dir == Direction::Down && at + 1 >= menu.rows.size()) return false;
             menu.selected = dir == Direction::Up ? at - 1 : at + 1;
-            cue(app, SoundId::Move);
+            cue(view, SoundId::Move);
             return false;
         }
         const int step = dir == Direction::Left ? -1 : 1;
         if (selected->kind == RowKind::Volume) {
-            change_volume(app, step * 10, actions);
+            change_volume(view, step * 10, actions);
         } else if (selected->kind == RowKind::Setting) {
-            const auto pad = first_pad(app);
-            const bool changed = apply_setting(menu.scope, pad ? std::optional(pad->family) : std::nullopt, app,
+            const auto pad = first_pad(view);
+            const bool changed = apply_setting(menu.scope, pad ? std::optional(pad->family) : std::nullopt, view,
                                                selected->setting, step, actions);
-            cue(app, changed ? SoundId::Move : SoundId::Denied);
+            cue(view, changed ? SoundId::Move : SoundId::Denied);
         }
         return false;
     }
     case Code::Activate: {
         if (!selected) return false;
         bool leave = false;
-        activate_row(app, record, *selected, leave, actions);
+        activate_row(view, record, *selected, leave, actions);
         return leave;
     }
     case Code::Back:
     case Code::Menu:
-        cue(app, SoundId::Back);
+        cue(view, SoundId::Back);
         if (!record.outside) {
             record.menu.reset();
         } else if (!menu.submenu && menu.scope.kind == SettingsScope::Kind::None) {
             push_action(actions, launcher::UiAction::BigPicture{});
         } else {
-            back_to_game_menu(app, record);
+            back_to_game_menu(view, record);
         }
         return false;
     case Code::View:

@@ -1,11 +1,14 @@
 #pragma once
 // Big picture mode: the launcher full screen for a controller, over the same application state as
-// the main window. The application holds a BigPicture record exactly while the mode is on; while
-// it is on, the interface frame calls `frame` instead of drawing the main window.
+// the main window. The window holds a BigPicture record exactly while the mode is on; while it is
+// on, the interface frame calls `frame` instead of drawing the main window. The mode reads the
+// core through its View and pushes actions for every change outside its record.
 //
 // Sections: the record; entering and leaving; the frame; the cue; the quick menu and its rows.
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include "ui/bigpicture/draw.hpp"
 #include "ui/bigpicture/focus.hpp"
 #include "ui/bigpicture/pages.hpp"
+#include "ui/bigpicture/view.hpp"
 #include "ui/forward.hpp"
 
 namespace bigpicture {
@@ -124,7 +128,7 @@ struct QuickMenu {
     const MenuRow* selected_row() const;
 };
 
-// The state of the mode; present in the application exactly while the mode is on.
+// The state of the mode; the window holds one exactly while the mode is on.
 struct BigPicture {
     std::optional<std::uint64_t> last_notice; // the highest notice-card number the notify cue has seen
     std::array<FocusGrid, tab_count> tab_focus{};
@@ -143,35 +147,53 @@ struct BigPicture {
     bool switched_fullscreen = false;         // entering made the window full screen
     Tab tab = Tab::Home;
     PagesCache pages;                         // drawing: the pages as last laid out
+    bool pad_view_drawn = false;              // drawing: a live pad figure showed in this frame
 };
 
 // ---- Entering and leaving ---------------------------------------------------------------------
 
+// The window's record of the mode: present exactly while the mode is on.
+using Record = std::shared_ptr<BigPicture>;
+
 // Turns the mode on (nothing when it is on already); with `fullscreen` the window goes full
 // screen unless it is already.
-void enter(launcher::LauncherApp& app, const toolkit::Context& ctx, bool fullscreen);
+void enter(Record& record, const toolkit::Context& ctx, bool fullscreen);
 // Turns the mode off, restoring the zoom and, when entering changed it, the window's full screen.
-void exit(launcher::LauncherApp& app, const toolkit::Context& ctx);
+void exit(Record& record, const toolkit::Context& ctx);
 // The guide button over a running game: its menu over the game, entering the mode without
 // full screen when it is off.
-void open_app_page(launcher::LauncherApp& app, const toolkit::Context& ctx, const std::string& app_id);
+void open_app_page(const View& view, Record& record, const toolkit::Context& ctx, const std::string& app_id);
 // The first step of going back to the game: closes that page (and the mode, when it was entered
 // for it).
-void close_app_page(launcher::LauncherApp& app, const toolkit::Context& ctx);
+void close_app_page(Record& record, const toolkit::Context& ctx);
 
 // Makes the app at `index` of the list the details page, with the focus inside the page.
-void open_app_details(BigPicture& record, const launcher::LauncherApp& app, std::size_t index);
+void open_app_details(BigPicture& record, const View& view, std::size_t index);
 
 void push_action(ui::Actions& actions, launcher::UiAction action);
 
 // ---- The frame --------------------------------------------------------------------------------
 
+// What the frame reads and hands back beyond the view: the app page the main window opened (shown
+// here as the details page; the frame closes it), and whether a live pad view was drawn.
+struct FrameIo {
+    std::optional<std::size_t> selected;
+    bool pad_view_drawn = false; // out
+};
+
 // The frame while the mode is on: the queued pad events (emptied here) and this frame's keys
 // move through the pages, the drawing's click is acted on, cues play. Returns the frame's actions.
-ui::Actions frame(launcher::LauncherApp& app, const toolkit::Context& ctx, std::vector<pad::NavEvent>& pad_events);
+// The setup wizard's keys and the notice cards are the window's own parts, drawn by `parts` at
+// their place in the frame (before the events, and between the screen and the menu overlay).
+struct FrameParts {
+    std::function<void(ui::Actions&)> wizard_input;
+    std::function<void(ui::Actions&)> notice_stack;
+};
+ui::Actions frame(const View& view, Record& record, const toolkit::Context& ctx,
+                  std::vector<pad::NavEvent>& pad_events, FrameIo& io, const FrameParts& parts);
 
 // Acts on what the pointer clicked in the drawing; true when the mode is to be left.
-bool apply_click(launcher::LauncherApp& app, BigPicture& record, const PageLayout& layout,
+bool apply_click(const View& view, BigPicture& record, const PageLayout& layout,
                  const BigPictureClick& click, ui::Actions& actions);
 
 // The zoom that fits a screen area `height` points high at the current zoom `zoom`; none when
@@ -181,31 +203,31 @@ std::optional<float> fitting_zoom(float height, float zoom);
 // ---- The cue ----------------------------------------------------------------------------------
 
 // Plays an interface sound under the volume and mute settings; never waits, never fails visibly.
-void cue(const launcher::LauncherApp& app, sound::SoundId sound);
+void cue(const View& view, sound::SoundId sound);
 
 // ---- The quick menu ---------------------------------------------------------------------------
 
 // The menu button's menu.
 QuickMenu big_picture_menu();
 // The details button's menu for an app tile (`details`: whether a details page is open).
-QuickMenu tile_menu(const launcher::LauncherApp& app, bool details, std::size_t index);
+QuickMenu tile_menu(const View& view, bool details, std::size_t index);
 // The running game's menu, opened over it from outside.
-QuickMenu app_menu_entries(const launcher::LauncherApp& app, const std::string& app_id);
+QuickMenu app_menu_entries(const View& view, const std::string& app_id);
 // The controller settings, globally or for one app.
-QuickMenu controller_menu(const launcher::LauncherApp& app, const SettingsScope& scope);
+QuickMenu controller_menu(const View& view, const SettingsScope& scope);
 // "Quit {}?": keep playing first.
-QuickMenu quit_menu(const launcher::LauncherApp& app, std::size_t index);
+QuickMenu quit_menu(const View& view, std::size_t index);
 
 // A row's label.
-std::string menu_rows(const launcher::LauncherApp& app, const MenuRow& row);
+std::string menu_rows(const View& view, const MenuRow& row);
 
 // Asks for one controller setting of the scope changed by a step of −1, 0 or +1: pushes the
 // controllers' own Set action, which the drain applies and saves after the frame; true when it
 // asked for a change. `family`: the connected pad's, none without a pad.
-bool apply_setting(const SettingsScope& scope, std::optional<pad::PadFamily> family, const launcher::LauncherApp& app,
+bool apply_setting(const SettingsScope& scope, std::optional<pad::PadFamily> family, const View& view,
                    Setting setting, int step, ui::Actions& actions);
 
 // One event while a menu is open; true when the mode is to be left.
-bool handle_menu_event(launcher::LauncherApp& app, BigPicture& record, pad::NavEvent event, ui::Actions& actions);
+bool handle_menu_event(const View& view, BigPicture& record, pad::NavEvent event, ui::Actions& actions);
 
 } // namespace bigpicture

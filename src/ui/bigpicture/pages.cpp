@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
 #include "playtime/playtime.hpp"
 #include "playtime/texts.hpp"
 #include "social/achievements.hpp"
@@ -60,21 +60,21 @@ bool ends_with(const std::string& s, std::string_view end)
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-const launcher::PlayTime* play_time(const launcher::LauncherApp& app, std::size_t index)
+const launcher::PlayTime* play_time(const View& view, std::size_t index)
 {
-    auto it = app.state.playtime.find(app.apps[index].app.id);
-    return it == app.state.playtime.end() ? nullptr : &it->second;
+    auto it = view.core.state.playtime.find(view.core.apps[index].app.id);
+    return it == view.core.state.playtime.end() ? nullptr : &it->second;
 }
 
-bool update_available(const launcher::LauncherApp& app, std::size_t index)
+bool update_available(const View& view, std::size_t index)
 {
-    const launcher::LibraryEntry& entry = app.apps[index];
-    return app.state.update_available(entry.app.id, entry.newest);
+    const launcher::LibraryEntry& entry = view.core.apps[index];
+    return view.core.state.update_available(entry.app.id, entry.newest);
 }
 
-std::vector<std::size_t> all_indices(const launcher::LauncherApp& app)
+std::vector<std::size_t> all_indices(const View& view)
 {
-    std::vector<std::size_t> out(app.apps.size());
+    std::vector<std::size_t> out(view.core.apps.size());
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = i;
     return out;
 }
@@ -170,25 +170,25 @@ float shelf(PageLayout& layout, const std::string& title, std::vector<ShelfItem>
     return top + 42 + h + extra + 26;
 }
 
-std::vector<std::size_t> by_name(const launcher::LauncherApp& app, std::vector<std::size_t> indices)
+std::vector<std::size_t> by_name(const View& view, std::vector<std::size_t> indices)
 {
-    std::erase_if(indices, [&](std::size_t i) { return i >= app.apps.size(); });
+    std::erase_if(indices, [&](std::size_t i) { return i >= view.core.apps.size(); });
     std::vector<std::pair<std::string, std::size_t>> keyed;
     keyed.reserve(indices.size());
-    for (std::size_t i : indices) keyed.emplace_back(util::to_lower(app.apps[i].app.name), i);
+    for (std::size_t i : indices) keyed.emplace_back(util::to_lower(view.core.apps[i].app.name), i);
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t k = 0; k < keyed.size(); ++k) indices[k] = keyed[k].second;
     return indices;
 }
 
-bool new_to_you(const launcher::LauncherApp& app, std::size_t index)
+bool new_to_you(const View& view, std::size_t index)
 {
-    return index < app.apps.size() && launcher::needs_install(app, app.apps[index]) && !update_available(app, index);
+    return index < view.core.apps.size() && launcher::needs_install(view.core, view.core.apps[index]) && !update_available(view, index);
 }
 
-std::vector<Badged> tile_badges(const launcher::LauncherApp& app)
+std::vector<Badged> tile_badges(const View& view)
 {
-    const std::vector<std::size_t> order = by_name(app, all_indices(app));
+    const std::vector<std::size_t> order = by_name(view, all_indices(view));
     std::vector<Badged> out;
     auto walk = [&](auto wanted, const char* badge) {
         for (std::size_t i : order) {
@@ -196,18 +196,18 @@ std::vector<Badged> tile_badges(const launcher::LauncherApp& app)
             if (wanted(i)) out.push_back({i, badge});
         }
     };
-    auto unseen = [&](std::size_t i) { return app.unseen_updates.contains(app.apps[i].app.id); };
-    walk([&](std::size_t i) { return update_available(app, i) && unseen(i); }, "UPDATE");
-    walk([&](std::size_t i) { return update_available(app, i) && !unseen(i); }, "UPDATE");
-    walk([&](std::size_t i) { return new_to_you(app, i); }, "NEW TO YOU");
+    auto unseen = [&](std::size_t i) { return view.core.unseen_updates.contains(view.core.apps[i].app.id); };
+    walk([&](std::size_t i) { return update_available(view, i) && unseen(i); }, "UPDATE");
+    walk([&](std::size_t i) { return update_available(view, i) && !unseen(i); }, "UPDATE");
+    walk([&](std::size_t i) { return new_to_you(view, i); }, "NEW TO YOU");
     return out;
 }
 
 // ---- Tile labels ------------------------------------------------------------------------------
 
-item::ActionCard tile_action_chip(const launcher::LauncherApp& app, std::size_t index)
+item::ActionCard tile_action_chip(const View& view, std::size_t index)
 {
-    const TileAction action = tile_action_label(app, index);
+    const TileAction action = tile_action_label(view.core, index);
     switch (action.kind) {
     case TileAction::Kind::Play: return {"▶  Play", success};
     case TileAction::Kind::Stop: return {"■  Stop", warning};
@@ -219,19 +219,19 @@ item::ActionCard tile_action_chip(const launcher::LauncherApp& app, std::size_t 
 
 } // namespace pages
 
-StatusText big_picture_tile_status(const launcher::LauncherApp& app, std::size_t index)
+StatusText big_picture_tile_status(const View& view, std::size_t index)
 {
-    if (index >= app.apps.size()) return {"Not available", muted_text};
-    const launcher::LibraryEntry& entry = app.apps[index];
+    if (index >= view.core.apps.size()) return {"Not available", muted_text};
+    const launcher::LibraryEntry& entry = view.core.apps[index];
     if (!entry.job.is<launcher::InstallJob::None>()) {
-        const ui::StatusLine line = ui::app_status_line(app, index);
+        const ui::StatusLine line = ui::app_status_line(view.core, index);
         return {line.text, from_imgui(line.color)};
     }
-    if (app.presence.is_running(entry.app.id)) return {"● Playing", success};
-    if (!is_installed(app, index))
-        return {launcher::needs_install(app, entry) ? "Not installed" : "Not available", muted_text};
-    if (update_available(app, index)) return {"Update available", accent};
-    if (const launcher::PlayTime* played = play_time(app, index); played && played->total_secs > 0)
+    if (view.core.presence.is_running(entry.app.id)) return {"● Playing", success};
+    if (!is_installed(view, index))
+        return {launcher::needs_install(view.core, entry) ? "Not installed" : "Not available", muted_text};
+    if (update_available(view, index)) return {"Update available", accent};
+    if (const launcher::PlayTime* played = play_time(view, index); played && played->total_secs > 0)
         return {fmt::format("{} played", playtime::duration_text(played->total_secs)), secondary_text};
     return {"Installed", secondary_text};
 }
@@ -240,29 +240,29 @@ StatusText big_picture_tile_status(const launcher::LauncherApp& app, std::size_t
 
 namespace {
 
-HomeShelves home_shelves(const launcher::LauncherApp& app, std::int64_t now)
+HomeShelves home_shelves(const View& view, std::int64_t now)
 {
     HomeShelves out;
     std::optional<std::size_t> featured;
-    for (const std::string& id : playtime::by_last_played(app.state))
-        if ((featured = app.index_of(id))) break;
+    for (const std::string& id : playtime::by_last_played(view.core.state))
+        if ((featured = view.core.index_of(id))) break;
     if (!featured)
-        for (const std::string& id : app.state.favorites)
-            if ((featured = app.index_of(id))) break;
+        for (const std::string& id : view.core.state.favorites)
+            if ((featured = view.core.index_of(id))) break;
     out.featured = featured.value_or(0);
-    for (const std::string& id : playtime::recently_played(app.state, now).first)
-        if (auto i = app.index_of(id)) out.recent.push_back(*i);
+    for (const std::string& id : playtime::recently_played(view.core.state, now).first)
+        if (auto i = view.core.index_of(id)) out.recent.push_back(*i);
     std::vector<std::size_t> favourite_indices;
-    for (const std::string& id : app.state.favorites)
-        if (auto i = app.index_of(id)) favourite_indices.push_back(*i);
-    out.favourites = pages::by_name(app, std::move(favourite_indices));
-    for (pages::Badged& b : pages::tile_badges(app)) out.fresh.emplace_back(b.app, std::move(b.badge));
+    for (const std::string& id : view.core.state.favorites)
+        if (auto i = view.core.index_of(id)) favourite_indices.push_back(*i);
+    out.favourites = pages::by_name(view, std::move(favourite_indices));
+    for (pages::Badged& b : pages::tile_badges(view)) out.fresh.emplace_back(b.app, std::move(b.badge));
     return out;
 }
 
-PageLayout home_page(const launcher::LauncherApp& app, float width, const HomeShelves* kept)
+PageLayout home_page(const View& view, float width, const HomeShelves* kept)
 {
-    if (app.apps.empty()) {
+    if (view.core.apps.empty()) {
         PageLayout layout = empty_state("Nothing here yet", "The library is empty.");
         layout.nav_mode = NavMode::Plain;
         layout.remember = true;
@@ -276,30 +276,30 @@ PageLayout home_page(const launcher::LauncherApp& app, float width, const HomeSh
     // The shelves' apps are kept while what they read stands (cached_pages); without them they are
     // looked up now.
     std::optional<HomeShelves> made;
-    if (!kept) kept = &made.emplace(home_shelves(app, now));
-    const std::size_t f = kept->featured < app.apps.size() ? kept->featured : 0;
+    if (!kept) kept = &made.emplace(home_shelves(view, now));
+    const std::size_t f = kept->featured < view.core.apps.size() ? kept->featured : 0;
     layout.app = f;
     layout.hero_height = 430;
 
-    const launcher::PlayTime* played = play_time(app, f);
+    const launcher::PlayTime* played = play_time(view, f);
     std::string kicker = "FEATURED";
     if (played && played->last_played >= 1)
         kicker = "CONTINUE PLAYING  ·  " + util::to_upper(playtime::last_played_text(now, played->last_played));
     text(layout, kicker, FontFamily::Semibold, 15, margin, 190, {184, 184, 185, 191});
-    text(layout, app.apps[f].app.name, FontFamily::Bold, 56, margin, 212, white);
+    text(layout, view.core.apps[f].app.name, FontFamily::Bold, 56, margin, 212, white);
 
     std::vector<std::string> meta;
     if (played && played->total_secs > 0) meta.push_back(playtime::duration_text(played->total_secs) + " played");
-    if (std::string status = big_picture_tile_status(app, f).text; !ends_with(status, "played"))
+    if (std::string status = big_picture_tile_status(view, f).text; !ends_with(status, "played"))
         meta.push_back(std::move(status));
-    if (const std::size_t lan = app.presence.players_on(app.apps[f].app.id); lan > 0)
+    if (const std::size_t lan = view.core.presence.players_on(view.core.apps[f].app.id); lan > 0)
         meta.push_back(fmt::format("{} on your network", lan));
     text(layout, join(meta), FontFamily::Proportional, 19, margin, 284, secondary_text);
 
     PageRow top;
     top.top = 0;
     top.bottom = 392;
-    top.items.push_back({pages::tile_action_chip(app, f), target::Primary{f}, {64, 334, 294, 392}});
+    top.items.push_back({pages::tile_action_chip(view, f), target::Primary{f}, {64, 334, 294, 392}});
     top.items.push_back({item::ActionCard{"Game details", {28, 28, 28, 28}}, target::Details{f}, {310, 334, 520, 392}});
     layout.rows.push_back(std::move(top));
 
@@ -320,13 +320,13 @@ PageLayout home_page(const launcher::LauncherApp& app, float width, const HomeSh
     return layout;
 }
 
-PageLayout library_page(const launcher::LauncherApp& app, float width)
+PageLayout library_page(const View& view, float width)
 {
     std::vector<std::size_t> installed;
-    for (std::size_t i = 0; i < app.apps.size(); ++i)
-        if (is_installed(app, i)) installed.push_back(i);
+    for (std::size_t i = 0; i < view.core.apps.size(); ++i)
+        if (is_installed(view, i)) installed.push_back(i);
     PageLayout layout =
-        pages::grid_page("Library", fmt::format("{} installed", installed.size()), pages::by_name(app, installed), width);
+        pages::grid_page("Library", fmt::format("{} installed", installed.size()), pages::by_name(view, installed), width);
     if (installed.empty()) {
         text(layout, "Nothing installed yet", FontFamily::Bold, 30, margin, 200, main_text);
         text(layout, "Games you install show up here. Find something to play in the Store.", FontFamily::Proportional,
@@ -341,28 +341,28 @@ PageLayout library_page(const launcher::LauncherApp& app, float width)
     return layout;
 }
 
-PageLayout store_page(const launcher::LauncherApp& app, float width)
+PageLayout store_page(const View& view, float width)
 {
     std::size_t updates = 0;
-    for (std::size_t i = 0; i < app.apps.size(); ++i)
-        if (update_available(app, i)) ++updates;
-    std::string subtitle = fmt::format("{} apps", app.apps.size());
+    for (std::size_t i = 0; i < view.core.apps.size(); ++i)
+        if (update_available(view, i)) ++updates;
+    std::string subtitle = fmt::format("{} apps", view.core.apps.size());
     if (updates > 0) subtitle += fmt::format("{}{} with updates", dot, updates);
-    return pages::grid_page("Store", subtitle, pages::by_name(app, all_indices(app)), width);
+    return pages::grid_page("Store", subtitle, pages::by_name(view, all_indices(view)), width);
 }
 
-PageLayout friends_page(const launcher::LauncherApp& app, float width)
+PageLayout friends_page(const View& view, float width)
 {
     PageLayout layout;
     layout.nav_mode = NavMode::Wrap;
     layout.remember = false;
-    if (!app.hub || !app.hub->is_active()) {
+    if (!view.core.hub || !view.core.hub->is_active()) {
         pages::page_heading(layout, "Friends", "");
         layout.empty_title = "Friends aren't available";
         layout.empty_body = "This launcher isn't connected to a friends server.";
         return layout;
     }
-    const auto lists = app.hub->friends();
+    const auto lists = view.core.hub->friends();
     if (!lists) {
         pages::page_heading(layout, "Friends", "");
         layout.empty_title = "Loading friends…";
@@ -408,23 +408,23 @@ PageLayout friends_page(const launcher::LauncherApp& app, float width)
     return layout;
 }
 
-PageLayout details_page(const launcher::LauncherApp& app, std::size_t index, float width)
+PageLayout details_page(const View& view, std::size_t index, float width)
 {
     PageLayout layout;
     layout.app = index;
     layout.hero_height = 450;
     layout.nav_mode = NavMode::Plain;
     layout.remember = false;
-    const launcher::LibraryEntry& entry = app.apps[index];
+    const launcher::LibraryEntry& entry = view.core.apps[index];
     const std::string& id = entry.app.id;
 
     text(layout, entry.app.name, FontFamily::Bold, 60, margin, 250, white);
     std::vector<std::string> meta;
-    const launcher::PlayTime* played = play_time(app, index);
+    const launcher::PlayTime* played = play_time(view, index);
     if (played && played->total_secs > 0) meta.push_back(playtime::duration_text(played->total_secs) + " played");
     if (played && played->last_played >= 1)
         meta.push_back("Last played " + playtime::last_played_text(playtime::now_secs(), played->last_played));
-    if (auto version = launcher::installed_version(app, index)) meta.push_back("Version " + *version);
+    if (auto version = view.core.installed_version(index)) meta.push_back("Version " + *version);
     switch (entry.app.kind()) {
     case AppKind::Game: meta.push_back("Games"); break;
     case AppKind::Software: meta.push_back("Software"); break;
@@ -435,13 +435,13 @@ PageLayout details_page(const launcher::LauncherApp& app, std::size_t index, flo
     PageRow buttons;
     buttons.top = 0;
     buttons.bottom = 438;
-    buttons.items.push_back({pages::tile_action_chip(app, index), target::Primary{index}, {64, 380, 314, 442}});
+    buttons.items.push_back({pages::tile_action_chip(view, index), target::Primary{index}, {64, 380, 314, 442}});
     float star_x = 330;
-    if (update_allowed(app, index)) {
+    if (update_allowed(view, index)) {
         buttons.items.push_back({item::ActionCard{"↓  Update", accent}, target::Update{index}, {330, 380, 520, 442}});
         star_x = 536;
     }
-    buttons.items.push_back({item::StarCard{app.state.favorites.contains(id)}, target::Favorite{index},
+    buttons.items.push_back({item::StarCard{view.core.state.favorites.contains(id)}, target::Favorite{index},
                              {star_x, 380, star_x + 62, 442}});
     layout.rows.push_back(std::move(buttons));
 
@@ -451,15 +451,15 @@ PageLayout details_page(const launcher::LauncherApp& app, std::size_t index, flo
         text(layout, "No description yet.", FontFamily::Proportional, 19, margin, 508, muted_text, wrap);
     else
         text(layout, entry.app.description, FontFamily::Proportional, 19, margin, 508, secondary_text, wrap);
-    if (const StatusText status = big_picture_tile_status(app, index); !ends_with(status.text, " played"))
+    if (const StatusText status = big_picture_tile_status(view, index); !ends_with(status.text, " played"))
         text(layout, status.text, FontFamily::Semibold, 17, margin, 630, status.colour);
 
     const float x = std::max(width - 64 - 380, wrap + 64 + 40);
     text(layout, "Playing now", FontFamily::Semibold, 22, x, 470, main_text);
     std::vector<PageItem> entries;
     std::vector<std::string> friend_names;
-    if (app.hub && app.hub->is_active())
-        if (const auto lists = app.hub->friends())
+    if (view.core.hub && view.core.hub->is_active())
+        if (const auto lists = view.core.hub->friends())
             for (const social::UserSummary& f : lists->friends) {
                 if (!f.presence.online || !f.presence.activity || f.presence.activity->app != id) continue;
                 const social::Activity& activity = *f.presence.activity;
@@ -468,14 +468,14 @@ PageLayout details_page(const launcher::LauncherApp& app, std::size_t index, flo
                 if (!activity.lobby)
                     subtitle = join_target ? "Hosting · Join their game" : "Playing";
                 else
-                    subtitle = friends::activity_text(app.apps, activity);
+                    subtitle = friends::activity_text(view.core.apps, activity);
                 friend_names.push_back(f.username);
                 entries.push_back({item::LanCard{f.display_name.empty() ? f.username : f.display_name, subtitle, f,
                                                  join_target.has_value()},
                                    target::JoinFriend{f.id},
                                    {}});
             }
-    for (const presence::LanLobby& peer : app.presence.lan_lobbies(id)) {
+    for (const presence::LanLobby& peer : view.core.presence.lan_lobbies(id)) {
         if (std::find(friend_names.begin(), friend_names.end(), peer.user) != friend_names.end()) continue;
         if (peer.state == presence::PlayState::Hosting && peer.join) {
             entries.push_back({item::LanCard{peer.user, "Hosting on your network · Join", std::nullopt, true},
@@ -510,15 +510,15 @@ PageLayout details_page(const launcher::LauncherApp& app, std::size_t index, flo
 
 // ---- The achievements page --------------------------------------------------------------------
 
-QuickMenu achievements_page(const launcher::LauncherApp& app, std::size_t index, ui::Actions& actions)
+QuickMenu achievements_page(const View& view, std::size_t index, ui::Actions& actions)
 {
     QuickMenu menu;
     menu.submenu = true;
-    const std::string name = index < app.apps.size() ? app.apps[index].app.name : std::string();
+    const std::string name = index < view.core.apps.size() ? view.core.apps[index].app.name : std::string();
     menu.title = "Achievements · " + name;
-    const bool reachable = app.hub && app.hub->status() == hub::ServerStatus::Reachable;
-    if (reachable && index < app.apps.size())
-        if (const auto list = ui::take(actions, app.hub->app_achievements(app.apps[index].app.id));
+    const bool reachable = view.core.hub && view.core.hub->status() == hub::ServerStatus::Reachable;
+    if (reachable && index < view.core.apps.size())
+        if (const auto list = ui::take(actions, view.core.hub->app_achievements(view.core.apps[index].app.id));
             list && !list->achievements.empty()) {
             for (std::size_t i = 0; i < list->achievements.size() && i < 8; ++i) {
                 const social::Achievement& a = list->achievements[i];
@@ -542,51 +542,52 @@ QuickMenu achievements_page(const launcher::LauncherApp& app, std::size_t index,
 
 // ---- Choosing the page ------------------------------------------------------------------------
 
-PageLayout big_picture_pages(const launcher::LauncherApp& app, const BigPicture& record, float width, float)
+PageLayout big_picture_pages(const View& view, const BigPicture& record, float width, float)
 {
-    if (app.library.is<ui::LibraryState::Loading>()) return empty_state("Loading your library…", "");
-    if (app.library.is<ui::LibraryState::Failed>() || app.library.is<ui::LibraryState::ConfigError>())
+    if (view.core.library.is<ui::LibraryState::Loading>()) return empty_state("Loading your library…", "");
+    if (view.core.library.is<ui::LibraryState::Failed>() || view.core.library.is<ui::LibraryState::ConfigError>())
         return empty_state("Couldn't load the library", "Exit Big Picture from the menu to see what went wrong.");
-    if (!app.library.is<ui::LibraryState::Ready>())
+    if (!view.core.library.is<ui::LibraryState::Ready>())
         return empty_state("Not signed in", "Exit Big Picture from the menu to sign in.");
     if (record.details) {
-        if (auto index = app.index_of(record.details->app_id)) return details_page(app, *index, width);
+        if (auto index = view.core.index_of(record.details->app_id)) return details_page(view, *index, width);
         PageLayout nothing;
         nothing.nav_mode = NavMode::Remember;
         return nothing;
     }
     switch (record.tab) {
-    case Tab::Home: return home_page(app, width, nullptr);
-    case Tab::Library: return library_page(app, width);
-    case Tab::Store: return store_page(app, width);
-    case Tab::Friends: return friends_page(app, width);
+    case Tab::Home: return home_page(view, width, nullptr);
+    case Tab::Library: return library_page(view, width);
+    case Tab::Store: return store_page(view, width);
+    case Tab::Friends: return friends_page(view, width);
     }
-    return home_page(app, width, nullptr);
+    return home_page(view, width, nullptr);
 }
 
-const PageLayout& cached_pages(const launcher::LauncherApp& app, const BigPicture& record, PagesCache& cache,
+const PageLayout& cached_pages(const View& view, const BigPicture& record, PagesCache& cache,
                                float width, float height)
 {
-    if (!app.library.is<ui::LibraryState::Ready>() || record.details) {
-        cache.current = big_picture_pages(app, record, width, height);
+    if (!view.core.library.is<ui::LibraryState::Ready>() || record.details) {
+        cache.current = big_picture_pages(view, record, width, height);
         return cache.current;
     }
     PagesKey key;
     const std::int64_t now = playtime::now_secs();
-    key.list = library::list_key(launcher::core_view(app), app.search, app.filters, now);
-    key.unseen = app.unseen_updates.size();
-    if (app.hub && app.hub->is_active()) key.friends = app.hub->friends().get();
-    key.library_state = app.library.state.index();
+    // Big picture has no search and no store filters: the key leaves them empty.
+    key.list = library::list_key(view.core, {}, {}, now);
+    key.unseen = view.core.unseen_updates.size();
+    if (view.core.hub && view.core.hub->is_active()) key.friends = view.core.hub->friends().get();
+    key.library_state = view.core.library.state.index();
     key.tab = static_cast<int>(record.tab);
     key.width = width;
     if (!cache.key || !(*cache.key == key)) {
         cache.key = key;
-        cache.home = record.tab == Tab::Home ? home_shelves(app, now) : HomeShelves{};
-        cache.layout = record.tab == Tab::Home ? PageLayout{} : big_picture_pages(app, record, width, height);
+        cache.home = record.tab == Tab::Home ? home_shelves(view, now) : HomeShelves{};
+        cache.layout = record.tab == Tab::Home ? PageLayout{} : big_picture_pages(view, record, width, height);
     }
     if (record.tab != Tab::Home) return cache.layout;
     // The head names what runs now and who plays on the network, which change without the core.
-    cache.current = home_page(app, width, &cache.home);
+    cache.current = home_page(view, width, &cache.home);
     return cache.current;
 }
 

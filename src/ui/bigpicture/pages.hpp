@@ -1,5 +1,5 @@
 #pragma once
-// Big picture pages: every frame turns the application's state into the layout of the page shown
+// Big picture pages: every frame turns the core's state into the layout of the page shown
 // (Home, Library, Store, Friends or an app's details), with each focusable item placed in page
 // points, the texts to draw and the navigation switches of the page. Navigation moves over the
 // rows and items; drawing paints them. A layout is built from memory only; the big picture record
@@ -24,6 +24,7 @@
 namespace bigpicture {
 
 struct BigPicture;
+struct View;
 struct QuickMenu;
 
 struct Rgba {
@@ -123,7 +124,7 @@ struct PageLayout {
 };
 
 // The layout of the current view at a screen area of width W and height H (points).
-PageLayout big_picture_pages(const launcher::LauncherApp& app, const BigPicture& record, float width, float height);
+PageLayout big_picture_pages(const View& view, const BigPicture& record, float width, float height);
 
 // What the Library, Store and Friends pages and the home page's shelves were made from: the
 // core's count of changes and the catalogue (library::ListKey), the apps seen updated, the
@@ -154,7 +155,7 @@ struct PagesCache {
     PageLayout current; // the page handed out last
 };
 // The layout big_picture_pages makes, from `cache` while what it reads stands.
-const PageLayout& cached_pages(const launcher::LauncherApp& app, const BigPicture& record, PagesCache& cache,
+const PageLayout& cached_pages(const View& view, const BigPicture& record, PagesCache& cache,
                                float width, float height);
 
 // A tile's status line under its name.
@@ -163,7 +164,7 @@ struct StatusText {
     Rgba colour;
     bool operator==(const StatusText&) const = default;
 };
-StatusText big_picture_tile_status(const launcher::LauncherApp& app, std::size_t index);
+StatusText big_picture_tile_status(const View& view, std::size_t index);
 
 // The clock of the top bar: "12:05 AM" for 00:05, "12:00 PM" for noon.
 std::string clock_text(int hour, int minute);
@@ -198,7 +199,7 @@ float shelf(PageLayout& layout, const std::string& title, std::vector<ShelfItem>
             float width);
 
 // The app indices ordered by name (lower-cased, bytewise; equal names keep their order).
-std::vector<std::size_t> by_name(const launcher::LauncherApp& app, std::vector<std::size_t> indices);
+std::vector<std::size_t> by_name(const View& view, std::vector<std::size_t> indices);
 
 // New & updated: up to 10 apps with their badge.
 struct Badged {
@@ -206,16 +207,16 @@ struct Badged {
     std::string badge;
     bool operator==(const Badged&) const = default;
 };
-std::vector<Badged> tile_badges(const launcher::LauncherApp& app);
+std::vector<Badged> tile_badges(const View& view);
 // The app can be installed and has no update.
-bool new_to_you(const launcher::LauncherApp& app, std::size_t index);
+bool new_to_you(const View& view, std::size_t index);
 
 // The button of the app's primary action now.
-item::ActionCard tile_action_chip(const launcher::LauncherApp& app, std::size_t index);
+item::ActionCard tile_action_chip(const View& view, std::size_t index);
 
 } // namespace pages
 
 // The achievements page of the quick menu for the app (a sub-menu).
-QuickMenu achievements_page(const launcher::LauncherApp& app, std::size_t index, ui::Actions& actions);
+QuickMenu achievements_page(const View& view, std::size_t index, ui::Actions& actions);
 
 } // namespace bigpicture

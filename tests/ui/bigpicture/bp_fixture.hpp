@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app_view.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/bigpicture/mod.hpp"
 #include "ui/fonts/fonts.hpp"
@@ -17,12 +18,17 @@ namespace test {
 class BigPictureFixture : public ::testing::Test {
 protected:
     explicit BigPictureFixture(ImVec2 display = {1280, 720})
-        : ui(toolkit::Headless::Options{.display = display, .setup = ui::install_fonts}), fx(ui.ctx())
+        : ui(toolkit::Headless::Options{.display = display, .setup = ui::install_fonts}), fx(ui.ctx()), view(fx)
     {}
 
     launcher::LauncherApp& app() { return fx.app(); }
-    bigpicture::BigPicture& record() { return *fx.app().big_picture; }
-    void enter() { bigpicture::enter(app(), ui.ctx(), false); }
+    bigpicture::BigPicture& record() { return *big_picture; }
+    void enter() { bigpicture::enter(big_picture, ui.ctx(), false); }
+    // One frame of the mode as the window runs it.
+    ui::Actions frame(const toolkit::Context& ctx, std::vector<pad::NavEvent>& pad_events)
+    {
+        return view.frame(big_picture, ctx, pad_events);
+    }
 
     // Apps "a0" … with the given names; each has a build for this machine at version 2.0.
     void apps(const std::vector<std::string>& names)
@@ -35,18 +41,20 @@ protected:
 
     bigpicture::PageLayout layout(float width = 1280)
     {
-        return bigpicture::big_picture_pages(app(), record(), width, 720);
+        return bigpicture::big_picture_pages(view(), record(), width, 720);
     }
     // One event over the layout of the current view.
     bool send(pad::NavEvent event)
     {
-        return bigpicture::handle_frame(app(), record(), layout(), event, actions);
+        return bigpicture::handle_frame(view(), record(), layout(), event, actions);
     }
     bool move(bigpicture::Direction dir) { return send({pad::NavCode::Move, static_cast<std::int8_t>(dir), 0}); }
     bool code(pad::NavCode c) { return send({c, 0, 0}); }
 
     toolkit::Headless ui;
     AppFixture fx;
+    AppView view;
+    bigpicture::Record big_picture; // the window's record
     ui::Actions actions;
 };
 

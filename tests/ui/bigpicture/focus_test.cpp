@@ -4,6 +4,7 @@
 #include "bp_fixture.hpp"
 
 #include "main/app.hpp"
+#include "support/core_parts.hpp"
 
 namespace {
 
@@ -187,7 +188,7 @@ TEST_F(BigPictureNavigation, TabStripAndBack)
     EXPECT_TRUE(record().focus_in_page);
 
     // The details page: up at its top stays, back closes it even from the tab strip.
-    bigpicture::open_app_details(record(), app(), 1);
+    bigpicture::open_app_details(record(), view(), 1);
     move(Direction::Up);
     EXPECT_TRUE(record().focus_in_page);
     record().focus_in_page = false;
@@ -249,7 +250,7 @@ TEST_F(BigPictureNavigation, UpdateButtonAndRefusals)
     apps({"Alpha"});
     fx.install("a0", "1.0"); // the newest is 2.0
     enter();
-    bigpicture::open_app_details(record(), app(), 0);
+    bigpicture::open_app_details(record(), view(), 0);
     const auto details = layout();
     ASSERT_EQ(details.rows.size(), 1u);
     ASSERT_EQ(details.rows[0].items.size(), 3u) << "play, update and the star";
@@ -262,16 +263,16 @@ TEST_F(BigPictureNavigation, UpdateButtonAndRefusals)
     // A download under way: the update and the primary action are refused.
     actions.clear();
     app().apps[0].job.state = launcher::InstallJob::Downloading{0.43f};
-    EXPECT_EQ(bigpicture::pages::tile_action_label(app(), 0).text, "Downloading 43%");
+    EXPECT_EQ(bigpicture::pages::tile_action_label(view().core, 0).text, "Downloading 43%");
     for (const bigpicture::ItemTarget& t : std::vector<bigpicture::ItemTarget>{
              bigpicture::target::Primary{0}, bigpicture::target::Update{0}, bigpicture::target::JoinLan{std::nullopt, 0},
              bigpicture::target::Primary{7}, bigpicture::target::JoinFriend{3}})
-        bigpicture::dispatch_action(app(), record(), t, actions);
+        bigpicture::dispatch_action(view(), record(), t, actions);
     EXPECT_TRUE(actions.empty());
 
     // A LAN game with a join text and nothing in flight is joined.
     app().apps[0].job.state = launcher::InstallJob::None{};
-    bigpicture::dispatch_action(app(), record(), bigpicture::target::JoinLan{"lan:1.2.3.4:7777", 0}, actions);
+    bigpicture::dispatch_action(view(), record(), bigpicture::target::JoinLan{"lan:1.2.3.4:7777", 0}, actions);
     ASSERT_EQ(actions.size(), 1u);
     const auto* join = actions[0].get<launcher::UiAction::LaunchAndJoin>();
     ASSERT_TRUE(join);
@@ -289,28 +290,32 @@ TEST_F(BigPictureNavigation, FavouriteOnAFriendCardIsRefused)
     row.items.push_back({bigpicture::item::FriendCard{person}, bigpicture::target::JoinFriend{5}, {}});
     friends.rows.push_back(row);
     for (NavCode c : {NavCode::Favourite, NavCode::Details})
-        bigpicture::handle_frame(app(), record(), friends, {c, 0, 0}, actions);
+        bigpicture::handle_frame(view(), record(), friends, {c, 0, 0}, actions);
     EXPECT_TRUE(actions.empty());
     EXPECT_FALSE(record().menu);
 }
 
-TEST_F(BigPictureNavigation, PrimaryActionTexts)
+// The tile's primary action reads the core alone.
+TEST(BigPicturePrimaryAction, Texts)
 {
-    apps({"Alpha", "Beta"});
-    app().apps[1].newest.reset();
+    test::CoreParts core;
+    core.set_apps({test::sample_app("a0", "Alpha"), test::sample_app("a1", "Beta")});
+    core.apps[0].newest = test::sample_build("a0", "2.0");
     using Kind = bigpicture::TileAction::Kind;
-    EXPECT_EQ(bigpicture::pages::tile_action_label(app(), 0).kind, Kind::Install);
-    EXPECT_EQ(bigpicture::pages::tile_action_label(app(), 1), (bigpicture::TileAction{Kind::Status, "Not available"}));
-    app().apps[0].job.state = launcher::InstallJob::Installing{};
-    EXPECT_EQ(bigpicture::pages::tile_action_label(app(), 0).text, "Installing…");
-    app().apps[0].job.state = launcher::InstallJob::Checking{};
-    EXPECT_EQ(bigpicture::pages::tile_action_label(app(), 0).text, "Checking…");
-    fx.install("a0", "2.0");
-    EXPECT_EQ(bigpicture::pages::tile_action_label(app(), 0).kind, Kind::Play) << "checking an installed app";
-    const auto primary = bigpicture::tile_primary_action(app(), 0);
+    EXPECT_EQ(bigpicture::pages::tile_action_label(core.view(), 0).kind, Kind::Install);
+    EXPECT_EQ(bigpicture::pages::tile_action_label(core.view(), 1), (bigpicture::TileAction{Kind::Status, "Not available"}));
+    core.apps[0].job.state = launcher::InstallJob::Installing{};
+    EXPECT_EQ(bigpicture::pages::tile_action_label(core.view(), 0).text, "Installing…");
+    core.apps[0].job.state = launcher::InstallJob::Checking{};
+    EXPECT_EQ(bigpicture::pages::tile_action_label(core.view(), 0).text, "Checking…");
+    core.install("a0", "2.0");
+    EXPECT_EQ(bigpicture::pages::tile_action_label(core.view(), 0).kind, Kind::Play) << "checking an installed app";
+    const auto primary = bigpicture::tile_primary_action(core.view(), 0);
     ASSERT_TRUE(primary);
     EXPECT_EQ(primary->label, "Play");
-    EXPECT_FALSE(bigpicture::tile_primary_action(app(), 1));
+    EXPECT_TRUE(primary->action.is<launcher::UiAction::Launch>());
+    EXPECT_FALSE(bigpicture::tile_primary_action(core.view(), 1));
+    EXPECT_FALSE(bigpicture::tile_primary_action(core.view(), 2)) << "outside the list";
 }
 
 } // namespace

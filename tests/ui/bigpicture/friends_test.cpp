@@ -93,7 +93,7 @@ TEST_F(BigPictureFriends, AHundredThousandFriendsAreLaidOutOnceAndOnlyTheCardsIn
     record().focus_in_page = true;
     std::vector<pad::NavEvent> queued;
     const toolkit::Headless::Draw draw = [&](const toolkit::Context& ctx) {
-        for (ui::UiAction& a : bigpicture::frame(app(), ctx, queued)) actions.push_back(std::move(a));
+        for (ui::UiAction& a : frame(ctx, queued)) actions.push_back(std::move(a));
         test::apply_reads(app(), actions);
     };
     const auto cards_drawn = [&] {
@@ -148,7 +148,7 @@ TEST_F(BigPictureFriends, JoiningAFriend)
     set_friends(lists);
 
     // Not installed but installable: the details page opens and the install joins after.
-    bigpicture::dispatch_action(app(), record(), bigpicture::target::JoinFriend{7}, actions);
+    bigpicture::dispatch_action(view(), record(), bigpicture::target::JoinFriend{7}, actions);
     ASSERT_EQ(actions.size(), 1u);
     const auto* later = actions[0].get<launcher::UiAction::InstallAndJoin>();
     ASSERT_TRUE(later);
@@ -160,7 +160,7 @@ TEST_F(BigPictureFriends, JoiningAFriend)
     // Installed: the social pages join.
     actions.clear();
     fx.install("a1", "2.0");
-    bigpicture::dispatch_action(app(), record(), bigpicture::target::JoinFriend{7}, actions);
+    bigpicture::dispatch_action(view(), record(), bigpicture::target::JoinFriend{7}, actions);
     ASSERT_EQ(actions.size(), 1u);
     const auto* social_action = actions[0].get<launcher::UiAction::Social>();
     ASSERT_TRUE(social_action);
@@ -170,8 +170,8 @@ TEST_F(BigPictureFriends, JoiningAFriend)
 
     // Refused: no join target, an unknown friend.
     actions.clear();
-    bigpicture::dispatch_action(app(), record(), bigpicture::target::JoinFriend{8}, actions);
-    bigpicture::dispatch_action(app(), record(), bigpicture::target::JoinFriend{99}, actions);
+    bigpicture::dispatch_action(view(), record(), bigpicture::target::JoinFriend{8}, actions);
+    bigpicture::dispatch_action(view(), record(), bigpicture::target::JoinFriend{99}, actions);
     EXPECT_TRUE(actions.empty());
 }
 
@@ -187,7 +187,7 @@ TEST_F(BigPictureFriends, PlayingNowOnTheDetailsPage)
     playing.presence.activity->state = social::PlayState::Playing;
     lists.friends.push_back(playing);
     set_friends(lists);
-    bigpicture::open_app_details(record(), app(), 1);
+    bigpicture::open_app_details(record(), view(), 1);
     const bigpicture::PageLayout page = layout(1280);
     ASSERT_EQ(page.rows.size(), 3u) << "the buttons, then one row per friend";
     const auto& ann = std::get<bigpicture::item::LanCard>(page.rows[1].items[0].kind);
@@ -225,7 +225,7 @@ TEST_F(BigPictureFriends, PlayingNowListsLanPlayersAfterFriends)
     hear(lan, Beacon{.user = "Max", .app = "a1", .state = PlayState::Hosting, .id = "i-max"}, "10.0.0.6");
     hear(lan, Beacon{.user = "Eve", .app = "a0", .id = "i-eve"}, "10.0.0.7"); // another game
 
-    bigpicture::open_app_details(record(), app(), 1);
+    bigpicture::open_app_details(record(), view(), 1);
     const bigpicture::PageLayout page = layout(1280);
     struct Entry {
         std::string title, subtitle;
@@ -259,12 +259,12 @@ TEST_F(BigPictureFriends, PlayingNowListsLanPlayersAfterFriends)
     const auto& zed = page.rows[3].items[0].target;
     EXPECT_EQ(std::get<bigpicture::target::JoinLan>(zed).join, "10.0.0.5:7777");
     EXPECT_EQ(std::get<bigpicture::target::JoinLan>(zed).app, 1u);
-    bigpicture::dispatch_action(app(), record(), zed, actions);
+    bigpicture::dispatch_action(view(), record(), zed, actions);
     EXPECT_TRUE(actions.empty()) << "not installed";
     fx.install("a1", "2.0");
-    bigpicture::dispatch_action(app(), record(), max, actions);
+    bigpicture::dispatch_action(view(), record(), max, actions);
     EXPECT_TRUE(actions.empty()) << "nothing to join";
-    bigpicture::dispatch_action(app(), record(), zed, actions);
+    bigpicture::dispatch_action(view(), record(), zed, actions);
     ASSERT_EQ(actions.size(), 1u);
     const auto* launch = actions[0].get<launcher::UiAction::LaunchAndJoin>();
     ASSERT_TRUE(launch);
@@ -305,7 +305,7 @@ TEST_F(BigPictureFriends, PlayingNowHearsTheNetwork)
     }
     ASSERT_EQ(app().presence.players_on("a1"), 1u);
 
-    bigpicture::open_app_details(record(), app(), 1);
+    bigpicture::open_app_details(record(), view(), 1);
     const bigpicture::PageLayout page = layout(1280);
     ASSERT_EQ(page.rows.size(), 2u);
     const auto& card = std::get<bigpicture::item::LanCard>(page.rows[1].items[0].kind);
@@ -316,8 +316,8 @@ TEST_F(BigPictureFriends, PlayingNowHearsTheNetwork)
 
 TEST_F(BigPictureFriends, GameMenuOffersFriendsAndInvites)
 {
-    bigpicture::exit(app(), ui.ctx());
-    bigpicture::open_app_page(app(), ui.ctx(), "a0");
+    bigpicture::exit(big_picture, ui.ctx());
+    bigpicture::open_app_page(view(), big_picture, ui.ctx(), "a0");
     const auto& rows = record().menu->rows;
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(rows[1].kind, bigpicture::RowKind::FriendsAndInvites);

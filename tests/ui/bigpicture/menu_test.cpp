@@ -30,7 +30,7 @@ protected:
     std::vector<std::string> labels()
     {
         std::vector<std::string> out;
-        for (const auto& row : record().menu->rows) out.push_back(bigpicture::menu_rows(app(), row));
+        for (const auto& row : record().menu->rows) out.push_back(bigpicture::menu_rows(view(), row));
         return out;
     }
     void select(RowKind kind)
@@ -49,7 +49,7 @@ protected:
     // One controller setting's step, applied.
     bool set(const SettingsScope& scope, std::optional<pad::PadFamily> family, Setting setting, int step)
     {
-        const bool changed = bigpicture::apply_setting(scope, family, app(), setting, step, actions);
+        const bool changed = bigpicture::apply_setting(scope, family, view(), setting, step, actions);
         drain();
         return changed;
     }
@@ -79,7 +79,7 @@ TEST_F(QuickMenu, NoticeCardsStackUnderTheOpenMenu)
     toasts::show(app().notices, notice);
     std::vector<pad::NavEvent> pad_events;
     auto frame = [&](const toolkit::Context& ctx) {
-        for (ui::UiAction& action : bigpicture::frame(app(), ctx, pad_events)) actions.push_back(std::move(action));
+        for (ui::UiAction& action : BigPictureFixture::frame(ctx, pad_events)) actions.push_back(std::move(action));
         drain();
     };
     // The place in the frame's drawing order of the list that drew the text: later lists lie above.
@@ -205,7 +205,7 @@ TEST_F(QuickMenu, ControllerSettingsSteps)
 
 TEST_F(QuickMenu, SettingRowsThroughEvents)
 {
-    record().menu = bigpicture::controller_menu(app(), SettingsScope::app("a0"));
+    record().menu = bigpicture::controller_menu(view(), SettingsScope::app("a0"));
     EXPECT_EQ(record().menu->title, "Controller settings · Alpha");
     EXPECT_EQ(labels(), (std::vector<std::string>{"Open games in fullscreen", "Start games in controller mode",
                                                   "Stick deadzone", "Rumble strength", "Swap confirm and back",
@@ -226,8 +226,8 @@ TEST_F(QuickMenu, SettingRowsThroughEvents)
     EXPECT_FALSE(app().state.input.has_app_override("a0"));
     EXPECT_FALSE(saved().input.has_app_override("a0"));
 
-    EXPECT_EQ(bigpicture::controller_menu(app(), SettingsScope::global()).title, "Controllers");
-    EXPECT_EQ(bigpicture::controller_menu(app(), SettingsScope::global()).rows.size(), 8u);
+    EXPECT_EQ(bigpicture::controller_menu(view(), SettingsScope::global()).title, "Controllers");
+    EXPECT_EQ(bigpicture::controller_menu(view(), SettingsScope::global()).rows.size(), 8u);
 }
 
 // With a pad whose layout was saved: the menu offers to remove it; the removal itself is the
@@ -243,7 +243,7 @@ TEST_F(QuickMenu, RemoveSavedLayoutGoesThroughTheControllersAction)
     const std::string other = "0123456789abcdef0123456789abcdef,Other Pad,a:b0,platform:Linux,";
     app().state.input.mappings = {line, other};
 
-    record().menu = bigpicture::controller_menu(app(), SettingsScope::app("a0"));
+    record().menu = bigpicture::controller_menu(view(), SettingsScope::app("a0"));
     EXPECT_EQ(labels().back(), "Reset to default");
     EXPECT_EQ(labels()[labels().size() - 2], "Remove saved layout");
     select(RowKind::RemoveSavedLayout);
@@ -260,7 +260,7 @@ TEST_F(QuickMenu, RemoveSavedLayoutGoesThroughTheControllersAction)
     ASSERT_EQ(record().menu->rows.size(), rows_before - 1) << "the row goes at once";
     for (const auto& row : record().menu->rows) EXPECT_NE(row.kind, RowKind::RemoveSavedLayout);
     EXPECT_LT(record().menu->selected, record().menu->rows.size());
-    EXPECT_EQ(bigpicture::menu_rows(app(), *record().menu->selected_row()), "Reset to default");
+    EXPECT_EQ(bigpicture::menu_rows(view(), *record().menu->selected_row()), "Reset to default");
 
     launcher::apply_actions(app(), std::move(actions));
     actions.clear();
@@ -269,7 +269,7 @@ TEST_F(QuickMenu, RemoveSavedLayoutGoesThroughTheControllersAction)
     EXPECT_EQ(app().controller_notice, "Removed the saved layout.");
 
     // Nothing saved for the pad any more: the row is gone from a fresh menu too.
-    record().menu = bigpicture::controller_menu(app(), SettingsScope::global());
+    record().menu = bigpicture::controller_menu(view(), SettingsScope::global());
     for (const auto& row : record().menu->rows) EXPECT_NE(row.kind, RowKind::RemoveSavedLayout);
     app().pads.reset();
 }
@@ -278,11 +278,11 @@ TEST_F(QuickMenu, TileMenuRowsAndActions)
 {
     fx.install("a0", "1.0");
     app().state.favorites.insert("a0");
-    record().menu = bigpicture::tile_menu(app(), false, 0);
+    record().menu = bigpicture::tile_menu(view(), false, 0);
     EXPECT_EQ(record().menu->title, "Alpha");
     EXPECT_EQ(labels(), (std::vector<std::string>{"Play", "Update", "Remove from favorites", "Game details",
                                                   "Controller settings"}));
-    EXPECT_EQ(bigpicture::tile_menu(app(), true, 1).rows.size(), 3u) << "Install, favourite, settings";
+    EXPECT_EQ(bigpicture::tile_menu(view(), true, 1).rows.size(), 3u) << "Install, favourite, settings";
 
     select(RowKind::Update);
     code(NavCode::Activate);
@@ -290,13 +290,13 @@ TEST_F(QuickMenu, TileMenuRowsAndActions)
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0].get<launcher::UiAction::Install>()->app, "a0");
 
-    record().menu = bigpicture::tile_menu(app(), false, 0);
+    record().menu = bigpicture::tile_menu(view(), false, 0);
     select(RowKind::Favorite);
     code(NavCode::Activate);
     ASSERT_EQ(actions.size(), 2u);
     EXPECT_FALSE(actions[1].get<launcher::UiAction::SetFavorite>()->starred);
 
-    record().menu = bigpicture::tile_menu(app(), false, 0);
+    record().menu = bigpicture::tile_menu(view(), false, 0);
     select(RowKind::GameDetails);
     code(NavCode::Activate);
     ASSERT_TRUE(record().details);
@@ -306,9 +306,9 @@ TEST_F(QuickMenu, TileMenuRowsAndActions)
 // A game started from the launcher, its menu opened over it with the guide button.
 TEST_F(QuickMenu, GameMenuOverARunningGame)
 {
-    bigpicture::exit(app(), ui.ctx());
-    bigpicture::open_app_page(app(), ui.ctx(), "a1");
-    ASSERT_TRUE(app().big_picture);
+    bigpicture::exit(big_picture, ui.ctx());
+    bigpicture::open_app_page(view(), big_picture, ui.ctx(), "a1");
+    ASSERT_TRUE(big_picture);
     EXPECT_EQ(record().menu->title, "Beta");
     EXPECT_EQ(labels(), (std::vector<std::string>{"Return to game", "Achievements", "Controller settings", "Quit game"}));
 
@@ -350,7 +350,7 @@ TEST_F(QuickMenu, GameMenuOverARunningGame)
     EXPECT_EQ(actions[0].get<launcher::UiAction::Stop>()->app, "a1");
     EXPECT_FALSE(record().menu);
     EXPECT_FALSE(record().outside);
-    EXPECT_TRUE(app().big_picture) << "quitting leaves the player in big picture mode";
+    EXPECT_TRUE(big_picture) << "quitting leaves the player in big picture mode";
 }
 
 TEST_F(QuickMenu, BackWithoutAGamePageClosesTheMenu)

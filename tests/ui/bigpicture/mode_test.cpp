@@ -9,6 +9,7 @@
 #include <imgui_internal.h>
 
 #include "main/app.hpp"
+#include "main/drain.hpp"
 #include "toasts/stack.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "ui/toolkit/rect.hpp"
@@ -23,30 +24,30 @@ TEST_F(BigPictureMode, EnteringAndLeavingRestoreTheZoom)
 {
     const toolkit::Context& ctx = ui.ctx();
     ctx.set_zoom(1.25f);
-    bigpicture::enter(app(), ctx, true);
-    ASSERT_TRUE(app().big_picture);
+    bigpicture::enter(big_picture, ctx, true);
+    ASSERT_TRUE(big_picture);
     EXPECT_TRUE(ctx.fullscreen());
     EXPECT_TRUE(record().switched_fullscreen);
     EXPECT_FLOAT_EQ(record().zoom_before, 1.25f);
 
     record().tab = bigpicture::Tab::Store;
-    bigpicture::enter(app(), ctx, true);
+    bigpicture::enter(big_picture, ctx, true);
     EXPECT_EQ(record().tab, bigpicture::Tab::Store) << "entering twice keeps the first record";
 
     ctx.set_zoom(1.5f);
-    bigpicture::exit(app(), ctx);
-    EXPECT_FALSE(app().big_picture);
+    bigpicture::exit(big_picture, ctx);
+    EXPECT_FALSE(big_picture);
     EXPECT_FLOAT_EQ(ctx.zoom(), 1.25f);
     EXPECT_FALSE(ctx.fullscreen()) << "entering made it full screen, so leaving undoes that";
-    bigpicture::exit(app(), ctx); // off already: nothing
+    bigpicture::exit(big_picture, ctx); // off already: nothing
     EXPECT_FLOAT_EQ(ctx.zoom(), 1.25f);
 
     // Already full screen: leaving keeps it so, but the zoom still comes back.
     ctx.set_fullscreen(true);
-    bigpicture::enter(app(), ctx, true);
+    bigpicture::enter(big_picture, ctx, true);
     EXPECT_FALSE(record().switched_fullscreen);
     ctx.set_zoom(2);
-    bigpicture::exit(app(), ctx);
+    bigpicture::exit(big_picture, ctx);
     EXPECT_TRUE(ctx.fullscreen());
     EXPECT_FLOAT_EQ(ctx.zoom(), 1.25f);
 }
@@ -67,22 +68,22 @@ TEST_F(BigPictureMode, GamePageFromOutside)
 {
     apps({"Alpha"});
     const toolkit::Context& ctx = ui.ctx();
-    bigpicture::open_app_page(app(), ctx, "a0");
-    ASSERT_TRUE(app().big_picture);
+    bigpicture::open_app_page(view(), big_picture, ctx, "a0");
+    ASSERT_TRUE(big_picture);
     EXPECT_FALSE(ctx.fullscreen());
     ASSERT_TRUE(record().outside);
     EXPECT_TRUE(record().outside->entered_for_it);
-    bigpicture::open_app_page(app(), ctx, "a0");
+    bigpicture::open_app_page(view(), big_picture, ctx, "a0");
     EXPECT_TRUE(record().outside->entered_for_it) << "a second guide press keeps the first's flag";
-    bigpicture::close_app_page(app(), ctx);
-    EXPECT_FALSE(app().big_picture);
+    bigpicture::close_app_page(big_picture, ctx);
+    EXPECT_FALSE(big_picture);
 
     // Already on: the mode stays after the game page closes.
-    bigpicture::enter(app(), ctx, false);
-    bigpicture::open_app_page(app(), ctx, "a0");
+    bigpicture::enter(big_picture, ctx, false);
+    bigpicture::open_app_page(view(), big_picture, ctx, "a0");
     EXPECT_FALSE(record().outside->entered_for_it);
-    bigpicture::close_app_page(app(), ctx);
-    ASSERT_TRUE(app().big_picture);
+    bigpicture::close_app_page(big_picture, ctx);
+    ASSERT_TRUE(big_picture);
     EXPECT_FALSE(record().menu);
     EXPECT_FALSE(record().outside);
 }
@@ -94,16 +95,18 @@ TEST_F(BigPictureMode, FrameTakesTheMainWindowsAppPageAndTheKeys)
     enter();
     std::vector<pad::NavEvent> queued;
     ui::Actions out;
-    ui.frame([&](const toolkit::Context& ctx) { out = bigpicture::frame(app(), ctx, queued); });
-    ASSERT_TRUE(app().big_picture);
+    ui.frame([&](const toolkit::Context& ctx) { out = frame(ctx, queued); });
+    ASSERT_TRUE(big_picture);
     ASSERT_TRUE(record().details);
     EXPECT_EQ(record().details->app_id, "a1");
+    EXPECT_TRUE(app().selected) << "the frame changes no field of the application";
+    launcher::apply_actions(app(), out);
     EXPECT_FALSE(app().selected) << "the main window shows no app page afterwards";
 
     // The pad's queued events and the keys of the frame go through the same handler, in order.
     queued.push_back({NavCode::Back, 0, 0});
     ui.key(ImGuiKey_F, true);
-    ui.frame([&](const toolkit::Context& ctx) { out = bigpicture::frame(app(), ctx, queued); });
+    ui.frame([&](const toolkit::Context& ctx) { out = frame(ctx, queued); });
     ui.key(ImGuiKey_F, false);
     EXPECT_TRUE(queued.empty());
     EXPECT_FALSE(record().details) << "back closed the details page";
@@ -112,9 +115,9 @@ TEST_F(BigPictureMode, FrameTakesTheMainWindowsAppPageAndTheKeys)
 
     // F11 leaves after the frame, restoring the zoom.
     ui.key(ImGuiKey_F11, true);
-    ui.frame([&](const toolkit::Context& ctx) { out = bigpicture::frame(app(), ctx, queued); });
+    ui.frame([&](const toolkit::Context& ctx) { out = frame(ctx, queued); });
     ui.key(ImGuiKey_F11, false);
-    EXPECT_FALSE(app().big_picture);
+    EXPECT_FALSE(big_picture);
     EXPECT_FLOAT_EQ(ui.ctx().zoom(), 1);
 }
 
@@ -122,9 +125,9 @@ TEST_F(BigPictureMode, FrameZoomFollowsTheScreenHeight)
 {
     enter();
     std::vector<pad::NavEvent> queued;
-    ui.frame([&](const toolkit::Context& ctx) { bigpicture::frame(app(), ctx, queued); });
+    ui.frame([&](const toolkit::Context& ctx) { frame(ctx, queued); });
     EXPECT_FLOAT_EQ(ui.ctx().zoom(), 1) << "a 720-point-high screen stays at zoom 1";
-    bigpicture::exit(app(), ui.ctx());
+    bigpicture::exit(big_picture, ui.ctx());
 }
 
 // No friends dock over big picture: its place is a point 64 left of and 56 above the corner,
@@ -134,14 +137,14 @@ TEST_F(BigPictureMode, FrameKeepsTheDocksPlaceInTheCorner)
     apps({"Alpha"});
     enter();
     std::vector<pad::NavEvent> queued;
-    ui.frame([&](const toolkit::Context& ctx) { bigpicture::frame(app(), ctx, queued); });
+    ui.frame([&](const toolkit::Context& ctx) { frame(ctx, queued); });
     const toolkit::Rect* dock = ui.ctx().memory().temp<toolkit::Rect>(toolkit::make_id("friends-dock"));
     ASSERT_TRUE(dock);
     EXPECT_FLOAT_EQ(dock->max.x, 1280 - 64);
     EXPECT_FLOAT_EQ(dock->min.y, 720 - 56);
     EXPECT_FLOAT_EQ(dock->width(), 1);
     EXPECT_FLOAT_EQ(dock->height(), 1);
-    bigpicture::exit(app(), ui.ctx());
+    bigpicture::exit(big_picture, ui.ctx());
 }
 
 class TallScreen : public test::BigPictureFixture {
@@ -153,12 +156,12 @@ TEST_F(TallScreen, ZoomFitsAndLeavingRestoresIt)
 {
     enter();
     std::vector<pad::NavEvent> queued;
-    ui.frames(2, [&](const toolkit::Context& ctx) { bigpicture::frame(app(), ctx, queued); });
+    ui.frames(2, [&](const toolkit::Context& ctx) { frame(ctx, queued); });
     EXPECT_FLOAT_EQ(ui.ctx().zoom(), 1.5f);
     float seen_height = 0;
     ui.frame([&](const toolkit::Context&) { seen_height = ImGui::GetIO().DisplaySize.y; });
     EXPECT_FLOAT_EQ(seen_height, 720) << "the interface sees 720 points";
-    bigpicture::exit(app(), ui.ctx());
+    bigpicture::exit(big_picture, ui.ctx());
     EXPECT_FLOAT_EQ(ui.ctx().zoom(), 1);
 }
 
@@ -168,21 +171,21 @@ TEST_F(BigPictureMode, ClicksActLikeTheirEvents)
     enter();
     record().tab = bigpicture::Tab::Store;
     const bigpicture::PageLayout store = layout();
-    EXPECT_FALSE(bigpicture::apply_click(app(), record(), store, bigpicture::click::ItemClicked{0, 1}, actions));
+    EXPECT_FALSE(bigpicture::apply_click(view(), record(), store, bigpicture::click::ItemClicked{0, 1}, actions));
     ASSERT_TRUE(record().details);
     EXPECT_EQ(record().details->app_id, "a1") << "clicking a tile opens it as Enter does";
 
     record().details.reset();
     record().focus_in_page = true;
     record().tab_focus[2] = {{}, 0, 1, 1};
-    bigpicture::apply_click(app(), record(), store, bigpicture::click::TabClicked{2}, actions);
+    bigpicture::apply_click(view(), record(), store, bigpicture::click::TabClicked{2}, actions);
     EXPECT_TRUE(record().focus_in_page) << "the current tab without a details page: nothing changes";
-    bigpicture::apply_click(app(), record(), store, bigpicture::click::TabClicked{1}, actions);
+    bigpicture::apply_click(view(), record(), store, bigpicture::click::TabClicked{1}, actions);
     EXPECT_EQ(record().tab, bigpicture::Tab::Library);
     EXPECT_FALSE(record().focus_in_page);
 
     record().menu = bigpicture::big_picture_menu();
-    EXPECT_TRUE(bigpicture::apply_click(app(), record(), store, bigpicture::click::MenuRowClicked{4}, actions))
+    EXPECT_TRUE(bigpicture::apply_click(view(), record(), store, bigpicture::click::MenuRowClicked{4}, actions))
         << "clicking Exit Big Picture";
     EXPECT_TRUE(actions.empty());
 }
@@ -197,15 +200,17 @@ TEST(BigPictureInAWindow, EveryLayerLiesInsideTheWindow)
         toolkit::Headless frames(toolkit::Headless::Options{.display = window, .setup = ui::install_fonts});
         test::AppFixture fx(frames.ctx());
         fx.set_apps({test::sample_app("a0", "Alpha"), test::sample_app("a1", "Beta")});
-        bigpicture::enter(fx.app(), frames.ctx(), false);
-        fx.app().big_picture->entered_at = frames.now() - 10s;
+        test::AppView view(fx);
+        bigpicture::Record big_picture;
+        bigpicture::enter(big_picture, frames.ctx(), false);
+        big_picture->entered_at = frames.now() - 10s;
         toasts::show(fx.app().notices, toasts::Notice{.kind = toasts::Notice::Kind::Problem,
                                                       .name = "Your library could not be saved."});
         std::vector<pad::NavEvent> queued;
         ImVec2 display;
         std::vector<toolkit::Rect> cards;
         const auto draw = [&](const toolkit::Context& ctx) {
-            (void)bigpicture::frame(fx.app(), ctx, queued);
+            (void)view.frame(big_picture, ctx, queued);
             display = ImGui::GetIO().DisplaySize;
             cards.clear();
             for (const ImGuiWindow* w : GImGui->Windows)
@@ -227,7 +232,7 @@ TEST(BigPictureInAWindow, EveryLayerLiesInsideTheWindow)
         }
         ASSERT_EQ(cards.size(), 1u);
         EXPECT_TRUE(inside(cards[0])) << cards[0].min.x << "–" << cards[0].max.x << " in " << display.x;
-        bigpicture::exit(fx.app(), frames.ctx());
+        bigpicture::exit(big_picture, frames.ctx());
     }
 }
 

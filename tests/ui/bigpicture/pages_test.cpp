@@ -171,7 +171,7 @@ TEST_F(BigPicturePages, NewAndUpdatedOrderAndLimit)
     fx.install("a9", "1.0");
     fx.install("a3", "2.0"); // up to date
     app().unseen_updates.insert("a9");
-    const auto badges = bigpicture::pages::tile_badges(app());
+    const auto badges = bigpicture::pages::tile_badges(view());
     ASSERT_EQ(badges.size(), 10u);
     EXPECT_EQ(badges[0], (bigpicture::pages::Badged{9, "UPDATE"})) << "an update just found comes first";
     EXPECT_EQ(badges[1], (bigpicture::pages::Badged{5, "UPDATE"}));
@@ -184,7 +184,7 @@ TEST_F(BigPicturePages, DetailsPage)
     apps({"Alpha"});
     app().apps[0].app.description = "A game about letters.";
     enter();
-    bigpicture::open_app_details(record(), app(), 0);
+    bigpicture::open_app_details(record(), view(), 0);
     PageLayout details = layout();
     EXPECT_EQ(details.app, 0u);
     EXPECT_EQ(details.hero_height, 450);
@@ -216,15 +216,15 @@ TEST_F(BigPicturePages, TileStatusLines)
 {
     apps({"Alpha", "Beta"});
     app().apps[1].newest.reset();
-    EXPECT_EQ(bigpicture::big_picture_tile_status(app(), 0), (bigpicture::StatusText{"Not installed", bigpicture::rgb(0x696973)}));
-    EXPECT_EQ(bigpicture::big_picture_tile_status(app(), 1).text, "Not available");
+    EXPECT_EQ(bigpicture::big_picture_tile_status(view(), 0), (bigpicture::StatusText{"Not installed", bigpicture::rgb(0x696973)}));
+    EXPECT_EQ(bigpicture::big_picture_tile_status(view(), 1).text, "Not available");
     fx.install("a0", "1.0");
-    EXPECT_EQ(bigpicture::big_picture_tile_status(app(), 0), (bigpicture::StatusText{"Update available", bigpicture::rgb(0x0074e4)}));
+    EXPECT_EQ(bigpicture::big_picture_tile_status(view(), 0), (bigpicture::StatusText{"Update available", bigpicture::rgb(0x0074e4)}));
     fx.install("a0", "2.0");
-    EXPECT_EQ(bigpicture::big_picture_tile_status(app(), 0).text, "Installed");
+    EXPECT_EQ(bigpicture::big_picture_tile_status(view(), 0).text, "Installed");
     app().state.playtime["a0"] = launcher::PlayTime{3600, 1};
-    EXPECT_TRUE(bigpicture::big_picture_tile_status(app(), 0).text.ends_with(" played"));
-    EXPECT_EQ(bigpicture::pages::tile_action_chip(app(), 0), (bigpicture::item::ActionCard{"▶  Play", bigpicture::rgb(0x58a028)}));
+    EXPECT_TRUE(bigpicture::big_picture_tile_status(view(), 0).text.ends_with(" played"));
+    EXPECT_EQ(bigpicture::pages::tile_action_chip(view(), 0), (bigpicture::item::ActionCard{"▶  Play", bigpicture::rgb(0x58a028)}));
 }
 
 TEST_F(BigPicturePages, FriendsWithoutASocialServer)

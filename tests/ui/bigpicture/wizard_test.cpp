@@ -32,7 +32,7 @@ protected:
     {
         ui::Actions out;
         if (key) ui.key(*key, true);
-        ui.frame([&](const toolkit::Context& ctx) { out = bigpicture::frame(app(), ctx, queued); });
+        ui.frame([&](const toolkit::Context& ctx) { out = frame(ctx, queued); });
         if (key) ui.key(*key, false);
         EXPECT_TRUE(queued.empty()) << "the pad's queue is emptied even when its events are dropped";
         return out;

@@ -6,6 +6,7 @@
 
 #include "main/app.hpp"
 #include "main/app_action_state.hpp"
+#include "main/core_view.hpp"
 #include "presence/games.hpp"
 #include "ui/bigpicture/mod.hpp"
 #include "ui/toolkit/context.hpp"
@@ -469,16 +470,18 @@ UiStateKey pad_ui_hash(const launcher::LauncherApp& app, bool profile_shown)
     return key;
 }
 
-bool return_to_game(launcher::LauncherApp& app, const toolkit::Context& ctx)
+bool return_to_game(launcher::LauncherApp& app, std::shared_ptr<bigpicture::BigPicture>& big_picture,
+                    const toolkit::Context& ctx)
 {
-    bigpicture::close_app_page(app, ctx);
+    bigpicture::close_app_page(big_picture, ctx);
     const auto game = app.presence.running_processes();
     if (!game) return true;
     if (!launcher::focus_game_window(game->pid)) ctx.set_minimised(true);
     return true;
 }
 
-bool summon_launcher(launcher::LauncherApp& app, const toolkit::Context& ctx)
+bool summon_launcher(launcher::LauncherApp& app, std::shared_ptr<bigpicture::BigPicture>& big_picture,
+                     const toolkit::Context& ctx)
 {
     const auto game = app.presence.running_processes();
     if (!game) return false;
@@ -486,12 +489,14 @@ bool summon_launcher(launcher::LauncherApp& app, const toolkit::Context& ctx)
     ctx.set_minimised(false);
     ctx.focus_window();
     // The game's own menu, in big picture mode.
-    bigpicture::open_app_page(app, ctx, game->app);
+    const launcher::CoreView core = launcher::core_view(app);
+    bigpicture::open_app_page({core, app.pads ? &*app.pads : nullptr, app.sounds.get(), &app.wizard, &app.notices},
+                              big_picture, ctx, game->app);
     return true;
 }
 
-void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, const toolkit::Context& ctx, toolkit::RawInput& raw,
-                     bool profile_shown)
+void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, std::shared_ptr<bigpicture::BigPicture>& big_picture,
+                     const toolkit::Context& ctx, toolkit::RawInput& raw, bool profile_shown)
 {
     // A live pad view shown in the last frame keeps the reader polling fast.
     if (app.pads) app.pads->set_live(app.pad_view_requested);
@@ -501,10 +506,10 @@ void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, const toolkit::Cont
     world.wizard = app.wizard.has_value();
     world.running = app.presence.any_running();
     world.key = pad_ui_hash(app, profile_shown);
-    world.big_picture = app.big_picture != nullptr;
-    world.over_game = app.big_picture && app.big_picture->outside.has_value();
-    world.summon_launcher = [&] { return summon_launcher(app, ctx); };
-    world.return_to_game = [&] { return return_to_game(app, ctx); };
+    world.big_picture = big_picture != nullptr;
+    world.over_game = big_picture && big_picture->outside.has_value();
+    world.summon_launcher = [&] { return summon_launcher(app, big_picture, ctx); };
+    world.return_to_game = [&] { return return_to_game(app, big_picture, ctx); };
     pump(pad, ctx, raw, world, ctx.now());
 }
 

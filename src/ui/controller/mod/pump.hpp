@@ -6,6 +6,7 @@
 // no longer shown once the mouse is used again.
 
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,10 @@
 #include "ui/controller/mod/scan.hpp"
 #include "ui/actions.hpp"
 #include "ui/forward.hpp"
+
+namespace bigpicture {
+struct BigPicture;
+}
 
 namespace controller {
 
@@ -34,8 +39,9 @@ void pump(PadUi& pad, const toolkit::Context& ctx, toolkit::RawInput& raw, PumpW
 
 // The whole frame's pump for the application (draining its reader, its games, its pages);
 // `profile_shown`: the open profile page fills the central area.
-void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, const toolkit::Context& ctx, toolkit::RawInput& raw,
-                     bool profile_shown);
+// `big_picture`: the window's big picture record (none while the mode is off).
+void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, std::shared_ptr<bigpicture::BigPicture>& big_picture,
+                     const toolkit::Context& ctx, toolkit::RawInput& raw, bool profile_shown);
 
 // Every event waiting in the reader's channel, without waiting.
 std::vector<pad::NavEvent> drain_nav_events(const launcher::LauncherApp& app);
@@ -58,8 +64,10 @@ void push_pointer_scroll(PadUi& pad, toolkit::RawInput& raw, Clock::time_point n
 
 // Raises the window of the first running game that is not being stopped (or minimises the
 // launcher when that fails).
-bool return_to_game(launcher::LauncherApp& app, const toolkit::Context& ctx);
+bool return_to_game(launcher::LauncherApp& app, std::shared_ptr<bigpicture::BigPicture>& big_picture,
+                    const toolkit::Context& ctx);
 // Brings the launcher to the front over the first running game, on that game's page.
-bool summon_launcher(launcher::LauncherApp& app, const toolkit::Context& ctx);
+bool summon_launcher(launcher::LauncherApp& app, std::shared_ptr<bigpicture::BigPicture>& big_picture,
+                     const toolkit::Context& ctx);
 
 } // namespace controller

@@ -11,6 +11,7 @@
 
 #include <imgui.h>
 
+#include "../app_view.hpp"
 #include "support/app_fixture.hpp"
 #include "support/drawn_vertices.hpp"
 #include "ui/bigpicture/draw.hpp"
@@ -30,7 +31,7 @@ public:
         : ui(toolkit::Headless::Options{.display = size,
                                         .setup = edges == Edges::Sharp ? test::sharp_edges(ui::install_fonts)
                                                                        : toolkit::Headless::Setup(ui::install_fonts)}),
-          fx(ui.ctx()), size_(size)
+          fx(ui.ctx()), view(fx), size_(size)
     {
         record.entered_at = ui.now() - std::chrono::seconds(10);
     }
@@ -44,8 +45,8 @@ public:
         ui.frame([&](const toolkit::Context& ctx) {
             open_panel();
             const bigpicture::PageLayout layout =
-                given ? *given : bigpicture::big_picture_pages(fx.app(), record, size_.x, size_.y);
-            got = bigpicture::draw_big_picture(fx.app(), ctx, record, layout);
+                given ? *given : bigpicture::big_picture_pages(view(), record, size_.x, size_.y);
+            got = bigpicture::draw_big_picture(view(), ctx, record, layout);
             panel_ = ImGui::GetWindowDrawList();
             ImGui::End();
             ImGui::PopStyleVar(2);
@@ -59,8 +60,9 @@ public:
         std::vector<bigpicture::draw::Hint> got;
         ui.frame([&](const toolkit::Context& ctx) {
             open_panel();
-            const bigpicture::PageLayout layout = bigpicture::big_picture_pages(fx.app(), record, size_.x, size_.y);
-            bigpicture::draw::Frame f{ctx, fx.app(), record, layout};
+            const bigpicture::View now = view();
+            const bigpicture::PageLayout layout = bigpicture::big_picture_pages(now, record, size_.x, size_.y);
+            bigpicture::draw::Frame f{ctx, now, record, layout};
             f.list = ImGui::GetWindowDrawList();
             f.R = toolkit::Rect{ImVec2(0, 0), size_};
             got = bigpicture::draw::hints(f);
@@ -90,6 +92,7 @@ public:
 
     toolkit::Headless ui;
     AppFixture fx;
+    AppView view;
     bigpicture::BigPicture record;
 
 private:

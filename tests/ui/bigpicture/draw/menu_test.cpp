@@ -115,19 +115,19 @@ TEST(BigPictureMenu, SlidersAndValues)
     EXPECT_TRUE(s.ui.find_text("80%"));
 
     // The dead zone's knob: the track's left end at 0.05, its right end at 0.40.
-    const QuickMenu settings = bigpicture::controller_menu(s.fx.app(), SettingsScope::global());
+    const QuickMenu settings = bigpicture::controller_menu(s.view(), SettingsScope::global());
     const MenuRow deadzone{RowKind::Setting, Setting::Deadzone};
     const MenuRow rumble{RowKind::Setting, Setting::Rumble};
     for (float dz : {0.05f, 0.40f}) {
         state.input.apply_change(std::nullopt, controllers::InputChange{controllers::change::Deadzone{dz}});
-        EXPECT_NEAR(draw::slider_fraction(s.fx.app(), settings, deadzone), dz == 0.05f ? 0 : 1, 1e-4);
+        EXPECT_NEAR(draw::slider_fraction(s.view(), settings, deadzone), dz == 0.05f ? 0 : 1, 1e-4);
     }
     state.input.apply_change(std::nullopt, controllers::InputChange{controllers::change::Rumble{0}});
-    EXPECT_EQ(draw::slider_fraction(s.fx.app(), settings, rumble), 0);
-    EXPECT_EQ(draw::row_value(s.fx.app(), settings, rumble), "Off");
+    EXPECT_EQ(draw::slider_fraction(s.view(), settings, rumble), 0);
+    EXPECT_EQ(draw::row_value(s.view(), settings, rumble), "Off");
     // Values never carry their remark in brackets.
     const MenuRow swap{RowKind::Setting, Setting::SwapConfirm};
-    EXPECT_EQ(draw::row_value(s.fx.app(), settings, swap).find(" ("), std::string::npos);
+    EXPECT_EQ(draw::row_value(s.view(), settings, swap).find(" ("), std::string::npos);
 
     // Drawn: the dead zone at 0.40 fills the whole 150-point track.
     state.input.apply_change(std::nullopt, controllers::InputChange{controllers::change::Deadzone{0.40f}});
@@ -149,7 +149,7 @@ TEST(BigPictureMenu, TheControllerColumnWithoutPads)
     BigPictureScreen s(ImVec2(1920, 1080));
     s.fx.set_apps({test::sample_app("alpha", "Alpha")});
     s.fx.app().pads.reset();
-    s.record.menu = bigpicture::controller_menu(s.fx.app(), SettingsScope::app("alpha"));
+    s.record.menu = bigpicture::controller_menu(s.view(), SettingsScope::app("alpha"));
     s.draw();
     const toolkit::Rect panel = draw::menu_panel_rect(screen, *s.record.menu);
     const auto connected = s.ui.text_rect("CONNECTED");
@@ -179,15 +179,15 @@ TEST(BigPictureMenu, TheControllerColumnShowsTheFirstPadLive)
     ASSERT_TRUE(test::eventually([&] { return app.pads->connected_pads().front().left_x == 1; }));
 
     // No column, no request.
-    app.pad_view_requested = false;
+    s.record.pad_view_drawn = false;
     s.record.menu = bigpicture::big_picture_menu();
     s.draw();
-    EXPECT_FALSE(app.pad_view_requested);
+    EXPECT_FALSE(s.record.pad_view_drawn);
     EXPECT_FALSE(s.ui.find_text("LT"));
 
-    s.record.menu = bigpicture::controller_menu(app, SettingsScope::global());
+    s.record.menu = bigpicture::controller_menu(s.view(), SettingsScope::global());
     s.draw();
-    EXPECT_TRUE(app.pad_view_requested);
+    EXPECT_TRUE(s.record.pad_view_drawn);
     const toolkit::Rect panel = draw::menu_panel_rect({ImVec2(0, 0), ImVec2(1920, 1080)}, *s.record.menu);
     const float x = panel.min.x + 648, cw = panel.max.x - 32 - x;
     const auto line = s.ui.text_rect("Xbox  ·  Xbox Wireless Controller");

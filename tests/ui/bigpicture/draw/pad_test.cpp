@@ -21,6 +21,7 @@
 #include "controllers/pad_reader.hpp"
 #include "controllers/wizard.hpp"
 #include "fakes/fake_gitlab.hpp"
+#include "../app_view.hpp"
 #include "install/archive_fixtures.hpp"
 #include "main/app.hpp"
 #include "support/app_fixture.hpp"
@@ -126,18 +127,18 @@ TEST(BigPicturePad, MoveToATileOpenItInstallAndSeeTheProgress)
 
     FakePad pad(dir);
     app.pads.emplace(pad::start_pad_reader(ui.ctx().repaint(), "", pad::ReaderOptions{pad.paths, {}}));
-    bigpicture::enter(app, ui.ctx(), false);
-    ASSERT_TRUE(app.big_picture);
-
     ui::FrameUi frame_ui;
+    bigpicture::enter(frame_ui.big_picture, ui.ctx(), false);
+    ASSERT_TRUE(frame_ui.big_picture);
+
     ui.set_raw_input_hook([&](const toolkit::Context& ctx) {
         toolkit::with_raw_input(ctx, [&](toolkit::RawInput& raw) {
-            controller::pump_pad_events(app, frame_ui.pad, ctx, raw, false);
+            controller::pump_pad_events(app, frame_ui.pad, frame_ui.big_picture, ctx, raw, false);
         });
     });
     auto frame = [&] {
         ui.frame([&](const toolkit::Context& ctx) {
-            app.frame_step(ctx.now());
+            app.frame_step(ctx.now(), frame_ui.big_picture != nullptr);
             ui::ui_frame(app, frame_ui, ctx);
         });
     };
@@ -158,17 +159,17 @@ TEST(BigPicturePad, MoveToATileOpenItInstallAndSeeTheProgress)
 
     // RB twice: Library, then Store, where both apps are tiles (by name: Alpha, Beta).
     pad.press(pad::button::RightBumper);
-    ASSERT_TRUE(until([&] { return app.big_picture->tab == bigpicture::Tab::Library; }));
+    ASSERT_TRUE(until([&] { return frame_ui.big_picture->tab == bigpicture::Tab::Library; }));
     pad.press(pad::button::RightBumper);
-    ASSERT_TRUE(until([&] { return app.big_picture->tab == bigpicture::Tab::Store; }));
-    ASSERT_TRUE(app.big_picture->focus_in_page);
+    ASSERT_TRUE(until([&] { return frame_ui.big_picture->tab == bigpicture::Tab::Store; }));
+    ASSERT_TRUE(frame_ui.big_picture->focus_in_page);
 
     // Right to Beta's tile: the highlight glides onto it.
     pad.dpad_right();
-    ASSERT_TRUE(until([&] { return app.big_picture->tab_focus[2].col == 1; }));
+    ASSERT_TRUE(until([&] { return frame_ui.big_picture->tab_focus[2].col == 1; }));
     const float beta_left = 64 + 196.8f;
     ASSERT_TRUE(until([&] {
-        return app.big_picture->highlight && std::abs(app.big_picture->highlight->min_x - (beta_left - 168 * 0.03f)) < 1;
+        return frame_ui.big_picture->highlight && std::abs(frame_ui.big_picture->highlight->min_x - (beta_left - 168 * 0.03f)) < 1;
     }));
 
     // A setup wizard left running: the pad moves nothing until it ends (the wizard's overlay shows).
@@ -181,22 +182,22 @@ TEST(BigPicturePad, MoveToATileOpenItInstallAndSeeTheProgress)
         std::this_thread::sleep_for(5ms);
     }
     EXPECT_TRUE(ui.find_text_containing("SET UP XBOX WIRELESS CONTROLLER"));
-    EXPECT_EQ(app.big_picture->tab_focus[2].col, 1u);
-    EXPECT_FALSE(app.big_picture->details);
+    EXPECT_EQ(frame_ui.big_picture->tab_focus[2].col, 1u);
+    EXPECT_FALSE(frame_ui.big_picture->details);
     ui.key(ImGuiKey_Escape, true);
     frame();
     ui.key(ImGuiKey_Escape, false);
     ASSERT_FALSE(app.wizard);
-    EXPECT_EQ(app.big_picture->tab, bigpicture::Tab::Store) << "the Escape that ended it went nowhere else";
-    EXPECT_TRUE(app.big_picture->focus_in_page);
+    EXPECT_EQ(frame_ui.big_picture->tab, bigpicture::Tab::Store) << "the Escape that ended it went nowhere else";
+    EXPECT_TRUE(frame_ui.big_picture->focus_in_page);
     pad.dpad_left();
-    ASSERT_TRUE(until([&] { return app.big_picture->tab_focus[2].col == 0; }));
+    ASSERT_TRUE(until([&] { return frame_ui.big_picture->tab_focus[2].col == 0; }));
     pad.dpad_right();
-    ASSERT_TRUE(until([&] { return app.big_picture->tab_focus[2].col == 1; }));
+    ASSERT_TRUE(until([&] { return frame_ui.big_picture->tab_focus[2].col == 1; }));
 
     // A opens its page, whose first button installs.
     pad.press(0);
-    ASSERT_TRUE(until([&] { return app.big_picture->details && app.big_picture->details->app_id == "beta"; }));
+    ASSERT_TRUE(until([&] { return frame_ui.big_picture->details && frame_ui.big_picture->details->app_id == "beta"; }));
     ASSERT_TRUE(until([&] { return ui.find_text("↓  Install") != nullptr; }));
     pad.press(0);
     ASSERT_TRUE(until([&] { return app.apps[beta].job.is<launcher::InstallJob::Downloading>(); }));
@@ -204,11 +205,11 @@ TEST(BigPicturePad, MoveToATileOpenItInstallAndSeeTheProgress)
     ASSERT_TRUE(until([&] {
         const auto* chip = ui.find_text_containing("Downloading ");
         const auto* job = std::get_if<launcher::InstallJob::Downloading>(&app.apps[beta].job.state);
-        return chip && job && chip->text == bigpicture::pages::tile_action_label(app, beta).text;
+        return chip && job && chip->text == bigpicture::pages::tile_action_label(launcher::core_view(app), beta).text;
     }));
 
     // The controller settings list the pad by family and name.
-    app.big_picture->menu = bigpicture::controller_menu(app, bigpicture::SettingsScope::global());
+    frame_ui.big_picture->menu = bigpicture::controller_menu(test::AppView(app)(), bigpicture::SettingsScope::global());
     ASSERT_TRUE(until([&] { return ui.find_text_containing("Xbox  ·  Xbox Wireless Controller") != nullptr; }));
     EXPECT_FALSE(ui.find_text("No controller connected"));
     // With a pad in use the hints show round button glyphs, not key chips.
@@ -220,7 +221,7 @@ TEST(BigPicturePad, MoveToATileOpenItInstallAndSeeTheProgress)
     ASSERT_TRUE(until([&] { return app.pads->connected_pads().front().right_x == 1; }));
     EXPECT_TRUE(app.pad_view_requested);
     pad.record(JS_EVENT_AXIS, 3, 0);
-    app.big_picture->menu.reset();
+    frame_ui.big_picture->menu.reset();
     frame();
     frame();
     EXPECT_FALSE(app.pad_view_requested) << "no column, no fast polls";

@@ -134,7 +134,7 @@ TEST(BigPicturePage, TilesAndTheHeroBandShowTheLoadedArt)
     // window is its middle 92 %).
     s.record.details = bigpicture::AppDetails{"alpha", {}};
     s.draw();
-    const bigpicture::PageLayout layout = bigpicture::big_picture_pages(s.fx.app(), s.record, 1280, 720);
+    const bigpicture::PageLayout layout = bigpicture::big_picture_pages(s.view(), s.record, 1280, 720);
     ASSERT_TRUE(layout.app);
     const auto band = s.ui.texture_bounds(texture(0, art::ArtKind::Hero));
     ASSERT_TRUE(band);
@@ -191,7 +191,7 @@ TEST(BigPicturePage, ScrollingKeepsTheFocusInView)
         for (int i = 0; i < 80; ++i) s.draw();
     };
     // Home: the hero's row at the very top; New & updated (row 1 here) 94 below its top.
-    auto layout = [&] { return bigpicture::big_picture_pages(s.fx.app(), s.record, 1280, 720); };
+    auto layout = [&] { return bigpicture::big_picture_pages(s.view(), s.record, 1280, 720); };
     auto& grid = s.record.tab_focus[0];
     settle();
     EXPECT_EQ(s.record.page_scroll, 0);

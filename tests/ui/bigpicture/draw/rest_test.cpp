@@ -36,8 +36,8 @@ public:
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
         ImGui::Begin("big picture", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        const auto layout = bigpicture::big_picture_pages(fx_->app(), record_, size.x, size.y);
-        (void)bigpicture::draw_big_picture(fx_->app(), ctx, record_, layout);
+        const auto layout = bigpicture::big_picture_pages(test::AppView(*fx_)(), record_, size.x, size.y);
+        (void)bigpicture::draw_big_picture(test::AppView(*fx_)(), ctx, record_, layout);
         ImGui::End();
         ImGui::PopStyleVar(2);
 

@@ -190,11 +190,11 @@ TEST(BigPictureScreen, HintsFollowTheFocusAndTheMenu)
     s.record.menu->selected = 2; // Volume
     EXPECT_EQ(s.hints(), (H{{"Adjust", Button::Adjust}, {"Select", Button::Select}, {"Close", Button::Back}}));
     s.record.outside = bigpicture::OutsidePage{"beta", false};
-    s.record.menu = bigpicture::app_menu_entries(s.fx.app(), "beta");
+    s.record.menu = bigpicture::app_menu_entries(s.view(), "beta");
     EXPECT_EQ(s.hints(), (H{{"Select", Button::Select}, {"Back to game", Button::Back}}));
-    s.record.menu = bigpicture::controller_menu(s.fx.app(), bigpicture::SettingsScope::app("beta"));
+    s.record.menu = bigpicture::controller_menu(s.view(), bigpicture::SettingsScope::app("beta"));
     EXPECT_EQ(s.hints(), (H{{"Adjust", Button::Adjust}, {"Select", Button::Select}, {"Back", Button::Back}}));
-    s.record.menu = bigpicture::quit_menu(s.fx.app(), 1);
+    s.record.menu = bigpicture::quit_menu(s.view(), 1);
     EXPECT_EQ(s.hints(), (H{{"Select", Button::Select}, {"Back", Button::Back}}));
 }
 

@@ -82,8 +82,8 @@ public:
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
         ImGui::Begin("big picture", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        const auto layout = bigpicture::big_picture_pages(fx_->app(), record, size.x, size.y);
-        (void)bigpicture::draw_big_picture(fx_->app(), ctx, record, layout);
+        const auto layout = bigpicture::big_picture_pages(test::AppView(*fx_)(), record, size.x, size.y);
+        (void)bigpicture::draw_big_picture(test::AppView(*fx_)(), ctx, record, layout);
         ImGui::End();
         ImGui::PopStyleVar(2);
 
@@ -197,12 +197,12 @@ const std::vector<View>& views()
         {"controller-settings",
          [](test::AppFixture& fx, bigpicture::BigPicture& r) {
              r.tab = Tab::Library;
-             r.menu = bigpicture::controller_menu(fx.app(), bigpicture::SettingsScope::app("starfall"));
+             r.menu = bigpicture::controller_menu(test::AppView(fx)(), bigpicture::SettingsScope::app("starfall"));
          },
          true},
         {"wizard",
          [](test::AppFixture& fx, bigpicture::BigPicture& r) {
-             r.menu = bigpicture::controller_menu(fx.app(), bigpicture::SettingsScope::global());
+             r.menu = bigpicture::controller_menu(test::AppView(fx)(), bigpicture::SettingsScope::global());
          },
          true, true},
     };
@@ -403,16 +403,15 @@ TEST_F(BigPictureWindow, EnteredFromAWindowItLaysOutInTheWindowItDrawsIn)
         void update(const toolkit::Context& ctx) override
         {
             ++frames_;
-            launcher::LauncherApp& app = fx_->app();
-            if (frames_ == 2) bigpicture::enter(app, ctx, true);
+            if (frames_ == 2) bigpicture::enter(big_picture_, ctx, true);
             std::vector<pad::NavEvent> queued;
-            if (app.big_picture) (void)bigpicture::frame(app, ctx, queued);
+            if (big_picture_) (void)test::AppView(*fx_).frame(big_picture_, ctx, queued);
             if (frames_ == 30 || frames_ == 60) {
                 const ImGuiIO& io = ImGui::GetIO();
                 seen_->push_back({ImVec2(io.DisplaySize.x * io.DisplayFramebufferScale.x,
                                          io.DisplaySize.y * io.DisplayFramebufferScale.y),
                                   xdotool(display_, {"search", "--name", "bp-windowed", "getwindowgeometry"})});
-                if (frames_ == 30) bigpicture::exit(app, ctx);
+                if (frames_ == 30) bigpicture::exit(big_picture_, ctx);
             }
             if (frames_ >= 60) ctx.close();
             ctx.request_repaint_after(10ms);
@@ -420,6 +419,7 @@ TEST_F(BigPictureWindow, EnteredFromAWindowItLaysOutInTheWindowItDrawsIn)
 
     private:
         std::shared_ptr<test::AppFixture> fx_;
+        bigpicture::Record big_picture_;
         std::string display_;
         std::vector<Seen>* seen_;
         int frames_ = 0;

@@ -398,12 +398,13 @@ TEST(PadGuide, GoesToTheFirstRunningGame)
         r.processes[5] = {"beta", std::nullopt, 4003, false};
         r.processes[6] = {"alpha", std::nullopt, 4004, true}; // another copy, being stopped
     });
-    ui.frame([&](const toolkit::Context& ctx) { EXPECT_TRUE(controller::summon_launcher(fx.app(), ctx)); });
-    ASSERT_TRUE(fx.app().big_picture);
-    ASSERT_TRUE(fx.app().big_picture->outside);
-    EXPECT_EQ(fx.app().big_picture->outside->app_id, "alpha");
+    std::shared_ptr<bigpicture::BigPicture> big_picture; // the window's record
+    ui.frame([&](const toolkit::Context& ctx) { EXPECT_TRUE(controller::summon_launcher(fx.app(), big_picture, ctx)); });
+    ASSERT_TRUE(big_picture);
+    ASSERT_TRUE(big_picture->outside);
+    EXPECT_EQ(big_picture->outside->app_id, "alpha");
 
-    ui.frame([&](const toolkit::Context& ctx) { controller::return_to_game(fx.app(), ctx); });
+    ui.frame([&](const toolkit::Context& ctx) { controller::return_to_game(fx.app(), big_picture, ctx); });
     const auto starts = programs.wait_for(1);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].program, "xdotool");
