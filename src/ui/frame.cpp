@@ -96,6 +96,7 @@ void apply_actions(launcher::LauncherApp& app, FrameUi& own, Actions actions)
 {
     launcher::apply_actions(app, std::move(actions), [&own](const launcher::LauncherApp& now, const UiAction& action) {
         social_step(own.social, own.game_page.reviews, now, action);
+        controllers::window_step(own.controllers, now, action);
     });
 }
 
@@ -106,7 +107,8 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     follow_hub(own.social, own.game_page.reviews, app);
     const launcher::CoreView core = launcher::core_view(app);
     const storage::View storage_view{core, app.sizes, app.storage, app.depth_tools, app.uninstall_prompt};
-    controller::take_queued_pad_actions(app, own.pad, own.social, actions);
+    controller::take_queued_pad_actions({core, app.selected, app.page, app.app_settings, shows_profile(own.social, app)},
+                                        own.pad, own.social, actions);
     // While the account is suspended its screen is all the window shows.
     if (safety::draw_suspended_screen(app, ctx, actions)) {
         if (!actions.empty()) ctx.request_repaint();
@@ -119,7 +121,7 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     }
     // Big picture mode draws the whole window; the storage dialogs stay above it.
     if (app.big_picture) {
-        for (UiAction& action : bigpicture::frame(app, ctx, own.pad.big_picture_events))
+        for (UiAction& action : bigpicture::frame(app, own.controllers, ctx, own.pad.big_picture_events))
             actions.push_back(std::move(action));
         storage::draw_dialogs(storage_view, ctx, actions);
         if (!actions.empty()) ctx.request_repaint();
@@ -138,8 +140,9 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     safety::draw_dialogs(own.social.safety, app, ctx, actions);
     patch_notes::draw_popup({core, app.patch_notes}, app.selected, app.whats_new, ctx, actions);
     help::show_help_window(core, app.server_info, ctx, actions);
-    controllers::controllers_window(app, ctx, actions);
-    controller::draw_pad_focus(app, own.pad, ctx, shows_profile(own.social, app));
+    controllers::controllers_window(own.controllers, core, ctx, actions);
+    controller::draw_pad_focus({core, app.selected, app.page, app.app_settings, shows_profile(own.social, app)},
+                               own.pad, ctx);
     // What the actions change is drawn by the next frames: a page that just appeared lays out its
     // auto-sized parts over two frames, and nothing else may come to wake the window.
     if (!actions.empty()) ctx.request_repaint();

@@ -39,7 +39,7 @@ public:
     {
         toolkit::with_raw_input(ctx, [&](toolkit::RawInput& raw) {
             if (tour_) tour_->raw_input(raw);
-            controller::pump_pad_events(*app_, frame_.pad, ctx, raw, shows_profile(frame_.social, *app_));
+            controller::pump_pad_events(*app_, frame_.pad, frame_.controllers, ctx, raw, shows_profile(frame_.social, *app_));
         });
     }
     void on_exit() override { app_->on_exit(); }

@@ -13,6 +13,7 @@
 #include <imgui_internal.h>
 
 #include "controllers/wizard.hpp"
+#include "ui/controllers/window_ui.hpp"
 #include "main/app.hpp"
 #include "ui/art/paint.hpp"
 #include "ui/art_cache.hpp"
@@ -208,8 +209,8 @@ void fade_vertices(ImDrawList* list, int start, float opacity)
 
 std::string left_hint_text(const Frame& f)
 {
-    if (f.app.wizard)
-        return controllers::at_review(*f.app.wizard) ? "Enter saves · Backspace goes back · Esc cancels"
+    if (f.controllers.wizard)
+        return controllers::at_review(*f.controllers.wizard) ? "Enter saves · Backspace goes back · Esc cancels"
                                                      : "S skips · Backspace goes back · Esc cancels";
     return f.controller ? "🎮  Controller connected" : "Arrow keys to move · Enter to select";
 }
@@ -218,8 +219,8 @@ std::vector<Hint> hints(const Frame& f)
 {
     std::vector<Hint> out;
     const BigPicture& r = f.record;
-    if (f.app.wizard) {
-        if (!controllers::at_review(*f.app.wizard)) return out;
+    if (f.controllers.wizard) {
+        if (!controllers::at_review(*f.controllers.wizard)) return out;
         return {{"Save", Button::Select}, {"Back", Button::Back}};
     }
     if (r.menu) {
@@ -278,17 +279,18 @@ namespace draw {
 namespace {
 
 // The frame's shared state for painting into the current window, which covers the screen.
-Frame frame_in_window(launcher::LauncherApp& app, const toolkit::Context& ctx, BigPicture& record,
+Frame frame_in_window(launcher::LauncherApp& app, controllers::ControllersUi& controllers, const toolkit::Context& ctx,
+                      BigPicture& record,
                       const PageLayout& layout)
 {
     const ImVec2 pos = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
-    Frame f{ctx, app, record, layout};
+    Frame f{ctx, app, controllers, record, layout};
     f.list = ImGui::GetWindowDrawList();
     f.R = Rect{pos, ImVec2(pos.x + size.x, pos.y + size.y)};
     f.k = smoothing(ImGui::GetIO().DeltaTime);
     f.controller = controller_in_use(app);
-    f.menu_open = record.menu.has_value() || app.wizard.has_value();
+    f.menu_open = record.menu.has_value() || controllers.wizard.has_value();
     const ImVec2 delta = ImGui::GetIO().MouseDelta;
     f.pointer_moved = delta.x != 0 || delta.y != 0;
     f.click = click::Nothing{};
@@ -303,11 +305,12 @@ float entry_fade(const toolkit::Context& ctx, const BigPicture& record)
 } // namespace
 } // namespace draw
 
-BigPictureClick draw_big_picture(launcher::LauncherApp& app, const toolkit::Context& ctx, BigPicture& record,
+BigPictureClick draw_big_picture(launcher::LauncherApp& app, controllers::ControllersUi& controllers,
+                                 const toolkit::Context& ctx, BigPicture& record,
                                  const PageLayout& layout, OverlayPlace overlay, ui::Actions* wants)
 {
     using namespace draw;
-    Frame f = frame_in_window(app, ctx, record, layout);
+    Frame f = frame_in_window(app, controllers, ctx, record, layout);
     ImDrawList* list = f.list;
     const int first_vertex = list->VtxBuffer.Size;
 
@@ -357,11 +360,12 @@ BigPictureClick draw_big_picture(launcher::LauncherApp& app, const toolkit::Cont
     return f.click;
 }
 
-BigPictureClick draw_big_picture_overlay(launcher::LauncherApp& app, const toolkit::Context& ctx, BigPicture& record,
+BigPictureClick draw_big_picture_overlay(launcher::LauncherApp& app, controllers::ControllersUi& controllers,
+                                         const toolkit::Context& ctx, BigPicture& record,
                                          const PageLayout& layout)
 {
     using namespace draw;
-    Frame f = frame_in_window(app, ctx, record, layout);
+    Frame f = frame_in_window(app, controllers, ctx, record, layout);
     if (!f.menu_open) return f.click;
     const int first_vertex = f.list->VtxBuffer.Size;
     paint_overlay(f);

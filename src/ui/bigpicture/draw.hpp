@@ -9,6 +9,10 @@
 #include "main/actions.hpp"
 #include "ui/forward.hpp"
 
+namespace controllers {
+struct ControllersUi;
+}
+
 namespace bigpicture {
 
 struct BigPicture;
@@ -40,14 +44,17 @@ using BigPictureClick = std::variant<click::ItemClicked, click::TabClicked, clic
 enum class OverlayPlace { InPanel, Later };
 
 // Paints the screen inside the panel the frame opened (covering the window, no inner margin).
-// Writes only the record's drawing state, the focus on hover and the live-pad-view request; the
+// Writes only the record's drawing state, the focus on hover and the live-pad-view request (in
+// `controllers`, the controllers window's records, whose setup wizard it paints); the
 // fetches its social pictures want go to `wants` (none: dropped).
-BigPictureClick draw_big_picture(launcher::LauncherApp& app, const toolkit::Context& ctx, BigPicture& record,
+BigPictureClick draw_big_picture(launcher::LauncherApp& app, controllers::ControllersUi& controllers,
+                                 const toolkit::Context& ctx, BigPicture& record,
                                  const PageLayout& layout, OverlayPlace overlay = OverlayPlace::InPanel,
                                  ui::Actions* wants = nullptr);
 // The overlay that `draw_big_picture` left for later, while a menu is open or the wizard runs,
 // painted inside the window the frame opened for it (covering the screen); what it clicked.
-BigPictureClick draw_big_picture_overlay(launcher::LauncherApp& app, const toolkit::Context& ctx, BigPicture& record,
+BigPictureClick draw_big_picture_overlay(launcher::LauncherApp& app, controllers::ControllersUi& controllers,
+                                         const toolkit::Context& ctx, BigPicture& record,
                                          const PageLayout& layout);
 
 } // namespace bigpicture

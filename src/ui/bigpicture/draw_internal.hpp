@@ -17,6 +17,7 @@
 #include "ui/toolkit/context.hpp"
 
 namespace controllers {
+struct ControllersUi;
 struct SetupWizard;
 }
 
@@ -29,6 +30,7 @@ inline Rect rect_of(const Box& b) { return {ImVec2(b.min_x, b.min_y), ImVec2(b.m
 struct Frame {
     const toolkit::Context& ctx;
     launcher::LauncherApp& app;
+    controllers::ControllersUi& controllers; // the setup wizard; the live pad view asked for
     BigPicture& record;
     const PageLayout& layout;
     ImDrawList* list = nullptr;

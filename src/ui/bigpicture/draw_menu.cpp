@@ -13,6 +13,7 @@
 #include "main/app.hpp"
 #include "ui/bigpicture/draw_internal.hpp"
 #include "ui/controllers/figure.hpp"
+#include "ui/controllers/window_ui.hpp"
 #include "ui/controllers/wizard.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "ui/toolkit/paint.hpp"
@@ -76,7 +77,7 @@ void controller_column(Frame& f, const QuickMenu& menu, Rect panel)
     float y = panel.min.y + 90;
     const controllers::EffectiveInput in = f.app.state.input.effective_for(menu.scope.app_or_global());
     // The figure below is live: the reader polls fast while this column shows.
-    f.app.pad_view_requested = true;
+    f.controllers.pad_view_requested = true;
     const std::vector<pad::ConnectedPad> pads = f.app.pads ? f.app.pads->connected_pads() : std::vector<pad::ConnectedPad>{};
     text(f.ctx, list, "CONNECTED", semibold(14), ImVec2(x, y), H::Left, V::Top, style::text_dim);
     y += 28;
@@ -170,8 +171,8 @@ void paint_overlay(Frame& f)
 {
     ImDrawList* list = f.list;
     list->AddRectFilled(f.R.min, f.R.max, style::scrim(170));
-    if (f.app.wizard) {
-        wizard_panel(f, *f.app.wizard);
+    if (f.controllers.wizard) {
+        wizard_panel(f, *f.controllers.wizard);
         return;
     }
     if (!f.record.menu) return;

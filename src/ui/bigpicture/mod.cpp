@@ -19,6 +19,7 @@
 #include "playtime/playtime.hpp"
 #include "sound/player.hpp"
 #include "ui/bigpicture/draw.hpp"
+#include "ui/controllers/window_ui.hpp"
 #include "ui/controllers/wizard.hpp"
 #include "ui/friends/dock.hpp"
 #include "ui/style/style.hpp"
@@ -206,7 +207,8 @@ void notify_cue(launcher::LauncherApp& app, BigPicture& record)
 
 } // namespace
 
-ui::Actions frame(launcher::LauncherApp& app, const toolkit::Context& ctx, std::vector<pad::NavEvent>& pad_events)
+ui::Actions frame(launcher::LauncherApp& app, controllers::ControllersUi& controllers, const toolkit::Context& ctx,
+                  std::vector<pad::NavEvent>& pad_events)
 {
     ui::Actions actions;
     std::shared_ptr<BigPicture> record = std::move(app.big_picture);
@@ -227,12 +229,12 @@ ui::Actions frame(launcher::LauncherApp& app, const toolkit::Context& ctx, std::
 
     // The setup wizard reads its own keys; while it runs (or the key that ended it was pressed in
     // this frame) nothing else moves.
-    const bool wizard_was_open = app.wizard.has_value();
-    controllers::wizard_input(app, ctx, actions);
+    const bool wizard_was_open = controllers.wizard.has_value();
+    controllers::wizard_input(controllers.wizard, ctx, actions);
     std::vector<pad::NavEvent> events = key_nav_events(frame_key_presses());
     events.insert(events.end(), pad_events.begin(), pad_events.end());
     pad_events.clear();
-    if (wizard_was_open || app.wizard) events.clear();
+    if (wizard_was_open || controllers.wizard) events.clear();
 
     bool leave = false;
     for (const pad::NavEvent& event : events) {
@@ -256,12 +258,12 @@ ui::Actions frame(launcher::LauncherApp& app, const toolkit::Context& ctx, std::
     BigPictureClick click = click::Nothing{};
     // An open menu (or the setup wizard) lies above the notice cards: its overlay gets a window of
     // its own, begun after theirs.
-    const bool menu_open = record->menu.has_value() || app.wizard.has_value();
+    const bool menu_open = record->menu.has_value() || controllers.wizard.has_value();
     const bool shown = ImGui::Begin("big-picture", nullptr, flags);
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor();
     if (shown)
-        click = draw_big_picture(app, ctx, *record, layout, menu_open ? OverlayPlace::Later : OverlayPlace::InPanel,
+        click = draw_big_picture(app, controllers, ctx, *record, layout, menu_open ? OverlayPlace::Later : OverlayPlace::InPanel,
                                  &actions);
     ImGui::End();
 
@@ -283,7 +285,7 @@ ui::Actions frame(launcher::LauncherApp& app, const toolkit::Context& ctx, std::
             // The cards come to the front every frame; the menu goes in front of them, but stays
             // under a dialog that opens over big picture.
             if (!ImGui::GetTopMostPopupModal()) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-            if (const BigPictureClick menu = draw_big_picture_overlay(app, ctx, *record, layout);
+            if (const BigPictureClick menu = draw_big_picture_overlay(app, controllers, ctx, *record, layout);
                 !std::holds_alternative<click::Nothing>(menu))
                 click = menu;
         }

@@ -22,6 +22,10 @@
 #include "ui/bigpicture/pages.hpp"
 #include "ui/forward.hpp"
 
+namespace controllers {
+struct ControllersUi;
+}
+
 namespace bigpicture {
 
 using Clock = std::chrono::steady_clock;
@@ -168,7 +172,9 @@ void push_action(ui::Actions& actions, launcher::UiAction action);
 
 // The frame while the mode is on: the queued pad events (emptied here) and this frame's keys
 // move through the pages, the drawing's click is acted on, cues play. Returns the frame's actions.
-ui::Actions frame(launcher::LauncherApp& app, const toolkit::Context& ctx, std::vector<pad::NavEvent>& pad_events);
+// `controllers`: the controllers window's records, whose setup wizard the mode runs and draws.
+ui::Actions frame(launcher::LauncherApp& app, controllers::ControllersUi& controllers, const toolkit::Context& ctx,
+                  std::vector<pad::NavEvent>& pad_events);
 
 // Acts on what the pointer clicked in the drawing; true when the mode is to be left.
 bool apply_click(launcher::LauncherApp& app, BigPicture& record, const PageLayout& layout,

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "main/drain.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/bigpicture/mod.hpp"
+#include "ui/controllers/window_ui.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/toolkit/headless.hpp"
 
@@ -42,11 +44,19 @@ protected:
     {
         return bigpicture::handle_frame(app(), record(), layout(), event, actions);
     }
+    // The drain of these actions: the controllers window's step of each, then the core's.
+    void apply(ui::Actions pushed)
+    {
+        launcher::apply_actions(app(), std::move(pushed), [this](const launcher::LauncherApp& now, const ui::UiAction& a) {
+            controllers::window_step(controllers, now, a);
+        });
+    }
     bool move(bigpicture::Direction dir) { return send({pad::NavCode::Move, static_cast<std::int8_t>(dir), 0}); }
     bool code(pad::NavCode c) { return send({c, 0, 0}); }
 
     toolkit::Headless ui;
     AppFixture fx;
+    controllers::ControllersUi controllers; // the controllers window's records (the setup wizard)
     ui::Actions actions;
 };
 

@@ -93,7 +93,7 @@ TEST_F(BigPictureFriends, AHundredThousandFriendsAreLaidOutOnceAndOnlyTheCardsIn
     record().focus_in_page = true;
     std::vector<pad::NavEvent> queued;
     const toolkit::Headless::Draw draw = [&](const toolkit::Context& ctx) {
-        for (ui::UiAction& a : bigpicture::frame(app(), ctx, queued)) actions.push_back(std::move(a));
+        for (ui::UiAction& a : bigpicture::frame(app(), controllers, ctx, queued)) actions.push_back(std::move(a));
         test::apply_reads(app(), actions);
     };
     const auto cards_drawn = [&] {

@@ -43,7 +43,7 @@ protected:
     // What the menu asked for, applied as the drain does after the frame.
     void drain()
     {
-        launcher::apply_actions(app(), std::move(actions));
+        apply(std::move(actions));
         actions.clear();
     }
     // One controller setting's step, applied.
@@ -79,7 +79,7 @@ TEST_F(QuickMenu, NoticeCardsStackUnderTheOpenMenu)
     toasts::show(app().notices, notice);
     std::vector<pad::NavEvent> pad_events;
     auto frame = [&](const toolkit::Context& ctx) {
-        for (ui::UiAction& action : bigpicture::frame(app(), ctx, pad_events)) actions.push_back(std::move(action));
+        for (ui::UiAction& action : bigpicture::frame(app(), controllers, ctx, pad_events)) actions.push_back(std::move(action));
         drain();
     };
     // The place in the frame's drawing order of the list that drew the text: later lists lie above.
@@ -262,11 +262,11 @@ TEST_F(QuickMenu, RemoveSavedLayoutGoesThroughTheControllersAction)
     EXPECT_LT(record().menu->selected, record().menu->rows.size());
     EXPECT_EQ(bigpicture::menu_rows(app(), *record().menu->selected_row()), "Reset to default");
 
-    launcher::apply_actions(app(), std::move(actions));
+    apply(std::move(actions));
     actions.clear();
     EXPECT_EQ(app().state.input.mappings, std::vector<std::string>{other});
     EXPECT_EQ(saved().input.mappings, std::vector<std::string>{other});
-    EXPECT_EQ(app().controller_notice, "Removed the saved layout.");
+    EXPECT_EQ(controllers.notice, "Removed the saved layout.");
 
     // Nothing saved for the pad any more: the row is gone from a fresh menu too.
     record().menu = bigpicture::controller_menu(app(), SettingsScope::global());

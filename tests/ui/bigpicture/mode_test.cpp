@@ -94,7 +94,7 @@ TEST_F(BigPictureMode, FrameTakesTheMainWindowsAppPageAndTheKeys)
     enter();
     std::vector<pad::NavEvent> queued;
     ui::Actions out;
-    ui.frame([&](const toolkit::Context& ctx) { out = bigpicture::frame(app(), ctx, queued); });
+    ui.frame([&](const toolkit::Context& ctx) { out = bigpicture::frame(app(), controllers, ctx, queued); });
     ASSERT_TRUE(app().big_picture);
     ASSERT_TRUE(record().details);
     EXPECT_EQ(record().details->app_id, "a1");
@@ -103,7 +103,7 @@ TEST_F(BigPictureMode, FrameTakesTheMainWindowsAppPageAndTheKeys)
     // The pad's queued events and the keys of the frame go through the same handler, in order.
     queued.push_back({NavCode::Back, 0, 0});
     ui.key(ImGuiKey_F, true);
-    ui.frame([&](const toolkit::Context& ctx) { out = bigpicture::frame(app(), ctx, queued); });
+    ui.frame([&](const toolkit::Context& ctx) { out = bigpicture::frame(app(), controllers, ctx, queued); });
     ui.key(ImGuiKey_F, false);
     EXPECT_TRUE(queued.empty());
     EXPECT_FALSE(record().details) << "back closed the details page";
@@ -112,7 +112,7 @@ TEST_F(BigPictureMode, FrameTakesTheMainWindowsAppPageAndTheKeys)
 
     // F11 leaves after the frame, restoring the zoom.
     ui.key(ImGuiKey_F11, true);
-    ui.frame([&](const toolkit::Context& ctx) { out = bigpicture::frame(app(), ctx, queued); });
+    ui.frame([&](const toolkit::Context& ctx) { out = bigpicture::frame(app(), controllers, ctx, queued); });
     ui.key(ImGuiKey_F11, false);
     EXPECT_FALSE(app().big_picture);
     EXPECT_FLOAT_EQ(ui.ctx().zoom(), 1);
@@ -122,7 +122,7 @@ TEST_F(BigPictureMode, FrameZoomFollowsTheScreenHeight)
 {
     enter();
     std::vector<pad::NavEvent> queued;
-    ui.frame([&](const toolkit::Context& ctx) { bigpicture::frame(app(), ctx, queued); });
+    ui.frame([&](const toolkit::Context& ctx) { bigpicture::frame(app(), controllers, ctx, queued); });
     EXPECT_FLOAT_EQ(ui.ctx().zoom(), 1) << "a 720-point-high screen stays at zoom 1";
     bigpicture::exit(app(), ui.ctx());
 }
@@ -134,7 +134,7 @@ TEST_F(BigPictureMode, FrameKeepsTheDocksPlaceInTheCorner)
     apps({"Alpha"});
     enter();
     std::vector<pad::NavEvent> queued;
-    ui.frame([&](const toolkit::Context& ctx) { bigpicture::frame(app(), ctx, queued); });
+    ui.frame([&](const toolkit::Context& ctx) { bigpicture::frame(app(), controllers, ctx, queued); });
     const toolkit::Rect* dock = ui.ctx().memory().temp<toolkit::Rect>(toolkit::make_id("friends-dock"));
     ASSERT_TRUE(dock);
     EXPECT_FLOAT_EQ(dock->max.x, 1280 - 64);
@@ -153,7 +153,7 @@ TEST_F(TallScreen, ZoomFitsAndLeavingRestoresIt)
 {
     enter();
     std::vector<pad::NavEvent> queued;
-    ui.frames(2, [&](const toolkit::Context& ctx) { bigpicture::frame(app(), ctx, queued); });
+    ui.frames(2, [&](const toolkit::Context& ctx) { bigpicture::frame(app(), controllers, ctx, queued); });
     EXPECT_FLOAT_EQ(ui.ctx().zoom(), 1.5f);
     float seen_height = 0;
     ui.frame([&](const toolkit::Context&) { seen_height = ImGui::GetIO().DisplaySize.y; });
@@ -202,10 +202,11 @@ TEST(BigPictureInAWindow, EveryLayerLiesInsideTheWindow)
         toasts::show(fx.app().notices, toasts::Notice{.kind = toasts::Notice::Kind::Problem,
                                                       .name = "Your library could not be saved."});
         std::vector<pad::NavEvent> queued;
+        controllers::ControllersUi controllers;
         ImVec2 display;
         std::vector<toolkit::Rect> cards;
         const auto draw = [&](const toolkit::Context& ctx) {
-            (void)bigpicture::frame(fx.app(), ctx, queued);
+            (void)bigpicture::frame(fx.app(), controllers, ctx, queued);
             display = ImGui::GetIO().DisplaySize;
             cards.clear();
             for (const ImGuiWindow* w : GImGui->Windows)

@@ -19,6 +19,7 @@
 #include "ui/bigpicture/pages.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/toolkit/headless.hpp"
+#include "ui/controllers/window_ui.hpp"
 
 namespace test {
 
@@ -45,7 +46,7 @@ public:
             open_panel();
             const bigpicture::PageLayout layout =
                 given ? *given : bigpicture::big_picture_pages(fx.app(), record, size_.x, size_.y);
-            got = bigpicture::draw_big_picture(fx.app(), ctx, record, layout);
+            got = bigpicture::draw_big_picture(fx.app(), controllers, ctx, record, layout);
             panel_ = ImGui::GetWindowDrawList();
             ImGui::End();
             ImGui::PopStyleVar(2);
@@ -60,7 +61,7 @@ public:
         ui.frame([&](const toolkit::Context& ctx) {
             open_panel();
             const bigpicture::PageLayout layout = bigpicture::big_picture_pages(fx.app(), record, size_.x, size_.y);
-            bigpicture::draw::Frame f{ctx, fx.app(), record, layout};
+            bigpicture::draw::Frame f{ctx, fx.app(), controllers, record, layout};
             f.list = ImGui::GetWindowDrawList();
             f.R = toolkit::Rect{ImVec2(0, 0), size_};
             got = bigpicture::draw::hints(f);
@@ -90,6 +91,7 @@ public:
 
     toolkit::Headless ui;
     AppFixture fx;
+    controllers::ControllersUi controllers; // the controllers window's records (the setup wizard)
     bigpicture::BigPicture record;
 
 private:

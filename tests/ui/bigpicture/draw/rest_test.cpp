@@ -12,6 +12,7 @@
 #include "support/test_support.hpp"
 #include "ui/toolkit/kept_frame.hpp"
 #include "ui/toolkit/native.hpp"
+#include "ui/controllers/window_ui.hpp"
 
 namespace {
 
@@ -37,7 +38,7 @@ public:
         ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
         ImGui::Begin("big picture", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
         const auto layout = bigpicture::big_picture_pages(fx_->app(), record_, size.x, size.y);
-        (void)bigpicture::draw_big_picture(fx_->app(), ctx, record_, layout);
+        (void)bigpicture::draw_big_picture(fx_->app(), controllers_, ctx, record_, layout);
         ImGui::End();
         ImGui::PopStyleVar(2);
 
@@ -58,6 +59,7 @@ public:
 
 private:
     std::shared_ptr<test::AppFixture> fx_;
+    controllers::ControllersUi controllers_;
     bigpicture::BigPicture record_;
     toolkit::PaintCounts* counted_;
     int* frames_;

@@ -31,6 +31,7 @@
 #include "ui/toolkit/native.hpp"
 #include "util/fs.hpp"
 #include "util/image.hpp"
+#include "ui/controllers/window_ui.hpp"
 
 namespace {
 
@@ -67,14 +68,14 @@ public:
         if (frames_ == 0) {
             record.entered_at = ctx.now() - 10s;
             launcher::LauncherApp& app = fx_->app();
-            app.wizard.reset();
+            controllers_.wizard.reset();
             if (views()[index_].wizard) {
                 pad::ConnectedPad pad;
                 if (app.pads)
                     if (auto pads = app.pads->connected_pads(); !pads.empty()) pad = pads.front();
                 if (pad.name.empty()) pad.name = "Xbox Wireless Controller";
-                app.wizard = controllers::new_wizard(pad, std::nullopt, ctx.now() - 3s);
-                app.wizard->capture.step = 4;
+                controllers_.wizard = controllers::new_wizard(pad, std::nullopt, ctx.now() - 3s);
+                controllers_.wizard->capture.step = 4;
             }
         }
         ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -83,7 +84,7 @@ public:
         ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
         ImGui::Begin("big picture", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
         const auto layout = bigpicture::big_picture_pages(fx_->app(), record, size.x, size.y);
-        (void)bigpicture::draw_big_picture(fx_->app(), ctx, record, layout);
+        (void)bigpicture::draw_big_picture(fx_->app(), controllers_, ctx, record, layout);
         ImGui::End();
         ImGui::PopStyleVar(2);
 
@@ -106,6 +107,7 @@ public:
 
 private:
     std::shared_ptr<test::AppFixture> fx_;
+    controllers::ControllersUi controllers_;
     std::vector<bigpicture::BigPicture> records_;
     std::vector<std::string> names_;
     fs::path folder_;
@@ -406,7 +408,7 @@ TEST_F(BigPictureWindow, EnteredFromAWindowItLaysOutInTheWindowItDrawsIn)
             launcher::LauncherApp& app = fx_->app();
             if (frames_ == 2) bigpicture::enter(app, ctx, true);
             std::vector<pad::NavEvent> queued;
-            if (app.big_picture) (void)bigpicture::frame(app, ctx, queued);
+            if (app.big_picture) (void)bigpicture::frame(app, controllers_, ctx, queued);
             if (frames_ == 30 || frames_ == 60) {
                 const ImGuiIO& io = ImGui::GetIO();
                 seen_->push_back({ImVec2(io.DisplaySize.x * io.DisplayFramebufferScale.x,
@@ -420,6 +422,7 @@ TEST_F(BigPictureWindow, EnteredFromAWindowItLaysOutInTheWindowItDrawsIn)
 
     private:
         std::shared_ptr<test::AppFixture> fx_;
+    controllers::ControllersUi controllers_;
         std::string display_;
         std::vector<Seen>* seen_;
         int frames_ = 0;
