@@ -34,7 +34,6 @@
 #include "patchnotes/store.hpp"
 #include "controllers/pad_reader.hpp"
 #include "depthgen/tools.hpp"
-#include "controllers/wizard.hpp"
 #include "main/controller_action.hpp"
 #include "presence/presence.hpp"
 #include "social/hub/hub.hpp"
@@ -138,14 +137,6 @@ public:
     // The "gamepads" thread, for the application's life: which pads are connected, the family of
     // the one last used (handed to games), and navigation events.
     std::optional<pad::PadReader> pads;
-    // The controllers window: where it is open, the pad under TEST, its one-line notice, the
-    // running setup wizard, and whether a live pad view was shown this frame (the pump moves that
-    // into the reader's fast polling).
-    std::optional<controllers::ControllersTarget> controllers_target;
-    std::size_t selected_pad = 0;
-    std::optional<std::string> controller_notice;
-    std::optional<controllers::SetupWizard> wizard;
-    bool pad_view_requested = false;
     // The "ui-sounds" thread; none when it could not start (then no sound is ever asked for).
     std::unique_ptr<sound::SoundThread> sounds;
     disk::SizeCache sizes;

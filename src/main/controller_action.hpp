@@ -1,6 +1,8 @@
 #pragma once
 // What the controllers window, its options and its setup wizard ask for (and the launcher menu
-// and big picture mode); performed after the frame by controllers::apply_controller_action.
+// and big picture mode). The window's part (where it is open, the pad under TEST, the wizard, the
+// notice) is the interface's step of the drain; the core's part (the settings, the saved layouts,
+// rumble) is controllers::apply_controller_action's.
 
 #include <cstdint>
 #include <optional>
@@ -43,7 +45,11 @@ struct ControllerAction {
     struct WizardSkip {};
     struct WizardBack {};
     struct WizardCancel {};
-    struct WizardSave {};
+    // Ends the wizard and stores the layout it made: the mapping line of its answers, taken when
+    // the save was asked for (empty while steps 0 and 1 lack answers: nothing is stored).
+    struct WizardSave {
+        std::string line;
+    };
     struct RemoveLayout {
         std::string guid;
     };

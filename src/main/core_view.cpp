@@ -41,7 +41,8 @@ CoreView core_view(const LauncherApp& app)
                     .gitlab_access = app.gitlab.has_value(),
                     .server_user = app.server_user ? &*app.server_user : nullptr,
                     .signed_in_with_gitlab = app.signed_in_with_gitlab,
-                    .hub = app.hub ? &*app.hub : nullptr};
+                    .hub = app.hub ? &*app.hub : nullptr,
+                    .pads = app.pads ? &*app.pads : nullptr};
 }
 
 bool needs_install(const CoreView& core, const LibraryEntry& entry)

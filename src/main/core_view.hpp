@@ -21,6 +21,9 @@ struct Config;
 namespace hub {
 class Hub;
 }
+namespace pad {
+class PadReader;
+}
 namespace presence {
 class PresenceState;
 }
@@ -54,6 +57,8 @@ struct CoreView {
     const social::Who* server_user = nullptr;
     bool signed_in_with_gitlab = false;
     const hub::Hub* hub = nullptr; // none while the social server is off or refused
+    // The joystick reader (the connected pads, the last used family); none when it did not start.
+    const pad::PadReader* pads = nullptr;
 
     // The index of the app with this id in the list.
     std::optional<std::size_t> index_of(const std::string& app) const;

@@ -98,6 +98,7 @@ void apply_actions(launcher::LauncherApp& app, FrameUi& own, Actions actions)
 {
     launcher::apply_actions(app, std::move(actions), [&own](const launcher::LauncherApp& now, const UiAction& action) {
         social_step(own.social, own.game_page.reviews, launcher::core_view(now), action);
+        controllers::window_step(own.controllers, now, action);
     });
 }
 
@@ -108,7 +109,8 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     const launcher::CoreView core = launcher::core_view(app);
     follow_hub(own.social, own.game_page.reviews, core);
     const storage::View storage_view{core, app.sizes, app.storage, app.depth_tools, app.uninstall_prompt};
-    controller::take_queued_pad_actions(app, own.pad, own.social, actions);
+    controller::take_queued_pad_actions({core, app.selected, app.page, app.app_settings, shows_profile(own.social, core)},
+                                        own.pad, own.social, actions);
     // While the account is suspended its screen is all the window shows.
     if (safety::draw_suspended_screen(core, ctx, actions)) {
         if (!actions.empty()) ctx.request_repaint();
@@ -121,14 +123,16 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     }
     // Big picture mode draws the whole window; the storage dialogs stay above it.
     if (own.big_picture) {
-        const bigpicture::View view{core, app.pads ? &*app.pads : nullptr, app.sounds.get(), &app.wizard, &app.notices};
+        const bigpicture::View view{core, app.pads ? &*app.pads : nullptr, app.sounds.get(), &own.controllers.wizard,
+                                    &app.notices};
         bigpicture::FrameIo io{app.selected};
-        const bigpicture::FrameParts parts{[&](Actions& out) { controllers::wizard_input(app, ctx, out); },
-                                           [&](Actions& out) { toasts::notice_stack(app, ctx, out); }};
+        const bigpicture::FrameParts parts{
+            [&](Actions& out) { controllers::wizard_input(own.controllers.wizard, ctx, out); },
+            [&](Actions& out) { toasts::notice_stack(app, ctx, out); }};
         for (UiAction& action : bigpicture::frame(view, own.big_picture, ctx, own.pad.big_picture_events, io, parts))
             actions.push_back(std::move(action));
         // The live pad figure keeps the reader polling fast, as the controllers window's does.
-        if (io.pad_view_drawn) app.pad_view_requested = true;
+        if (io.pad_view_drawn) own.controllers.pad_view_requested = true;
         storage::draw_dialogs(storage_view, ctx, actions);
         if (!actions.empty()) ctx.request_repaint();
         apply_frame_actions(app, own, ctx, std::move(actions));
@@ -146,8 +150,9 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     safety::draw_dialogs(own.social.safety, core, ctx, actions);
     patch_notes::draw_popup({core, app.patch_notes}, app.selected, app.whats_new, ctx, actions);
     help::show_help_window(core, app.server_info, ctx, actions);
-    controllers::controllers_window(app, ctx, actions);
-    controller::draw_pad_focus(app, own.pad, ctx, shows_profile(own.social, core));
+    controllers::controllers_window(own.controllers, core, ctx, actions);
+    controller::draw_pad_focus({core, app.selected, app.page, app.app_settings, shows_profile(own.social, core)},
+                               own.pad, ctx);
     // What the actions change is drawn by the next frames: a page that just appeared lays out its
     // auto-sized parts over two frames, and nothing else may come to wake the window.
     if (!actions.empty()) ctx.request_repaint();

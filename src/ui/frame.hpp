@@ -10,6 +10,7 @@
 #include "main/actions.hpp"
 #include "ui/account/pages_state.hpp"
 #include "ui/controller/mod/pad_ui.hpp"
+#include "ui/controllers/window_ui.hpp"
 #include "ui/forward.hpp"
 #include "ui/games/page_state.hpp"
 #include "ui/library/pages_state.hpp"
@@ -31,9 +32,9 @@ namespace ui {
 //
 // The interface's own choices that the core's drain still writes (the page and the open app
 // page, the search and the store filters, the maintainer settings window, the uninstall
-// confirmation, the people search, the leaderboards' choices, the controllers window's target,
-// pad and live view, big picture's record, the help window's opening) belong in this record,
-// each with its handler on the interface's side of the drain.
+// confirmation, the people search, the leaderboards' choices, big picture's record, the help
+// window's opening) belong in this record, each with its handler on the interface's side of the
+// drain, as the controllers window's have.
 struct FrameUi {
     SidePanelState side_panel;
     library::PagesState library_pages;
@@ -42,6 +43,8 @@ struct FrameUi {
     games::PageState game_page;
     stats::PageState stats_page;
     controller::PadUi pad; // pad navigation of the main window
+    // The controllers window's target, pad, notice, setup wizard (big picture's too) and live view.
+    controllers::ControllersUi controllers;
     // The core's count of changes and the app list at the art cache's last prune: images change
     // only with the core's changes, so the walk over every app waits for one.
     struct ArtPruned {

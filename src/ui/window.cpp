@@ -47,7 +47,7 @@ public:
     {
         toolkit::with_raw_input(ctx, [&](toolkit::RawInput& raw) {
             if (tour_) tour_->raw_input(raw);
-            controller::pump_pad_events(*app_, frame_.pad, frame_.big_picture, ctx, raw, shows_profile(frame_.social, launcher::core_view(*app_)));
+            controller::pump_pad_events(*app_, frame_.pad, frame_.controllers, frame_.big_picture, ctx, raw, shows_profile(frame_.social, launcher::core_view(*app_)));
         });
     }
     void on_exit() override { app_->on_exit(); }

@@ -56,7 +56,8 @@ launcher::CoreView CoreParts::view() const
                               .gitlab_access = gitlab_access,
                               .server_user = server_user ? &*server_user : nullptr,
                               .signed_in_with_gitlab = signed_in_with_gitlab,
-                              .hub = hub ? &*hub : nullptr};
+                              .hub = hub ? &*hub : nullptr,
+                              .pads = pads ? &*pads : nullptr};
 }
 
 void CoreParts::set_apps(const std::vector<CatalogApp>& list)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/config.hpp"
+#include "controllers/pad_reader.hpp"
 #include "gitlab/records.hpp"
 #include "main/core_view.hpp"
 #include "main/launch.hpp"
@@ -55,6 +56,7 @@ struct CoreParts {
     std::optional<social::Who> server_user;
     bool signed_in_with_gitlab = false;
     std::optional<hub::Hub> hub;
+    std::optional<pad::PadReader> pads; // none: no joystick reader
 
     launcher::CoreView view() const;
     // Fresh entries (placeholders made, nothing installed) and a ready library.

@@ -214,7 +214,7 @@ TEST_P(AppShown, EveryPlaceShowsTheOneAnswer)
     EXPECT_EQ(now.verb, c.verb);
     EXPECT_EQ(now.label, c.label);
 
-    const auto pad = controller::primary_action(app, 0);
+    const auto pad = controller::primary_action(launcher::core_view(app), 0);
     EXPECT_EQ(pad ? pad->label : std::string(), c.pad);
     if (pad) {
         EXPECT_TRUE(pad->action.has_value());

@@ -9,6 +9,10 @@
 #include "main/actions.hpp"
 #include "ui/forward.hpp"
 
+namespace controllers {
+struct ControllersUi;
+}
+
 namespace bigpicture {
 
 struct BigPicture;

@@ -17,6 +17,7 @@
 #include "ui/toolkit/context.hpp"
 
 namespace controllers {
+struct ControllersUi;
 struct SetupWizard;
 }
 

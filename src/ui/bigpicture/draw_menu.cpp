@@ -13,6 +13,7 @@
 #include "main/core_view.hpp"
 #include "ui/bigpicture/draw_internal.hpp"
 #include "ui/controllers/figure.hpp"
+#include "ui/controllers/window_ui.hpp"
 #include "ui/controllers/wizard.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "ui/toolkit/paint.hpp"

@@ -23,6 +23,7 @@
 #include "playtime/playtime.hpp"
 #include "sound/player.hpp"
 #include "ui/bigpicture/draw.hpp"
+#include "ui/controllers/window_ui.hpp"
 #include "ui/controllers/wizard.hpp"
 #include "ui/friends/dock.hpp"
 #include "ui/style/style.hpp"

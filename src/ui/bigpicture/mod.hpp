@@ -26,6 +26,10 @@
 #include "ui/bigpicture/view.hpp"
 #include "ui/forward.hpp"
 
+namespace controllers {
+struct ControllersUi;
+}
+
 namespace bigpicture {
 
 using Clock = std::chrono::steady_clock;

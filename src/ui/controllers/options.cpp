@@ -6,7 +6,8 @@
 #include <imgui.h>
 
 #include "controllers/labels.hpp"
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/state.hpp"
 #include "ui/controllers/look.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
@@ -79,18 +80,19 @@ void section_heading(const toolkit::Context& ctx, std::string_view text)
     ImGui::Dummy(ImVec2(0, 4));
 }
 
-void controller_options_panel(const launcher::LauncherApp& app, const std::optional<std::string>& app_id,
-                              const toolkit::Context& ctx, ui::Actions& actions)
+void controller_options_panel(const launcher::CoreView& core, std::size_t selected_pad,
+                              const std::optional<std::string>& app_id, const toolkit::Context& ctx,
+                              ui::Actions& actions)
 {
     ImGui::PushID("controller-options");
     // Boxes and slider tracks stand out from the window's fill.
     ImGui::PushStyleColor(ImGuiCol_FrameBg, ui::style::hover);
     ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, ui::style::field_hover);
     ImGui::PushStyleColor(ImGuiCol_FrameBgActive, ui::style::field_hover);
-    const EffectiveInput input = app.state.input.effective_for(app_id);
+    const EffectiveInput input = core.state.input.effective_for(app_id);
     std::vector<pad::ConnectedPad> pads;
-    if (app.pads) pads = app.pads->connected_pads();
-    const pad::ConnectedPad* shown = shown_pad(pads, app.selected_pad);
+    if (core.pads) pads = core.pads->connected_pads();
+    const pad::ConnectedPad* shown = shown_pad(pads, selected_pad);
     const std::optional<pad::PadFamily> family = shown ? std::optional(shown->family) : std::nullopt;
 
     section_heading(ctx, "OPTIONS");
@@ -136,7 +138,7 @@ void controller_options_panel(const launcher::LauncherApp& app, const std::optio
     rule_line();
     ImGui::Dummy(ImVec2(0, 10));
     if (app_id) {
-        const bool enabled = app.state.input.has_app_override(*app_id);
+        const bool enabled = core.state.input.has_app_override(*app_id);
         if (!enabled) ImGui::BeginDisabled();
         const bool reset = ui::secondary_button(ctx, "Reset to default").clicked;
         if (!enabled) ImGui::EndDisabled();

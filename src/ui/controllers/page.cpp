@@ -11,9 +11,11 @@
 
 #include "controllers/labels.hpp"
 #include "controllers/mapping.hpp"
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/state.hpp"
 #include "ui/controllers/figure.hpp"
 #include "ui/controllers/options.hpp"
+#include "ui/controllers/window_ui.hpp"
 #include "ui/controllers/look.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/style.hpp"
@@ -141,25 +143,25 @@ void test_note(const toolkit::Context& ctx, const std::optional<std::string>& ap
 
 } // namespace
 
-void controllers_page(launcher::LauncherApp& app, const std::optional<std::string>& app_id,
+void controllers_page(const launcher::CoreView& core, const ControllersUi& own, const std::optional<std::string>& app_id,
                       const toolkit::Context& ctx, ui::Actions& actions)
 {
     ImGui::PushID("controllers-page");
     std::vector<pad::ConnectedPad> pads;
-    if (app.pads) pads = app.pads->connected_pads();
-    const pad::ConnectedPad* shown = shown_pad(pads, app.selected_pad);
-    const EffectiveInput input = app.state.input.effective_for(app_id);
+    if (core.pads) pads = core.pads->connected_pads();
+    const pad::ConnectedPad* shown = shown_pad(pads, own.selected_pad);
+    const EffectiveInput input = core.state.input.effective_for(app_id);
 
     section_heading(ctx, "CONNECTED");
     if (pads.empty()) wrapped_line(ctx, "No controller connected. Plug one in, or pair it over Bluetooth.", 13.5f, ui::style::text_secondary);
     for (const pad::ConnectedPad& p : pads) pad_row(ctx, p);
-    if (app.controller_notice) {
+    if (own.notice) {
         ImGui::Dummy(ImVec2(0, 4));
-        wrapped_line(ctx, *app.controller_notice, 12.5f, ui::style::text_secondary);
+        wrapped_line(ctx, *own.notice, 12.5f, ui::style::text_secondary);
     }
 
     std::vector<std::string_view> absent;
-    for (const std::string& line : app.state.input.mappings)
+    for (const std::string& line : core.state.input.mappings)
         if (layout_pad_absent(line, pads)) absent.push_back(line);
     if (!absent.empty()) {
         section_heading(ctx, "SAVED LAYOUTS");

@@ -8,9 +8,15 @@
 #include "ui/actions.hpp"
 #include "ui/forward.hpp"
 
+namespace launcher {
+struct CoreView;
+}
+
 namespace controllers {
 
-void controllers_page(launcher::LauncherApp& app, const std::optional<std::string>& app_id,
+struct ControllersUi;
+
+void controllers_page(const launcher::CoreView& core, const ControllersUi& own, const std::optional<std::string>& app_id,
                       const toolkit::Context& ctx, ui::Actions& actions);
 
 } // namespace controllers

@@ -6,7 +6,13 @@
 #include "ui/actions.hpp"
 #include "ui/forward.hpp"
 
+namespace launcher {
+struct CoreView;
+}
+
 namespace controllers {
+
+struct ControllersUi;
 
 // The content width W and the scroll area's height budget H for a screen size.
 struct WindowSize {
@@ -17,6 +23,7 @@ WindowSize window_size(float screen_width, float screen_height);
 
 // Every frame while big picture mode is off; nothing while the window is closed. The wizard's
 // keys act at once; everything else is pushed as actions.
-void controllers_window(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+void controllers_window(ControllersUi& own, const launcher::CoreView& core, const toolkit::Context& ctx,
+                        ui::Actions& actions);
 
 } // namespace controllers

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "controllers/mapping.hpp"
 #include "main/controller_action.hpp"
 #include "ui/controllers/figure.hpp"
 #include "ui/fonts/fonts.hpp"
@@ -22,19 +22,24 @@ bool pressed(ImGuiKey key) { return ImGui::IsKeyPressed(key, false); }
 
 } // namespace
 
-void wizard_input(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void wizard_input(std::optional<SetupWizard>& wizard, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    if (!app.wizard) return;
+    if (!wizard) return;
     const pad::Time now = ctx.now();
     std::vector<RawPadInput> inputs;
-    if (app.wizard->remap)
-        while (auto input = app.wizard->remap->try_input()) inputs.push_back(*input);
+    if (wizard->remap)
+        while (auto input = wizard->remap->try_input()) inputs.push_back(*input);
     const WizardKeys keys{pressed(ImGuiKey_Escape), pressed(ImGuiKey_Backspace), pressed(ImGuiKey_S),
                           pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeypadEnter)};
     // The save writes state.json, so it waits for the drain like the Save button's.
-    if (wizard_frame(app.wizard, inputs, keys, now) == WizardOutcome::Save)
-        push(actions, ControllerAction::WizardSave{});
+    if (wizard_frame(wizard, inputs, keys, now) == WizardOutcome::Save) push(actions, save_request(*wizard));
     ctx.request_repaint_after(std::chrono::milliseconds(250));
+}
+
+ControllerAction::WizardSave save_request(const SetupWizard& wizard)
+{
+    if (!can_save(wizard.capture)) return {};
+    return {mapping_line(wizard.capture.answers, controller::guid_hex(wizard.pad.guid), wizard.pad.name, "Linux")};
 }
 
 void controller_setup_wizard(const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect rect,
@@ -96,7 +101,7 @@ void wizard_footer(const toolkit::Context& ctx, const SetupWizard& wizard, ui::A
         if (!ok) ImGui::BeginDisabled();
         const bool save = ui::colored_button(ctx, "Save layout", ui::style::accent, 130, 34, 14).clicked;
         if (!ok) ImGui::EndDisabled();
-        if (ok && save) push(actions, ControllerAction::WizardSave{});
+        if (ok && save) push(actions, save_request(wizard));
     }
     ImGui::SameLine();
     const bool can_back = wizard.capture.step != 0;

@@ -2,10 +2,13 @@
 // The setup wizard in the controllers window (and, drawn larger, in big picture mode): its
 // per-frame input, its painting and the button row under it.
 
+#include <optional>
+
 #include <imgui.h>
 
 #include "controllers/pad_nav.hpp"
 #include "controllers/wizard.hpp"
+#include "main/controller_action.hpp"
 #include "ui/actions.hpp"
 #include "ui/forward.hpp"
 #include "ui/toolkit/rect.hpp"
@@ -14,7 +17,11 @@ namespace controllers {
 
 // The running wizard's captured inputs, idle timer and keys for this frame; a cancel acts at once,
 // a save is pushed for the drain. Nothing without a wizard.
-void wizard_input(launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+void wizard_input(std::optional<SetupWizard>& wizard, const toolkit::Context& ctx, ui::Actions& actions);
+
+// The save of the wizard's answers as they stand: its layout's mapping line, none while steps 0
+// and 1 lack answers.
+ControllerAction::WizardSave save_request(const SetupWizard& wizard);
 
 // Paints the wizard into the rectangle (its left, top and right are used); everything 1.45 times
 // larger for big picture mode.

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "app_view.hpp"
+#include "main/drain.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/bigpicture/mod.hpp"
+#include "ui/controllers/window_ui.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/toolkit/headless.hpp"
 
@@ -18,7 +20,7 @@ namespace test {
 class BigPictureFixture : public ::testing::Test {
 protected:
     explicit BigPictureFixture(ImVec2 display = {1280, 720})
-        : ui(toolkit::Headless::Options{.display = display, .setup = ui::install_fonts}), fx(ui.ctx()), view(fx)
+        : ui(toolkit::Headless::Options{.display = display, .setup = ui::install_fonts}), fx(ui.ctx()), view(fx, &controllers)
     {}
 
     launcher::LauncherApp& app() { return fx.app(); }
@@ -48,6 +50,13 @@ protected:
     {
         return bigpicture::handle_frame(view(), record(), layout(), event, actions);
     }
+    // The drain of these actions: the controllers window's step of each, then the core's.
+    void apply(ui::Actions pushed)
+    {
+        launcher::apply_actions(app(), std::move(pushed), [this](const launcher::LauncherApp& now, const ui::UiAction& a) {
+            controllers::window_step(controllers, now, a);
+        });
+    }
     bool move(bigpicture::Direction dir) { return send({pad::NavCode::Move, static_cast<std::int8_t>(dir), 0}); }
     bool code(pad::NavCode c) { return send({c, 0, 0}); }
 
@@ -55,6 +64,7 @@ protected:
     AppFixture fx;
     AppView view;
     bigpicture::Record big_picture; // the window's record
+    controllers::ControllersUi controllers; // the controllers window's records (the setup wizard)
     ui::Actions actions;
 };
 

@@ -43,7 +43,7 @@ protected:
     // What the menu asked for, applied as the drain does after the frame.
     void drain()
     {
-        launcher::apply_actions(app(), std::move(actions));
+        apply(std::move(actions));
         actions.clear();
     }
     // One controller setting's step, applied.
@@ -262,11 +262,11 @@ TEST_F(QuickMenu, RemoveSavedLayoutGoesThroughTheControllersAction)
     EXPECT_LT(record().menu->selected, record().menu->rows.size());
     EXPECT_EQ(bigpicture::menu_rows(view(), *record().menu->selected_row()), "Reset to default");
 
-    launcher::apply_actions(app(), std::move(actions));
+    apply(std::move(actions));
     actions.clear();
     EXPECT_EQ(app().state.input.mappings, std::vector<std::string>{other});
     EXPECT_EQ(saved().input.mappings, std::vector<std::string>{other});
-    EXPECT_EQ(app().controller_notice, "Removed the saved layout.");
+    EXPECT_EQ(controllers.notice, "Removed the saved layout.");
 
     // Nothing saved for the pad any more: the row is gone from a fresh menu too.
     record().menu = bigpicture::controller_menu(view(), SettingsScope::global());

@@ -207,6 +207,7 @@ TEST(BigPictureInAWindow, EveryLayerLiesInsideTheWindow)
         toasts::show(fx.app().notices, toasts::Notice{.kind = toasts::Notice::Kind::Problem,
                                                       .name = "Your library could not be saved."});
         std::vector<pad::NavEvent> queued;
+        controllers::ControllersUi controllers;
         ImVec2 display;
         std::vector<toolkit::Rect> cards;
         const auto draw = [&](const toolkit::Context& ctx) {

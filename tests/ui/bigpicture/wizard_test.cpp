@@ -24,7 +24,7 @@ protected:
         pad::ConnectedPad pad;
         pad.name = "Test Pad";
         pad.layout_known = false;
-        app().wizard = controllers::new_wizard(pad, std::nullopt, ui.now());
+        controllers.wizard = controllers::new_wizard(pad, std::nullopt, ui.now());
     }
 
     // One frame of the mode with this key pressed during it, and these pad events queued.
@@ -55,27 +55,27 @@ TEST_F(BigPictureWizard, NothingMovesWhileItRunsAndItsOwnKeysWork)
         EXPECT_FALSE(record().details);
         EXPECT_FALSE(record().menu);
     }
-    ASSERT_TRUE(app().wizard);
-    EXPECT_EQ(app().wizard->capture.step, 0);
+    ASSERT_TRUE(controllers.wizard);
+    EXPECT_EQ(controllers.wizard->capture.step, 0);
 
     // S skips a step, Backspace goes back one; neither reaches the page.
     frame_with(ImGuiKey_S);
-    ASSERT_TRUE(app().wizard);
-    EXPECT_EQ(app().wizard->capture.step, 1);
+    ASSERT_TRUE(controllers.wizard);
+    EXPECT_EQ(controllers.wizard->capture.step, 1);
     frame_with(ImGuiKey_Backspace);
-    ASSERT_TRUE(app().wizard);
-    EXPECT_EQ(app().wizard->capture.step, 0);
+    ASSERT_TRUE(controllers.wizard);
+    EXPECT_EQ(controllers.wizard->capture.step, 0);
     EXPECT_TRUE(record().focus_in_page) << "Backspace did not also go back on the page";
 
     // The idle timer runs in this frame too: a step left alone is skipped.
     ui.advance(std::chrono::seconds(10));
     frame_with(std::nullopt);
-    ASSERT_TRUE(app().wizard);
-    EXPECT_EQ(app().wizard->capture.step, 1);
+    ASSERT_TRUE(controllers.wizard);
+    EXPECT_EQ(controllers.wizard->capture.step, 1);
 
     // Escape ends the wizard, and that press does not go back on the page as well.
     frame_with(ImGuiKey_Escape);
-    EXPECT_FALSE(app().wizard);
+    EXPECT_FALSE(controllers.wizard);
     EXPECT_TRUE(record().focus_in_page);
     EXPECT_EQ(record().tab, Tab::Store);
 
@@ -93,11 +93,11 @@ TEST_F(BigPictureWizard, EnterAtTheReviewSavesOnlyWithTheFirstTwoAnswers)
         frame_with(ImGuiKey_S);
         frame_with(std::nullopt); // the release, so the next press counts
     }
-    ASSERT_TRUE(app().wizard);
-    ASSERT_TRUE(controllers::at_review(*app().wizard));
+    ASSERT_TRUE(controllers.wizard);
+    ASSERT_TRUE(controllers::at_review(*controllers.wizard));
     frame_with(ImGuiKey_Enter);
-    ASSERT_TRUE(app().wizard);
-    EXPECT_FALSE(app().controller_notice);
+    ASSERT_TRUE(controllers.wizard);
+    EXPECT_FALSE(controllers.notice);
     EXPECT_TRUE(record().focus_in_page);
     EXPECT_FALSE(record().details) << "Enter did not open the focused tile";
 }
@@ -108,10 +108,10 @@ TEST_F(BigPictureWizard, EnterAtTheReviewSavesWhenTheFrameIsApplied)
 {
     using controllers::raw::Button;
     for (int id : {0, 1}) {
-        controllers::capture_step_input(app().wizard->capture, Button{id, true}, ui.now());
-        controllers::capture_step_input(app().wizard->capture, Button{id, false}, ui.now());
+        controllers::capture_step_input(controllers.wizard->capture, Button{id, true}, ui.now());
+        controllers::capture_step_input(controllers.wizard->capture, Button{id, false}, ui.now());
     }
-    while (!controllers::at_review(*app().wizard)) {
+    while (!controllers::at_review(*controllers.wizard)) {
         frame_with(ImGuiKey_S);
         frame_with(std::nullopt);
     }
@@ -124,18 +124,18 @@ TEST_F(BigPictureWizard, EnterAtTheReviewSavesWhenTheFrameIsApplied)
     const auto* pushed = out[0].get<ui::UiAction::Controllers>();
     ASSERT_TRUE(pushed);
     EXPECT_TRUE(std::holds_alternative<controllers::ControllerAction::WizardSave>(pushed->controller.action));
-    EXPECT_TRUE(app().wizard) << "still there for the drain";
+    EXPECT_TRUE(controllers.wizard) << "still there for the drain";
     EXPECT_TRUE(app().state.input.mappings.empty());
     EXPECT_EQ(std::filesystem::exists(file), existed);
     if (existed) EXPECT_EQ(test::read_text(file), before) << "nothing written while drawing";
 
-    launcher::apply_actions(app(), out);
+    apply(out);
     const std::string line = std::string(32, '0') + ",Test Pad,a:b0,b:b1,platform:Linux,";
-    EXPECT_FALSE(app().wizard);
+    EXPECT_FALSE(controllers.wizard);
     EXPECT_EQ(app().state.input.mappings, std::vector<std::string>{line});
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_NE(test::read_text(file).find("\"" + line + "\""), std::string::npos) << test::read_text(file);
-    EXPECT_EQ(app().controller_notice, "Saved a layout for Test Pad. Games get it the next time they start.");
+    EXPECT_EQ(controllers.notice, "Saved a layout for Test Pad. Games get it the next time they start.");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "controllers/mapping.hpp"
 #include "main/controller_actions.hpp"
+#include "ui/controllers/wizard.hpp"
 #include "rig.hpp"
 
 namespace {
@@ -38,11 +39,11 @@ TEST_F(ControllerActions, OpenCloseAndCyclePads)
         {"an index past the end cycles from itself", global, 7, A::CyclePad{+1}, global, 2},
     };
     for (const Case& c : cases) {
-        app().controllers_target = c.target;
-        app().selected_pad = c.selected;
+        own.target = c.target;
+        own.selected_pad = c.selected;
         apply(c.action);
-        EXPECT_EQ(app().controllers_target, c.target_after) << c.name;
-        EXPECT_EQ(app().selected_pad, c.selected_after) << c.name;
+        EXPECT_EQ(own.target, c.target_after) << c.name;
+        EXPECT_EQ(own.selected_pad, c.selected_after) << c.name;
     }
 }
 
@@ -51,7 +52,7 @@ TEST_F(ControllerActions, CyclingWithoutPadsStaysOnTheFirst)
     app().pads.reset();
     for (int step : {+1, -1, -3}) {
         apply(A::CyclePad{step});
-        EXPECT_EQ(app().selected_pad, 0u) << step;
+        EXPECT_EQ(own.selected_pad, 0u) << step;
     }
 }
 
@@ -82,16 +83,16 @@ TEST_F(ControllerActions, RemovingALayoutMatchesItsGuidInAnyCase)
     const std::string lower = "abcdef00000000000000000000000000,Stick 2,a:b1,platform:Linux,";
     const std::string other = "00000000000000000000000000000000,Other,a:b0,platform:Linux,";
     app().state.input.mappings = {upper, other, lower};
-    app().controller_notice = "Saved a layout for Pad.";
+    own.notice = "Saved a layout for Pad.";
 
     apply(A::RemoveLayout{"1234"});
     EXPECT_EQ(app().state.input.mappings.size(), 3u);
-    EXPECT_EQ(app().controller_notice, "Saved a layout for Pad.") << "no match: no notice";
+    EXPECT_EQ(own.notice, "Saved a layout for Pad.") << "no match: no notice";
     EXPECT_EQ(state_json(), "") << "and nothing saved";
 
     apply(A::RemoveLayout{"ABCDEF00000000000000000000000000"});
     EXPECT_EQ(app().state.input.mappings, std::vector<std::string>{other});
-    EXPECT_EQ(app().controller_notice, "Removed the saved layout.");
+    EXPECT_EQ(own.notice, "Removed the saved layout.");
     EXPECT_NE(state_json().find("Other"), std::string::npos);
     EXPECT_EQ(state_json().find("Stick"), std::string::npos);
 }
@@ -99,33 +100,33 @@ TEST_F(ControllerActions, RemovingALayoutMatchesItsGuidInAnyCase)
 TEST_F(ControllerActions, TheWizardStartsForAConnectedPadOnly)
 {
     connect({"Pad One", "Arcade Stick"});
-    app().controller_notice = "Removed the saved layout.";
+    own.notice = "Removed the saved layout.";
     apply(A::StartWizard{7});
-    EXPECT_FALSE(app().wizard) << "no pad in slot 7";
-    EXPECT_TRUE(app().controller_notice);
+    EXPECT_FALSE(own.wizard) << "no pad in slot 7";
+    EXPECT_TRUE(own.notice);
 
     apply(A::StartWizard{1});
-    ASSERT_TRUE(app().wizard);
-    EXPECT_EQ(app().wizard->pad.name, "Arcade Stick");
-    EXPECT_EQ(app().wizard->capture.step, 0);
-    EXPECT_TRUE(app().wizard->remap) << "a remap thread while a reader exists";
-    EXPECT_FALSE(app().controller_notice);
+    ASSERT_TRUE(own.wizard);
+    EXPECT_EQ(own.wizard->pad.name, "Arcade Stick");
+    EXPECT_EQ(own.wizard->capture.step, 0);
+    EXPECT_TRUE(own.wizard->remap) << "a remap thread while a reader exists";
+    EXPECT_FALSE(own.notice);
 
     apply(A::WizardSkip{});
     apply(A::WizardSkip{});
-    EXPECT_EQ(app().wizard->capture.step, 2);
+    EXPECT_EQ(own.wizard->capture.step, 2);
     apply(A::WizardBack{});
-    EXPECT_EQ(app().wizard->capture.step, 1);
+    EXPECT_EQ(own.wizard->capture.step, 1);
 
     // Closing the window leaves the wizard; a new start replaces it.
-    app().controllers_target = ControllersTarget{};
+    own.target = ControllersTarget{};
     apply(A::Close{});
-    ASSERT_TRUE(app().wizard);
+    ASSERT_TRUE(own.wizard);
     apply(A::StartWizard{0});
-    EXPECT_EQ(app().wizard->pad.name, "Pad One");
-    EXPECT_EQ(app().wizard->capture.step, 0);
+    EXPECT_EQ(own.wizard->pad.name, "Pad One");
+    EXPECT_EQ(own.wizard->capture.step, 0);
     apply(A::WizardCancel{});
-    EXPECT_FALSE(app().wizard);
+    EXPECT_FALSE(own.wizard);
     apply(A::WizardCancel{}); // none running: nothing
 }
 
@@ -133,8 +134,8 @@ TEST_F(ControllerActions, SavingTheWizardStoresItsMappingLine)
 {
     connect({"Arcade, Stick"});
     apply(A::StartWizard{0});
-    ASSERT_TRUE(app().wizard);
-    auto& capture = app().wizard->capture;
+    ASSERT_TRUE(own.wizard);
+    auto& capture = own.wizard->capture;
     const auto now = app().window.now();
     using controllers::raw::Button;
     for (int id : {3, 1}) {
@@ -142,23 +143,23 @@ TEST_F(ControllerActions, SavingTheWizardStoresItsMappingLine)
         controllers::capture_step_input(capture, Button{id, false}, now);
     }
     ASSERT_EQ(capture.step, 2);
-    apply(A::WizardSave{});
-    EXPECT_FALSE(app().wizard);
+    apply(controllers::save_request(*own.wizard));
+    EXPECT_FALSE(own.wizard);
     const std::string line = std::string(32, '0') + ",Arcade Stick,a:b3,b:b1,platform:Linux,";
     EXPECT_EQ(app().state.input.mappings, std::vector<std::string>{line});
     EXPECT_NE(state_json().find("\"mappings\""), std::string::npos) << state_json();
     EXPECT_NE(state_json().find("\"" + line + "\""), std::string::npos) << state_json();
-    EXPECT_EQ(app().controller_notice, "Saved a layout for Arcade, Stick. Games get it the next time they start.");
+    EXPECT_EQ(own.notice, "Saved a layout for Arcade, Stick. Games get it the next time they start.");
 
     // Without an answer for step 1 the wizard ends and nothing is saved.
     apply(A::StartWizard{0});
-    controllers::capture_step_input(app().wizard->capture, Button{2, true}, now);
+    controllers::capture_step_input(own.wizard->capture, Button{2, true}, now);
     const std::string before = state_json();
-    apply(A::WizardSave{});
-    EXPECT_FALSE(app().wizard);
+    apply(controllers::save_request(*own.wizard));
+    EXPECT_FALSE(own.wizard);
     EXPECT_EQ(app().state.input.mappings, std::vector<std::string>{line});
     EXPECT_EQ(state_json(), before);
-    EXPECT_FALSE(app().controller_notice) << "cleared by the start, not set by a refused save";
+    EXPECT_FALSE(own.notice) << "cleared by the start, not set by a refused save";
 }
 
 TEST_F(ControllerActions, Titles)

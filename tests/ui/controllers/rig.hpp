@@ -1,6 +1,7 @@
 #pragma once
 // A launcher in a temporary folder with joystick FIFOs for its pad reader, drawing the
-// controllers window headless; actions pushed by a frame are applied after it, as the frame does.
+// controllers window headless from the core's view and the window's own records; actions pushed
+// by a frame are applied after it, the window's part then the core's, as the frame does.
 
 #include <imgui.h>
 
@@ -8,6 +9,7 @@
 #include "main/drain.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/controllers/window.hpp"
+#include "ui/controllers/window_ui.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "fake_pads.hpp"
@@ -21,6 +23,7 @@ public:
     toolkit::Headless ui{ui::install_fonts};
     AppFixture fx{ui.ctx()};
     FakePads pads;
+    controllers::ControllersUi own; // the window's records
     ui::Actions actions; // the last frame's
 
     launcher::LauncherApp& app() { return fx.app(); }
@@ -32,17 +35,21 @@ public:
         app().pads.emplace(pads.reader());
         ASSERT_TRUE(eventually([&] { return app().pads->connected_pads().size() == names.size(); }));
     }
-    void apply(ControllerAction::Variant action)
+    void apply(ControllerAction::Variant action) { drain({ui::UiAction::Controllers{ControllerAction{std::move(action)}}}); }
+    // The window's step of each action, then the core's.
+    void drain(ui::Actions pushed)
     {
-        launcher::apply_actions(app(), {ui::UiAction::Controllers{ControllerAction{std::move(action)}}});
+        launcher::apply_actions(app(), std::move(pushed), [this](const launcher::LauncherApp& now, const ui::UiAction& a) {
+            controllers::window_step(own, now, a);
+        });
     }
     // The controllers window alone, inside a window covering the display; applies what it pushed.
     toolkit::Headless::Draw window()
     {
         return [this](const toolkit::Context& ctx) {
             actions.clear();
-            controllers::controllers_window(app(), ctx, actions);
-            launcher::apply_actions(app(), actions);
+            controllers::controllers_window(own, launcher::core_view(app()), ctx, actions);
+            drain(actions);
         };
     }
     void frames(int n) { ui.frames(n, window()); }

@@ -28,14 +28,21 @@ struct Scene {
         pads.axis(0, 0, 26000);
         EXPECT_TRUE(test::eventually([&] { return fx.app().pads->connected_pads()[0].left_x > 0.7f; }));
     }
-    void apply(A::Variant a) { launcher::apply_actions(fx.app(), {ui::UiAction::Controllers{ControllerAction{std::move(a)}}}); }
+    void apply(A::Variant a)
+    {
+        launcher::apply_actions(fx.app(), {ui::UiAction::Controllers{ControllerAction{std::move(a)}}},
+                                [this](const launcher::LauncherApp& now, const ui::UiAction& action) {
+                                    controllers::window_step(own, now, action);
+                                });
+    }
     void draw(const toolkit::Context& ctx)
     {
         ui::Actions actions;
         ImGui::TextUnformatted("The launcher behind the window");
-        controllers::controllers_window(fx.app(), ctx, actions);
+        controllers::controllers_window(own, launcher::core_view(fx.app()), ctx, actions);
     }
     test::AppFixture fx;
+    controllers::ControllersUi own;
     test::FakePads pads;
 };
 
@@ -67,7 +74,7 @@ TEST_F(ControllersScreenshot, TheWizardStepAndReview)
             scene->apply(A::Open{});
             scene->apply(A::StartWizard{0});
             if (review) {
-                auto& capture = scene->fx.app().wizard->capture;
+                auto& capture = scene->own.wizard->capture;
                 using controllers::raw::Button;
                 for (int id : {0, 1, 2, 3, 4, 5}) {
                     controllers::capture_step_input(capture, Button{id, true}, ctx.now());

@@ -2,6 +2,7 @@
 
 #include "controllers/wizard.hpp"
 #include "rig.hpp"
+#include "support/core_parts.hpp"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST_F(ControllersWindow, APadPressingButtonsLightsTheFigure)
     EXPECT_TRUE(ui.find_text("TEST"));
     EXPECT_FALSE(ui.find_text_containing("Controller 1 of")) << "no selector for one pad";
     EXPECT_TRUE(ui.find_text("Linux's joystick devices can't rumble."));
-    EXPECT_TRUE(app().pad_view_requested) << "a live view asks for fast polling";
+    EXPECT_TRUE(own.pad_view_requested) << "a live view asks for fast polling";
     const auto idle = ui.color_bounds(xbox_a);
     ASSERT_TRUE(idle) << "the idle letter A";
     EXPECT_LT(idle->width(), 14);
@@ -63,11 +64,11 @@ TEST_F(ControllersWindow, TwoPadsGetASelector)
     open();
     EXPECT_TRUE(ui.find_text("Controller 1 of 2"));
     ASSERT_TRUE(click("›"));
-    EXPECT_EQ(app().selected_pad, 1u);
+    EXPECT_EQ(own.selected_pad, 1u);
     frames(1);
     EXPECT_TRUE(ui.find_text("Controller 2 of 2"));
     ASSERT_TRUE(click("›"));
-    EXPECT_EQ(app().selected_pad, 0u);
+    EXPECT_EQ(own.selected_pad, 0u);
 }
 
 TEST_F(ControllersWindow, NoPadsAndSavedLayouts)
@@ -97,12 +98,12 @@ TEST_F(ControllersWindow, ClosingWithAndWithoutTheWizard)
     open();
     // The wizard starts from the TEST row; "×" closes the page and leaves the wizard.
     ASSERT_TRUE(click("Set up buttons…"));
-    ASSERT_TRUE(app().wizard);
-    EXPECT_EQ(app().wizard->pad.name, "Arcade Stick");
+    ASSERT_TRUE(own.wizard);
+    EXPECT_EQ(own.wizard->pad.name, "Arcade Stick");
     frames(1);
     ASSERT_TRUE(click("×"));
-    EXPECT_FALSE(app().controllers_target);
-    EXPECT_TRUE(app().wizard);
+    EXPECT_FALSE(own.target);
+    EXPECT_TRUE(own.wizard);
     frames(1);
     EXPECT_FALSE(ui.find_text_containing("SET UP")) << "closed";
 
@@ -110,15 +111,15 @@ TEST_F(ControllersWindow, ClosingWithAndWithoutTheWizard)
     open();
     EXPECT_TRUE(ui.find_text("SET UP ARCADE STICK  ·  STEP 1 OF 20"));
     ui.click(ImVec2(5, 5), window());
-    EXPECT_FALSE(app().wizard);
-    EXPECT_TRUE(app().controllers_target);
+    EXPECT_FALSE(own.wizard);
+    EXPECT_TRUE(own.target);
 
     // Escape with a wizard: the wizard ends and, in the same frame, the page closes.
     apply(A::StartWizard{0});
     frames(1);
     ui.press_key(ImGuiKey_Escape, window());
-    EXPECT_FALSE(app().wizard);
-    EXPECT_FALSE(app().controllers_target);
+    EXPECT_FALSE(own.wizard);
+    EXPECT_FALSE(own.target);
 }
 
 TEST_F(ControllersWindow, WizardStepsKeysAndTimer)
@@ -132,25 +133,25 @@ TEST_F(ControllersWindow, WizardStepsKeysAndTimer)
     EXPECT_TRUE(ui.find_text("Not on this controller? It's skipped in 10 s."));
     EXPECT_TRUE(ui.find_text("S skips · Backspace goes back · Esc cancels"));
     ASSERT_TRUE(click("Back")) ;
-    EXPECT_EQ(app().wizard->capture.step, 0) << "Back is disabled at step 0";
+    EXPECT_EQ(own.wizard->capture.step, 0) << "Back is disabled at step 0";
 
     ui.press_key(ImGuiKey_S, window());
-    EXPECT_EQ(app().wizard->capture.step, 1);
+    EXPECT_EQ(own.wizard->capture.step, 1);
     ui.advance(9s);
     frames(1);
     EXPECT_TRUE(ui.find_text("Not on this controller? It's skipped in 1 s."));
     ui.advance(1s);
     frames(1);
-    EXPECT_EQ(app().wizard->capture.step, 2) << "skipped before the frame is drawn";
+    EXPECT_EQ(own.wizard->capture.step, 2) << "skipped before the frame is drawn";
     EXPECT_TRUE(ui.find_text("SET UP ARCADE STICK  ·  STEP 3 OF 20"));
     EXPECT_TRUE(ui.find_text("Not on this controller? It's skipped in 10 s."));
     ASSERT_TRUE(click("Skip"));
-    EXPECT_EQ(app().wizard->capture.step, 3);
+    EXPECT_EQ(own.wizard->capture.step, 3);
     ui.press_key(ImGuiKey_Backspace, window());
-    EXPECT_EQ(app().wizard->capture.step, 2);
+    EXPECT_EQ(own.wizard->capture.step, 2);
 
     // The review without answers: the red sentence and a disabled save.
-    while (app().wizard->capture.step < controllers::kReviewStep) ui.press_key(ImGuiKey_S, window());
+    while (own.wizard->capture.step < controllers::kReviewStep) ui.press_key(ImGuiKey_S, window());
     frames(1);
     EXPECT_TRUE(ui.find_text("SET UP ARCADE STICK  ·  REVIEW"));
     const auto* sentence = ui.find_text("A and B are needed to save: go back and answer them.");
@@ -160,7 +161,7 @@ TEST_F(ControllersWindow, WizardStepsKeysAndTimer)
     EXPECT_TRUE(ui.find_text("Enter saves · Backspace goes back · Esc cancels"));
     ui.press_key(ImGuiKey_Enter, window());
     ASSERT_TRUE(click("Save layout"));
-    EXPECT_TRUE(app().wizard) << "nothing to save";
+    EXPECT_TRUE(own.wizard) << "nothing to save";
     EXPECT_TRUE(app().state.input.mappings.empty());
 }
 
@@ -174,10 +175,10 @@ TEST_F(ControllersWindow, EnterAtTheReviewSavesAfterTheFrame)
     const auto now = app().window.now();
     using controllers::raw::Button;
     for (int id : {3, 1}) {
-        controllers::capture_step_input(app().wizard->capture, Button{id, true}, now);
-        controllers::capture_step_input(app().wizard->capture, Button{id, false}, now);
+        controllers::capture_step_input(own.wizard->capture, Button{id, true}, now);
+        controllers::capture_step_input(own.wizard->capture, Button{id, false}, now);
     }
-    while (app().wizard->capture.step < controllers::kReviewStep) ui.press_key(ImGuiKey_S, window());
+    while (own.wizard->capture.step < controllers::kReviewStep) ui.press_key(ImGuiKey_S, window());
     frames(1);
     ASSERT_TRUE(ui.find_text("Check the answers, then save. On the pad: A saves, B goes back."));
     const std::string before = state_json();
@@ -186,9 +187,9 @@ TEST_F(ControllersWindow, EnterAtTheReviewSavesAfterTheFrame)
     ui.key(ImGuiKey_Enter, true);
     ui.frame([&](const toolkit::Context& ctx) {
         actions.clear();
-        controllers::controllers_window(app(), ctx, actions);
+        controllers::controllers_window(own, launcher::core_view(app()), ctx, actions);
         EXPECT_EQ(state_json(), before) << "nothing written while drawing";
-        EXPECT_TRUE(app().wizard) << "the wizard stays until the save is applied";
+        EXPECT_TRUE(own.wizard) << "the wizard stays until the save is applied";
         drawn = true;
     });
     ui.key(ImGuiKey_Enter, false);
@@ -197,24 +198,24 @@ TEST_F(ControllersWindow, EnterAtTheReviewSavesAfterTheFrame)
     ASSERT_EQ(pushed_now.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<A::WizardSave>(pushed_now[0]));
 
-    launcher::apply_actions(app(), actions);
+    drain(actions);
     const std::string line = std::string(32, '0') + ",Arcade Stick,a:b3,b:b1,platform:Linux,";
-    EXPECT_FALSE(app().wizard);
+    EXPECT_FALSE(own.wizard);
     EXPECT_EQ(app().state.input.mappings, std::vector<std::string>{line});
     EXPECT_NE(state_json().find("\"" + line + "\""), std::string::npos) << state_json();
-    EXPECT_EQ(app().controller_notice, "Saved a layout for Arcade Stick. Games get it the next time they start.");
+    EXPECT_EQ(own.notice, "Saved a layout for Arcade Stick. Games get it the next time they start.");
 }
 
 TEST(ControllersWindowSize, OptionsMoveBelowInANarrowWindow)
 {
     for (const auto& [width, below] : {std::pair{863.f, true}, std::pair{864.f, false}}) {
         toolkit::Headless ui(toolkit::Headless::Options{.display = {width, 900}, .setup = ui::install_fonts});
-        test::AppFixture fx(ui.ctx());
-        fx.app().pads.reset();
-        fx.app().controllers_target = controllers::ControllersTarget{};
+        const test::CoreParts core; // no joystick reader
+        controllers::ControllersUi own;
+        own.target = controllers::ControllersTarget{};
         ui.frames(3, [&](const toolkit::Context& ctx) {
             ui::Actions actions;
-            controllers::controllers_window(fx.app(), ctx, actions);
+            controllers::controllers_window(own, core.view(), ctx, actions);
         });
         const auto connected = ui.text_rect("CONNECTED"), options = ui.text_rect("OPTIONS");
         ASSERT_TRUE(connected && options) << width;

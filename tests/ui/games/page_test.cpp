@@ -18,6 +18,7 @@
 #include "support/page_views.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/games/page.hpp"
+#include "ui/frame.hpp"
 #include "ui/games/problem_card.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"
@@ -371,8 +372,9 @@ TEST_F(GamePage, DetailRowsOfAnInstalledApp)
     const auto* open = std::get_if<controllers::ControllerAction::Open>(&pushed->controller.action);
     ASSERT_TRUE(open);
     EXPECT_EQ(open->app, "alpha");
-    launcher::apply_actions(app(), actions);
-    EXPECT_EQ(app().controllers_target, controllers::ControllersTarget{"alpha"}) << "the window opens for this game";
+    ui::FrameUi window;
+    ui::apply_actions(app(), window, actions);
+    EXPECT_EQ(window.controllers.target, controllers::ControllersTarget{"alpha"}) << "the window opens for this game";
 }
 
 TEST_F(GamePage, InstallWhoseFolderWasDeleted)

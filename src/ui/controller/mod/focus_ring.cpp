@@ -5,7 +5,9 @@
 
 #include <imgui.h>
 
-#include "main/app.hpp"
+#include "controllers/pad_reader.hpp"
+#include "main/core_view.hpp"
+#include "records/state.hpp"
 #include "ui/controller/mod/pump.hpp"
 #include "ui/controller/mod/scan.hpp"
 #include "ui/social_ui.hpp"
@@ -200,10 +202,10 @@ void draw_pad_hints(const toolkit::Context& ctx, pad::PadFamily family, const st
     }
 }
 
-pad::PadFamily hint_family(const launcher::LauncherApp& app)
+pad::PadFamily hint_family(const launcher::CoreView& core)
 {
-    pad::PadFamily family = app.pads ? app.pads->last_family() : pad::PadFamily::Xbox;
-    switch (app.state.input.glyphs) {
+    pad::PadFamily family = core.pads ? core.pads->last_family() : pad::PadFamily::Xbox;
+    switch (core.state.input.glyphs) {
     case controllers::GlyphStyle::Auto: break;
     case controllers::GlyphStyle::Xbox: family = pad::PadFamily::Xbox; break;
     case controllers::GlyphStyle::PlayStation: family = pad::PadFamily::PlayStation; break;
@@ -214,38 +216,39 @@ pad::PadFamily hint_family(const launcher::LauncherApp& app)
 
 float ring_radius(float animated_height) { return std::trunc(std::max(std::min(animated_height / 2, 9.0f), 0.0f)); }
 
-void draw_pad_focus(const launcher::LauncherApp& app, const PadUi& pad, const toolkit::Context& ctx,
-                    bool profile_shown)
+void draw_pad_focus(const PadView& view, const PadUi& pad, const toolkit::Context& ctx)
 {
     if (pad.pad_mode) draw_ring(pad, ctx);
-    if (!app.pads || app.pads->connected() == 0) return;
+    if (!view.core.pads || view.core.pads->connected() == 0) return;
     const PadScan scan = scan_focus_candidates(ctx);
     HintState state;
     state.text_field = toolkit::text_field_focused();
     state.popup_or_modal = scan.modal_open || scan.popup_open;
-    state.key = pad_ui_hash(app, profile_shown);
+    state.key = pad_ui_hash(view);
     const auto content = stored_content_rect(ctx);
     const Rect area = content ? *content : toolkit::screen_rect();
-    draw_pad_hints(ctx, hint_family(app), hint_entries(state), toolkit::Point{area.min.x + 20, area.max.y - 30});
+    draw_pad_hints(ctx, hint_family(view.core), hint_entries(state), toolkit::Point{area.min.x + 20, area.max.y - 30});
 }
 
-void take_queued_pad_actions(const launcher::LauncherApp& app, PadUi& pad, ui::SocialUi& social, ui::Actions& actions)
+void take_queued_pad_actions(const PadView& view, PadUi& pad, ui::SocialUi& social, ui::Actions& actions)
 {
     const std::vector<PadAction> queued = std::exchange(pad.pad_actions, {});
+    // Back closes the profile page here and now: the actions after it find it closed.
+    bool profile_shown = view.profile_shown;
     for (PadAction a : queued) {
-        const bool profile_shown = ui::shows_profile(social, launcher::core_view(app));
         switch (a) {
         case PadAction::Back:
-            if (profile_shown)
+            if (profile_shown) {
                 social.profile.reset();
-            else if (app.selected)
+                profile_shown = false;
+            } else if (view.selected)
                 actions.push_back(launcher::UiAction::OpenApp{std::nullopt});
-            else if (app.page != launcher::Page::Home)
+            else if (view.page != launcher::Page::Home)
                 actions.push_back(launcher::UiAction::ShowPage{launcher::Page::Home});
             break;
         case PadAction::Primary:
-            if (profile_shown || !app.selected) break;
-            if (auto primary = primary_action(app, *app.selected); primary && primary->action)
+            if (profile_shown || !view.selected) break;
+            if (auto primary = primary_action(view.core, *view.selected); primary && primary->action)
                 actions.push_back(*primary->action);
             break;
         case PadAction::BigPicture: actions.push_back(launcher::UiAction::BigPictureMode{true}); break;

@@ -11,11 +11,16 @@
 #include "ui/controller/mod/pad_ui.hpp"
 #include "ui/forward.hpp"
 
+namespace launcher {
+struct CoreView;
+}
 namespace ui {
 struct SocialUi;
 }
 
 namespace controller {
+
+struct PadView;
 
 struct HintEntry {
     enum class Button : std::uint8_t { Confirm = 0, Back = 1, Primary = 2, Sections = 3, Menu = 4, View = 5 };
@@ -48,17 +53,16 @@ void draw_pad_hints(const toolkit::Context& ctx, pad::PadFamily family, const st
                     toolkit::Point anchor);
 
 // The family whose glyphs the bar shows: the last used pad's, unless the glyph setting forces one.
-pad::PadFamily hint_family(const launcher::LauncherApp& app);
+pad::PadFamily hint_family(const launcher::CoreView& core);
 
 // The corner radius of the ring around a widget of this height (after growing by 3 points).
 float ring_radius(float animated_height);
 
 // Draws the ring, the keyboard hint and the hints bar, after everything else of the frame.
-void draw_pad_focus(const launcher::LauncherApp& app, const PadUi& pad, const toolkit::Context& ctx,
-                    bool profile_shown);
+void draw_pad_focus(const PadView& view, const PadUi& pad, const toolkit::Context& ctx);
 
 // Empties the queue of pad actions into the frame's actions (Back closes an open profile page in
 // `social` itself: it is the window's own record).
-void take_queued_pad_actions(const launcher::LauncherApp& app, PadUi& pad, ui::SocialUi& social, ui::Actions& actions);
+void take_queued_pad_actions(const PadView& view, PadUi& pad, ui::SocialUi& social, ui::Actions& actions);
 
 } // namespace controller

@@ -8,6 +8,7 @@
 #include "main/app_action_state.hpp"
 #include "main/core_view.hpp"
 #include "presence/games.hpp"
+#include "ui/controllers/window_ui.hpp"
 #include "ui/bigpicture/mod.hpp"
 #include "ui/toolkit/context.hpp"
 #include "util/fingerprint.hpp"
@@ -419,19 +420,22 @@ void pump(PadUi& pad, const toolkit::Context& ctx, toolkit::RawInput& raw, PumpW
     pad.pad_actions.insert(pad.pad_actions.end(), actions.begin(), actions.end());
 }
 
-std::vector<pad::NavEvent> drain_nav_events(const launcher::LauncherApp& app)
+std::vector<pad::NavEvent> drain_nav_events(const pad::PadReader* reader)
 {
     std::vector<pad::NavEvent> out;
-    if (!app.pads) return out;
-    while (auto e = app.pads->try_event()) out.push_back(*e);
+    if (!reader) return out;
+    while (auto e = reader->try_event()) out.push_back(*e);
     return out;
 }
 
-bool panel_showing(const launcher::LauncherApp& app) { return app.state.friends_open && app.hub && app.hub->is_active(); }
-
-std::optional<PrimaryAction> primary_action(const launcher::LauncherApp& app, std::size_t index)
+bool panel_showing(const launcher::CoreView& core)
 {
-    launcher::AppFacts facts = launcher::app_facts(app, index);
+    return core.state.friends_open && core.hub && core.hub->is_active();
+}
+
+std::optional<PrimaryAction> primary_action(const launcher::CoreView& core, std::size_t index)
+{
+    launcher::AppFacts facts = launcher::app_facts(core, index);
     // The pad stops a running game even while a job runs for it, and a stop under way counts only
     // while the game still runs.
     if (facts.running) facts.job = launcher::AppFacts::Job::none;
@@ -444,29 +448,29 @@ std::optional<PrimaryAction> primary_action(const launcher::LauncherApp& app, st
     return PrimaryAction{now.label, std::move(*now.action)};
 }
 
-UiStateKey pad_ui_hash(const launcher::LauncherApp& app, bool profile_shown)
+UiStateKey pad_ui_hash(const PadView& view)
 {
     std::string bytes;
-    util::append_u64(bytes, app.selected ? 1 : 0);
-    if (app.selected) util::append_u64(bytes, *app.selected);
+    util::append_u64(bytes, view.selected ? 1 : 0);
+    if (view.selected) util::append_u64(bytes, *view.selected);
     static constexpr const char* page_texts[] = {"Home", "Store", "Stats", "Storage", "Hq"};
-    bytes += page_texts[static_cast<int>(app.page)];
+    bytes += page_texts[static_cast<int>(view.page)];
     bytes.push_back(static_cast<char>(0xFF));
-    const bool profile = profile_shown;
+    const bool profile = view.profile_shown;
     bytes.push_back(profile ? 1 : 0);
-    util::append_u64(bytes, app.app_settings ? 1 : 0);
-    if (app.app_settings) {
-        bytes += *app.app_settings;
+    util::append_u64(bytes, view.app_settings ? 1 : 0);
+    if (view.app_settings) {
+        bytes += *view.app_settings;
         bytes.push_back(static_cast<char>(0xFF));
     }
-    util::append_u64(bytes, app.library.state.index());
+    util::append_u64(bytes, view.core.library.state.index());
 
     UiStateKey key;
     key.hash = util::siphash13(bytes);
-    if (app.selected && !profile)
-        if (auto primary = primary_action(app, *app.selected)) key.primary_action = primary->label;
-    key.can_go_back = profile || app.selected.has_value() || app.page != launcher::Page::Home;
-    key.panel_open = panel_showing(app);
+    if (view.selected && !profile)
+        if (auto primary = primary_action(view.core, *view.selected)) key.primary_action = primary->label;
+    key.can_go_back = profile || view.selected.has_value() || view.page != launcher::Page::Home;
+    key.panel_open = panel_showing(view.core);
     return key;
 }
 
@@ -495,17 +499,19 @@ bool summon_launcher(launcher::LauncherApp& app, std::shared_ptr<bigpicture::Big
     return true;
 }
 
-void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, std::shared_ptr<bigpicture::BigPicture>& big_picture,
+void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, controllers::ControllersUi& window,
+                     std::shared_ptr<bigpicture::BigPicture>& big_picture,
                      const toolkit::Context& ctx, toolkit::RawInput& raw, bool profile_shown)
 {
+    const launcher::CoreView core = launcher::core_view(app);
     // A live pad view shown in the last frame keeps the reader polling fast.
-    if (app.pads) app.pads->set_live(app.pad_view_requested);
-    app.pad_view_requested = false;
+    if (core.pads) core.pads->set_live(window.pad_view_requested);
+    window.pad_view_requested = false;
     PumpWorld world;
-    world.events = drain_nav_events(app);
-    world.wizard = app.wizard.has_value();
-    world.running = app.presence.any_running();
-    world.key = pad_ui_hash(app, profile_shown);
+    world.events = drain_nav_events(core.pads);
+    world.wizard = window.wizard.has_value();
+    world.running = core.presence.any_running();
+    world.key = pad_ui_hash({core, app.selected, app.page, app.app_settings, profile_shown});
     world.big_picture = big_picture != nullptr;
     world.over_game = big_picture && big_picture->outside.has_value();
     world.summon_launcher = [&] { return summon_launcher(app, big_picture, ctx); };

@@ -5,8 +5,11 @@
 // survives page changes (by UI state), the focused widget is scrolled into view, and pad focus is
 // no longer shown once the mouse is used again.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,8 +21,27 @@
 namespace bigpicture {
 struct BigPicture;
 }
+namespace launcher {
+struct CoreView;
+}
+namespace controllers {
+struct ControllersUi;
+}
+namespace pad {
+class PadReader;
+}
 
 namespace controller {
+
+// What the pad's navigation reads of the main window: the core's view and the interface's own
+// choices (filled at the call site).
+struct PadView {
+    const launcher::CoreView& core;
+    const std::optional<std::size_t>& selected;     // the app whose page is open
+    launcher::Page page = launcher::Page::Home;
+    const std::optional<std::string>& app_settings; // app id of the open maintainer settings window
+    bool profile_shown = false;                     // the open profile page fills the central area
+};
 
 // What the pump needs of the application this frame, beyond the pad state.
 struct PumpWorld {
@@ -37,26 +59,29 @@ struct PumpWorld {
 // Steps of the frame from the window-focus filter on: guide rules, then the main window.
 void pump(PadUi& pad, const toolkit::Context& ctx, toolkit::RawInput& raw, PumpWorld& world, Clock::time_point now);
 
-// The whole frame's pump for the application (draining its reader, its games, its pages);
-// `profile_shown`: the open profile page fills the central area.
-// `big_picture`: the window's big picture record (none while the mode is off).
-void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, std::shared_ptr<bigpicture::BigPicture>& big_picture,
+// The whole frame's pump for the application (draining its reader, its games, its pages), with
+// the controllers window's records (a live pad view asked for, a wizard reading the pad);
+// `profile_shown`: the open profile page fills the central area. `big_picture`: the window's big
+// picture record (none while the mode is off), which the guide button's actions over a running
+// game change.
+void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, controllers::ControllersUi& window,
+                     std::shared_ptr<bigpicture::BigPicture>& big_picture,
                      const toolkit::Context& ctx, toolkit::RawInput& raw, bool profile_shown);
 
-// Every event waiting in the reader's channel, without waiting.
-std::vector<pad::NavEvent> drain_nav_events(const launcher::LauncherApp& app);
+// Every event waiting in the reader's channel, without waiting; none without a reader.
+std::vector<pad::NavEvent> drain_nav_events(const pad::PadReader* reader);
 
-UiStateKey pad_ui_hash(const launcher::LauncherApp& app, bool profile_shown);
+UiStateKey pad_ui_hash(const PadView& view);
 
 // The open app's main action now: its label and the action (stop, install, update or play).
 struct PrimaryAction {
     std::string label;
     std::optional<launcher::UiAction> action;
 };
-std::optional<PrimaryAction> primary_action(const launcher::LauncherApp& app, std::size_t index);
+std::optional<PrimaryAction> primary_action(const launcher::CoreView& core, std::size_t index);
 
 // The friends panel is open and the hub is reachable or unreachable.
-bool panel_showing(const launcher::LauncherApp& app);
+bool panel_showing(const launcher::CoreView& core);
 
 // A pointer move to `at` (withdrawn 350 ms later) and a wheel of `delta` points.
 void push_pointer_scroll(PadUi& pad, toolkit::RawInput& raw, Clock::time_point now, toolkit::Point at,

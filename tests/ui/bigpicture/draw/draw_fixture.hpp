@@ -20,6 +20,7 @@
 #include "ui/bigpicture/pages.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/toolkit/headless.hpp"
+#include "ui/controllers/window_ui.hpp"
 
 namespace test {
 
@@ -31,7 +32,7 @@ public:
         : ui(toolkit::Headless::Options{.display = size,
                                         .setup = edges == Edges::Sharp ? test::sharp_edges(ui::install_fonts)
                                                                        : toolkit::Headless::Setup(ui::install_fonts)}),
-          fx(ui.ctx()), view(fx), size_(size)
+          fx(ui.ctx()), view(fx, &controllers), size_(size)
     {
         record.entered_at = ui.now() - std::chrono::seconds(10);
     }
@@ -93,6 +94,7 @@ public:
     toolkit::Headless ui;
     AppFixture fx;
     AppView view;
+    controllers::ControllersUi controllers; // the controllers window's records (the setup wizard)
     bigpicture::BigPicture record;
 
 private:

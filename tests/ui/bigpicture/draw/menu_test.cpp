@@ -229,7 +229,7 @@ TEST(BigPictureMenu, TheWizardPanelReplacesTheMenu)
     pad::ConnectedPad pad;
     pad.name = "Test Pad";
     auto& app = s.fx.app();
-    app.wizard = controllers::new_wizard(pad, std::nullopt, s.ui.now());
+    s.controllers.wizard = controllers::new_wizard(pad, std::nullopt, s.ui.now());
     const ImVec2 volume_row =
         draw::menu_row_rect(draw::menu_panel_rect(screen, bigpicture::big_picture_menu()), bigpicture::big_picture_menu(), 2)
             .center();
@@ -245,7 +245,7 @@ TEST(BigPictureMenu, TheWizardPanelReplacesTheMenu)
         SCOPED_TRACE(with_menu);
         if (with_menu) s.record.menu = bigpicture::big_picture_menu();
         s.draw();
-        const toolkit::Rect panel = draw::wizard_panel_rect(screen, *app.wizard);
+        const toolkit::Rect panel = draw::wizard_panel_rect(screen, *s.controllers.wizard);
         EXPECT_FLOAT_EQ(panel.width(), 1000);
         EXPECT_FLOAT_EQ(panel.height(), 2 * 271.90179f);
         EXPECT_FLOAT_EQ(panel.center().x, 960);
@@ -278,9 +278,9 @@ TEST(BigPictureMenu, TheWizardPanelReplacesTheMenu)
     EXPECT_EQ(s.ui.ctx().repaint_requests(), settled);
 
     // The review is taller and has its own hints.
-    for (int i = 0; i < controllers::kReviewStep; ++i) controllers::wizard_skip(*app.wizard, s.ui.now());
+    for (int i = 0; i < controllers::kReviewStep; ++i) controllers::wizard_skip(*s.controllers.wizard, s.ui.now());
     s.draw();
-    EXPECT_FLOAT_EQ(draw::wizard_panel_rect(screen, *app.wizard).height(), 2 * 304.25f);
+    EXPECT_FLOAT_EQ(draw::wizard_panel_rect(screen, *s.controllers.wizard).height(), 2 * 304.25f);
     const auto fill = s.ui.color_bounds(panel_fill);
     ASSERT_TRUE(fill);
     EXPECT_NEAR(fill->height(), 2 * 304.25, exact);
@@ -290,7 +290,7 @@ TEST(BigPictureMenu, TheWizardPanelReplacesTheMenu)
     EXPECT_EQ(s.hints(), (std::vector<draw::Hint>{{"Save", Button::Select}, {"Back", Button::Back}}));
 
     // Once it ends the menu is back.
-    app.wizard.reset();
+    s.controllers.wizard.reset();
     s.draw();
     EXPECT_TRUE(s.ui.find_text("Resume"));
     EXPECT_FALSE(s.ui.find_text_containing("SET UP"));

@@ -133,7 +133,7 @@ TEST(BigPicturePad, MoveToATileOpenItInstallAndSeeTheProgress)
 
     ui.set_raw_input_hook([&](const toolkit::Context& ctx) {
         toolkit::with_raw_input(ctx, [&](toolkit::RawInput& raw) {
-            controller::pump_pad_events(app, frame_ui.pad, frame_ui.big_picture, ctx, raw, false);
+            controller::pump_pad_events(app, frame_ui.pad, frame_ui.controllers, frame_ui.big_picture, ctx, raw, false);
         });
     });
     auto frame = [&] {
@@ -173,7 +173,7 @@ TEST(BigPicturePad, MoveToATileOpenItInstallAndSeeTheProgress)
     }));
 
     // A setup wizard left running: the pad moves nothing until it ends (the wizard's overlay shows).
-    app.wizard = controllers::new_wizard(app.pads->connected_pads().front(), std::nullopt, ui.now());
+    frame_ui.controllers.wizard = controllers::new_wizard(app.pads->connected_pads().front(), std::nullopt, ui.now());
     pad.dpad_left();
     pad.press(0);
     ASSERT_TRUE(until([&] { return pad.unread() == 0; }));
@@ -187,7 +187,7 @@ TEST(BigPicturePad, MoveToATileOpenItInstallAndSeeTheProgress)
     ui.key(ImGuiKey_Escape, true);
     frame();
     ui.key(ImGuiKey_Escape, false);
-    ASSERT_FALSE(app.wizard);
+    ASSERT_FALSE(frame_ui.controllers.wizard);
     EXPECT_EQ(frame_ui.big_picture->tab, bigpicture::Tab::Store) << "the Escape that ended it went nowhere else";
     EXPECT_TRUE(frame_ui.big_picture->focus_in_page);
     pad.dpad_left();
@@ -219,12 +219,12 @@ TEST(BigPicturePad, MoveToATileOpenItInstallAndSeeTheProgress)
     // stick that moves reaches the figure at once.
     pad.record(JS_EVENT_AXIS, 3, 32767);
     ASSERT_TRUE(until([&] { return app.pads->connected_pads().front().right_x == 1; }));
-    EXPECT_TRUE(app.pad_view_requested);
+    EXPECT_TRUE(frame_ui.controllers.pad_view_requested);
     pad.record(JS_EVENT_AXIS, 3, 0);
     frame_ui.big_picture->menu.reset();
     frame();
     frame();
-    EXPECT_FALSE(app.pad_view_requested) << "no column, no fast polls";
+    EXPECT_FALSE(frame_ui.controllers.pad_view_requested) << "no column, no fast polls";
 
     app.cancel_install(beta);
     ASSERT_TRUE(until([&] { return app.apps[beta].job.is<launcher::InstallJob::None>(); }));

@@ -12,6 +12,7 @@
 #include "support/test_support.hpp"
 #include "ui/toolkit/kept_frame.hpp"
 #include "ui/toolkit/native.hpp"
+#include "ui/controllers/window_ui.hpp"
 
 namespace {
 
@@ -58,6 +59,7 @@ public:
 
 private:
     std::shared_ptr<test::AppFixture> fx_;
+    controllers::ControllersUi controllers_;
     bigpicture::BigPicture record_;
     toolkit::PaintCounts* counted_;
     int* frames_;

@@ -31,6 +31,7 @@
 #include "ui/toolkit/native.hpp"
 #include "util/fs.hpp"
 #include "util/image.hpp"
+#include "ui/controllers/window_ui.hpp"
 
 namespace {
 
@@ -67,14 +68,14 @@ public:
         if (frames_ == 0) {
             record.entered_at = ctx.now() - 10s;
             launcher::LauncherApp& app = fx_->app();
-            app.wizard.reset();
+            controllers_.wizard.reset();
             if (views()[index_].wizard) {
                 pad::ConnectedPad pad;
                 if (app.pads)
                     if (auto pads = app.pads->connected_pads(); !pads.empty()) pad = pads.front();
                 if (pad.name.empty()) pad.name = "Xbox Wireless Controller";
-                app.wizard = controllers::new_wizard(pad, std::nullopt, ctx.now() - 3s);
-                app.wizard->capture.step = 4;
+                controllers_.wizard = controllers::new_wizard(pad, std::nullopt, ctx.now() - 3s);
+                controllers_.wizard->capture.step = 4;
             }
         }
         ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -106,6 +107,7 @@ public:
 
 private:
     std::shared_ptr<test::AppFixture> fx_;
+    controllers::ControllersUi controllers_;
     std::vector<bigpicture::BigPicture> records_;
     std::vector<std::string> names_;
     fs::path folder_;
@@ -420,6 +422,7 @@ TEST_F(BigPictureWindow, EnteredFromAWindowItLaysOutInTheWindowItDrawsIn)
     private:
         std::shared_ptr<test::AppFixture> fx_;
         bigpicture::Record big_picture_;
+    controllers::ControllersUi controllers_;
         std::string display_;
         std::vector<Seen>* seen_;
         int frames_ = 0;

@@ -23,6 +23,20 @@ using controller::PadAction;
 using launcher::UiAction;
 using pad::PadFamily;
 
+// The pad's view of the application as it stands.
+controller::UiStateKey ui_key(const launcher::LauncherApp& app, bool profile_shown = false)
+{
+    const launcher::CoreView core = launcher::core_view(app);
+    return controller::pad_ui_hash({core, app.selected, app.page, app.app_settings, profile_shown});
+}
+
+void take_queued(const launcher::LauncherApp& app, controller::PadUi& pad, ui::SocialUi& social, ui::Actions& actions)
+{
+    const launcher::CoreView core = launcher::core_view(app);
+    controller::take_queued_pad_actions({core, app.selected, app.page, app.app_settings, ui::shows_profile(social, app)},
+                                        pad, social, actions);
+}
+
 TEST(PadHints, EntriesFollowTheInterface)
 {
     struct Case {
@@ -138,7 +152,8 @@ protected:
             ImGui::SetCursorScreenPos(ImVec2(200, 200));
             ImGui::Button("Play", ImVec2(100, 40));
             button = ImGui::GetItemID();
-            controller::draw_pad_focus(fx.app(), pad, ctx, false);
+            const launcher::CoreView core = launcher::core_view(fx.app());
+            controller::draw_pad_focus({core, fx.app().selected, fx.app().page, fx.app().app_settings, false}, pad, ctx);
         });
     }
 };
@@ -208,7 +223,7 @@ TEST_F(PadFrame, QueuedActionsBecomeInterfaceActions)
         pad.pad_actions = c.queued;
         ui::Actions actions;
         ui::SocialUi social;
-        controller::take_queued_pad_actions(fx.app(), pad, social, actions);
+        take_queued(fx.app(), pad, social, actions);
         std::vector<std::string> got;
         for (const UiAction& a : actions) got.push_back(describe(a));
         EXPECT_EQ(got, c.expected) << c.name;
@@ -220,21 +235,21 @@ TEST_F(PadFrame, TheUiStateKey)
 {
     fx.set_apps({test::sample_app("alpha", "Alpha")});
     fx.app().apps[0].newest = test::sample_build("alpha", "1.0");
-    const auto home = controller::pad_ui_hash(fx.app(), false);
+    const auto home = ui_key(fx.app());
     EXPECT_FALSE(home.can_go_back);
     EXPECT_FALSE(home.primary_action);
     EXPECT_FALSE(home.panel_open);
-    EXPECT_EQ(controller::pad_ui_hash(fx.app(), false).hash, home.hash);
+    EXPECT_EQ(ui_key(fx.app()).hash, home.hash);
     fx.app().page = launcher::Page::Store;
-    const auto store = controller::pad_ui_hash(fx.app(), false);
+    const auto store = ui_key(fx.app());
     EXPECT_TRUE(store.can_go_back);
     EXPECT_NE(store.hash, home.hash);
     fx.app().selected = 0;
-    const auto page = controller::pad_ui_hash(fx.app(), false);
+    const auto page = ui_key(fx.app());
     EXPECT_EQ(page.primary_action, "Install");
     EXPECT_NE(page.hash, store.hash);
     fx.app().app_settings = "alpha";
-    EXPECT_NE(controller::pad_ui_hash(fx.app(), false).hash, page.hash);
+    EXPECT_NE(ui_key(fx.app()).hash, page.hash);
 }
 
 TEST_F(PadFrame, AnOpenProfileIsWhatBackLeavesFirst)
@@ -249,30 +264,30 @@ TEST_F(PadFrame, AnOpenProfileIsWhatBackLeavesFirst)
     social.profile = profile::PageState{.user = 7};
     fx.app().selected = 0; // the profile covers the app page it was opened from
 
-    const auto app_page = controller::pad_ui_hash(fx.app(), false);
-    const auto key = controller::pad_ui_hash(fx.app(), ui::shows_profile(social, launcher::core_view(fx.app())));
+    const auto app_page = ui_key(fx.app());
+    const auto key = ui_key(fx.app(), ui::shows_profile(social, launcher::core_view(fx.app())));
     EXPECT_TRUE(key.can_go_back);
     EXPECT_FALSE(key.primary_action) << "the profile shows, not the app page";
     EXPECT_NE(key.hash, app_page.hash);
 
     pad.pad_actions = {PadAction::Primary, PadAction::Back};
     ui::Actions actions;
-    controller::take_queued_pad_actions(fx.app(), pad, social, actions);
+    take_queued(fx.app(), pad, social, actions);
     EXPECT_TRUE(actions.empty()) << "no install under a profile; Back closes it in place";
     EXPECT_FALSE(social.profile);
     pad.pad_actions = {PadAction::Back};
-    controller::take_queued_pad_actions(fx.app(), pad, social, actions);
+    take_queued(fx.app(), pad, social, actions);
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_TRUE(actions[0].is<UiAction::OpenApp>());
 }
 
 TEST_F(PadFrame, TheGlyphSettingForcesAFamily)
 {
-    EXPECT_EQ(controller::hint_family(fx.app()), PadFamily::Xbox);
+    EXPECT_EQ(controller::hint_family(launcher::core_view(fx.app())), PadFamily::Xbox);
     fx.app().state.input.glyphs = controllers::GlyphStyle::Nintendo;
-    EXPECT_EQ(controller::hint_family(fx.app()), PadFamily::Nintendo);
+    EXPECT_EQ(controller::hint_family(launcher::core_view(fx.app())), PadFamily::Nintendo);
     fx.app().state.input.glyphs = controllers::GlyphStyle::PlayStation;
-    EXPECT_EQ(controller::hint_family(fx.app()), PadFamily::PlayStation);
+    EXPECT_EQ(controller::hint_family(launcher::core_view(fx.app())), PadFamily::PlayStation);
 }
 
 // The main window as it runs, its pad events handed to the pump before each frame.
@@ -291,7 +306,7 @@ protected:
             toolkit::with_raw_input(ctx, [&](toolkit::RawInput& raw) {
                 controller::PumpWorld world;
                 world.events = std::exchange(pending, {});
-                world.key = controller::pad_ui_hash(fx.app(), false);
+                world.key = ui_key(fx.app());
                 controller::pump(own.pad, ctx, raw, world, ctx.now());
             });
         });

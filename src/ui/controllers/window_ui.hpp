@@ -1,0 +1,36 @@
+#pragma once
+// The controllers window's own records, kept by the main window (ui::FrameUi): where the window is
+// open, the pad under TEST, its one-line notice, the running setup wizard (big picture mode draws
+// the same one) and whether a live pad view was shown this frame. The drain's interface step
+// changes them for the controllers' actions, just before the core performs its part.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "controllers/wizard.hpp"
+#include "main/controller_action.hpp"
+#include "ui/forward.hpp"
+
+namespace launcher {
+struct UiAction;
+}
+
+namespace controllers {
+
+struct ControllersUi {
+    std::optional<ControllersTarget> target; // none: the window is closed
+    std::size_t selected_pad = 0;            // the pad under TEST, an index into the connected ones
+    std::optional<std::string> notice;       // what the last save or removal of a layout did
+    std::optional<SetupWizard> wizard;
+    // A live pad view was drawn: the pump moves it into the reader's fast polling, then clears it.
+    bool pad_view_requested = false;
+};
+
+// The window's part of one action as the drain performs it: opening and closing, cycling the pad
+// under TEST, starting (for a connected pad, with a remap thread while the reader runs), stepping,
+// cancelling and ending the wizard, and the notice a save or a removal leaves. It reads the
+// application as the action finds it: the notices say what the core's part then does.
+void window_step(ControllersUi& own, const launcher::LauncherApp& app, const launcher::UiAction& action);
+
+} // namespace controllers
