@@ -25,6 +25,22 @@ struct ControllersUi {
     std::optional<SetupWizard> wizard;
     // A live pad view was drawn: the pump moves it into the reader's fast polling, then clears it.
     bool pad_view_requested = false;
+
+    ControllersUi() = default;
+    // A copy starts without the wizard, whose remap thread has one owner. The window never copies
+    // its records; a test's frame function that holds them by value is copied with them.
+    ControllersUi(const ControllersUi& other)
+        : target(other.target), selected_pad(other.selected_pad), notice(other.notice),
+          pad_view_requested(other.pad_view_requested)
+    {}
+    ControllersUi& operator=(const ControllersUi& other)
+    {
+        if (this != &other) *this = ControllersUi(other);
+        return *this;
+    }
+    ControllersUi(ControllersUi&&) = default;
+    ControllersUi& operator=(ControllersUi&&) = default;
+    ~ControllersUi() = default;
 };
 
 // The window's part of one action as the drain performs it: opening and closing, cycling the pad
