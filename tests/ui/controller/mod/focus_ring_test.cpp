@@ -7,6 +7,7 @@
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
 #include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "ui/controller/mod/focus_ring.hpp"
 #include "ui/controller/mod/pump.hpp"
 #include "ui/fonts/fonts.hpp"
@@ -139,10 +140,14 @@ TEST(PadRing, CornerRadius)
     EXPECT_EQ(controller::ring_radius(0), 0);
 }
 
+// The core's records and the main window's choices the pad reads, without an application.
 class PadFrame : public ::testing::Test {
 protected:
     toolkit::Headless ui{ui::install_fonts};
-    test::AppFixture fx{ui.ctx()};
+    test::CoreParts core;
+    std::optional<std::size_t> selected;
+    launcher::Page page = launcher::Page::Home;
+    std::optional<std::string> app_settings;
     controller::PadUi pad;
     toolkit::Id button = 0;
 
@@ -152,10 +157,26 @@ protected:
             ImGui::SetCursorScreenPos(ImVec2(200, 200));
             ImGui::Button("Play", ImVec2(100, 40));
             button = ImGui::GetItemID();
-            const launcher::CoreView core = launcher::core_view(fx.app());
-            controller::draw_pad_focus({core, fx.app().selected, fx.app().page, fx.app().app_settings, false}, pad, ctx);
+            const launcher::CoreView view = core.view();
+            controller::draw_pad_focus({view, selected, page, app_settings, false}, pad, ctx);
         });
     }
+    controller::UiStateKey key()
+    {
+        const launcher::CoreView view = core.view();
+        return controller::pad_ui_hash({view, selected, page, app_settings, false});
+    }
+    void take(ui::SocialUi& social, ui::Actions& actions)
+    {
+        const launcher::CoreView view = core.view();
+        controller::take_queued_pad_actions({view, selected, page, app_settings, false}, pad, social, actions);
+    }
+};
+
+// The same over an application, whose hub opens a profile page.
+class PadOverProfile : public PadFrame {
+protected:
+    test::AppFixture fx{ui.ctx()};
 };
 
 TEST_F(PadFrame, TheRingSurroundsTheFocusedWidgetOnlyInPadMode)
@@ -187,10 +208,10 @@ TEST_F(PadFrame, TheRingSurroundsTheFocusedWidgetOnlyInPadMode)
 
 TEST_F(PadFrame, QueuedActionsBecomeInterfaceActions)
 {
-    fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
-    fx.app().apps[0].newest = test::sample_build("alpha", "1.0");
-    fx.install("beta", "2.0");
-    fx.app().apps[1].newest = test::sample_build("beta", "2.0");
+    core.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
+    core.apps[0].newest = test::sample_build("alpha", "1.0");
+    core.install("beta", "2.0");
+    core.apps[1].newest = test::sample_build("beta", "2.0");
     struct Case {
         std::string name;
         std::optional<std::size_t> selected;
@@ -218,12 +239,12 @@ TEST_F(PadFrame, QueuedActionsBecomeInterfaceActions)
          {"install alpha", "open none", "big picture on"}},
     };
     for (const Case& c : cases) {
-        fx.app().selected = c.selected;
-        fx.app().page = c.page;
+        selected = c.selected;
+        page = c.page;
         pad.pad_actions = c.queued;
         ui::Actions actions;
         ui::SocialUi social;
-        take_queued(fx.app(), pad, social, actions);
+        take(social, actions);
         std::vector<std::string> got;
         for (const UiAction& a : actions) got.push_back(describe(a));
         EXPECT_EQ(got, c.expected) << c.name;
@@ -233,26 +254,26 @@ TEST_F(PadFrame, QueuedActionsBecomeInterfaceActions)
 
 TEST_F(PadFrame, TheUiStateKey)
 {
-    fx.set_apps({test::sample_app("alpha", "Alpha")});
-    fx.app().apps[0].newest = test::sample_build("alpha", "1.0");
-    const auto home = ui_key(fx.app());
+    core.set_apps({test::sample_app("alpha", "Alpha")});
+    core.apps[0].newest = test::sample_build("alpha", "1.0");
+    const auto home = key();
     EXPECT_FALSE(home.can_go_back);
     EXPECT_FALSE(home.primary_action);
     EXPECT_FALSE(home.panel_open);
-    EXPECT_EQ(ui_key(fx.app()).hash, home.hash);
-    fx.app().page = launcher::Page::Store;
-    const auto store = ui_key(fx.app());
+    EXPECT_EQ(key().hash, home.hash);
+    page = launcher::Page::Store;
+    const auto store = key();
     EXPECT_TRUE(store.can_go_back);
     EXPECT_NE(store.hash, home.hash);
-    fx.app().selected = 0;
-    const auto page = ui_key(fx.app());
-    EXPECT_EQ(page.primary_action, "Install");
-    EXPECT_NE(page.hash, store.hash);
-    fx.app().app_settings = "alpha";
-    EXPECT_NE(ui_key(fx.app()).hash, page.hash);
+    selected = 0;
+    const auto app_page = key();
+    EXPECT_EQ(app_page.primary_action, "Install");
+    EXPECT_NE(app_page.hash, store.hash);
+    app_settings = "alpha";
+    EXPECT_NE(key().hash, app_page.hash);
 }
 
-TEST_F(PadFrame, AnOpenProfileIsWhatBackLeavesFirst)
+TEST_F(PadOverProfile, AnOpenProfileIsWhatBackLeavesFirst)
 {
     fx.set_apps({test::sample_app("alpha", "Alpha")});
     fx.app().apps[0].newest = test::sample_build("alpha", "1.0");
@@ -283,11 +304,11 @@ TEST_F(PadFrame, AnOpenProfileIsWhatBackLeavesFirst)
 
 TEST_F(PadFrame, TheGlyphSettingForcesAFamily)
 {
-    EXPECT_EQ(controller::hint_family(launcher::core_view(fx.app())), PadFamily::Xbox);
-    fx.app().state.input.glyphs = controllers::GlyphStyle::Nintendo;
-    EXPECT_EQ(controller::hint_family(launcher::core_view(fx.app())), PadFamily::Nintendo);
-    fx.app().state.input.glyphs = controllers::GlyphStyle::PlayStation;
-    EXPECT_EQ(controller::hint_family(launcher::core_view(fx.app())), PadFamily::PlayStation);
+    EXPECT_EQ(controller::hint_family(core.view()), PadFamily::Xbox) << "no reader: the default family";
+    core.state.input.glyphs = controllers::GlyphStyle::Nintendo;
+    EXPECT_EQ(controller::hint_family(core.view()), PadFamily::Nintendo);
+    core.state.input.glyphs = controllers::GlyphStyle::PlayStation;
+    EXPECT_EQ(controller::hint_family(core.view()), PadFamily::PlayStation);
 }
 
 // The main window as it runs, its pad events handed to the pump before each frame.
