@@ -78,11 +78,11 @@ void draw_chosen_page(FrameUi& own, const launcher::LauncherApp& app, const laun
     const toolkit::Rect page{min, ImVec2(min.x + size.x, min.y + size.y)};
     switch (app.page) {
     case Page::Home:
-        library::recently_played_list(own.library_pages, {core, app.patch_notes, app.search, app.filters, app}, ctx,
+        library::recently_played_list(own.library_pages, {core, app.patch_notes, app.search, app.filters}, ctx,
                                       actions);
         break;
     case Page::Store:
-        library::apps_page(own.library_pages, {core, app.patch_notes, app.search, app.filters, app}, ctx, actions);
+        library::apps_page(own.library_pages, {core, app.patch_notes, app.search, app.filters}, ctx, actions);
         break;
     case Page::Stats: stats::draw_page(core, ctx, actions); break;
     case Page::Storage:
@@ -115,7 +115,7 @@ void draw_ready(FrameUi& own, const launcher::LauncherApp& app, const launcher::
         // The game page brings its own scroll area.
         games::app_page(own.game_page,
                         {core, app.patch_notes, *app.versions, app.sizes, app.changelog, app.server_info,
-                         app.uninstall_prompt, app.board_views, app},
+                         app.uninstall_prompt, app.board_views},
                         ctx, index, installed, update, actions);
         if (entry.maintainer && app.app_settings == entry.app.id) {
             app_settings_window(app_settings_view(entry, waiting_drafts(app.publish_panel), app.depth_tools,

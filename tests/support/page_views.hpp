@@ -19,9 +19,9 @@ namespace test {
 struct PageViews {
     explicit PageViews(const launcher::LauncherApp& app)
         : core(launcher::core_view(app)),
-          library{core, app.patch_notes, app.search, app.filters, app},
+          library{core, app.patch_notes, app.search, app.filters},
           game{core,           app.patch_notes,      *app.versions,  app.sizes, app.changelog,
-               app.server_info, app.uninstall_prompt, app.board_views, app},
+               app.server_info, app.uninstall_prompt, app.board_views},
           cards{core, app.patch_notes}
     {}
     PageViews(const PageViews&) = delete;

@@ -229,7 +229,7 @@ TEST_P(AppShown, EveryPlaceShowsTheOneAnswer)
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("row", nullptr, ImGuiWindowFlags_NoDecoration);
-        games::app_action_button(launcher::core_view(app), app, ctx, 0, actions);
+        games::app_action_button(launcher::core_view(app), ctx, 0, actions);
         ImGui::End();
     });
     for (const auto& text : c.page_shows) EXPECT_TRUE(ui.find_text(text)) << "missing " << text;

@@ -201,8 +201,8 @@ void play_part(const launcher::CoreView& core, const launcher::AppFacts& facts, 
 
 } // namespace
 
-void app_action_button(const launcher::CoreView& core, const launcher::LauncherApp& social,
-                       const toolkit::Context& ctx, std::size_t index, ui::Actions& actions)
+void app_action_button(const launcher::CoreView& core, const toolkit::Context& ctx, std::size_t index,
+                       ui::Actions& actions)
 {
     if (index >= core.apps.size()) return;
     const launcher::LibraryEntry& entry = core.apps[index];
@@ -216,7 +216,7 @@ void app_action_button(const launcher::CoreView& core, const launcher::LauncherA
         if (facts.installed && idle) play_part(core, facts, ctx, row, actions);
     }
     row.place(action_row_height);
-    if (party::draw_launch_button(social, index, ctx, actions)) row.advance(ImGui::GetStyle().ItemSpacing.x);
+    if (party::draw_launch_button(core, index, ctx, actions)) row.advance(ImGui::GetStyle().ItemSpacing.x);
     if (core.state.playtime.contains(entry.app.id)) {
         const float lines = 2 * ui::text_size(ctx, "Ag", {toolkit::proportional, 13}).y + 2;
         if (!row.empty()) row.regap(10);
@@ -225,7 +225,7 @@ void app_action_button(const launcher::CoreView& core, const launcher::LauncherA
         row.advance(ImGui::GetStyle().ItemSpacing.x);
     }
     row.place(ImGui::GetFrameHeight());
-    if (friends::draw_invite_friend_button(social, entry.app.id, ctx, actions))
+    if (friends::draw_invite_friend_button(core, entry.app.id, ctx, actions))
         row.advance(ImGui::GetStyle().ItemSpacing.x);
     row.finish();
     ImGui::PopID();

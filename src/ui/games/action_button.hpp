@@ -20,9 +20,8 @@ namespace games {
 
 inline constexpr float action_row_height = 52;
 
-// `social` is read only by the party's launch button and the friend invite beside the controls.
-void app_action_button(const launcher::CoreView& core, const launcher::LauncherApp& social,
-                       const toolkit::Context& ctx, std::size_t index, ui::Actions& actions);
+void app_action_button(const launcher::CoreView& core, const toolkit::Context& ctx, std::size_t index,
+                       ui::Actions& actions);
 
 } // namespace games
 

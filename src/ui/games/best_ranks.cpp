@@ -80,12 +80,6 @@ void rank_card(const toolkit::Context& ctx, const launcher::CoreView& core, cons
 void best_ranks(const launcher::CoreView& core, const hub::Hub& hub, std::int64_t user, const toolkit::Context& ctx,
                 ui::Actions& actions)
 {
-    best_ranks(launcher::core_view(app), hub, user, ctx, actions);
-}
-
-void best_ranks(const launcher::CoreView& core, const hub::Hub& hub, std::int64_t user, const toolkit::Context& ctx,
-                ui::Actions& actions)
-{
     const auto ranks = ui::take(actions, hub.ranks(user));
     if (!ranks || ranks->empty()) return;
     ImGui::PushID("best-ranks");

@@ -217,7 +217,7 @@ void app_page_body(PageState& own, const View& view, const toolkit::Context& ctx
     const launcher::CoreView& core = view.core;
     if (index >= core.apps.size()) return;
     const launcher::LibraryEntry& entry = core.apps[index];
-    app_action_button(core, view.social, ctx, index, actions);
+    app_action_button(core, ctx, index, actions);
     rollback::draw_pinned_banner(core, ctx, index, installed_version, actions);
     space(28);
     if (const auto* failed = std::get_if<launcher::InstallJob::Failed>(&entry.job.state)) {
@@ -232,8 +232,8 @@ void app_page_body(PageState& own, const View& view, const toolkit::Context& ctx
     lobby_join_card(core, ctx, index, actions);
     ui::lan_lobbies(core, ctx, index, actions);
     leaderboards_card(own, core, view.board_views, ctx, index, actions);
-    achievements::draw_game_section(view.social, ctx, index, actions);
-    reviews::draw_section(own.reviews, view.social, ctx, index, actions);
+    achievements::draw_game_section(view.core, ctx, index, actions);
+    reviews::draw_section(own.reviews, view.core, ctx, index, actions);
     space(28);
     ImGui::Separator();
     space(10);

@@ -1,9 +1,7 @@
 #pragma once
 // What the game page reads: the core and the stores of its sections (the patch notes, the
 // versions, the measured sizes, the changes between builds, the support address), and the
-// window's choices it shows (the open uninstall confirmation, the leaderboards' choices). The
-// social sections it embeds (reviews, achievements, the party's launch and the friend invite)
-// still read the application until they take the view themselves.
+// window's choices it shows (the open uninstall confirmation, the leaderboards' choices).
 
 #include <map>
 #include <optional>
@@ -12,7 +10,6 @@
 namespace launcher {
 struct CoreView;
 struct ServerInfo;
-class LauncherApp;
 } // namespace launcher
 namespace patchnotes {
 struct PatchNotes;
@@ -40,7 +37,6 @@ struct View {
     const launcher::ServerInfo& server_info;            // the problem card's support address
     const std::optional<std::string>& uninstall_prompt; // the app whose uninstall confirmation is open
     const std::map<std::string, BoardView>& board_views; // app id → the leaderboards card's choices
-    const launcher::LauncherApp& social;                 // for the social sections only
 };
 
 } // namespace games

@@ -131,9 +131,9 @@ void recently_played_list(PagesState& own, const View& view, const toolkit::Cont
             invitation_card(ctx, actions);
         }
         ImGui::Dummy(ImVec2(0, 30));
-        if (inline_panel) feed::draw_friends_activity(view.social, false, ctx, actions);
+        if (inline_panel) feed::draw_friends_activity(view.core, false, ctx, actions);
     };
-    const bool activity = view.search.empty() && feed::activity_available(view.social);
+    const bool activity = view.search.empty() && feed::activity_available(view.core);
     const float width = ImGui::GetContentRegionAvail().x;
     if (!activity) {
         draw_list(false);
@@ -153,7 +153,7 @@ void recently_played_list(PagesState& own, const View& view, const toolkit::Cont
             draw_list(false);
             ImGui::TableNextColumn();
             ImGui::TableNextColumn();
-            feed::draw_friends_activity(view.social, true, ctx, actions);
+            feed::draw_friends_activity(view.core, true, ctx, actions);
             ImGui::EndTable();
         }
         ImGui::PopStyleVar();

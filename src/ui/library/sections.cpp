@@ -185,7 +185,7 @@ void draw_sections(const View& view, const toolkit::Context& ctx,
         ImGui::SetCursorScreenPos(ImVec2(start.x, row_y + row_height));
         ImGui::Dummy(ImVec2(0, 30));
         if (first && with_friends_activity) {
-            feed::draw_friends_activity(view.social, false, ctx, actions);
+            feed::draw_friends_activity(view.core, false, ctx, actions);
             ImGui::Dummy(ImVec2(0, 36));
         }
         first = false;

@@ -24,7 +24,7 @@ toolkit::Headless::Draw row_frame(launcher::LauncherApp& app, ui::Actions& actio
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("row", nullptr, ImGuiWindowFlags_NoDecoration);
-        games::app_action_button(launcher::core_view(app), app, ctx, index, actions);
+        games::app_action_button(launcher::core_view(app), ctx, index, actions);
         ImGui::End();
     };
 }

@@ -399,7 +399,7 @@ TEST_F(PartyUi, TheGamePageCarriesTheLaunchControlAfterPlay)
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(1180, 200));
         ImGui::Begin("page");
-        games::app_action_button(launcher::core_view(app()), app(), ctx, 0, actions);
+        games::app_action_button(launcher::core_view(app()), ctx, 0, actions);
         ImGui::End();
     });
     const auto play = ui.text_rect("▶  Play");
