@@ -142,7 +142,7 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     // Panels first: every window drawn afterwards lies above them.
     if (ready) side_panel_window(own, app, ctx, actions);
     central_panel(own, app, ctx, actions, ready ? side_panel_width : 0.0f);
-    friends::draw_dock(own.social, core, dnd::menu_view(app), ctx, actions);
+    friends::draw_dock(own.social, core, dnd::menu_view(core, app.dnd_state.held.size()), ctx, actions);
     draft_dialog(waiting_drafts(app.publish_panel), ctx, actions);
     if (ready) toasts::notice_stack(app, ctx, actions);
     whats_new::window(app.whats_new, ctx, actions);

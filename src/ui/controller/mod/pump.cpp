@@ -484,8 +484,8 @@ bool return_to_game(launcher::LauncherApp& app, std::shared_ptr<bigpicture::BigP
     return true;
 }
 
-bool summon_launcher(launcher::LauncherApp& app, std::shared_ptr<bigpicture::BigPicture>& big_picture,
-                     const toolkit::Context& ctx)
+bool summon_launcher(launcher::LauncherApp& app, const controllers::ControllersUi& window,
+                     std::shared_ptr<bigpicture::BigPicture>& big_picture, const toolkit::Context& ctx)
 {
     const auto game = app.presence.running_processes();
     if (!game) return false;
@@ -494,7 +494,7 @@ bool summon_launcher(launcher::LauncherApp& app, std::shared_ptr<bigpicture::Big
     ctx.focus_window();
     // The game's own menu, in big picture mode.
     const launcher::CoreView core = launcher::core_view(app);
-    bigpicture::open_app_page({core, app.pads ? &*app.pads : nullptr, app.sounds.get(), &app.wizard, &app.notices},
+    bigpicture::open_app_page({core, app.pads ? &*app.pads : nullptr, app.sounds.get(), &window.wizard, &app.notices},
                               big_picture, ctx, game->app);
     return true;
 }
@@ -514,7 +514,7 @@ void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, controllers::Contro
     world.key = pad_ui_hash({core, app.selected, app.page, app.app_settings, profile_shown});
     world.big_picture = big_picture != nullptr;
     world.over_game = big_picture && big_picture->outside.has_value();
-    world.summon_launcher = [&] { return summon_launcher(app, big_picture, ctx); };
+    world.summon_launcher = [&] { return summon_launcher(app, window, big_picture, ctx); };
     world.return_to_game = [&] { return return_to_game(app, big_picture, ctx); };
     pump(pad, ctx, raw, world, ctx.now());
 }

@@ -91,8 +91,9 @@ void push_pointer_scroll(PadUi& pad, toolkit::RawInput& raw, Clock::time_point n
 // launcher when that fails).
 bool return_to_game(launcher::LauncherApp& app, std::shared_ptr<bigpicture::BigPicture>& big_picture,
                     const toolkit::Context& ctx);
-// Brings the launcher to the front over the first running game, on that game's page.
-bool summon_launcher(launcher::LauncherApp& app, std::shared_ptr<bigpicture::BigPicture>& big_picture,
-                     const toolkit::Context& ctx);
+// Brings the launcher to the front over the first running game, on that game's page (`window`:
+// the controllers window's records, whose setup wizard big picture shows).
+bool summon_launcher(launcher::LauncherApp& app, const controllers::ControllersUi& window,
+                     std::shared_ptr<bigpicture::BigPicture>& big_picture, const toolkit::Context& ctx);
 
 } // namespace controller

@@ -10,6 +10,7 @@
 #include "support/app_fixture.hpp"
 #include "ui/bigpicture/mod.hpp"
 #include "ui/controller/mod/pump.hpp"
+#include "ui/controllers/window_ui.hpp"
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/focus.hpp"
 #include "ui/toolkit/headless.hpp"
@@ -399,7 +400,7 @@ TEST(PadGuide, GoesToTheFirstRunningGame)
         r.processes[6] = {"alpha", std::nullopt, 4004, true}; // another copy, being stopped
     });
     std::shared_ptr<bigpicture::BigPicture> big_picture; // the window's record
-    ui.frame([&](const toolkit::Context& ctx) { EXPECT_TRUE(controller::summon_launcher(fx.app(), big_picture, ctx)); });
+    ui.frame([&](const toolkit::Context& ctx) { EXPECT_TRUE(controller::summon_launcher(fx.app(), controllers::ControllersUi{}, big_picture, ctx)); });
     ASSERT_TRUE(big_picture);
     ASSERT_TRUE(big_picture->outside);
     EXPECT_EQ(big_picture->outside->app_id, "alpha");
