@@ -142,7 +142,7 @@ struct Page {
     }
     void draw(const toolkit::Context& ctx)
     {
-        games::app_page(page_state, fx.app(), ctx, 0, std::nullopt, true, actions);
+        games::app_page(page_state, fx.app(), ctx, 0, std::nullopt, true, std::nullopt, actions);
         actions.clear();
     }
     test::AppFixture fx;

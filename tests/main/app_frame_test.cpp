@@ -132,13 +132,13 @@ TEST_F(Frame, TheUpdatePopupMovesOnInTheFrameStepOutsideBigPicture)
     app().next_check = ui.now() + 900s;
     fx->set_apps({test::sample_app("alpha", "Alpha")});
     fx->install("alpha", "1.0");
-    app().selected = 0;
+    app().open_app = "alpha";
 
     bigpicture::enter(app(), ui.ctx(), false);
     step();
     EXPECT_FALSE(app().state.patch_notes_seen.contains("alpha"));
     bigpicture::exit(app(), ui.ctx());
-    app().selected = 0;
+    app().open_app = "alpha";
     step();
     EXPECT_EQ(app().state.patch_notes_seen.at("alpha"), "1.0");
     EXPECT_EQ(saved().patch_notes_seen.at("alpha"), "1.0");
@@ -181,7 +181,7 @@ TEST_F(Frame, FailedSaveIsShownOnceRetriedAndLosesNothing)
     // The sentence is on screen, whole in the card's tooltip.
     ui::Actions actions;
     auto draw = [&](const toolkit::Context& ctx) {
-        toasts::notice_stack(app(), ctx, actions);
+        toasts::notice_stack({launcher::core_view(app()), app().notices}, ctx, actions);
         launcher::apply_actions(app(), std::move(actions));
         actions.clear();
     };

@@ -57,7 +57,6 @@ public:
         app.apps[6].builds.clear();
         app.apps[6].newest.reset();
         app.state.favorites = {"star-rally", "tetra", "deep-miner", "pixel-forge"};
-        app.page = ui::Page::Store;
         presence::Beacon b;
         b.user = "sam";
         b.app = "tetra";
@@ -76,7 +75,9 @@ public:
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 16));
         ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::style::card);
         ImGui::BeginChild("side", ImVec2(264, size.y), ImGuiChildFlags_AlwaysUseWindowPadding);
-        ui::side_panel(panel_, app, ctx, actions_);
+        const launcher::CoreView core = launcher::core_view(app);
+        const std::string search;
+        ui::side_panel(panel_, {core, search, std::nullopt, ui::Page::Store}, ctx, actions_);
         ImGui::EndChild();
         ImGui::PopStyleColor();
 
@@ -86,7 +87,7 @@ public:
         ImGui::BeginChild("page", ImVec2(size.x - 264, size.y), ImGuiChildFlags_AlwaysUseWindowPadding);
         ui::label(ctx, ui::styled_text("Store", toolkit::FontId{ui::bold, 28}, ui::style::text));
         ImGui::Dummy(ImVec2(0, 18));
-        library::draw_sections(app, ctx, library::sections(app, app.filters), false, actions_);
+        library::draw_sections(app, ctx, library::sections(app, "", {}), false, actions_);
         ImGui::EndChild();
         ImGui::PopStyleColor();
         ImGui::PopStyleVar(2);

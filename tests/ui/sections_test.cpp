@@ -41,17 +41,15 @@ TEST(Sections, OneAppsSectionWithoutCategoriesElseByKind)
     toolkit::Headless ui(ui::install_fonts);
     test::AppFixture fx(ui.ctx());
     fx.set_apps({app_of("a", "Alpha", {}), app_of("b", "Beta", {"tools"})});
-    auto plain = library::sections(fx.app(), {});
+    auto plain = library::sections(fx.app(), "", {});
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_EQ(plain[0], (AppSection{"Apps", {0, 1}}));
     // The one section stays even when the filters leave it empty.
-    fx.app().search = "zzz";
-    EXPECT_EQ(library::sections(fx.app(), {}), (std::vector<AppSection>{{"Apps", {}}}));
-    fx.app().search.clear();
+    EXPECT_EQ(library::sections(fx.app(), "zzz", {}), (std::vector<AppSection>{{"Apps", {}}}));
 
     fx.set_apps({app_of("a", "Alpha", {}), app_of("b", "Beta", {"software"}), app_of("c", "Gamma", {"game"}),
                  app_of("d", "Delta", {"GAME"})});
-    auto kinds = library::sections(fx.app(), {});
+    auto kinds = library::sections(fx.app(), "", {});
     EXPECT_EQ(titles(kinds), (std::vector<std::string_view>{"Games", "Software", "Other"}));
     EXPECT_EQ(kinds[0].apps, (std::vector<std::size_t>{2, 3}));
     EXPECT_EQ(library::apps_in_category(fx.app(), {3, 0, 2}, AppKind::Game), (std::vector<std::size_t>{3, 2}));
@@ -59,7 +57,7 @@ TEST(Sections, OneAppsSectionWithoutCategoriesElseByKind)
     // Empty sections are dropped.
     library::StoreFilters only_games;
     only_games.kinds = {AppKind::Game};
-    EXPECT_EQ(titles(library::sections(fx.app(), only_games)), (std::vector<std::string_view>{"Games"}));
+    EXPECT_EQ(titles(library::sections(fx.app(), "", only_games)), (std::vector<std::string_view>{"Games"}));
 }
 
 TEST(Sections, StoreFilterTest)
@@ -95,13 +93,12 @@ TEST(Sections, StoreFilterTest)
         {"all must hold", "beta", ShowFilter::Installed, {platform::Os::Linux}, {}, {false, false, false}},
     };
     for (const auto& c : cases) {
-        app.search = c.search;
         library::StoreFilters filters;
         filters.show = c.show;
         filters.platforms = c.platforms;
         filters.kinds = c.kinds;
         for (std::size_t i = 0; i < 3; ++i)
-            EXPECT_EQ(library::passes_store_filters(app, filters, i), c.want[i]) << c.what << " app " << i;
+            EXPECT_EQ(library::passes_store_filters(app, c.search, filters, i), c.want[i]) << c.what << " app " << i;
     }
     auto state = library::app_state(app, app.apps[1]);
     EXPECT_EQ(state.platforms, (std::vector<platform::Os>{platform::Os::Windows}));

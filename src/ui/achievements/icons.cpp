@@ -68,11 +68,17 @@ void paint_lock_badge(ImDrawList* list, ImVec2 corner)
 const toolkit::Texture* load_icon(const launcher::LauncherApp& app, const toolkit::Context& ctx,
                                   const launcher::LibraryEntry& entry, const std::string& icon, ui::Actions& actions)
 {
+    return load_icon(launcher::core_view(app), ctx, entry, icon, actions);
+}
+
+const toolkit::Texture* load_icon(const launcher::CoreView& core, const toolkit::Context& ctx,
+                                  const launcher::LibraryEntry& entry, const std::string& icon, ui::Actions& actions)
+{
     if (!usable_icon_name(icon)) return nullptr;
     const Key key{entry.app.id, icon};
     const IconLook look = icon_look(key.first, key.second);
     if (!look.known) {
-        if (app.gitlab) actions.push_back(launcher::UiAction::LoadAchievementIcon{key.first, key.second});
+        if (core.gitlab_access) actions.push_back(launcher::UiAction::LoadAchievementIcon{key.first, key.second});
         return nullptr;
     }
     if (!look.image) return nullptr;

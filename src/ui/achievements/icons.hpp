@@ -15,6 +15,7 @@
 
 namespace launcher {
 class LauncherApp;
+struct CoreView;
 struct LibraryEntry;
 } // namespace launcher
 namespace social {
@@ -26,6 +27,8 @@ namespace achievements {
 // The icon's texture for the library entry's app; none while it loads, after it failed, and
 // without a GitLab client (a later frame tries again). Until its fetch started, each call asks
 // the drain to start it.
+const toolkit::Texture* load_icon(const launcher::CoreView& core, const toolkit::Context& ctx,
+                                  const launcher::LibraryEntry& entry, const std::string& icon, ui::Actions& actions);
 const toolkit::Texture* load_icon(const launcher::LauncherApp& app, const toolkit::Context& ctx,
                                   const launcher::LibraryEntry& entry, const std::string& icon, ui::Actions& actions);
 

@@ -220,8 +220,8 @@ ui::Actions frame(launcher::LauncherApp& app, const toolkit::Context& ctx, std::
     if (auto z = fitting_zoom(screen.y, ctx.zoom())) ctx.set_zoom(*z);
 
     // An app page opened for the main window shows here as the details page.
-    if (const auto selected = std::exchange(app.selected, std::nullopt); selected && in_list(app, *selected)) {
-        record->details = AppDetails{app.apps[*selected].app.id, {}};
+    if (auto open = std::exchange(app.open_app, std::nullopt); open && app.index_of(*open)) {
+        record->details = AppDetails{std::move(*open), {}};
         record->focus_in_page = true;
     }
 
@@ -268,7 +268,7 @@ ui::Actions frame(launcher::LauncherApp& app, const toolkit::Context& ctx, std::
     // No dock over big picture; the notice cards stack above its place in the corner.
     friends::pin_dock_point(ctx, viewport->Pos.x + viewport->Size.x - 64, viewport->Pos.y + viewport->Size.y - 56);
     notify_cue(app, *record);
-    toasts::notice_stack(app, ctx, actions);
+    toasts::notice_stack({launcher::core_view(app), app.notices}, ctx, actions);
 
     if (menu_open) {
         ImGui::SetNextWindowPos(viewport->Pos);

@@ -99,7 +99,8 @@ void detail_row(const toolkit::Context& ctx, std::string_view label, const std::
 }
 
 void detail_rows(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
-                 const std::optional<std::string>& installed_version, ui::Actions& actions)
+                 const std::optional<std::string>& installed_version,
+                 const std::optional<std::string>& uninstall_prompt, ui::Actions& actions)
 {
     if (index >= app.apps.size()) return;
     const launcher::LibraryEntry& entry = app.apps[index];
@@ -132,12 +133,13 @@ void detail_rows(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
             size_value(app, ctx, id);
         });
     }
-    folder_buttons(app, ctx, index, installed_version, actions);
-    if (app.state.installed.contains(id)) uninstall_area(app, ctx, index, actions);
+    folder_buttons(app, ctx, index, installed_version, uninstall_prompt, actions);
+    if (app.state.installed.contains(id)) uninstall_area(app, ctx, index, uninstall_prompt, actions);
 }
 
 void folder_buttons(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
-                    const std::optional<std::string>& installed_version, ui::Actions& actions)
+                    const std::optional<std::string>& installed_version,
+                    const std::optional<std::string>& uninstall_prompt, ui::Actions& actions)
 {
     const float x = ImGui::GetCursorPosX();
     if (installed_version) {
@@ -152,18 +154,18 @@ void folder_buttons(const launcher::LauncherApp& app, const toolkit::Context& ct
         }
     }
     const launcher::CoreView core = launcher::core_view(app);
-    if (const uninstall::View view{core, app.uninstall_prompt}; uninstall::is_confirming(view, index)) {
+    if (const uninstall::View view{core, uninstall_prompt}; uninstall::is_confirming(view, index)) {
         ImGui::SetCursorPosX(x + detail_indent);
         uninstall::draw_confirm(view, ctx, index, actions);
     }
 }
 
 void uninstall_area(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
-                    ui::Actions& actions)
+                    const std::optional<std::string>& uninstall_prompt, ui::Actions& actions)
 {
     if (index >= app.apps.size() || !app.state.installed.contains(app.apps[index].app.id)) return;
     const launcher::CoreView core = launcher::core_view(app);
-    const uninstall::View view{core, app.uninstall_prompt};
+    const uninstall::View view{core, uninstall_prompt};
     if (uninstall::is_confirming(view, index)) return; // the confirmation stands in its place
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + detail_indent);
     uninstall::draw_button(view, ctx, index, actions);

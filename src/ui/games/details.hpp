@@ -27,14 +27,16 @@ void detail_row(const toolkit::Context& ctx, std::string_view label, const std::
 // Every row of the block: Installed, Latest, Platforms, GitLab project, and for an app in
 // State.installed its location, size, folder buttons and uninstall controls.
 void detail_rows(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
-                 const std::optional<std::string>& installed_version, ui::Actions& actions);
+                 const std::optional<std::string>& installed_version,
+                 const std::optional<std::string>& uninstall_prompt, ui::Actions& actions);
 
 // "Show in folder" and "Controller settings…" (this game's) for an app whose folder is there,
 // then the open uninstall confirmation.
 void folder_buttons(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
-                    const std::optional<std::string>& installed_version, ui::Actions& actions);
+                    const std::optional<std::string>& installed_version,
+                    const std::optional<std::string>& uninstall_prompt, ui::Actions& actions);
 // The "Uninstall" button, 138 in, for an app in State.installed.
 void uninstall_area(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
-                    ui::Actions& actions);
+                    const std::optional<std::string>& uninstall_prompt, ui::Actions& actions);
 
 } // namespace games

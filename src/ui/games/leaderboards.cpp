@@ -216,8 +216,8 @@ void leaderboards_card(PageState& own, const launcher::LauncherApp& app, const t
     const std::string& id = entry.app.id;
     const auto boards = ui::take(actions, hub->boards(id));
     if (!boards || boards->empty()) return;
-    const auto chosen = app.board_views.find(id);
-    const games::BoardView selection = chosen == app.board_views.end() ? games::BoardView{} : chosen->second;
+    const auto chosen = own.board_views.find(id);
+    const games::BoardView selection = chosen == own.board_views.end() ? games::BoardView{} : chosen->second;
     const std::size_t current = current_board(*boards, selection.board);
     const social::BoardDef& board = (*boards)[current];
     const bool this_week = selection.period == hub::BoardPeriod::Current && board.weekly();

@@ -184,7 +184,8 @@ void about(const toolkit::Context& ctx, const launcher::LibraryEntry& entry)
 } // namespace
 
 void app_page(PageState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
-              const std::optional<std::string>& installed_version, bool update_available, ui::Actions& actions)
+              const std::optional<std::string>& installed_version, bool update_available,
+              const std::optional<std::string>& uninstall_prompt, ui::Actions& actions)
 {
     if (index >= app.apps.size()) return;
     ImGui::PushID("app-page");
@@ -202,7 +203,7 @@ void app_page(PageState& own, const launcher::LauncherApp& app, const toolkit::C
     ImGui::BeginChild("body", ImVec2(width, 0), ImGuiChildFlags_AutoResizeY,
                       ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
     ImGui::PopStyleVar();
-    app_page_body(own, app, ctx, index, installed_version, update_available, actions);
+    app_page_body(own, app, ctx, index, installed_version, update_available, uninstall_prompt, actions);
     ImGui::EndChild();
     ImGui::EndChild();
     ImGui::PopID();
@@ -211,7 +212,7 @@ void app_page(PageState& own, const launcher::LauncherApp& app, const toolkit::C
 
 void app_page_body(PageState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                    const std::optional<std::string>& installed_version, bool update_available,
-                   ui::Actions& actions)
+                   const std::optional<std::string>& uninstall_prompt, ui::Actions& actions)
 {
     if (index >= app.apps.size()) return;
     const launcher::LibraryEntry& entry = app.apps[index];
@@ -235,7 +236,7 @@ void app_page_body(PageState& own, const launcher::LauncherApp& app, const toolk
     space(28);
     ImGui::Separator();
     space(10);
-    detail_rows(app, ctx, index, installed_version, actions);
+    detail_rows(app, ctx, index, installed_version, uninstall_prompt, actions);
     space(84);
 }
 

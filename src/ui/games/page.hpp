@@ -21,12 +21,14 @@ namespace games {
 inline constexpr float banner_height = 360;
 
 // The whole page in the current window: banner, then the body inset 40.
+// `uninstall_prompt`: the app id the uninstall confirmation asks about (the window's).
 void app_page(PageState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
-              const std::optional<std::string>& installed_version, bool update_available, ui::Actions& actions);
+              const std::optional<std::string>& installed_version, bool update_available,
+              const std::optional<std::string>& uninstall_prompt, ui::Actions& actions);
 
 // The body's sections, in order, at the cursor.
 void app_page_body(PageState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                    const std::optional<std::string>& installed_version, bool update_available,
-                   ui::Actions& actions);
+                   const std::optional<std::string>& uninstall_prompt, ui::Actions& actions);
 
 } // namespace games

@@ -69,13 +69,12 @@ ui::Response nav_entry(const toolkit::Context& ctx, bool selected, bool has_news
     return r;
 }
 
-void draw_nav_entry(const launcher::LauncherApp& app, const toolkit::Context& ctx, bool highlight,
-                    ui::Actions& actions)
+void draw_nav_entry(const launcher::CoreView& core, const toolkit::Context& ctx, bool lit, ui::Actions& actions)
 {
-    const hub::Hub* hub = ui::social_hub(app);
+    const hub::Hub* hub = ui::social_hub(core);
     if (!hub || !hub->hq_available()) return;
-    const bool selected = highlight && app.page == launcher::Page::Hq;
-    const bool news = !selected && hub->hq_has_news(app.state.hq);
+    const bool selected = lit;
+    const bool news = !selected && hub->hq_has_news(core.state.hq);
     const ui::Response r = nav_entry(ctx, selected, news);
     if (news && r.hovered) ImGui::SetTooltip("News from the studio");
     if (r.clicked) actions.push_back(ui::UiAction::ShowPage{launcher::Page::Hq});

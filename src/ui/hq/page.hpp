@@ -20,10 +20,9 @@ struct PollOption;
 
 namespace hq {
 
-// The sidebar's entry: nothing unless the hub has HQ; selected (and without the mark) while HQ
-// is the page and `highlight` is set.
-void draw_nav_entry(const launcher::LauncherApp& app, const toolkit::Context& ctx, bool highlight,
-                    ui::Actions& actions);
+// The sidebar's entry: nothing unless the hub has HQ; selected (and without the mark) while `lit`
+// (HQ is the page the side panel highlights).
+void draw_nav_entry(const launcher::CoreView& core, const toolkit::Context& ctx, bool lit, ui::Actions& actions);
 // The row itself: 42 px, the icon, "Ovra HQ", the unread mark.
 ui::Response nav_entry(const toolkit::Context& ctx, bool selected, bool has_news);
 void paint_nav_icon(ImDrawList* list, ImVec2 centre, ImU32 colour);

@@ -72,32 +72,33 @@ void invitation_card(const toolkit::Context& ctx, ui::Actions& actions)
 
 } // namespace
 
-std::vector<std::size_t> ids_to_indices(const std::vector<std::string>& ids, const launcher::LauncherApp& app)
+std::vector<std::size_t> ids_to_indices(const std::vector<std::string>& ids, const launcher::LauncherApp& app,
+                                        std::string_view search)
 {
     std::vector<std::size_t> out;
     for (const std::string& id : ids) {
         auto index = std::find_if(app.apps.begin(), app.apps.end(), [&](const auto& e) { return e.app.id == id; });
-        if (index == app.apps.end() || !ui::matches_search(*index, app.search)) continue;
+        if (index == app.apps.end() || !ui::matches_search(*index, search)) continue;
         out.push_back(static_cast<std::size_t>(index - app.apps.begin()));
     }
     return out;
 }
 
-void recently_played_list(PagesState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx,
-                          ui::Actions& actions)
+void recently_played_list(PagesState& own, const launcher::LauncherApp& app, const std::string& search,
+                          const toolkit::Context& ctx, ui::Actions& actions)
 {
     // The played lists are made again when what they read changes (or the minute turns: an app
     // moves from recent to earlier with time), not every frame.
     SectionsCache& cache = own.home;
     const std::int64_t now = playtime::now_secs();
     bool played = false;
-    if (refresh_sections(cache, list_key(app, now), app, [&] {
+    if (refresh_sections(cache, list_key(app, search, {}, now), app, [&] {
             auto [recent, earlier] = playtime::recently_played(app.state, now);
             played = !recent.empty();
             std::vector<AppSection> made;
-            if (auto indices = ids_to_indices(recent, app); !indices.empty())
+            if (auto indices = ids_to_indices(recent, app, search); !indices.empty())
                 made.push_back({"Recently Played", std::move(indices)});
-            if (auto indices = ids_to_indices(earlier, app); !indices.empty())
+            if (auto indices = ids_to_indices(earlier, app, search); !indices.empty())
                 made.push_back({"Previously Played", std::move(indices)});
             return made;
         }))
@@ -129,7 +130,7 @@ void recently_played_list(PagesState& own, const launcher::LauncherApp& app, con
         ImGui::Dummy(ImVec2(0, 30));
         if (inline_panel) feed::draw_friends_activity(app, false, ctx, actions);
     };
-    const bool activity = app.search.empty() && feed::activity_available(app);
+    const bool activity = search.empty() && feed::activity_available(app);
     const float width = ImGui::GetContentRegionAvail().x;
     if (!activity) {
         draw_list(false);

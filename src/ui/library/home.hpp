@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/actions.hpp"
@@ -19,10 +20,11 @@ class LauncherApp;
 namespace library {
 
 // The ids' apps in the list's order, skipping ids without an app and apps the search hides.
-std::vector<std::size_t> ids_to_indices(const std::vector<std::string>& ids, const launcher::LauncherApp& app);
+std::vector<std::size_t> ids_to_indices(const std::vector<std::string>& ids, const launcher::LauncherApp& app,
+                                        std::string_view search);
 
-// The page; `own` keeps the played lists it made.
-void recently_played_list(PagesState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx,
-                          ui::Actions& actions);
+// The page; `own` keeps the played lists it made; `search` is the window's search text.
+void recently_played_list(PagesState& own, const launcher::LauncherApp& app, const std::string& search,
+                          const toolkit::Context& ctx, ui::Actions& actions);
 
 } // namespace library

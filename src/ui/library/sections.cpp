@@ -28,11 +28,12 @@ AppListState app_state(const launcher::LauncherApp& app, const launcher::Library
     return s;
 }
 
-bool passes_store_filters(const launcher::LauncherApp& app, const StoreFilters& filters, std::size_t index)
+bool passes_store_filters(const launcher::LauncherApp& app, std::string_view search, const StoreFilters& filters,
+                          std::size_t index)
 {
     if (index >= app.apps.size()) return false;
     const launcher::LibraryEntry& entry = app.apps[index];
-    if (!ui::matches_search(entry, app.search)) return false;
+    if (!ui::matches_search(entry, search)) return false;
     AppListState s = app_state(app, entry);
     if (filters.show == ShowFilter::Installed && !s.installed) return false;
     if (filters.show == ShowFilter::Updates && !s.update_available) return false;
@@ -58,10 +59,16 @@ std::vector<std::size_t> apps_in_category(const launcher::LauncherApp& app, cons
 std::vector<AppSection> sections_where(const launcher::LauncherApp& app,
                                        const std::function<bool(std::size_t)>& keep)
 {
+    return sections_where(app.apps, keep);
+}
+
+std::vector<AppSection> sections_where(const std::vector<launcher::LibraryEntry>& apps,
+                                       const std::function<bool(std::size_t)>& keep)
+{
     std::vector<std::size_t> kept;
-    for (std::size_t i = 0; i < app.apps.size(); ++i)
+    for (std::size_t i = 0; i < apps.size(); ++i)
         if (keep(i)) kept.push_back(i);
-    bool any_category = std::any_of(app.apps.begin(), app.apps.end(), [](const launcher::LibraryEntry& e) {
+    bool any_category = std::any_of(apps.begin(), apps.end(), [](const launcher::LibraryEntry& e) {
         return e.app.kind() != AppKind::Uncategorized;
     });
     if (!any_category) return {AppSection{all_apps_title, std::move(kept)}};
@@ -73,15 +80,18 @@ std::vector<AppSection> sections_where(const launcher::LauncherApp& app,
                                 {AppKind::Uncategorized, "Other"}};
     std::vector<AppSection> out;
     for (const Titled& t : order) {
-        std::vector<std::size_t> in = apps_in_category(app, kept, t.kind);
+        std::vector<std::size_t> in;
+        for (std::size_t i : kept)
+            if (apps[i].app.kind() == t.kind) in.push_back(i);
         if (!in.empty()) out.push_back(AppSection{t.title, std::move(in)});
     }
     return out;
 }
 
-std::vector<AppSection> sections(const launcher::LauncherApp& app, const StoreFilters& filters)
+std::vector<AppSection> sections(const launcher::LauncherApp& app, std::string_view search,
+                                 const StoreFilters& filters)
 {
-    return sections_where(app, [&](std::size_t i) { return passes_store_filters(app, filters, i); });
+    return sections_where(app, [&](std::size_t i) { return passes_store_filters(app, search, filters, i); });
 }
 
 bool shows_headings(const std::vector<AppSection>& sections)
@@ -104,10 +114,17 @@ ListKey list_key(const launcher::LauncherApp& app, std::int64_t now_secs)
     key.missing = app.missing_programs.size();
     key.played = app.state.playtime.size();
     key.favorites = app.state.favorites.size();
-    key.search = app.search;
-    key.filters = app.filters;
     key.sort = static_cast<std::uint8_t>(app.state.store_sort);
     key.minute = now_secs / 60;
+    return key;
+}
+
+ListKey list_key(const launcher::LauncherApp& app, std::string_view search, const StoreFilters& filters,
+                 std::int64_t now_secs)
+{
+    ListKey key = list_key(app, now_secs);
+    key.search = search;
+    key.filters = filters;
     return key;
 }
 

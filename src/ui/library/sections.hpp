@@ -46,7 +46,8 @@ struct AppListState {
 AppListState app_state(const launcher::LauncherApp& app, const launcher::LibraryEntry& entry);
 
 // The search text, the status choice, the platforms and the categories of the filters all hold.
-bool passes_store_filters(const launcher::LauncherApp& app, const StoreFilters& filters, std::size_t index);
+bool passes_store_filters(const launcher::LauncherApp& app, std::string_view search, const StoreFilters& filters,
+                          std::size_t index);
 
 // The given indices whose app is of `kind`, in their order.
 std::vector<std::size_t> apps_in_category(const launcher::LauncherApp& app, const std::vector<std::size_t>& indices,
@@ -56,9 +57,12 @@ std::vector<std::size_t> apps_in_category(const launcher::LauncherApp& app, cons
 // when no app of the whole list has a category, else Games, Software, Other without empty ones.
 std::vector<AppSection> sections_where(const launcher::LauncherApp& app,
                                        const std::function<bool(std::size_t)>& keep);
+std::vector<AppSection> sections_where(const std::vector<launcher::LibraryEntry>& apps,
+                                       const std::function<bool(std::size_t)>& keep);
 
 // The store's sections for its default order.
-std::vector<AppSection> sections(const launcher::LauncherApp& app, const StoreFilters& filters);
+std::vector<AppSection> sections(const launcher::LauncherApp& app, std::string_view search,
+                                 const StoreFilters& filters);
 
 // Whether draw_sections shows headings: more than one section, or one not titled "Apps".
 bool shows_headings(const std::vector<AppSection>& sections);
@@ -83,7 +87,11 @@ struct ListKey {
     std::int64_t minute = 0;
     bool operator==(const ListKey&) const = default;
 };
+// The key of a list that no search or filter chooses (their fields stay empty).
 ListKey list_key(const launcher::LauncherApp& app, std::int64_t now_secs);
+// The key of a list that the window's search text and store filters choose.
+ListKey list_key(const launcher::LauncherApp& app, std::string_view search, const StoreFilters& filters,
+                 std::int64_t now_secs);
 
 // A page's sections as last made, with what the cards' rows need (whether each app's card has a
 // rating line, by app index) and the sorted ids whose review summaries the page asks for.

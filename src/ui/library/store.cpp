@@ -45,10 +45,9 @@ float group_width(const toolkit::Context& ctx, const ChipGroup& group)
     return width;
 }
 
-std::vector<ChipGroup> chip_groups(const launcher::LauncherApp& app, const toolkit::Context& ctx)
+std::vector<ChipGroup> chip_groups(const launcher::LauncherApp& app, const StoreFilters& f, const toolkit::Context& ctx)
 {
     const ui::PlatformIcons& icons = ui::platform_icon_textures(ctx);
-    const StoreFilters& f = app.filters;
     ChipGroup show{
         {"All", f.show == ShowFilter::All, nullptr, with_show(f, ShowFilter::All)},
         {"Installed", f.show == ShowFilter::Installed, nullptr, with_show(f, ShowFilter::Installed)},
@@ -99,9 +98,10 @@ void draw_group(const toolkit::Context& ctx, const ChipGroup& group, float width
     ImGui::EndGroup();
 }
 
-void draw_chip_groups(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void draw_chip_groups(const launcher::LauncherApp& app, const StoreFilters& filters, const toolkit::Context& ctx,
+                      ui::Actions& actions)
 {
-    std::vector<ChipGroup> groups = chip_groups(app, ctx);
+    std::vector<ChipGroup> groups = chip_groups(app, filters, ctx);
     std::vector<float> widths;
     float total = 0;
     for (const auto& group : groups) {
@@ -156,9 +156,9 @@ bool clear_link(const toolkit::Context& ctx)
     return clicked;
 }
 
-void results_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t shown, ui::Actions& actions)
+void results_row(const launcher::LauncherApp& app, bool active, const toolkit::Context& ctx, std::size_t shown,
+                 ui::Actions& actions)
 {
-    bool active = filter_active(app);
     float row_top = ImGui::GetCursorScreenPos().y;
     float row_left = ImGui::GetCursorScreenPos().x;
     float right = row_left + ImGui::GetContentRegionAvail().x;
@@ -189,19 +189,21 @@ void results_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
 
 // ---- Filters and sections -----------------------------------------------------------------
 
-std::vector<std::size_t> visible_apps(const launcher::LauncherApp& app, const StoreFilters& filters)
+std::vector<std::size_t> visible_apps(const launcher::LauncherApp& app, std::string_view search,
+                                      const StoreFilters& filters)
 {
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < app.apps.size(); ++i)
-        if (passes_store_filters(app, filters, i)) out.push_back(i);
+        if (passes_store_filters(app, search, filters, i)) out.push_back(i);
     return out;
 }
 
-std::vector<AppSection> store_sections(const launcher::LauncherApp& app)
+std::vector<AppSection> store_sections(const launcher::LauncherApp& app, std::string_view search,
+                                       const StoreFilters& filters)
 {
     discover::StoreSort sort = app.state.store_sort;
-    if (sort == discover::StoreSort::Featured) return sections(app, app.filters);
-    std::vector<std::size_t> visible = visible_apps(app, app.filters);
+    if (sort == discover::StoreSort::Featured) return sections(app, search, filters);
+    std::vector<std::size_t> visible = visible_apps(app, search, filters);
     std::vector<std::vector<gitlab::Build>> builds;
     builds.reserve(app.apps.size());
     for (const auto& entry : app.apps) builds.push_back(entry.builds);
@@ -218,10 +220,9 @@ std::vector<AppSection> store_sections(const launcher::LauncherApp& app)
     return {AppSection{all_apps_title, std::move(visible)}};
 }
 
-bool filter_active(const launcher::LauncherApp& app)
+bool filter_active(std::string_view search, const StoreFilters& f)
 {
-    const StoreFilters& f = app.filters;
-    return f.show != ShowFilter::All || !f.platforms.empty() || !f.kinds.empty() || !app.search.empty();
+    return f.show != ShowFilter::All || !f.platforms.empty() || !f.kinds.empty() || !search.empty();
 }
 
 std::string count_text(std::size_t shown, std::size_t total, bool active)
@@ -297,11 +298,13 @@ void no_match_state(const toolkit::Context& ctx, ui::Actions& actions)
 
 // ---- The page -----------------------------------------------------------------------------
 
-void apps_page(PagesState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void apps_page(PagesState& own, const launcher::LauncherApp& app, const std::string& search,
+               const StoreFilters& filters, const toolkit::Context& ctx, ui::Actions& actions)
 {
     // Filtering and ordering happen when what they read changes, not every frame.
     SectionsCache& cache = own.store;
-    refresh_sections(cache, list_key(app, playtime::now_secs()), app, [&] { return store_sections(app); });
+    refresh_sections(cache, list_key(app, search, filters, playtime::now_secs()), app,
+                     [&] { return store_sections(app, search, filters); });
     request_summaries(app, cache.ids, ctx, actions);
     std::size_t shown = 0;
     for (const auto& section : cache.sections) shown += section.apps.size();
@@ -313,10 +316,10 @@ void apps_page(PagesState& own, const launcher::LauncherApp& app, const toolkit:
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
     ui::label(ctx, ui::styled_text("Store", ui::bold_font(30), ui::style::text));
     ImGui::Dummy(ImVec2(0, 14));
-    if (app.search.empty() && carousel::draw(own.carousel, app, ctx, actions)) ImGui::Dummy(ImVec2(0, 22));
-    draw_chip_groups(app, ctx, actions);
+    if (search.empty() && carousel::draw(own.carousel, app, ctx, actions)) ImGui::Dummy(ImVec2(0, 22));
+    draw_chip_groups(app, filters, ctx, actions);
     ImGui::Dummy(ImVec2(0, 12));
-    results_row(app, ctx, shown, actions);
+    results_row(app, filter_active(search, filters), ctx, shown, actions);
     ImGui::Dummy(ImVec2(0, 22));
     if (shown > 0) {
         draw_sections(app, ctx, cache.sections, false, actions, &cache.rating_lines);

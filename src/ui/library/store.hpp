@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "discover/filters.hpp"
@@ -27,14 +28,16 @@ class LauncherApp;
 namespace library {
 
 // The visible apps in app-list order.
-std::vector<std::size_t> visible_apps(const launcher::LauncherApp& app, const StoreFilters& filters);
+std::vector<std::size_t> visible_apps(const launcher::LauncherApp& app, std::string_view search,
+                                      const StoreFilters& filters);
 
 // The store's sections for the current order (State::store_sort): by category for Featured,
 // else one ranked "Apps" section.
-std::vector<AppSection> store_sections(const launcher::LauncherApp& app);
+std::vector<AppSection> store_sections(const launcher::LauncherApp& app, std::string_view search,
+                                       const StoreFilters& filters);
 
 // A filter is active: a show choice other than All, a platform, a category or a search text.
-bool filter_active(const launcher::LauncherApp& app);
+bool filter_active(std::string_view search, const StoreFilters& filters);
 // "12 apps", "3 of 12 apps", "1 app".
 std::string count_text(std::size_t shown, std::size_t total, bool active);
 
@@ -43,8 +46,9 @@ StoreFilters with_show(StoreFilters filters, ShowFilter show);
 StoreFilters toggled_platform(StoreFilters filters, platform::Os os);
 StoreFilters toggled_kind(StoreFilters filters, AppKind kind);
 
-// The page; `own` keeps the carousel's place.
-void apps_page(PagesState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+// The page; `own` keeps the carousel's place; `search` and `filters` are the window's.
+void apps_page(PagesState& own, const launcher::LauncherApp& app, const std::string& search,
+               const StoreFilters& filters, const toolkit::Context& ctx, ui::Actions& actions);
 
 // "⟳" (Check for updates) at the strip's right end and, while apps have updates, "Update all
 // ({N})" to its left.

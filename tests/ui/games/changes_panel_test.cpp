@@ -64,7 +64,7 @@ protected:
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
             ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
-            games::app_page(page_state, fx.app(), ctx, 0, installed, update, actions);
+            games::app_page(page_state, fx.app(), ctx, 0, installed, update, std::nullopt, actions);
             ImGui::End();
             // The frame's drain: the panel only asks for its fetch.
             for (const auto& a : actions)

@@ -34,7 +34,7 @@ struct PageDemo {
 
     void draw(const toolkit::Context& ctx)
     {
-        games::app_page(page_state, fx.app(), ctx, 0, std::string("1.3.2"), true, actions);
+        games::app_page(page_state, fx.app(), ctx, 0, std::string("1.3.2"), true, uninstall_prompt, actions);
         actions.clear();
     }
     // The body alone, from the action row down to the uninstall controls.
@@ -42,7 +42,7 @@ struct PageDemo {
     {
         ImGui::SetCursorPos(ImVec2(40, 24));
         ImGui::BeginChild("body", ImVec2(ImGui::GetContentRegionAvail().x - 40, 0));
-        games::app_page_body(page_state, fx.app(), ctx, 0, std::string("1.3.2"), false, actions);
+        games::app_page_body(page_state, fx.app(), ctx, 0, std::string("1.3.2"), false, uninstall_prompt, actions);
         ImGui::EndChild();
         actions.clear();
     }
@@ -50,6 +50,7 @@ struct PageDemo {
     test::AppFixture fx;
     ui::Actions actions;
     games::PageState page_state;
+    std::optional<std::string> uninstall_prompt; // the window's open uninstall confirmation
 };
 
 TEST_F(GamePageScreenshot, InstalledAppWithAnUpdate)
@@ -70,7 +71,7 @@ TEST_F(GamePageScreenshot, PinnedAppWithItsUninstallConfirmation)
     auto image = test::screenshot("Game page body", [](const toolkit::Context& ctx) {
         auto demo = std::make_shared<PageDemo>(ctx);
         demo->fx.app().state.pinned["star-rally"] = "1.3.2";
-        demo->fx.app().uninstall_prompt = "star-rally";
+        demo->uninstall_prompt = "star-rally";
         return [demo](const toolkit::Context& c) { demo->draw_body(c); };
     });
     ASSERT_TRUE(image) << image.error().to_string();

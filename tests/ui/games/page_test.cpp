@@ -43,7 +43,7 @@ toolkit::Headless::Draw page_frame(launcher::LauncherApp& app, const std::option
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
-        games::app_page(*own, app, ctx, 0, installed, update, actions);
+        games::app_page(*own, app, ctx, 0, installed, update, std::nullopt, actions);
         ImGui::End();
     };
 }

@@ -105,7 +105,8 @@ util::Result<util::RgbaImage> game_page_shot(const char* title, float scroll, bo
         return [demo, scroll](const toolkit::Context& c) {
             ImGui::SetCursorPos(ImVec2(40, 24));
             ImGui::BeginChild("body", ImVec2(ImGui::GetContentRegionAvail().x - 40, 0));
-            games::app_page_body(demo->page_state, demo->fx.app(), c, 0, std::string("1.4.0"), false, demo->actions);
+            games::app_page_body(demo->page_state, demo->fx.app(), c, 0, std::string("1.4.0"), false, std::nullopt,
+                                 demo->actions);
             ImGui::SetScrollY(std::clamp(scroll < 0 ? ImGui::GetScrollMaxY() + scroll : scroll, 0.0f, ImGui::GetScrollMaxY()));
             ImGui::EndChild();
             demo->actions.clear();

@@ -140,7 +140,7 @@ TEST_F(SocialCards, TheLastBoardShownStaysWhileTheNextLoadsOnThatPageAlone)
     ASSERT_TRUE(draw_until(boards, "Juno"));
     const auto held = std::make_shared<fakes::Hold>();
     fake.script("GET", "/v1/apps/starfall/boards/fastest-run/entries", fakes::held_reply(held, {.times = 1, .passthrough = true}));
-    fx.app().board_views["starfall"] = games::BoardView{.board = "fastest-run", .scope = hub::BoardScope::Friends};
+    page_state.board_views["starfall"] = games::BoardView{.board = "fastest-run", .scope = hub::BoardScope::Friends};
     draw(boards);
     for (int i = 0; i < 500 && queries("/v1/apps/starfall/boards/fastest-run/entries").size() < 2; ++i)
         std::this_thread::sleep_for(10ms);
@@ -149,6 +149,7 @@ TEST_F(SocialCards, TheLastBoardShownStaysWhileTheNextLoadsOnThatPageAlone)
     EXPECT_TRUE(headless.find_text("Juno")) << "the global rows, dimmed, while the friends' rows load";
 
     games::PageState another;
+    another.board_views = page_state.board_views; // the same choices, nothing shown yet
     actions.clear();
     headless.frame_in_window(
         [&](const toolkit::Context& ctx) { games::leaderboards_card(another, fx.app(), ctx, 0, actions); });

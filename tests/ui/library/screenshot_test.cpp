@@ -94,8 +94,8 @@ struct Shop {
         ImGui::BeginChild("area", ImVec2(size.x - 36, size.y - 24), false);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::BeginChild("margin", ImVec2(size.x - 72, 0), false);
-        if (store) library::apps_page(own, fx.app(), ctx, actions);
-        else library::recently_played_list(own, fx.app(), ctx, actions);
+        if (store) library::apps_page(own, fx.app(), "", {}, ctx, actions);
+        else library::recently_played_list(own, fx.app(), "", ctx, actions);
         ImGui::EndChild();
         ImGui::PopStyleVar();
         ImGui::EndChild();

@@ -25,7 +25,13 @@ const std::vector<SampleApp> mixed = {
 struct StorePage : ::testing::Test {
     toolkit::Headless ui;
     test::AppFixture fx{ui.ctx()};
-    test::PageFrames page{ui, fx, library::apps_page};
+    std::string search; // the window's search text and store filters
+    library::StoreFilters store_filters;
+    test::PageFrames page{ui, fx,
+                          [this](library::PagesState& own, launcher::LauncherApp& app, const toolkit::Context& ctx,
+                                 ui::Actions& actions) {
+                              library::apps_page(own, app, search, store_filters, ctx, actions);
+                          }};
     launcher::LauncherApp& app() { return fx.app(); }
 };
 
@@ -46,7 +52,7 @@ TEST(StoreCount, WordsAndFilteredForm)
 TEST_F(StorePage, ChipsPushTheFilterRecordTheyAskFor)
 {
     test::set_library(fx, mixed);
-    app().filters.platforms = {platform::Os::Windows};
+    store_filters.platforms = {platform::Os::Windows};
     page.frame();
     for (const char* chip : {"All", "Installed", "Updates", "macOS", "Windows", "Linux", "Games", "Software", "Other"})
         EXPECT_TRUE(ui.find_text(chip)) << chip;
@@ -94,7 +100,7 @@ TEST_F(StorePage, CountLineAndClearFiltersLink)
     EXPECT_TRUE(ui.find_text("3 apps"));
     EXPECT_FALSE(ui.find_text("Clear filters"));
 
-    app().filters.kinds = {AppKind::Game};
+    store_filters.kinds = {AppKind::Game};
     page.frame();
     EXPECT_TRUE(ui.find_text("1 of 3 apps"));
     const auto* link = ui.find_text("Clear filters");
@@ -106,8 +112,8 @@ TEST_F(StorePage, CountLineAndClearFiltersLink)
     EXPECT_EQ(page.actions.size(), 1u);
 
     // The search text alone is a filter too.
-    app().filters = {};
-    app().search = "rally";
+    store_filters = {};
+    search = "rally";
     page.frame();
     EXPECT_TRUE(ui.find_text("1 of 3 apps"));
 }
@@ -115,7 +121,7 @@ TEST_F(StorePage, CountLineAndClearFiltersLink)
 TEST_F(StorePage, NothingShownGivesTheNoMatchBlock)
 {
     test::set_library(fx, mixed);
-    app().filters.show = library::ShowFilter::Updates;
+    store_filters.show = library::ShowFilter::Updates;
     page.frame();
     EXPECT_TRUE(ui.find_text("0 of 3 apps"));
     EXPECT_TRUE(ui.find_text("No apps match"));
@@ -137,7 +143,9 @@ TEST(StoreChips, OneRowWithSeparatorsOrWrappedWithout)
         toolkit::Headless ui(options);
         test::AppFixture fx(ui.ctx());
         test::set_library(fx, mixed);
-        test::PageFrames page(ui, fx, library::apps_page);
+        test::PageFrames page(ui, fx,
+                              [](library::PagesState& own, launcher::LauncherApp& app, const toolkit::Context& ctx,
+                                 ui::Actions& actions) { library::apps_page(own, app, "", {}, ctx, actions); });
         page.frame();
         auto all = ui.text_rect("All");
         auto games = ui.text_rect("Games");
@@ -159,7 +167,7 @@ TEST_F(StorePage, SearchHidesTheCarousel)
     test::set_library(fx, fresh);
     page.frame();
     EXPECT_TRUE(ui.find_text("NEW & UPDATED"));
-    app().search = "zzz";
+    search = "zzz";
     page.frame();
     EXPECT_FALSE(ui.find_text("NEW & UPDATED"));
     EXPECT_TRUE(ui.find_text("No apps match"));
@@ -170,7 +178,7 @@ TEST_F(StorePage, RankedOrdersAreOneAppsSection)
 {
     test::set_library(fx, {{"c", "charlie", "game"}, {"a", "Alpha", "software"}, {"b", "bravo", "game"}});
     app().state.store_sort = discover::StoreSort::Name;
-    auto sections = library::store_sections(app());
+    auto sections = library::store_sections(app(), search, store_filters);
     ASSERT_EQ(sections.size(), 1u);
     EXPECT_EQ(sections[0].title, "Apps");
     EXPECT_EQ(sections[0].apps, (std::vector<std::size_t>{1, 2, 0}));
@@ -178,11 +186,11 @@ TEST_F(StorePage, RankedOrdersAreOneAppsSection)
     app().state.store_sort = discover::StoreSort::MostPlayed;
     app().state.playtime["b"].total_secs = 50;
     app().state.playtime["c"].total_secs = 900;
-    sections = library::store_sections(app());
+    sections = library::store_sections(app(), search, store_filters);
     EXPECT_EQ(sections[0].apps, (std::vector<std::size_t>{0, 2, 1}));
 
     app().state.store_sort = discover::StoreSort::Featured;
-    sections = library::store_sections(app());
+    sections = library::store_sections(app(), search, store_filters);
     ASSERT_EQ(sections.size(), 2u);
     EXPECT_EQ(sections[0].title, "Games");
     EXPECT_EQ(sections[1].title, "Software");
@@ -289,9 +297,9 @@ TEST_F(StorePage, SectionsAreMadeAgainOnlyWhenWhatTheyReadChanges)
     library::SectionsCache cache;
     int made = 0;
     const auto refresh = [&] {
-        return library::refresh_sections(cache, library::list_key(app(), now), app(), [&] {
+        return library::refresh_sections(cache, library::list_key(app(), search, store_filters, now), app(), [&] {
             ++made;
-            return library::store_sections(app());
+            return library::store_sections(app(), search, store_filters);
         });
     };
     EXPECT_TRUE(refresh());
@@ -304,8 +312,8 @@ TEST_F(StorePage, SectionsAreMadeAgainOnlyWhenWhatTheyReadChanges)
         std::function<void()> change;
     };
     const Case cases[] = {
-        {"the search text", [&] { app().search = "rally"; }},
-        {"a filter", [&] { app().filters.kinds = {AppKind::Game}; }},
+        {"the search text", [&] { search = "rally"; }},
+        {"a filter", [&] { store_filters.kinds = {AppKind::Game}; }},
         {"the order", [&] { app().state.store_sort = discover::StoreSort::Name; }},
         {"an install", [&] { fx.install("alpha", "1.0"); }},
         {"the minute", [&] { now += 60; }},
@@ -320,7 +328,7 @@ TEST_F(StorePage, SectionsAreMadeAgainOnlyWhenWhatTheyReadChanges)
         EXPECT_TRUE(refresh());
         EXPECT_FALSE(refresh());
     }
-    EXPECT_EQ(cache.sections, library::store_sections(app()));
+    EXPECT_EQ(cache.sections, library::store_sections(app(), search, store_filters));
 
     // Frames of the page keep what they made while nothing changes.
     page.frames(3);

@@ -215,7 +215,7 @@ pad::PadFamily hint_family(const launcher::LauncherApp& app)
 float ring_radius(float animated_height) { return std::trunc(std::max(std::min(animated_height / 2, 9.0f), 0.0f)); }
 
 void draw_pad_focus(const launcher::LauncherApp& app, const PadUi& pad, const toolkit::Context& ctx,
-                    bool profile_shown)
+                    const WindowPage& shown, bool profile_shown)
 {
     if (pad.pad_mode) draw_ring(pad, ctx);
     if (!app.pads || app.pads->connected() == 0) return;
@@ -223,13 +223,14 @@ void draw_pad_focus(const launcher::LauncherApp& app, const PadUi& pad, const to
     HintState state;
     state.text_field = toolkit::text_field_focused();
     state.popup_or_modal = scan.modal_open || scan.popup_open;
-    state.key = pad_ui_hash(app, profile_shown);
+    state.key = pad_ui_hash(app, shown, profile_shown);
     const auto content = stored_content_rect(ctx);
     const Rect area = content ? *content : toolkit::screen_rect();
     draw_pad_hints(ctx, hint_family(app), hint_entries(state), toolkit::Point{area.min.x + 20, area.max.y - 30});
 }
 
-void take_queued_pad_actions(const launcher::LauncherApp& app, PadUi& pad, ui::SocialUi& social, ui::Actions& actions)
+void take_queued_pad_actions(const launcher::LauncherApp& app, PadUi& pad, ui::SocialUi& social,
+                             const WindowPage& shown, ui::Actions& actions)
 {
     const std::vector<PadAction> queued = std::exchange(pad.pad_actions, {});
     for (PadAction a : queued) {
@@ -238,14 +239,14 @@ void take_queued_pad_actions(const launcher::LauncherApp& app, PadUi& pad, ui::S
         case PadAction::Back:
             if (profile_shown)
                 social.profile.reset();
-            else if (app.selected)
+            else if (shown.selected)
                 actions.push_back(launcher::UiAction::OpenApp{std::nullopt});
-            else if (app.page != launcher::Page::Home)
+            else if (shown.page != launcher::Page::Home)
                 actions.push_back(launcher::UiAction::ShowPage{launcher::Page::Home});
             break;
         case PadAction::Primary:
-            if (profile_shown || !app.selected) break;
-            if (auto primary = primary_action(app, *app.selected); primary && primary->action)
+            if (profile_shown || !shown.selected) break;
+            if (auto primary = primary_action(app, *shown.selected); primary && primary->action)
                 actions.push_back(*primary->action);
             break;
         case PadAction::BigPicture: actions.push_back(launcher::UiAction::BigPictureMode{true}); break;

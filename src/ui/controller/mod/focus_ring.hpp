@@ -55,10 +55,11 @@ float ring_radius(float animated_height);
 
 // Draws the ring, the keyboard hint and the hints bar, after everything else of the frame.
 void draw_pad_focus(const launcher::LauncherApp& app, const PadUi& pad, const toolkit::Context& ctx,
-                    bool profile_shown);
+                    const WindowPage& shown, bool profile_shown);
 
 // Empties the queue of pad actions into the frame's actions (Back closes an open profile page in
 // `social` itself: it is the window's own record).
-void take_queued_pad_actions(const launcher::LauncherApp& app, PadUi& pad, ui::SocialUi& social, ui::Actions& actions);
+void take_queued_pad_actions(const launcher::LauncherApp& app, PadUi& pad, ui::SocialUi& social,
+                             const WindowPage& shown, ui::Actions& actions);
 
 } // namespace controller

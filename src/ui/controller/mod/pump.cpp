@@ -443,28 +443,28 @@ std::optional<PrimaryAction> primary_action(const launcher::LauncherApp& app, st
     return PrimaryAction{now.label, std::move(*now.action)};
 }
 
-UiStateKey pad_ui_hash(const launcher::LauncherApp& app, bool profile_shown)
+UiStateKey pad_ui_hash(const launcher::LauncherApp& app, const WindowPage& shown, bool profile_shown)
 {
     std::string bytes;
-    util::append_u64(bytes, app.selected ? 1 : 0);
-    if (app.selected) util::append_u64(bytes, *app.selected);
+    util::append_u64(bytes, shown.selected ? 1 : 0);
+    if (shown.selected) util::append_u64(bytes, *shown.selected);
     static constexpr const char* page_texts[] = {"Home", "Store", "Stats", "Storage", "Hq"};
-    bytes += page_texts[static_cast<int>(app.page)];
+    bytes += page_texts[static_cast<int>(shown.page)];
     bytes.push_back(static_cast<char>(0xFF));
     const bool profile = profile_shown;
     bytes.push_back(profile ? 1 : 0);
-    util::append_u64(bytes, app.app_settings ? 1 : 0);
-    if (app.app_settings) {
-        bytes += *app.app_settings;
+    util::append_u64(bytes, shown.app_settings ? 1 : 0);
+    if (shown.app_settings) {
+        bytes += *shown.app_settings;
         bytes.push_back(static_cast<char>(0xFF));
     }
     util::append_u64(bytes, app.library.state.index());
 
     UiStateKey key;
     key.hash = util::siphash13(bytes);
-    if (app.selected && !profile)
-        if (auto primary = primary_action(app, *app.selected)) key.primary_action = primary->label;
-    key.can_go_back = profile || app.selected.has_value() || app.page != launcher::Page::Home;
+    if (shown.selected && !profile)
+        if (auto primary = primary_action(app, *shown.selected)) key.primary_action = primary->label;
+    key.can_go_back = profile || shown.selected.has_value() || shown.page != launcher::Page::Home;
     key.panel_open = panel_showing(app);
     return key;
 }
@@ -491,7 +491,7 @@ bool summon_launcher(launcher::LauncherApp& app, const toolkit::Context& ctx)
 }
 
 void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, const toolkit::Context& ctx, toolkit::RawInput& raw,
-                     bool profile_shown)
+                     const WindowPage& shown, bool profile_shown)
 {
     // A live pad view shown in the last frame keeps the reader polling fast.
     if (app.pads) app.pads->set_live(app.pad_view_requested);
@@ -500,7 +500,7 @@ void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, const toolkit::Cont
     world.events = drain_nav_events(app);
     world.wizard = app.wizard.has_value();
     world.running = app.presence.any_running();
-    world.key = pad_ui_hash(app, profile_shown);
+    world.key = pad_ui_hash(app, shown, profile_shown);
     world.big_picture = app.big_picture != nullptr;
     world.over_game = app.big_picture && app.big_picture->outside.has_value();
     world.summon_launcher = [&] { return summon_launcher(app, ctx); };

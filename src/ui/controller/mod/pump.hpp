@@ -35,12 +35,12 @@ void pump(PadUi& pad, const toolkit::Context& ctx, toolkit::RawInput& raw, PumpW
 // The whole frame's pump for the application (draining its reader, its games, its pages);
 // `profile_shown`: the open profile page fills the central area.
 void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, const toolkit::Context& ctx, toolkit::RawInput& raw,
-                     bool profile_shown);
+                     const WindowPage& shown, bool profile_shown);
 
 // Every event waiting in the reader's channel, without waiting.
 std::vector<pad::NavEvent> drain_nav_events(const launcher::LauncherApp& app);
 
-UiStateKey pad_ui_hash(const launcher::LauncherApp& app, bool profile_shown);
+UiStateKey pad_ui_hash(const launcher::LauncherApp& app, const WindowPage& shown, bool profile_shown);
 
 // The open app's main action now: its label and the action (stop, install, update or play).
 struct PrimaryAction {

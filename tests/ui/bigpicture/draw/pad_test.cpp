@@ -132,7 +132,7 @@ TEST(BigPicturePad, MoveToATileOpenItInstallAndSeeTheProgress)
     ui::FrameUi frame_ui;
     ui.set_raw_input_hook([&](const toolkit::Context& ctx) {
         toolkit::with_raw_input(ctx, [&](toolkit::RawInput& raw) {
-            controller::pump_pad_events(app, frame_ui.pad, ctx, raw, false);
+            controller::pump_pad_events(app, frame_ui.pad, ctx, raw, ui::window_page(frame_ui), false);
         });
     });
     auto frame = [&] {

@@ -130,6 +130,7 @@ protected:
     toolkit::Headless ui{ui::install_fonts};
     test::AppFixture fx{ui.ctx()};
     controller::PadUi pad;
+    controller::WindowPage shown; // the window's open app page, chosen page and settings window
     toolkit::Id button = 0;
 
     void frame(bool text_field = false)
@@ -138,7 +139,7 @@ protected:
             ImGui::SetCursorScreenPos(ImVec2(200, 200));
             ImGui::Button("Play", ImVec2(100, 40));
             button = ImGui::GetItemID();
-            controller::draw_pad_focus(fx.app(), pad, ctx, false);
+            controller::draw_pad_focus(fx.app(), pad, ctx, shown, false);
         });
     }
 };
@@ -203,12 +204,12 @@ TEST_F(PadFrame, QueuedActionsBecomeInterfaceActions)
          {"install alpha", "open none", "big picture on"}},
     };
     for (const Case& c : cases) {
-        fx.app().selected = c.selected;
-        fx.app().page = c.page;
+        shown.selected = c.selected;
+        shown.page = c.page;
         pad.pad_actions = c.queued;
         ui::Actions actions;
         ui::SocialUi social;
-        controller::take_queued_pad_actions(fx.app(), pad, social, actions);
+        controller::take_queued_pad_actions(fx.app(), pad, social, shown, actions);
         std::vector<std::string> got;
         for (const UiAction& a : actions) got.push_back(describe(a));
         EXPECT_EQ(got, c.expected) << c.name;
@@ -220,21 +221,21 @@ TEST_F(PadFrame, TheUiStateKey)
 {
     fx.set_apps({test::sample_app("alpha", "Alpha")});
     fx.app().apps[0].newest = test::sample_build("alpha", "1.0");
-    const auto home = controller::pad_ui_hash(fx.app(), false);
+    const auto home = controller::pad_ui_hash(fx.app(), shown, false);
     EXPECT_FALSE(home.can_go_back);
     EXPECT_FALSE(home.primary_action);
     EXPECT_FALSE(home.panel_open);
-    EXPECT_EQ(controller::pad_ui_hash(fx.app(), false).hash, home.hash);
-    fx.app().page = launcher::Page::Store;
-    const auto store = controller::pad_ui_hash(fx.app(), false);
+    EXPECT_EQ(controller::pad_ui_hash(fx.app(), shown, false).hash, home.hash);
+    shown.page = launcher::Page::Store;
+    const auto store = controller::pad_ui_hash(fx.app(), shown, false);
     EXPECT_TRUE(store.can_go_back);
     EXPECT_NE(store.hash, home.hash);
-    fx.app().selected = 0;
-    const auto page = controller::pad_ui_hash(fx.app(), false);
+    shown.selected = 0;
+    const auto page = controller::pad_ui_hash(fx.app(), shown, false);
     EXPECT_EQ(page.primary_action, "Install");
     EXPECT_NE(page.hash, store.hash);
-    fx.app().app_settings = "alpha";
-    EXPECT_NE(controller::pad_ui_hash(fx.app(), false).hash, page.hash);
+    shown.app_settings = "alpha";
+    EXPECT_NE(controller::pad_ui_hash(fx.app(), shown, false).hash, page.hash);
 }
 
 TEST_F(PadFrame, AnOpenProfileIsWhatBackLeavesFirst)
@@ -247,21 +248,21 @@ TEST_F(PadFrame, AnOpenProfileIsWhatBackLeavesFirst)
     reviews::SectionStates editors;
     ui::follow_hub(social, editors, fx.app());
     social.profile = profile::PageState{.user = 7};
-    fx.app().selected = 0; // the profile covers the app page it was opened from
+    shown.selected = 0; // the profile covers the app page it was opened from
 
-    const auto app_page = controller::pad_ui_hash(fx.app(), false);
-    const auto key = controller::pad_ui_hash(fx.app(), ui::shows_profile(social, fx.app()));
+    const auto app_page = controller::pad_ui_hash(fx.app(), shown, false);
+    const auto key = controller::pad_ui_hash(fx.app(), shown, ui::shows_profile(social, fx.app()));
     EXPECT_TRUE(key.can_go_back);
     EXPECT_FALSE(key.primary_action) << "the profile shows, not the app page";
     EXPECT_NE(key.hash, app_page.hash);
 
     pad.pad_actions = {PadAction::Primary, PadAction::Back};
     ui::Actions actions;
-    controller::take_queued_pad_actions(fx.app(), pad, social, actions);
+    controller::take_queued_pad_actions(fx.app(), pad, social, shown, actions);
     EXPECT_TRUE(actions.empty()) << "no install under a profile; Back closes it in place";
     EXPECT_FALSE(social.profile);
     pad.pad_actions = {PadAction::Back};
-    controller::take_queued_pad_actions(fx.app(), pad, social, actions);
+    controller::take_queued_pad_actions(fx.app(), pad, social, shown, actions);
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_TRUE(actions[0].is<UiAction::OpenApp>());
 }
@@ -291,7 +292,7 @@ protected:
             toolkit::with_raw_input(ctx, [&](toolkit::RawInput& raw) {
                 controller::PumpWorld world;
                 world.events = std::exchange(pending, {});
-                world.key = controller::pad_ui_hash(fx.app(), false);
+                world.key = controller::pad_ui_hash(fx.app(), ui::window_page(own), false);
                 controller::pump(own.pad, ctx, raw, world, ctx.now());
             });
         });
@@ -316,7 +317,7 @@ TEST_F(PadWindow, TheFirstPressRingsTheFirstVisibleItemAndTheNextMovesOn)
     const ImU32 glow = IM_COL32(0, 116, 228, 71);
     for (const launcher::Page page : {launcher::Page::Home, launcher::Page::Store}) {
         SCOPED_TRACE(static_cast<int>(page));
-        fx.app().page = page;
+        own.page = page;
         own.pad = {};
         ImGui::GetCurrentContext()->NavId = 0;
         ui.frames(3, window());
