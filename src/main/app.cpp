@@ -153,12 +153,12 @@ std::optional<std::size_t> LauncherApp::index_of(const std::string& app) const {
 void LauncherApp::reload_config()
 {
     ++generation;
-    selected.reset();
+    open_app.reset();
     apps.clear();
     gitlab.reset();
     publish_client.reset();
     publish_panel.reset();
-    app_settings.reset();
+    settings_app.reset();
     // The old hub goes first; the lobby invites it announced are not announced by the next.
     std::set<std::string> seen_invites;
     std::set<std::uint64_t> followed_launches;

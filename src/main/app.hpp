@@ -22,7 +22,6 @@
 
 #include "changelog/changelog.hpp"
 #include "config/config.hpp"
-#include "discover/filters.hpp"
 #include "disk/sizes.hpp"
 #include "gitlab/client.hpp"
 #include "records/jobs.hpp"
@@ -101,15 +100,17 @@ public:
     // ---- library and pages ----------------------------------------------------------------
     ui::LibraryState library;
     std::vector<LibraryEntry> apps;
-    std::optional<std::size_t> selected; // the app whose page is open
-    ui::Page page = ui::Page::Home;
-    std::string search;
-    library::StoreFilters filters;
-    std::optional<std::string> app_settings; // app id of the open maintainer settings window
+    // What the core must know of the window's choices (the window keeps the choices themselves):
+    // the app whose page is open (its updates are seen there, the update popup waits for it, big
+    // picture starts on it), the app whose maintainer settings window is open (its publish result
+    // is cleared when the window closes), and whether the storage page is the chosen page (its
+    // sizes are kept fresh). Each is set by its action and dropped by a reload.
+    std::optional<std::string> open_app;
+    std::optional<std::string> settings_app;
+    bool storage_page = false;
     std::optional<PublishPanel> publish_panel;
     std::vector<PublishRequest> publish_queue;
     std::shared_ptr<std::atomic<bool>> publish_sign_in; // empty: no publishing sign-in pending
-    std::optional<std::string> uninstall_prompt;
     storage::StorageState<ui::UiAction> storage;
     whatsnew::WhatsNewState whats_new;
     ServerInfo server_info;
@@ -117,7 +118,6 @@ public:
     toasts::NoticeStack notices;
     std::set<std::string> unseen_updates;
     std::map<std::string, std::string> pending_joins; // app id → join text to launch with
-    std::map<std::string, games::BoardView> board_views; // app id → the leaderboards card's choices
     // Recorded installs whose program was gone at the last look (start, list load, a launch that
     // found it missing); an install or uninstall of the app takes it out. Drawing reads this,
     // never the disk.

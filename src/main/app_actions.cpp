@@ -160,7 +160,6 @@ void LauncherApp::launch(std::size_t app, const std::optional<std::string>& join
 
 void LauncherApp::uninstall(std::size_t app)
 {
-    uninstall_prompt.reset();
     if (app >= apps.size()) return;
     LibraryEntry& entry = apps[app];
     const std::string id = entry.app.id;

@@ -56,10 +56,6 @@ void apply(LauncherApp& app, JobEvent::Catalogue event)
         return;
     }
     auto& loaded = *event.result;
-    // The open page follows its app into the new list; an index into the old one means nothing.
-    std::optional<std::string> open;
-    if (app.selected && *app.selected < app.apps.size()) open = app.apps[*app.selected].app.id;
-
     std::vector<LibraryEntry> entries;
     entries.reserve(loaded.apps.size());
     for (CatalogApp& record : loaded.apps) {
@@ -68,7 +64,8 @@ void apply(LauncherApp& app, JobEvent::Catalogue event)
         entry.maintainer = maintainer;
     }
     app.apps = std::move(entries);
-    app.selected = open ? app.index_of(*open) : std::nullopt;
+    // The open page follows its app into the new list, and closes with an app that left it.
+    if (app.open_app && !app.index_of(*app.open_app)) app.open_app.reset();
     app.library.state = ui::LibraryState::Ready{};
     app.check_installed_programs();
 
@@ -158,7 +155,7 @@ void apply(LauncherApp& app, JobEvent::Builds event)
     (void)patchnotes::notes_for(app.patch_notes, app.window.repaint, app.gitlab ? &*app.gitlab : nullptr, entry.app, version);
     if (!app.state.remember_version(event.app, version)) return;
     app.state.save();
-    if (app.selected != index) app.unseen_updates.insert(event.app);
+    if (app.open_app != event.app) app.unseen_updates.insert(event.app);
     if (desktop_notice_allowed(app))
         notices::send_desktop_notice(fmt::format("{}: update available", name),
                                      fmt::format("Version {} is ready to install in Ovra Launcher.", version));

@@ -55,7 +55,7 @@ void LauncherApp::frame_step(Clock::time_point now, bool big_picture)
     // Big picture mode and the suspended screen show neither the popup nor the storage page.
     if (!in_big_picture && !account_suspended(*this)) {
         patch_notes::advance_popup(*this);
-        if (page == Page::Storage) storage::prepare_page(*this);
+        if (storage_page) storage::prepare_page(*this);
     }
 
     if (auto retry = retry_failed_save(now); retry && *retry < wake) wake = *retry;

@@ -70,15 +70,13 @@ private:
     {
         std::visit(Overload{
                        [&](UiAction::OpenApp& a) {
-                           std::optional<AppIndex> index;
-                           if (a.app && !(index = row(*a.app))) return;
-                           app_.selected = index;
-                           app_.app_settings.reset();
-                           app_.uninstall_prompt.reset();
+                           if (a.app && !row(*a.app)) return;
+                           app_.open_app = a.app;
+                           app_.settings_app.reset();
                            if (a.app) app_.unseen_updates.erase(*a.app);
                        },
                        [&](UiAction::ShowPage& a) {
-                           app_.page = a.page;
+                           app_.storage_page = a.page == Page::Storage;
                            queue_.push_front(UiAction::OpenApp{std::nullopt});
                        },
                        [&](UiAction::SetFavorite& a) {
@@ -89,14 +87,10 @@ private:
                                app_.state.favorites.erase(a.app);
                            app_.state.save();
                        },
-                       [&](UiAction::SetFilters& a) { app_.filters = std::move(a.filters); },
-                       [&](UiAction::ClearFilters&) {
-                           app_.filters.platforms.clear();
-                           app_.filters.kinds.clear();
-                           app_.filters.show = library::ShowFilter::All;
-                           app_.search.clear();
-                       },
-                       [&](UiAction::SetSearch& a) { app_.search = std::move(a.text); },
+                       // The search and the store filters are the window's own (its step keeps them).
+                       [](UiAction::SetFilters&) {},
+                       [](UiAction::ClearFilters&) {},
+                       [](UiAction::SetSearch&) {},
                        [&](UiAction::SetStoreSort& a) {
                            app_.state.store_sort = a.sort;
                            app_.state.save();
@@ -158,14 +152,14 @@ private:
                        },
                        [&](UiAction::ShowAppSettings& a) {
                            if (a.app && !row(*a.app)) return;
-                           if (app_.app_settings) {
-                               if (auto open = app_.index_of(*app_.app_settings)) {
+                           if (app_.settings_app) {
+                               if (auto open = app_.index_of(*app_.settings_app)) {
                                    auto& publish = app_.apps[*open].publish;
                                    if (publish.is<PublishStatus::Done>() || publish.is<PublishStatus::Failed>())
                                        publish.state = PublishStatus::Idle{};
                                }
                            }
-                           app_.app_settings = a.app;
+                           app_.settings_app = a.app;
                        },
                        [&](UiAction::SetCategory& a) {
                            if (!row(a.app)) return;
@@ -226,13 +220,7 @@ private:
                        [&](UiAction::CancelInstall& a) {
                            if (auto index = row(a.app)) app_.cancel_install(*index);
                        },
-                       [&](UiAction::ShowUninstall& a) {
-                           if (!a.app) {
-                               app_.uninstall_prompt.reset();
-                           } else if (row(*a.app)) {
-                               app_.uninstall_prompt = *a.app;
-                           }
-                       },
+                       [](UiAction::ShowUninstall&) {}, // the confirmation is the window's own
                        [&](UiAction::Uninstall& a) {
                            if (auto index = row(a.app)) app_.uninstall(*index);
                        },

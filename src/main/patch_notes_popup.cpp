@@ -21,8 +21,8 @@ std::optional<launcher::UiAction> handle_action(launcher::LauncherApp& app, cons
 void advance_popup(launcher::LauncherApp& app)
 {
     if (!app.library.is<ui::LibraryState::Ready>()) return;
-    const CatalogApp* open_app =
-        app.selected && *app.selected < app.apps.size() ? &app.apps[*app.selected].app : nullptr;
+    const auto open_index = app.open_app ? app.index_of(*app.open_app) : std::nullopt;
+    const CatalogApp* open_app = open_index ? &app.apps[*open_index].app : nullptr;
     patchnotes::LibraryApps apps;
     apps.empty = app.apps.empty();
     apps.find = [&app](std::string_view id) -> const CatalogApp* {

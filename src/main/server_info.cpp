@@ -45,7 +45,6 @@ std::optional<std::string> announced_address(const std::string& url)
 
 void set_open(launcher::LauncherApp& app, bool open)
 {
-    app.server_info.help_open = open;
     if (!open || !app.config) return;
     const std::string& social = app.config->social_url;
     if (social.empty() || !social::is_secure_url(social)) return;

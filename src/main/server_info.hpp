@@ -22,8 +22,9 @@ inline constexpr std::string_view DEFAULT_SUPPORT_EMAIL = OVRA_SUPPORT_EMAIL;
 inline constexpr std::string_view DEFAULT_SUPPORT_EMAIL = "support@ovra.gg";
 #endif
 
-// The handler of UiAction::ShowHelp. Opening with a usable social server starts the run's one
-// server-information request (a worker writing the support address slot).
+// The core's part of UiAction::ShowHelp (whether the help window is open is the window's own).
+// Opening with a usable social server starts the run's one server-information request (a worker
+// writing the support address slot).
 void set_open(launcher::LauncherApp& app, bool open);
 
 // The stored address, else the default.

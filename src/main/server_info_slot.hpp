@@ -19,7 +19,6 @@ struct ServerInfoSlot {
 
 struct ServerInfo {
     std::shared_ptr<ServerInfoSlot> slot = std::make_shared<ServerInfoSlot>();
-    bool help_open = false;
     // Whether the request was made in this run.
     bool requested() const
     {

@@ -33,7 +33,7 @@ struct BoardRemoval {
     bool operator==(const BoardRemoval&) const = default;
 };
 
-// The game page's leaderboards card, kept per app by the application object. A missing one is
+// The game page's leaderboards card, kept per app by the window. A missing one is
 // made with these defaults when an action needs it.
 struct BoardView {
     std::optional<BoardRemoval> removal;

@@ -30,11 +30,6 @@ using Follow = std::vector<UiAction>;
 
 using util::Overload;
 
-games::BoardView& board_view(LauncherApp& app, const std::string& id)
-{
-    return app.board_views[id]; // made with the defaults when missing
-}
-
 Follow accept_invite(LauncherApp& app, const social::Invite& invite)
 {
     if (!app.hub) return {};
@@ -56,9 +51,8 @@ Follow accept_invite(LauncherApp& app, const social::Invite& invite)
 // Leaves the app page for the profile page (the interface opened its page record).
 void open_profile(LauncherApp& app, std::int64_t user)
 {
-    app.selected.reset();
-    app.app_settings.reset();
-    app.uninstall_prompt.reset();
+    app.open_app.reset();
+    app.settings_app.reset();
     if (app.hub) app.hub->open_profile(user);
 }
 
@@ -143,17 +137,11 @@ std::vector<UiAction> handle_social_action(LauncherApp& app, SocialAction action
                 if (hub) hub->load_older_feed();
                 return {};
             },
-            [&](SocialAction::SetBoardView& a) -> Follow {
-                if (hub) app.board_views[a.app] = std::move(a.view);
-                return {};
-            },
-            [&](SocialAction::SetBoardRemoval& a) -> Follow {
-                if (hub) board_view(app, a.app).removal = std::move(a.pending);
-                return {};
-            },
+            // The leaderboards' choices are the window's own (its step keeps them).
+            [](SocialAction::SetBoardView&) -> Follow { return {}; },
+            [](SocialAction::SetBoardRemoval&) -> Follow { return {}; },
             [&](SocialAction::RemoveBoardEntry& a) -> Follow {
                 if (!hub) return {};
-                board_view(app, a.app).removal.reset();
                 hub->remove_board_entry(a.app, a.board, a.entry);
                 return {};
             },

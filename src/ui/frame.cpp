@@ -13,6 +13,7 @@
 #include "ui/controller/mod/focus_ring.hpp"
 #include "ui/controllers/window.hpp"
 #include "ui/controllers/wizard.hpp"
+#include "ui/settings_menu.hpp"
 #include "ui/controller/mod/pump.hpp"
 #include "ui/help/help.hpp"
 #include "ui/patch_notes/popup.hpp"
@@ -34,7 +35,8 @@ constexpr ImGuiWindowFlags panel_flags = ImGuiWindowFlags_NoDecoration | ImGuiWi
                                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                          ImGuiWindowFlags_NoFocusOnAppearing;
 
-void side_panel_window(FrameUi& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void side_panel_window(FrameUi& own, const launcher::LauncherApp& app, const launcher::CoreView& core,
+                       const toolkit::Context& ctx, Actions& actions)
 {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->WorkPos);
@@ -45,8 +47,10 @@ void side_panel_window(FrameUi& own, const launcher::LauncherApp& app, const too
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
     if (ImGui::Begin("library", nullptr, panel_flags)) {
-        update_menu(app, ctx, actions);
-        side_panel(own.side_panel, app, ctx, actions, shows_profile(own.social, launcher::core_view(app)));
+        const dnd::MenuView dnd = dnd::menu_view(core, app.dnd_state.held.size());
+        update_menu({core, app.sizes, app.launcher_update, dnd}, ctx, actions);
+        side_panel(own.side_panel, {core, own.search, own.selected, own.page, shows_profile(own.social, core)}, ctx,
+                   actions);
     }
     ImGui::End();
     ImGui::PopStyleVar(3);
@@ -92,11 +96,84 @@ void apply_frame_actions(launcher::LauncherApp& app, FrameUi& own, const toolkit
     }
 }
 
+// The window's part of the leaderboards' actions; without a hub they change nothing.
+void board_step(std::map<std::string, games::BoardView>& views, const launcher::SocialAction& social)
+{
+    if (const auto* set = social.get<launcher::SocialAction::SetBoardView>()) {
+        views[set->app] = set->view;
+    } else if (const auto* removal = social.get<launcher::SocialAction::SetBoardRemoval>()) {
+        views[removal->app].removal = removal->pending; // the card's view made with the defaults when missing
+    } else if (const auto* remove = social.get<launcher::SocialAction::RemoveBoardEntry>()) {
+        views[remove->app].removal.reset();
+    }
+}
+
+// The window's part of the actions that change its own choices, read from the application as the
+// action finds it; an action naming an app that is not in the list changes nothing.
+void shell_step(FrameUi& own, const launcher::LauncherApp& now, const UiAction& action)
+{
+    const auto listed = [&now](const std::string& id) { return now.index_of(id); };
+    if (const auto* open = action.get<UiAction::OpenApp>()) {
+        std::optional<std::size_t> index;
+        if (open->app && !(index = listed(*open->app))) return;
+        own.selected = index;
+        own.app_settings.reset();
+        own.uninstall_prompt.reset();
+    } else if (const auto* show = action.get<UiAction::ShowPage>()) {
+        own.page = show->page;
+    } else if (const auto* filters = action.get<UiAction::SetFilters>()) {
+        own.filters = filters->filters;
+    } else if (action.is<UiAction::ClearFilters>()) {
+        own.filters.platforms.clear();
+        own.filters.kinds.clear();
+        own.filters.show = library::ShowFilter::All;
+        own.search.clear();
+    } else if (const auto* search = action.get<UiAction::SetSearch>()) {
+        own.search = search->text;
+    } else if (const auto* settings = action.get<UiAction::ShowAppSettings>()) {
+        if (settings->app && !listed(*settings->app)) return;
+        own.app_settings = settings->app;
+    } else if (const auto* prompt = action.get<UiAction::ShowUninstall>()) {
+        if (!prompt->app)
+            own.uninstall_prompt.reset();
+        else if (listed(*prompt->app))
+            own.uninstall_prompt = *prompt->app;
+    } else if (const auto* uninstall = action.get<UiAction::Uninstall>()) {
+        if (listed(uninstall->app)) own.uninstall_prompt.reset(); // the dialog closes in any case
+    } else if (const auto* help = action.get<UiAction::ShowHelp>()) {
+        own.help_open = help->open;
+    } else if (action.is<UiAction::ReloadConfig>() || action.is<UiAction::SignOut>()) {
+        // The new list has no open page yet.
+        own.selected.reset();
+        own.app_settings.reset();
+    } else if (const auto* social = action.get<UiAction::Social>()) {
+        if (social->social.get<launcher::SocialAction::OpenProfile>()) {
+            // The profile page takes the central area from the app page.
+            own.selected.reset();
+            own.app_settings.reset();
+            own.uninstall_prompt.reset();
+        } else if (now.hub) {
+            board_step(own.game_page.board_views, social->social);
+        }
+    }
+}
+
+// The window's choices that the core's own work ends or moves: a reload closes the app page and
+// its settings window, a new list moves the open app's row, big picture takes the page over.
+void follow_core(FrameUi& own, const launcher::LauncherApp& app)
+{
+    own.selected = app.open_app ? app.index_of(*app.open_app) : std::nullopt;
+    if (!app.settings_app) own.app_settings.reset();
+}
+
 } // namespace
+
+controller::WindowPage window_page(const FrameUi& own) { return {own.selected, own.page, own.app_settings}; }
 
 void apply_actions(launcher::LauncherApp& app, FrameUi& own, Actions actions)
 {
     launcher::apply_actions(app, std::move(actions), [&own](const launcher::LauncherApp& now, const UiAction& action) {
+        shell_step(own, now, action);
         social_step(own.social, own.game_page.reviews, launcher::core_view(now), action);
         controllers::window_step(own.controllers, now, action);
     });
@@ -105,11 +182,12 @@ void apply_actions(launcher::LauncherApp& app, FrameUi& own, Actions actions)
 void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx, Actions first)
 {
     Actions actions = std::move(first);
+    follow_core(own, app);
     // The social pages' records of a hub that is gone are dropped before anything reads them.
     const launcher::CoreView core = launcher::core_view(app);
     follow_hub(own.social, own.game_page.reviews, core);
-    const storage::View storage_view{core, app.sizes, app.storage, app.depth_tools, app.uninstall_prompt};
-    controller::take_queued_pad_actions({core, app.selected, app.page, app.app_settings, shows_profile(own.social, core)},
+    const storage::View storage_view{core, app.sizes, app.storage, app.depth_tools, own.uninstall_prompt};
+    controller::take_queued_pad_actions({core, own.selected, own.page, own.app_settings, shows_profile(own.social, core)},
                                         own.pad, own.social, actions);
     // While the account is suspended its screen is all the window shows.
     if (safety::draw_suspended_screen(core, ctx, actions)) {
@@ -125,10 +203,10 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     if (own.big_picture) {
         const bigpicture::View view{core, app.pads ? &*app.pads : nullptr, app.sounds.get(), &own.controllers.wizard,
                                     &app.notices};
-        bigpicture::FrameIo io{app.selected};
+        bigpicture::FrameIo io{own.selected};
         const bigpicture::FrameParts parts{
             [&](Actions& out) { controllers::wizard_input(own.controllers.wizard, ctx, out); },
-            [&](Actions& out) { toasts::notice_stack(app, ctx, out); }};
+            [&](Actions& out) { toasts::notice_stack({core, app.notices}, ctx, out); }};
         for (UiAction& action : bigpicture::frame(view, own.big_picture, ctx, own.pad.big_picture_events, io, parts))
             actions.push_back(std::move(action));
         // The live pad figure keeps the reader polling fast, as the controllers window's does.
@@ -140,18 +218,18 @@ void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& 
     }
     const bool ready = app.library.is<LibraryState::Ready>();
     // Panels first: every window drawn afterwards lies above them.
-    if (ready) side_panel_window(own, app, ctx, actions);
+    if (ready) side_panel_window(own, app, core, ctx, actions);
     central_panel(own, app, ctx, actions, ready ? side_panel_width : 0.0f);
     friends::draw_dock(own.social, core, dnd::menu_view(core, app.dnd_state.held.size()), ctx, actions);
     draft_dialog(waiting_drafts(app.publish_panel), ctx, actions);
-    if (ready) toasts::notice_stack(app, ctx, actions);
+    if (ready) toasts::notice_stack({core, app.notices}, ctx, actions);
     whats_new::window(app.whats_new, ctx, actions);
     storage::draw_dialogs(storage_view, ctx, actions);
     safety::draw_dialogs(own.social.safety, core, ctx, actions);
-    patch_notes::draw_popup({core, app.patch_notes}, app.selected, app.whats_new, ctx, actions);
-    help::show_help_window(core, app.server_info, ctx, actions);
+    patch_notes::draw_popup({core, app.patch_notes}, own.selected, app.whats_new, ctx, actions);
+    help::show_help_window(core, app.server_info, own.help_open, ctx, actions);
     controllers::controllers_window(own.controllers, core, ctx, actions);
-    controller::draw_pad_focus({core, app.selected, app.page, app.app_settings, shows_profile(own.social, core)},
+    controller::draw_pad_focus({core, own.selected, own.page, own.app_settings, shows_profile(own.social, core)},
                                own.pad, ctx);
     // What the actions change is drawn by the next frames: a page that just appeared lays out its
     // auto-sized parts over two frames, and nothing else may come to wake the window.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "main/actions.hpp"
 #include "ui/account/pages_state.hpp"
@@ -30,12 +31,23 @@ namespace ui {
 // core's view of it (launcher::CoreView, built once per frame) and its own record here, and
 // pushes actions. Animation values stay in the toolkit's per-id memory.
 //
-// The interface's own choices that the core's drain still writes (the page and the open app
-// page, the search and the store filters, the maintainer settings window, the uninstall
-// confirmation, the people search, the leaderboards' choices, big picture's record, the help
-// window's opening) belong in this record, each with its handler on the interface's side of the
-// drain, as the controllers window's have.
+// The interface's own choices are here too, each changed by its action's step on the interface's
+// side of the drain (the page, the open app page, the search, the store filters, …). The core keeps
+// only what it must know of them itself (LauncherApp::open_app, settings_app, storage_page).
+// The controllers window's records and big picture's are here as well.
 struct FrameUi {
+    // ---- the window's choices ----------------------------------------------------------------------
+    Page page = Page::Home;
+    // The row of the app whose page is open. It follows the core's open_app at each frame's start
+    // (a new list moves the row; a reload or big picture closes the page).
+    std::optional<std::size_t> selected;
+    std::string search;
+    library::StoreFilters filters;
+    std::optional<std::string> app_settings;     // app id of the open maintainer settings window
+    std::optional<std::string> uninstall_prompt; // app id the uninstall confirmation asks about
+    bool help_open = false;
+
+    // ---- the pages' records ------------------------------------------------------------------------
     SidePanelState side_panel;
     library::PagesState library_pages;
     account::PagesState account_pages;
@@ -59,6 +71,9 @@ struct FrameUi {
     // Big picture mode's record (ui/bigpicture/mod.hpp), present exactly while the mode is on.
     std::shared_ptr<bigpicture::BigPicture> big_picture;
 };
+
+// The window's choices the pad layer reads.
+controller::WindowPage window_page(const FrameUi& own);
 
 // Draws the frame from the application (read only) and `own`, then hands what the pages pushed to
 // the core's drain, after `first`.

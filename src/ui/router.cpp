@@ -23,6 +23,7 @@
 #include "ui/library/store.hpp"
 #include "ui/profile/page.hpp"
 #include "ui/controller/mod/scan.hpp"
+#include "ui/dnd/menu.hpp"
 #include "ui/settings_menu.hpp"
 #include "ui/stats/page.hpp"
 #include "ui/storage/page.hpp"
@@ -76,21 +77,21 @@ void draw_chosen_page(FrameUi& own, const launcher::LauncherApp& app, const laun
     const ImVec2 min = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
     const toolkit::Rect page{min, ImVec2(min.x + size.x, min.y + size.y)};
-    switch (app.page) {
+    switch (own.page) {
     case Page::Home:
-        library::recently_played_list(own.library_pages, {core, app.patch_notes, app.search, app.filters}, ctx,
+        library::recently_played_list(own.library_pages, {core, app.patch_notes, own.search, own.filters}, ctx,
                                       actions);
         break;
     case Page::Store:
-        library::apps_page(own.library_pages, {core, app.patch_notes, app.search, app.filters}, ctx, actions);
+        library::apps_page(own.library_pages, {core, app.patch_notes, own.search, own.filters}, ctx, actions);
         break;
     case Page::Stats: stats::draw_page(core, ctx, actions); break;
     case Page::Storage:
-        storage::draw_page({core, app.sizes, app.storage, app.depth_tools, app.uninstall_prompt}, ctx, actions);
+        storage::draw_page({core, app.sizes, app.storage, app.depth_tools, own.uninstall_prompt}, ctx, actions);
         break;
     case Page::Hq: hq::draw_page(core, ctx, actions); break;
     }
-    if (app.page != Page::Storage) page_update_controls(app, ctx, page, actions);
+    if (own.page != Page::Storage) page_update_controls(app, ctx, page, actions);
 }
 
 void draw_ready(FrameUi& own, const launcher::LauncherApp& app, const launcher::CoreView& core,
@@ -101,23 +102,23 @@ void draw_ready(FrameUi& own, const launcher::LauncherApp& app, const launcher::
         profile::draw_page(*own.social.profile, {core, app.patch_notes}, ctx, actions);
         return;
     }
-    if (!app.selected || *app.selected >= app.apps.size()) forget_app_settings_window();
-    if (app.apps.empty()) {
+    if (!own.selected || *own.selected >= core.apps.size()) forget_app_settings_window();
+    if (core.apps.empty()) {
         message_card(ctx, "No apps yet", "The group has no projects (or they're all hidden in the config).",
                      std::nullopt, actions);
         return;
     }
-    if (app.selected && *app.selected < app.apps.size()) {
-        const std::size_t index = *app.selected;
-        const auto& entry = app.apps[index];
-        const auto installed = installed_version(app, index);
-        const bool update = app.state.update_available(entry.app.id, entry.newest);
+    if (own.selected && *own.selected < core.apps.size()) {
+        const std::size_t index = *own.selected;
+        const auto& entry = core.apps[index];
+        const auto installed = core.installed_version(index);
+        const bool update = core.state.update_available(entry.app.id, entry.newest);
         // The game page brings its own scroll area.
         games::app_page(own.game_page,
                         {core, app.patch_notes, *app.versions, app.sizes, app.changelog, app.server_info,
-                         app.uninstall_prompt, app.board_views},
+                         own.uninstall_prompt, own.game_page.board_views},
                         ctx, index, installed, update, actions);
-        if (entry.maintainer && app.app_settings == entry.app.id) {
+        if (entry.maintainer && own.app_settings == entry.app.id) {
             app_settings_window(app_settings_view(entry, waiting_drafts(app.publish_panel), app.depth_tools,
                                                   app.patch_notes),
                                 ctx, actions);
@@ -215,8 +216,8 @@ void page_router(FrameUi& own, const launcher::LauncherApp& app, const toolkit::
     const ImVec2 origin = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
     controller::store_content_rect(ctx, Rect{origin, ImVec2(origin.x + size.x, origin.y + size.y)});
-    if (!app.library.is<LibraryState::Ready>()) forget_app_settings_window();
     const launcher::CoreView core = launcher::core_view(app);
+    if (!core.library.is<LibraryState::Ready>()) forget_app_settings_window();
     std::visit(
         [&](auto& state) {
             using S = std::decay_t<decltype(state)>;
@@ -235,14 +236,15 @@ void page_router(FrameUi& own, const launcher::LauncherApp& app, const toolkit::
                 draw_ready(own, app, core, ctx, actions);
             }
         },
-        app.library.state);
+        core.library.state);
 
-    if (!app.library.is<LibraryState::Ready>()) {
+    if (!core.library.is<LibraryState::Ready>()) {
         // The settings menu is reachable in every state, also before signing in.
         ImGui::SetCursorScreenPos(ImVec2(origin.x + 16, origin.y + size.y - 16 - 36));
         ImGui::BeginChild("settings-corner", ImVec2(36, 36), false,
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
-        settings_button(app, ctx, actions);
+        const dnd::MenuView dnd = dnd::menu_view(core, app.dnd_state.held.size());
+        settings_button({core, app.sizes, app.launcher_update, dnd}, ctx, actions);
         ImGui::EndChild();
     }
 }

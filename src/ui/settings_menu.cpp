@@ -13,6 +13,9 @@
 #include <imgui_internal.h>
 
 #include "disk/sizes.hpp"
+#include "main/core_view.hpp"
+#include "presence/presence.hpp"
+#include "records/state.hpp"
 #include "main/check.hpp"
 #include "main/safety_actions.hpp"
 #include "social/hub/hub.hpp"
@@ -37,7 +40,7 @@ void note_menu_button(const toolkit::Context& ctx, ImGuiID id)
     ctx.memory().set_temp<toolkit::Id>(toolkit::make_id("pad-menu-button"), id);
 }
 
-void settings_popup(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions, Rect button,
+void settings_popup(const SettingsView& view, const toolkit::Context& ctx, Actions& actions, Rect button,
                     Opens opens)
 {
     float display_h = ImGui::GetIO().DisplaySize.y;
@@ -52,7 +55,7 @@ void settings_popup(const launcher::LauncherApp& app, const toolkit::Context& ct
     if (!ImGui::BeginPopup(popup_id)) return;
     ImGui::SetNextWindowSizeConstraints(ImVec2(menu_width, 0), ImVec2(menu_width, max_h));
     if (ImGui::BeginChild("settings-menu", ImVec2(menu_width, 0), ImGuiChildFlags_AutoResizeY)) {
-        settings_menu(app, ctx, actions);
+        settings_menu(view, ctx, actions);
         ImGuiWindow* w = ImGui::GetCurrentWindow();
         Rect visible{w->Pos, ImVec2(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y)};
         ImDrawList* list = ImGui::GetWindowDrawList();
@@ -74,7 +77,7 @@ void small_line(const toolkit::Context& ctx, const std::string& text)
 
 // ---- the settings row and the gear button ----------------------------------------------------
 
-void settings_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void settings_row(const SettingsView& view, const toolkit::Context& ctx, Actions& actions)
 {
     float width = ImGui::GetContentRegionAvail().x;
     ImVec2 pos = ImGui::GetCursorScreenPos();
@@ -99,35 +102,36 @@ void settings_row(const launcher::LauncherApp& app, const toolkit::Context& ctx,
         ctx.memory().temp_or<std::vector<Rect>>(toolkit::make_id("pad-sections")).push_back(row);
     note_menu_button(ctx, id);
     if (clicked) ImGui::OpenPopup(popup_id);
-    settings_popup(app, ctx, actions, row, Opens::Below);
-    launcher_update_menu(app, ctx, actions);
+    settings_popup(view, ctx, actions, row, Opens::Below);
+    launcher_update_menu(view.launcher_update, ctx, actions);
 }
 
-void settings_button(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void settings_button(const SettingsView& view, const toolkit::Context& ctx, Actions& actions)
 {
     Response r = icon_button(ctx, "⚙", "Settings");
     note_menu_button(ctx, ImGui::GetItemID());
     if (r.clicked) ImGui::OpenPopup(popup_id);
-    settings_popup(app, ctx, actions, r.rect, Opens::Above);
+    settings_popup(view, ctx, actions, r.rect, Opens::Above);
 }
 
 // ---- the entries -----------------------------------------------------------------------------
 
-std::optional<std::string> installed_line(const launcher::LauncherApp& app)
+std::optional<std::string> installed_line(const launcher::CoreView& core, const disk::SizeCache& sizes)
 {
     std::vector<std::string> ids;
-    for (const auto& [id, installed] : app.state.installed) ids.push_back(id);
+    for (const auto& [id, installed] : core.state.installed) ids.push_back(id);
     if (ids.empty()) return std::nullopt;
     std::sort(ids.begin(), ids.end());
     return fmt::format("{} installed {} · {} on disk", ids.size(), ids.size() == 1 ? "app" : "apps",
-                       disk::format_size(app.sizes.total(ids)));
+                       disk::format_size(sizes.total(ids)));
 }
 
-void settings_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void settings_menu(const SettingsView& view, const toolkit::Context& ctx, Actions& actions)
 {
+    const launcher::CoreView& core = view.core;
     ImGui::Dummy(ImVec2(menu_width - ImGui::GetStyle().WindowPadding.x * 2, 0));
     small_line(ctx, fmt::format("Ovra Launcher {}", launcher::LAUNCHER_VERSION));
-    if (auto line = installed_line(app)) small_line(ctx, *line);
+    if (auto line = installed_line(core, view.sizes)) small_line(ctx, *line);
     ImGui::Separator();
     if (menu_item(ctx, "Storage…")) actions.push_back(UiAction::Storage{storage::StorageAction{storage::StorageAction::ShowStorage{}}});
     if (menu_item(ctx, "What's new")) actions.push_back(UiAction::ShowWhatsNew{});
@@ -138,25 +142,25 @@ void settings_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx
     if (menu_item(ctx, "Edit config")) actions.push_back(UiAction::EditConfig{});
     if (menu_item(ctx, "Reload config")) actions.push_back(UiAction::ReloadConfig{});
     ImGui::Separator();
-    if (auto fullscreen = toggle_row(ctx, "Open games in fullscreen", app.state.input.fullscreen,
+    if (auto fullscreen = toggle_row(ctx, "Open games in fullscreen", core.state.input.fullscreen,
                                      "Each game can differ: its Controller settings. A game's own choice wins."))
         actions.push_back(UiAction::Controllers{controllers::ControllerAction{
             controllers::ControllerAction::Set{std::nullopt, controllers::change::Fullscreen{*fullscreen}, true}}});
-    if (auto share = toggle_row(ctx, "Share what I'm playing on the network", app.presence.is_sharing()))
+    if (auto share = toggle_row(ctx, "Share what I'm playing on the network", core.presence.is_sharing()))
         actions.push_back(UiAction::SetSharePlaying{*share});
     // The social entries only while a social server is in play: not while it is stopped or was
     // never contacted.
-    if (app.hub && app.hub->is_active()) {
-        if (auto popups = toggle_row(ctx, "Pop up when friends come online or play", !app.state.hide_friend_popups))
+    if (core.hub && core.hub->is_active()) {
+        if (auto popups = toggle_row(ctx, "Pop up when friends come online or play", !core.state.hide_friend_popups))
             actions.push_back(UiAction::SetFriendPopups{*popups});
         ImGui::Separator();
-        dnd::settings_section(dnd::menu_view(launcher::core_view(app), app.dnd_state.held.size()), ctx, actions);
+        dnd::settings_section(view.dnd, ctx, actions);
         ImGui::Separator();
         label(ctx, styled_text("PRIVACY", semibold_font(11), style::text_dim));
         if (menu_item(ctx, "Blocked users…"))
             safety::push_action(actions, safety::SafetyAction{safety::SafetyAction::ShowBlockedList{true}});
     }
-    account::draw_account_section(launcher::core_view(app), ctx, actions);
+    account::draw_account_section(core, ctx, actions);
 }
 
 // ---- switches and the save button ------------------------------------------------------------

@@ -8,7 +8,9 @@
 
 #include <fmt/format.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/state.hpp"
+#include "presence/presence.hpp"
 #include "social/hub/hub.hpp"
 #include "ui/app_icon.hpp"
 #include "ui/hq/page.hpp"
@@ -23,18 +25,18 @@ namespace ui {
 
 // ---- Search and filters -------------------------------------------------------------------
 
-bool is_starred_match(const launcher::LauncherApp& app, std::size_t index)
+bool is_starred_match(const SidePanelView& view, std::size_t index)
 {
-    if (index >= app.apps.size()) return false;
-    const launcher::LibraryEntry& entry = app.apps[index];
-    return app.state.favorites.contains(entry.app.id) && matches_search(entry, app.search);
+    if (index >= view.core.apps.size()) return false;
+    const launcher::LibraryEntry& entry = view.core.apps[index];
+    return view.core.state.favorites.contains(entry.app.id) && matches_search(entry, view.search);
 }
 
-std::optional<Page> highlighted_page(const launcher::LauncherApp& app, bool profile_shown)
+std::optional<Page> highlighted_page(const SidePanelView& view)
 {
     // No row while an app page or a profile fills the central panel.
-    if (app.selected || profile_shown) return std::nullopt;
-    return app.page;
+    if (view.selected || view.profile_shown) return std::nullopt;
+    return view.page;
 }
 
 std::vector<ImVec2> arc_points(ImVec2 centre, int first, int last)
@@ -104,10 +106,9 @@ void paint_nav_icon(ImDrawList* list, Page page, float x0, float y)
     }
 }
 
-void nav_row(const toolkit::Context& ctx, const launcher::LauncherApp& app, Page page, const char* text,
-             bool profile_shown, Actions& actions)
+void nav_row(const toolkit::Context& ctx, const SidePanelView& view, Page page, const char* text, Actions& actions)
 {
-    bool highlighted = highlighted_page(app, profile_shown) == page;
+    bool highlighted = highlighted_page(view) == page;
     Row r = row(ctx, fmt::format("nav-{}", text).c_str(), highlighted);
     controller::register_section(ctx, ImGui::GetItemID(), highlighted);
     const Rect& b = r.response.rect;
@@ -146,7 +147,7 @@ struct Marker {
 };
 
 // The row's status marker, right-aligned at `edge`; what it reserved (0: no marker).
-Marker paint_marker(const toolkit::Context& ctx, ImDrawList* list, const launcher::LauncherApp& app,
+Marker paint_marker(const toolkit::Context& ctx, ImDrawList* list, const launcher::CoreView& app,
                     const launcher::LibraryEntry& entry, float edge, float cy)
 {
     const auto& job = entry.job.state;
@@ -185,12 +186,13 @@ Marker paint_marker(const toolkit::Context& ctx, ImDrawList* list, const launche
     return {};
 }
 
-void starred_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index, Actions& actions)
+void starred_row(const SidePanelView& view, const toolkit::Context& ctx, std::size_t index, Actions& actions)
 {
+    const launcher::CoreView& app = view.core;
     const launcher::LibraryEntry& entry = app.apps[index];
     ImGui::PushID(entry.app.id.c_str());
-    Row r = row(ctx, "starred", app.selected == index);
-    controller::register_section(ctx, ImGui::GetItemID(), app.selected == index);
+    Row r = row(ctx, "starred", view.selected == index);
+    controller::register_section(ctx, ImGui::GetItemID(), view.selected == index);
     const Rect& b = r.response.rect;
     ImDrawList* list = ImGui::GetWindowDrawList();
     float cy = b.center().y;
@@ -198,7 +200,7 @@ void starred_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
     Rect icon{ImVec2(b.min.x + 22 - 14, cy - 14), ImVec2(b.min.x + 22 + 14, cy + 14)};
     app_icon(ctx, list, icon, entry);
 
-    ImU32 colour = installed_version(app, index) ? style::text : style::text_secondary;
+    ImU32 colour = app.installed_version(index) ? style::text : style::text_secondary;
     float edge = b.max.x - 12;
     Marker marker = paint_marker(ctx, list, app, entry, edge, cy);
     auto players = static_cast<int>(app.presence.players_on(entry.app.id));
@@ -223,10 +225,11 @@ void starred_row(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
 
 } // namespace
 
-void starred_apps_list(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void starred_apps_list(const SidePanelView& view, const toolkit::Context& ctx, Actions& actions)
 {
+    const launcher::CoreView& app = view.core;
     std::vector<library::AppSection> sections =
-        library::sections_where(launcher::core_view(app), [&](std::size_t i) { return is_starred_match(app, i); });
+        library::sections_where(app, [&](std::size_t i) { return is_starred_match(view, i); });
     bool any_shown = std::any_of(sections.begin(), sections.end(), [](const auto& s) { return !s.apps.empty(); });
     if (!any_shown) {
         bool any_starred = std::any_of(app.apps.begin(), app.apps.end(), [&](const launcher::LibraryEntry& e) {
@@ -238,31 +241,30 @@ void starred_apps_list(const launcher::LauncherApp& app, const toolkit::Context&
     for (const library::AppSection& section : sections) {
         if (section.apps.empty()) continue;
         section_header(ctx, section);
-        for (std::size_t index : section.apps) starred_row(app, ctx, index, actions);
+        for (std::size_t index : section.apps) starred_row(view, ctx, index, actions);
     }
 }
 
 // ---- The panel ----------------------------------------------------------------------------
 
-void side_panel(SidePanelState& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions,
-                bool profile_shown)
+void side_panel(SidePanelState& own, const SidePanelView& view, const toolkit::Context& ctx, Actions& actions)
 {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
-    // The field edits the panel's copy; the application's text is the one that counts (a cleared
+    // The field edits the panel's copy; the window's text is the one that counts (a cleared
     // filter clears it), and an edit goes back as SetSearch.
-    own.search = app.search;
+    own.search = view.search;
     dark_frame(ctx, own.search, "Search library");
-    if (own.search != app.search) actions.push_back(UiAction::SetSearch{own.search});
+    if (own.search != view.search) actions.push_back(UiAction::SetSearch{own.search});
     ImGui::Dummy(ImVec2(0, 12));
     controller::set_sections_on(ctx, true);
-    nav_row(ctx, app, Page::Home, "Home", profile_shown, actions);
-    nav_row(ctx, app, Page::Store, "Store", profile_shown, actions);
-    nav_row(ctx, app, Page::Stats, "Stats", profile_shown, actions);
-    hq::draw_nav_entry(launcher::core_view(app), ctx, app.page, highlighted_page(app, profile_shown).has_value(), actions);
+    nav_row(ctx, view, Page::Home, "Home", actions);
+    nav_row(ctx, view, Page::Store, "Store", actions);
+    nav_row(ctx, view, Page::Stats, "Stats", actions);
+    hq::draw_nav_entry(view.core, ctx, view.page, highlighted_page(view).has_value(), actions);
     ImGui::Dummy(ImVec2(0, 4));
 
     ImGui::BeginChild("starred-apps", ImVec2(0, 0), ImGuiChildFlags_None, ImGuiWindowFlags_NoBackground);
-    starred_apps_list(app, ctx, actions);
+    starred_apps_list(view, ctx, actions);
     // Fades at the edges where more of the list lies beyond the visible part.
     ImVec2 pos = ImGui::GetWindowPos();
     ImVec2 size = ImGui::GetWindowSize();

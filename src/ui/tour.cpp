@@ -5,7 +5,10 @@
 #include <charconv>
 #include <string_view>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "main/library_state.hpp"
+#include "records/jobs.hpp"
+#include "social/hub/hub.hpp"
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/raw_input.hpp"
 
@@ -54,18 +57,18 @@ constexpr const char* stop_name(Stop stop)
 
 void social(Actions& out, SocialAction action) { out.push_back(UiAction::Social{std::move(action)}); }
 
-std::optional<std::int64_t> first_friend(const launcher::LauncherApp& app)
+std::optional<std::int64_t> first_friend(const launcher::CoreView& core)
 {
-    if (!app.hub) return std::nullopt;
-    auto friends = app.hub->friends();
+    if (!core.hub) return std::nullopt;
+    auto friends = core.hub->friends();
     if (!friends || friends->friends.empty()) return std::nullopt;
     return friends->friends.front().id;
 }
 
-std::optional<std::int64_t> me(const launcher::LauncherApp& app)
+std::optional<std::int64_t> me(const launcher::CoreView& core)
 {
-    if (!app.hub) return std::nullopt;
-    auto profile = app.hub->me();
+    if (!core.hub) return std::nullopt;
+    auto profile = core.hub->me();
     if (!profile) return std::nullopt;
     return profile->user.id;
 }
@@ -113,7 +116,7 @@ void Tour::raw_input(toolkit::RawInput& input)
 
 // The actions that bring the stop on screen, once what it shows is there (or the wait is over);
 // the stop's name when it arrived.
-std::optional<std::string> Tour::arrive(const launcher::LauncherApp& app, Actions& out)
+std::optional<std::string> Tour::arrive(const launcher::CoreView& core, Actions& out)
 {
     const Stop stop = static_cast<Stop>(stop_);
     const bool waited_enough = waiting_since_ && Clock::now() - *waiting_since_ > patience;
@@ -125,21 +128,21 @@ std::optional<std::string> Tour::arrive(const launcher::LauncherApp& app, Action
     using launcher::Page;
     switch (stop) {
     case Stop::Home:
-        if (!ready(app.library.is<launcher::LibraryState::Ready>() && !app.apps.empty())) return std::nullopt;
+        if (!ready(core.library.is<launcher::LibraryState::Ready>() && !core.apps.empty())) return std::nullopt;
         out.push_back(UiAction::ShowPage{Page::Home});
         break;
     case Stop::Store: out.push_back(UiAction::ShowPage{Page::Store}); break;
     case Stop::GamePage:
-        if (!app.apps.empty()) out.push_back(UiAction::OpenApp{app.apps.front().app.id});
+        if (!core.apps.empty()) out.push_back(UiAction::OpenApp{core.apps.front().app.id});
         break;
     case Stop::Stats: out.push_back(UiAction::ShowPage{Page::Stats}); break;
     case Stop::Storage: out.push_back(UiAction::ShowPage{Page::Storage}); break;
     case Stop::Hq:
-        if (!ready(app.hub && app.hub->hq_available())) return std::nullopt;
+        if (!ready(core.hub && core.hub->hq_available())) return std::nullopt;
         out.push_back(UiAction::ShowPage{Page::Hq});
         break;
     case Stop::FriendsDock:
-        if (!ready(first_friend(app).has_value())) return std::nullopt;
+        if (!ready(first_friend(core).has_value())) return std::nullopt;
         out.push_back(UiAction::ShowPage{Page::Home});
         social(out, SocialAction::SetFriendsOpen{false});
         break;
@@ -147,11 +150,11 @@ std::optional<std::string> Tour::arrive(const launcher::LauncherApp& app, Action
     case Stop::PeopleSearch: social(out, SocialAction::ToggleFindPeople{}); break;
     case Stop::Profile:
         social(out, SocialAction::ToggleFindPeople{});
-        if (auto id = first_friend(app)) social(out, SocialAction::OpenProfile{*id});
+        if (auto id = first_friend(core)) social(out, SocialAction::OpenProfile{*id});
         break;
     case Stop::OwnProfile:
-        if (!ready(me(app).has_value())) return std::nullopt;
-        if (auto id = me(app)) social(out, SocialAction::OpenProfile{*id});
+        if (!ready(me(core).has_value())) return std::nullopt;
+        if (auto id = me(core)) social(out, SocialAction::OpenProfile{*id});
         break;
     case Stop::ProfileEditor: social(out, SocialAction::EditProfile{}); break;
     case Stop::SettingsMenu:
@@ -175,7 +178,7 @@ std::optional<std::string> Tour::arrive(const launcher::LauncherApp& app, Action
     return std::string(stop_name(stop));
 }
 
-void Tour::step(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& out)
+void Tour::step(const launcher::CoreView& core, const toolkit::Context& ctx, Actions& out)
 {
     const std::size_t last = last_stop_.value_or(static_cast<std::size_t>(Stop::Done));
     if (stop_ > last) {
@@ -185,7 +188,7 @@ void Tour::step(const launcher::LauncherApp& app, const toolkit::Context& ctx, A
     }
     const auto now = Clock::now();
     if (!arrived_ || now - *arrived_ >= dwell_) {
-        if (auto name = arrive(app, out)) {
+        if (auto name = arrive(core, out)) {
             std::printf("tour: %s\n", name->c_str());
             std::fflush(stdout);
             arrived_ = now;

@@ -18,6 +18,9 @@
 namespace toolkit {
 struct RawInput;
 }
+namespace launcher {
+struct CoreView;
+}
 
 namespace ui {
 
@@ -35,10 +38,10 @@ public:
     // Before the frame: the pointer input of a stop that clicks.
     void raw_input(toolkit::RawInput& input);
     // The frame's actions of the walk, ahead of what the pages push.
-    void step(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& out);
+    void step(const launcher::CoreView& core, const toolkit::Context& ctx, Actions& out);
 
 private:
-    std::optional<std::string> arrive(const launcher::LauncherApp& app, Actions& out);
+    std::optional<std::string> arrive(const launcher::CoreView& core, Actions& out);
 
     Clock::duration dwell_;
     std::optional<std::size_t> last_stop_;

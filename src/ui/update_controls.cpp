@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "records/jobs.hpp"
 #include "ui/failure_text.hpp"
 #include "ui/kit.hpp"
 #include "ui/settings_menu.hpp"
@@ -14,15 +15,14 @@
 
 namespace ui {
 
-void update_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void update_menu(const SettingsView& view, const toolkit::Context& ctx, Actions& actions)
 {
-    settings_row(app, ctx, actions);
+    settings_row(view, ctx, actions);
 }
 
-void launcher_update_menu(const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void launcher_update_menu(const launcher::LauncherUpdate& update, const toolkit::Context& ctx, Actions& actions)
 {
     float width = ImGui::GetContentRegionAvail().x;
-    const auto& update = app.launcher_update;
     if (const auto* available = std::get_if<launcher::LauncherUpdate::Available>(&update.state)) {
         if (colored_button(ctx, "↓  Update launcher", style::accent, width, 38, 14).clicked)
             actions.push_back(UiAction::UpdateLauncher{});

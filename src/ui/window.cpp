@@ -40,14 +40,15 @@ public:
     {
         app_->frame_step(ctx.now(), frame_.big_picture != nullptr);
         Actions first;
-        if (tour_) tour_->step(*app_, ctx, first);
+        if (tour_) tour_->step(launcher::core_view(*app_), ctx, first);
         ui_frame(*app_, frame_, ctx, std::move(first));
     }
     void raw_input_hook(const toolkit::Context& ctx) override
     {
         toolkit::with_raw_input(ctx, [&](toolkit::RawInput& raw) {
             if (tour_) tour_->raw_input(raw);
-            controller::pump_pad_events(*app_, frame_.pad, frame_.controllers, frame_.big_picture, ctx, raw, shows_profile(frame_.social, launcher::core_view(*app_)));
+            controller::pump_pad_events(*app_, frame_.pad, frame_.controllers, frame_.big_picture, ctx, raw,
+                                        window_page(frame_), shows_profile(frame_.social, launcher::core_view(*app_)));
         });
     }
     void on_exit() override { app_->on_exit(); }

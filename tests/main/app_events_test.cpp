@@ -64,13 +64,14 @@ TEST(CatalogueEvent, FailureAndWholesaleReplacement)
     fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
     app.apps[1].job.state = InstallJob::Failed{"old"};
     app.apps[1].maintainer = true;
-    app.selected = 1; // beta's page is open
+    app.open_app = "beta"; // beta's page is open
     app.apply_job_event(JobEvent::Catalogue{JobEvent::CatalogueLoaded{
         {test::sample_app("beta", "Beta"), test::sample_app("gamma", "Gamma")}, {}}});
     ASSERT_EQ(app.apps.size(), 2u);
     EXPECT_TRUE(app.apps[0].job.is<InstallJob::None>()) << "nothing carried over";
     EXPECT_FALSE(app.apps[0].maintainer) << "an empty maintained set makes nobody a maintainer";
-    EXPECT_EQ(app.selected, 0u) << "the open page follows its app";
+    EXPECT_EQ(app.open_app, "beta") << "the open page follows its app";
+    EXPECT_EQ(app.index_of("beta"), 0u);
     EXPECT_TRUE(app.library.is<ui::LibraryState::Ready>());
 }
 
@@ -264,7 +265,7 @@ TEST_F(Events, UpdateNoticeOncePerVersionAndOnlyWhileUnfocused)
     ui.ctx().set_focus(false);
     app.apply_job_event(JobEvent::Builds{builds("2.0"), "beta", true});
     app.apply_job_event(JobEvent::Builds{builds("2.0"), "beta", true}); // already announced
-    app.selected = 1;
+    app.open_app = "beta";
     app.unseen_updates.clear();
     app.apply_job_event(JobEvent::Builds{builds("3.0"), "beta", true});
     EXPECT_FALSE(app.unseen_updates.contains("beta")) << "the open page counts as seen";

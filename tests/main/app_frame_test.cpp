@@ -131,11 +131,11 @@ TEST_F(Frame, TheUpdatePopupMovesOnInTheFrameStepOutsideBigPicture)
     app().next_check = ui.now() + 900s;
     fx->set_apps({test::sample_app("alpha", "Alpha")});
     fx->install("alpha", "1.0");
-    app().selected = 0;
+    app().open_app = "alpha";
 
     step(true); // the window shows big picture mode
     EXPECT_FALSE(app().state.patch_notes_seen.contains("alpha"));
-    app().selected = 0;
+    app().open_app = "alpha";
     step();
     EXPECT_EQ(app().state.patch_notes_seen.at("alpha"), "1.0");
     EXPECT_EQ(saved().patch_notes_seen.at("alpha"), "1.0");
@@ -178,7 +178,7 @@ TEST_F(Frame, FailedSaveIsShownOnceRetriedAndLosesNothing)
     // The sentence is on screen, whole in the card's tooltip.
     ui::Actions actions;
     auto draw = [&](const toolkit::Context& ctx) {
-        toasts::notice_stack(app(), ctx, actions);
+        toasts::notice_stack({launcher::core_view(app()), app().notices}, ctx, actions);
         launcher::apply_actions(app(), std::move(actions));
         actions.clear();
     };

@@ -7,6 +7,7 @@
 #include "main/drain.hpp"
 #include "toasts/stack.hpp"
 #include "ui/actions.hpp"
+#include "ui/frame.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace {
@@ -21,11 +22,13 @@ protected:
                       test::sample_app("gamma", "Gamma"), test::sample_app("delta", "Delta")});
     }
     launcher::LauncherApp& app() { return fx_.app(); }
-    void apply(ui::Actions actions) { launcher::apply_actions(app(), std::move(actions)); }
+    // The whole drain: each action's step in the window's records, then the core's part.
+    void apply(ui::Actions actions) { ui::apply_actions(app(), own_, std::move(actions)); }
     std::filesystem::path state_file() const { return fx_.data_dir() / "state.json"; }
 
     toolkit::Headless ui_;
     test::AppFixture fx_{ui_.ctx()};
+    ui::FrameUi own_;
 };
 
 TEST_F(Drain, ShowPageQueuesClosingTheAppPageRightBehindIt)
@@ -41,22 +44,25 @@ TEST_F(Drain, ShowPageQueuesClosingTheAppPageRightBehindIt)
         {"app then page", {UiAction::OpenApp{"delta"}, UiAction::ShowPage{ui::Page::Home}}, ui::Page::Home, std::nullopt},
     };
     for (auto& c : cases) {
-        app().selected.reset();
+        apply({UiAction::OpenApp{std::nullopt}});
         apply(c.actions);
-        EXPECT_EQ(app().page, c.page) << c.name;
-        EXPECT_EQ(app().selected, c.selected) << c.name;
+        EXPECT_EQ(own_.page, c.page) << c.name;
+        EXPECT_EQ(own_.selected, c.selected) << c.name;
+        EXPECT_EQ(app().storage_page, false) << c.name;
     }
 }
 
 TEST_F(Drain, OpeningAnAppClearsItsNewMarkAndClosesItsDialogs)
 {
     app().unseen_updates = {"beta", "gamma"};
-    app().uninstall_prompt = "alpha";
-    app().app_settings = "alpha";
+    apply({UiAction::ShowUninstall{"alpha"}, UiAction::ShowAppSettings{"alpha"}});
+    ASSERT_EQ(own_.uninstall_prompt, "alpha");
     apply({UiAction::OpenApp{"beta"}});
     EXPECT_EQ(app().unseen_updates, (std::set<std::string>{"gamma"}));
-    EXPECT_FALSE(app().uninstall_prompt);
-    EXPECT_FALSE(app().app_settings);
+    EXPECT_EQ(app().open_app, "beta");
+    EXPECT_FALSE(own_.uninstall_prompt);
+    EXPECT_FALSE(own_.app_settings);
+    EXPECT_FALSE(app().settings_app);
 }
 
 TEST_F(Drain, FavouritesAndSortAreSaved)
@@ -78,12 +84,13 @@ TEST_F(Drain, UnpinningAnAppThatIsNotPinnedStillWritesTheState)
 
 TEST_F(Drain, ClearFiltersAlsoEmptiesTheSearch)
 {
-    app().search = "sta";
+    apply({UiAction::SetSearch{"sta"}});
     apply({UiAction::SetFilters{library::StoreFilters{{platform::Os::Linux}, {AppKind::Game}, library::ShowFilter::Updates}}});
-    EXPECT_EQ(app().filters.show, library::ShowFilter::Updates);
+    EXPECT_EQ(own_.filters.show, library::ShowFilter::Updates);
+    EXPECT_EQ(own_.search, "sta");
     apply({UiAction::ClearFilters{}});
-    EXPECT_EQ(app().filters, library::StoreFilters{});
-    EXPECT_EQ(app().search, "");
+    EXPECT_EQ(own_.filters, library::StoreFilters{});
+    EXPECT_EQ(own_.search, "");
 }
 
 TEST_F(Drain, CancelSignInShowsTheWelcomePageFromAnyState)
@@ -111,12 +118,14 @@ TEST_F(Drain, InstallAndJoinKeepsTheJoinOnlyForAnAppWithABuild)
 TEST_F(Drain, ShowAppSettingsResetsAFinishedMaintainerStatus)
 {
     app().apps[2].publish.state = launcher::PublishStatus::Done{"Build published."};
-    app().app_settings = "gamma";
+    app().settings_app = "gamma"; // its window is open
     apply({UiAction::ShowAppSettings{"gamma"}});
     EXPECT_TRUE(app().apps[2].publish.is<launcher::PublishStatus::Idle>());
-    EXPECT_EQ(app().app_settings, "gamma");
+    EXPECT_EQ(own_.app_settings, "gamma");
+    EXPECT_EQ(app().settings_app, "gamma");
     apply({UiAction::ShowAppSettings{std::nullopt}});
-    EXPECT_FALSE(app().app_settings);
+    EXPECT_FALSE(own_.app_settings);
+    EXPECT_FALSE(app().settings_app);
 }
 
 TEST_F(Drain, CancelInstallStopsTheDownloadButKeepsTheAppBusyUntilTheJobEnds)
@@ -143,7 +152,8 @@ TEST_F(Drain, ActionsPushedAgainstTheOldListAreDroppedAfterAReload)
     apply({UiAction::ReloadConfig{}, UiAction::SetFavorite{"alpha", true}, UiAction::OpenApp{"alpha"}});
     EXPECT_TRUE(app().apps.empty());
     EXPECT_TRUE(app().state.favorites.empty());
-    EXPECT_FALSE(app().selected);
+    EXPECT_FALSE(own_.selected);
+    EXPECT_FALSE(app().open_app);
 }
 
 TEST_F(Drain, ActionsFindTheirAppWhereverTheNewListPutsItAndDropAppsItLacks)
@@ -154,11 +164,12 @@ TEST_F(Drain, ActionsFindTheirAppWhereverTheNewListPutsItAndDropAppsItLacks)
     fx_.set_apps({test::sample_app("delta", "Delta"), test::sample_app("alpha", "Alpha")});
     apply(std::move(actions));
     EXPECT_EQ(app().state.favorites, (std::set<std::string>{"delta"}));
-    EXPECT_FALSE(app().app_settings);
-    EXPECT_EQ(app().selected, std::optional<std::size_t>(0));
+    EXPECT_FALSE(own_.app_settings);
+    EXPECT_EQ(own_.selected, std::optional<std::size_t>(0));
 
     apply({UiAction::OpenApp{"gone"}});
-    EXPECT_EQ(app().selected, std::optional<std::size_t>(0)) << "an unknown app leaves the page as it is";
+    EXPECT_EQ(own_.selected, std::optional<std::size_t>(0)) << "an unknown app leaves the page as it is";
+    EXPECT_EQ(app().open_app, "delta");
 }
 
 TEST_F(Drain, SharingAndFriendPopupsAreStoredInverted)

@@ -177,17 +177,21 @@ TEST_F(SocialActions, WithoutAHubThoseThatNeedOneDoNothing)
     ASSERT_TRUE(app().hub);
     std::move(*app().hub).shut_down();
     app().hub.reset();
-    app().board_views["starfall"].removal = games::BoardRemoval{"fastest-run", 101};
+    auto& boards = own.game_page.board_views; // the window's
+    boards["starfall"].removal = games::BoardRemoval{"fastest-run", 101};
     for (const Case& c : hub_cases()) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(perform(c.action()).empty());
     }
     EXPECT_TRUE(perform(SocialAction::SetBoardView{"pixel-forge", games::BoardView{}}).empty());
     EXPECT_TRUE(perform(SocialAction::SetBoardRemoval{"pixel-forge", games::BoardRemoval{"b", 1}}).empty());
+    perform_in_window(SocialAction::SetBoardView{"pixel-forge", games::BoardView{}});
+    perform_in_window(SocialAction::SetBoardRemoval{"pixel-forge", games::BoardRemoval{"b", 1}});
+    perform_in_window(SocialAction::RemoveBoardEntry{"starfall", "fastest-run", 101});
     perform_in_window(SocialAction::ToggleFindPeople{});
     EXPECT_FALSE(own.social.dock.people_search);
-    EXPECT_EQ(app().board_views.size(), 1u);
-    EXPECT_TRUE(app().board_views["starfall"].removal) << "the removal waits for a hub";
+    EXPECT_EQ(boards.size(), 1u);
+    EXPECT_TRUE(boards["starfall"].removal) << "the removal waits for a hub";
     std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(social.requests().empty());
 
@@ -298,19 +302,20 @@ TEST_F(SocialActions, TheDockAndSearchAndBoardChoices)
 
     // Board choices: a removal on an app without a view makes one with the defaults; removing the
     // entry clears the question.
-    perform(SocialAction::SetBoardRemoval{"starfall", games::BoardRemoval{"fastest-run", 101}});
-    ASSERT_TRUE(app().board_views.contains("starfall"));
-    EXPECT_EQ(app().board_views["starfall"].period, hub::BoardPeriod::All);
-    EXPECT_EQ(app().board_views["starfall"].removal, (games::BoardRemoval{"fastest-run", 101}));
+    auto& boards = own.game_page.board_views; // the window's
+    perform_in_window(SocialAction::SetBoardRemoval{"starfall", games::BoardRemoval{"fastest-run", 101}});
+    ASSERT_TRUE(boards.contains("starfall"));
+    EXPECT_EQ(boards["starfall"].period, hub::BoardPeriod::All);
+    EXPECT_EQ(boards["starfall"].removal, (games::BoardRemoval{"fastest-run", 101}));
     games::BoardView view;
     view.board = "fastest-run";
     view.scope = hub::BoardScope::Global;
     view.removal = games::BoardRemoval{"fastest-run", 101};
-    perform(SocialAction::SetBoardView{"starfall", view});
-    EXPECT_EQ(app().board_views["starfall"], view);
-    perform(SocialAction::RemoveBoardEntry{"starfall", "fastest-run", 101});
-    EXPECT_FALSE(app().board_views["starfall"].removal);
-    EXPECT_EQ(app().board_views["starfall"].scope, hub::BoardScope::Global) << "the rest of the view stays";
+    perform_in_window(SocialAction::SetBoardView{"starfall", view});
+    EXPECT_EQ(boards["starfall"], view);
+    perform_in_window(SocialAction::RemoveBoardEntry{"starfall", "fastest-run", 101});
+    EXPECT_FALSE(boards["starfall"].removal);
+    EXPECT_EQ(boards["starfall"].scope, hub::BoardScope::Global) << "the rest of the view stays";
 }
 
 } // namespace

@@ -58,7 +58,6 @@ public:
         app.apps[6].builds.clear();
         app.apps[6].newest.reset();
         app.state.favorites = {"star-rally", "tetra", "deep-miner", "pixel-forge"};
-        app.page = ui::Page::Store;
         presence::Beacon b;
         b.user = "sam";
         b.app = "tetra";
@@ -77,7 +76,9 @@ public:
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 16));
         ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::style::card);
         ImGui::BeginChild("side", ImVec2(264, size.y), ImGuiChildFlags_AlwaysUseWindowPadding);
-        ui::side_panel(panel_, app, ctx, actions_);
+        const launcher::CoreView core = launcher::core_view(app);
+        const std::string search;
+        ui::side_panel(panel_, {core, search, std::nullopt, ui::Page::Store}, ctx, actions_);
         ImGui::EndChild();
         ImGui::PopStyleColor();
 
@@ -88,7 +89,7 @@ public:
         ui::label(ctx, ui::styled_text("Store", toolkit::FontId{ui::bold, 28}, ui::style::text));
         ImGui::Dummy(ImVec2(0, 18));
         const test::PageViews views(app);
-        library::draw_sections(views.library, ctx, library::sections(views.core, app.search, app.filters), false,
+        library::draw_sections(views.library, ctx, library::sections(views.core, "", {}), false,
                                actions_);
         ImGui::EndChild();
         ImGui::PopStyleColor();

@@ -13,11 +13,23 @@
 #include "social/hub/state.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/fonts/fonts.hpp"
+#include "ui/dnd/menu.hpp"
 #include "ui/settings_menu.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace {
+
+// The menu's view of the application, as the window builds it.
+struct MenuParts {
+    explicit MenuParts(const launcher::LauncherApp& app)
+        : core(launcher::core_view(app)), dnd(dnd::menu_view(core, app.dnd_state.held.size())),
+          view{core, app.sizes, app.launcher_update, dnd}
+    {}
+    launcher::CoreView core;
+    dnd::MenuView dnd;
+    ui::SettingsView view;
+};
 
 class SettingsMenu : public ::testing::Test {
 protected:
@@ -29,7 +41,7 @@ protected:
     {
         return [this](const toolkit::Context& ctx) {
             ImGui::BeginChild("menu", ImVec2(290, 700));
-            ui::settings_menu(fx.app(), ctx, actions);
+            ui::settings_menu(MenuParts(fx.app()).view, ctx, actions);
             ImGui::EndChild();
         };
     }
@@ -84,9 +96,9 @@ TEST_F(SettingsMenu, EntriesWithoutSocialHub)
 TEST_F(SettingsMenu, InstalledLineCountsApps)
 {
     fx.install("alpha", "1.0");
-    EXPECT_EQ(ui::installed_line(fx.app()), "1 installed app · 0 B on disk");
+    EXPECT_EQ(ui::installed_line(launcher::core_view(fx.app()), fx.app().sizes), "1 installed app · 0 B on disk");
     fx.install("beta", "2.0");
-    EXPECT_EQ(ui::installed_line(fx.app()), "2 installed apps · 0 B on disk");
+    EXPECT_EQ(ui::installed_line(launcher::core_view(fx.app()), fx.app().sizes), "2 installed apps · 0 B on disk");
     frames(2, entries());
     EXPECT_NE(ui.find_text("2 installed apps · 0 B on disk"), nullptr);
 }
@@ -344,7 +356,7 @@ TEST_F(SettingsMenu, ShortWindowScrollsWithFades)
     std::optional<ui::Rect> button;
     auto draw = [&](const toolkit::Context& ctx) {
         ImGui::SetCursorScreenPos(ImVec2(16, 300 - 16 - 36));
-        ui::settings_button(app.app(), ctx, actions);
+        ui::settings_button(MenuParts(app.app()).view, ctx, actions);
         button = ui::Rect{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
         menu = find_menu();
     };

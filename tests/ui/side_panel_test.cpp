@@ -12,6 +12,7 @@
 
 #include "main/app.hpp"
 #include "main/drain.hpp"
+#include "ui/frame.hpp"
 #include "support/app_fixture.hpp"
 #include "support/drawn_vertices.hpp"
 #include "ui/fonts/fonts.hpp"
@@ -33,12 +34,18 @@ CatalogApp panel_app(std::string id, std::string name, std::vector<std::string> 
 
 // The panel in a 264 px column at the display's left edge, as the frame places it, its shapes
 // drawn without fringes; what it pushes is kept in `actions` and applied by the drain after each
-// frame, as the frame does.
+// frame, as the frame does. The window's choices (the search, the page, the open app page) are
+// in `frame`.
 struct Panel {
     toolkit::Headless ui{test::sharp_edges(ui::install_fonts)};
     test::AppFixture fx{ui.ctx()};
-    ui::SidePanelState own;
+    ui::FrameUi frame;
     ui::Actions actions;
+
+    ui::SidePanelView view(const launcher::CoreView& core) const
+    {
+        return {core, frame.search, frame.selected, frame.page};
+    }
 
     Draw draw()
     {
@@ -47,10 +54,11 @@ struct Panel {
             ImGui::SetNextWindowSize(ImVec2(264, 720));
             ImGui::Begin("side", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
             ui::Actions pushed;
-            ui::side_panel(own, fx.app(), ctx, pushed);
+            const launcher::CoreView core = launcher::core_view(fx.app());
+            ui::side_panel(frame.side_panel, view(core), ctx, pushed);
             ImGui::End();
             actions.insert(actions.end(), pushed.begin(), pushed.end());
-            launcher::apply_actions(fx.app(), std::move(pushed));
+            ui::apply_actions(fx.app(), frame, std::move(pushed));
         };
     }
     void frames(int n = 2) { ui.frames(n, draw()); }
@@ -93,7 +101,7 @@ TEST(SidePanel, HighlightFollowsThePageUnlessAnAppIsOpen)
     Panel p;
     p.fx.set_apps({test::sample_app("alpha", "Alpha")});
     p.fx.app().state.favorites = {"alpha"};
-    p.fx.app().page = ui::Page::Store;
+    p.frame.page = ui::Page::Store;
     p.frames();
     auto bar = p.ui.color_bounds(ui::style::accent);
     ASSERT_TRUE(bar);
@@ -103,12 +111,12 @@ TEST(SidePanel, HighlightFollowsThePageUnlessAnAppIsOpen)
     EXPECT_NEAR(bar->height(), 22, 0.01);
 
     // An open app page: its starred row carries the bar, no navigation row does.
-    p.fx.app().selected = 0;
+    p.frame.selected = 0;
     p.frames();
     bar = p.ui.color_bounds(ui::style::accent);
     ASSERT_TRUE(bar);
     EXPECT_NEAR(bar->center().y, p.ui.text_rect("Alpha")->center().y, 1.5);
-    EXPECT_EQ(ui::highlighted_page(p.fx.app(), false), std::nullopt);
+    EXPECT_EQ(ui::highlighted_page(p.view(launcher::core_view(p.fx.app()))), std::nullopt);
 }
 
 TEST(SidePanel, SearchUsesFullUnicodeCasing)
@@ -142,14 +150,14 @@ TEST(SidePanel, SearchFiltersTheStarredList)
     EXPECT_TRUE(p.shows("GAMES"));
     EXPECT_TRUE(p.shows("3"));
 
-    p.fx.app().search = "ÆRØ";
+    p.frame.search = "ÆRØ";
     p.frames();
     EXPECT_TRUE(p.shows("Ærø Quest"));
     EXPECT_FALSE(p.shows("Night Drive"));
     EXPECT_FALSE(p.shows("Łódź Racer"));
     EXPECT_TRUE(p.shows("1"));
 
-    p.fx.app().search = "zzz";
+    p.frame.search = "zzz";
     p.frames();
     EXPECT_TRUE(p.shows("No starred apps match"));
 }
@@ -166,7 +174,7 @@ TEST(SidePanel, TypingEditsTheSearchText)
     // Long enough for the buffer to grow past its first capacity.
     p.ui.type("Ærø and a rather long search text");
     p.frames();
-    EXPECT_EQ(p.fx.app().search, "Ærø and a rather long search text");
+    EXPECT_EQ(p.frame.search, "Ærø and a rather long search text");
     const auto* set = p.actions.back().get<ui::UiAction::SetSearch>();
     ASSERT_TRUE(set) << "the text goes to the application as an action";
     EXPECT_EQ(set->text, "Ærø and a rather long search text");
@@ -193,7 +201,7 @@ TEST(SidePanel, EmptyListHints)
         Panel p;
         p.fx.set_apps({test::sample_app("a", "Alpha"), test::sample_app("b", "Beta"), test::sample_app("c", "Gamma")});
         p.fx.app().state.favorites = c.favorites;
-        p.fx.app().search = c.search;
+        p.frame.search = c.search;
         p.frames();
         const auto* hint = p.ui.find_text(c.hint);
         ASSERT_TRUE(hint) << c.what;
@@ -241,7 +249,7 @@ TEST(SidePanel, RowMarkers)
     auto& app = p.fx.app();
     p.fx.set_apps({test::sample_app("a", "Alpha"), test::sample_app("b", "Beta")});
     app.state.favorites = {"a"};
-    app.selected = 1; // no navigation row carries the accent bar
+    p.frame.selected = 1; // no navigation row carries the accent bar
     p.fx.install("a", "1.0");
     auto& entry = app.apps[0];
 

@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include "main/app.hpp"
 #include "net/failure.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/fonts/fonts.hpp"
@@ -24,7 +25,7 @@ protected:
     {
         return [this](const toolkit::Context& ctx) {
             ImGui::BeginChild("panel", ImVec2(236, 300));
-            ui::launcher_update_menu(fx.app(), ctx, actions);
+            ui::launcher_update_menu(fx.app().launcher_update, ctx, actions);
             ImGui::EndChild();
         };
     }
@@ -128,7 +129,7 @@ TEST_F(UpdateControls, AppsWithUpdates)
                  test::sample_app("gamma", "Gamma"), test::sample_app("delta", "Delta"),
                  test::sample_app("eps", "Eps")});
     auto& apps = fx.app().apps;
-    EXPECT_TRUE(ui::apps_with_updates(fx.app()).empty());
+    EXPECT_TRUE(launcher::apps_with_updates(fx.app()).empty());
     for (auto& e : apps) e.newest = test::sample_build(e.app.id, "2.0");
     fx.install("alpha", "1.0");                      // due
     fx.install("beta", "2.0");                       // same version
@@ -139,9 +140,9 @@ TEST_F(UpdateControls, AppsWithUpdates)
     fx.app().check_installed_programs();
     fx.install("eps", "1.0");
     apps[4].newest.reset();                          // no build for this machine
-    EXPECT_EQ(ui::apps_with_updates(fx.app()), (std::vector<std::size_t>{0}));
+    EXPECT_EQ(launcher::apps_with_updates(fx.app()), (std::vector<std::size_t>{0}));
     fx.install("beta", "1.5");
-    EXPECT_EQ(ui::apps_with_updates(fx.app()), (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(launcher::apps_with_updates(fx.app()), (std::vector<std::size_t>{0, 1}));
 }
 
 } // namespace

@@ -5,12 +5,16 @@
 #include <memory>
 #include <string>
 
+#include "main/social_action.hpp"
 #include "social/hub/fwd.hpp"
 #include "ui/reviews/section_state.hpp"
 
 namespace games {
 
 struct PageState {
+    // App id → the leaderboards card's choices (board, period, scope, a removal being confirmed);
+    // changed only by the window's step of the leaderboards' actions.
+    std::map<std::string, BoardView> board_views;
     // App id → the last fresh view its leaderboards card showed: shown dimmed while the view asked
     // for next (another board, period or scope) is on its way.
     std::map<std::string, std::shared_ptr<const hub::BoardView>> last_boards;

@@ -60,10 +60,10 @@ std::string site_text(std::string_view base_url)
 
 // ---- the window ------------------------------------------------------------------------------
 
-void show_help_window(const launcher::CoreView& core, const launcher::ServerInfo& server_info, const toolkit::Context& ctx,
-                      ui::Actions& actions)
+void show_help_window(const launcher::CoreView& core, const launcher::ServerInfo& server_info, bool open,
+                      const toolkit::Context& ctx, ui::Actions& actions)
 {
-    if (!server_info.help_open) return;
+    if (!open) return;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     // A window too small for the dialog still gets a usable one; it is cut at the edges then.
     float width = std::max(std::min(viewport->Size.x - 104, 440.f), 200.f);

@@ -18,9 +18,9 @@ struct ServerInfo;
 
 namespace help {
 
-// Draws the window while it is open; every way of closing pushes UiAction::ShowHelp{false}.
-void show_help_window(const launcher::CoreView& core, const launcher::ServerInfo& server_info, const toolkit::Context& ctx,
-                      ui::Actions& actions);
+// Draws the window while it is open (the window's own record, `open`); every way of closing pushes UiAction::ShowHelp{false}.
+void show_help_window(const launcher::CoreView& core, const launcher::ServerInfo& server_info, bool open,
+                      const toolkit::Context& ctx, ui::Actions& actions);
 
 // The window's content, `width` wide.
 void help_page(float width, ui::Actions& actions, const std::string& address, const std::string& site_text,

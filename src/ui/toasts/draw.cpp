@@ -15,8 +15,9 @@
 #include <fmt/format.h>
 #include <imgui_internal.h>
 
-#include "main/app.hpp"
+#include "main/core_view.hpp"
 #include "main/party_actions.hpp"
+#include "records/jobs.hpp"
 #include "social/notices/holding.hpp"
 #include "social/achievements.hpp"
 #include "social/hub/hub.hpp"
@@ -144,7 +145,7 @@ void paint_glint(const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect re
     list->PopClipRect();
 }
 
-void paint_emblem(const launcher::LauncherApp& app, const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect rect,
+void paint_emblem(const launcher::CoreView& core, const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect rect,
                   const NoticeCard& card, Rgb accent, Instant now, ui::Actions& actions)
 {
     const Notice& n = card.notice;
@@ -182,8 +183,8 @@ void paint_emblem(const launcher::LauncherApp& app, const toolkit::Context& ctx,
         if (!n.app.empty()) unlocked.app = n.app;
         const toolkit::Texture* texture = nullptr;
         if (unlocked.icon && unlocked.app)
-            if (const auto index = app.index_of(*unlocked.app))
-                texture = achievements::load_icon(launcher::core_view(app), ctx, app.apps[*index], *unlocked.icon, actions);
+            if (const auto index = core.index_of(*unlocked.app))
+                texture = achievements::load_icon(core, ctx, core.apps[*index], *unlocked.icon, actions);
         achievements::paint_icon(ctx, list, toolkit::Rect{ImVec2(c.x - 21, c.y - 21), ImVec2(c.x + 21, c.y + 21)},
                                  unlocked, texture);
         paint_glint(ctx, list, rect, card, now);
@@ -207,17 +208,17 @@ struct NamedApp {
     AppFacts facts;
 };
 
-std::optional<NamedApp> named_app(const launcher::LauncherApp& app, const Notice& notice)
+std::optional<NamedApp> named_app(const launcher::CoreView& core, const Notice& notice)
 {
     if (notice.app.empty()) return std::nullopt;
     NamedApp out;
     out.facts.name = notice.app;
-    out.index = app.index_of(notice.app);
+    out.index = core.index_of(notice.app);
     if (!out.index) return out;
-    const launcher::LibraryEntry& entry = app.apps[*out.index];
+    const launcher::LibraryEntry& entry = core.apps[*out.index];
     out.facts.name = entry.app.name.empty() ? notice.app : entry.app.name;
     out.facts.in_library = true;
-    out.facts.installed = ui::installed_version(app, *out.index).has_value();
+    out.facts.installed = core.installed_version(*out.index).has_value();
     return out;
 }
 
@@ -267,7 +268,7 @@ bool row_button(const toolkit::Context& ctx, std::string_view text, ImU32 fill, 
 }
 
 // What a click on the card body asks for, besides dismissing the card.
-void body_click(const launcher::LauncherApp& app, const NoticeCard& card, const std::optional<NamedApp>& named,
+void body_click(const launcher::CoreView& core, const NoticeCard& card, const std::optional<NamedApp>& named,
                 std::vector<std::vector<Notice>>& new_notices, ui::Actions& actions)
 {
     const Notice& notice = card.notice;
@@ -287,8 +288,8 @@ void body_click(const launcher::LauncherApp& app, const NoticeCard& card, const 
     case Notice::Kind::PartyInvite: show_profile(actions, person_of(notice)); break;
     case Notice::Kind::Badge:
         // The badge shows on the user's own profile, once that has loaded.
-        if (app.hub)
-            if (const auto me = app.hub->me()) show_profile(actions, me->user.id);
+        if (core.hub)
+            if (const auto me = core.hub->me()) show_profile(actions, me->user.id);
         break;
     case Notice::Kind::Achievement:
         if (opens_app) actions.push_back(ui::UiAction::OpenApp{notice.app});
@@ -369,17 +370,17 @@ void paint_line(const toolkit::Context& ctx, ImDrawList* list, ImVec2 pos, const
 
 // ---- The card -----------------------------------------------------------------------------
 
-void invite_buttons(const launcher::LauncherApp& app, const toolkit::Context& ctx, const Notice& notice,
+void invite_buttons(const launcher::CoreView& core, const toolkit::Context& ctx, const Notice& notice,
                     ui::Actions& actions, bool& acted)
 {
     // The first item answers the invite the way the app allows here; none for an app outside the
     // library or one that cannot be installed on this machine.
-    if (const auto index = app.index_of(notice.app)) {
-        const launcher::LibraryEntry& entry = app.apps[*index];
+    if (const auto index = core.index_of(notice.app)) {
+        const launcher::LibraryEntry& entry = core.apps[*index];
         const bool joins = notice.join.has_value();
         std::optional<std::pair<const char*, ImU32>> answer;
         if (entry.job.busy()) {
-            const ui::StatusLine status = ui::app_status_line(app, *index);
+            const ui::StatusLine status = ui::app_status_line(core, *index);
             const toolkit::FontId font{toolkit::proportional, 12};
             const ImVec2 size = ui::text_size(ctx, status.text, font);
             const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -387,9 +388,9 @@ void invite_buttons(const launcher::LauncherApp& app, const toolkit::Context& ct
                            status.text, font, ui::style::text_secondary);
             ImGui::Dummy(ImVec2(size.x, button_height));
             ImGui::SameLine(0, button_gap);
-        } else if (ui::installed_version(app, *index)) {
+        } else if (core.installed_version(*index)) {
             answer = {joins ? "Join" : "Launch", ui::style::success};
-        } else if (launcher::needs_install(app, entry)) {
+        } else if (launcher::needs_install(core, entry)) {
             answer = {joins ? "Install & join" : "Install", ui::style::accent};
         }
         if (answer) {
@@ -427,7 +428,7 @@ void party_invite_buttons(const toolkit::Context& ctx, const Notice& notice, ui:
         push_party(actions, party::PartyAction{party::PartyAction::Decline{notice.id}});
 }
 
-bool notice_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect rect,
+bool notice_card(const launcher::CoreView& core, const toolkit::Context& ctx, toolkit::Rect rect,
                  const NoticeCard& card, std::vector<std::uint64_t>& dismissed,
                  std::vector<std::vector<Notice>>& new_notices, ui::Actions& actions)
 {
@@ -458,13 +459,13 @@ bool notice_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
     list->PopClipRect();
 
     // 4. Emblem (with the achievement's glint).
-    paint_emblem(app, ctx, list, rect, card, accent, now, actions);
+    paint_emblem(core, ctx, list, rect, card, accent, now, actions);
 
     // 5. The game's icon when the app is in the library.
-    const std::optional<NamedApp> named = named_app(app, notice);
+    const std::optional<NamedApp> named = named_app(core, notice);
     bool icon = false;
     if (named && named->index && shows_game_icon(notice.kind)) {
-        const launcher::LibraryEntry& entry = app.apps[*named->index];
+        const launcher::LibraryEntry& entry = core.apps[*named->index];
         ui::AppIconArt art = ui::icon_art(ctx, entry);
         art.name = named->facts.name;
         ui::app_icon(ctx, list, {ImVec2(right - 72, top + 15), ImVec2(right - 32, top + 55)}, art);
@@ -497,7 +498,7 @@ bool notice_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
         ImGui::PushClipRect(ImVec2(left + 74, bottom - 42), ImVec2(right - 12, bottom - 12), true);
         ImGui::SetCursorScreenPos(ImVec2(left + 74, bottom - 42));
         switch (notice.kind) {
-        case Notice::Kind::Invite: invite_buttons(app, ctx, notice, actions, acted); break;
+        case Notice::Kind::Invite: invite_buttons(core, ctx, notice, actions, acted); break;
         case Notice::Kind::FriendRequest: request_buttons(ctx, notice, actions, acted); break;
         case Notice::Kind::Busy: busy_buttons(ctx, card, new_notices, acted); break;
         case Notice::Kind::PartyInvite: party_invite_buttons(ctx, notice, actions, acted); break;
@@ -533,7 +534,7 @@ bool notice_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
     if (x_clicked) {
         dismissed.push_back(card.seq);
     } else if (body_clicked && !acted) {
-        body_click(app, card, named, new_notices, actions);
+        body_click(core, card, named, new_notices, actions);
         dismissed.push_back(card.seq);
     }
 
@@ -583,9 +584,10 @@ bool more_pill(const toolkit::Context& ctx, ImVec2 bottom_right, std::size_t hid
 
 // ---- The stack's step ---------------------------------------------------------------------
 
-void notice_stack(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions)
+void notice_stack(const View& view, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    const NoticeStack& stack = app.notices;
+    const launcher::CoreView& core = view.core;
+    const NoticeStack& stack = view.notices;
     if (stack.cards.empty()) return;
     const Instant now = ctx.now();
 
@@ -626,7 +628,7 @@ void notice_stack(const launcher::LauncherApp& app, const toolkit::Context& ctx,
             const int first_vertex = list->VtxBuffer.Size;
             const toolkit::Rect rect{ImVec2(place.x, drawn_top),
                                      ImVec2(place.x + CARD_WIDTH, drawn_top + place.height)};
-            held = notice_card(app, ctx, rect, *it, report.dismissed, report.shown, actions);
+            held = notice_card(core, ctx, rect, *it, report.dismissed, report.shown, actions);
             fade_vertices(list, first_vertex, place.opacity);
         }
         ImGui::End();

@@ -18,21 +18,28 @@
 #include "ui/toolkit/rect.hpp"
 
 namespace launcher {
-class LauncherApp;
+struct CoreView;
 }
 
 namespace toasts {
 
-// Draws the application's notice stack as the core aged it: places the cards, paints them and
-// pushes what they saw and were asked (first draws, the cards under the pointer, dismissals,
-// notices to show) as one UiAction::Notices when that changes the stack; asks for the next frame
-// while a card moves. Clicks that open an app or a profile, or answer a card, push their own actions.
-void notice_stack(const launcher::LauncherApp& app, const toolkit::Context& ctx, ui::Actions& actions);
+// What the stack's drawing reads: the core's view (the apps and the hub the cards name) and the
+// notice stack as the core aged it.
+struct View {
+    const launcher::CoreView& core;
+    const NoticeStack& notices;
+};
+
+// Draws the notice stack: places the cards, paints them and pushes what they saw and were asked
+// (first draws, the cards under the pointer, dismissals, notices to show) as one UiAction::Notices
+// when that changes the stack; asks for the next frame while a card moves. Clicks that open an app
+// or a profile, or answer a card, push their own actions.
+void notice_stack(const View& view, const toolkit::Context& ctx, ui::Actions& actions);
 
 // Draws one card into `rect` (inside the card's own floating window). Dismissing the card pushes
 // its seq on `dismissed`; notices to show after this frame go on `new_notices`. Returns whether
 // the pointer is inside the card.
-bool notice_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect rect,
+bool notice_card(const launcher::CoreView& core, const toolkit::Context& ctx, toolkit::Rect rect,
                  const NoticeCard& card, std::vector<std::uint64_t>& dismissed,
                  std::vector<std::vector<Notice>>& new_notices, ui::Actions& actions);
 
@@ -42,7 +49,7 @@ bool notice_card(const launcher::LauncherApp& app, const toolkit::Context& ctx, 
 // A lobby invite's: the answer the app allows here ("Launch" / "Join" when installed, "Install" /
 // "Install & join" when it can be installed, the app's status line while a job runs, nothing for
 // an app outside the library), then "Dismiss", which declines the invite.
-void invite_buttons(const launcher::LauncherApp& app, const toolkit::Context& ctx, const Notice& notice,
+void invite_buttons(const launcher::CoreView& core, const toolkit::Context& ctx, const Notice& notice,
                     ui::Actions& actions, bool& acted);
 // A friend request's: "Accept" and "View" (the sender's profile).
 void request_buttons(const toolkit::Context& ctx, const Notice& notice, ui::Actions& actions, bool& acted);

@@ -11,6 +11,7 @@
 #include "ui/account/welcome.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
+#include "ui/dnd/menu.hpp"
 #include "ui/settings_menu.hpp"
 #include "util/image.hpp"
 
@@ -48,7 +49,9 @@ util::Result<util::RgbaImage> shoot(const std::string& title, std::function<void
                 ImGui::OpenPopup("settings-popup");
                 scene->open_menu = false;
             }
-            ui::settings_button(app, c, scene->actions);
+            const launcher::CoreView core = launcher::core_view(app);
+            const dnd::MenuView dnd = dnd::menu_view(core, app.dnd_state.held.size());
+            ui::settings_button({core, app.sizes, app.launcher_update, dnd}, c, scene->actions);
             ImGui::PopStyleColor();
             scene->actions.clear();
         };

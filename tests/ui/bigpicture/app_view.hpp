@@ -43,9 +43,11 @@ public:
     ui::Actions frame(bigpicture::Record& record, const toolkit::Context& ctx, std::vector<pad::NavEvent>& pad_events)
     {
         launcher::LauncherApp& app = app_();
-        bigpicture::FrameIo io{app.selected};
+        bigpicture::FrameIo io{app.open_app ? app.index_of(*app.open_app) : std::nullopt};
         const bigpicture::FrameParts parts{[&](ui::Actions& out) { controllers::wizard_input(window().wizard, ctx, out); },
-                                           [&](ui::Actions& out) { toasts::notice_stack(app, ctx, out); }};
+                                           [&](ui::Actions& out) {
+                                               toasts::notice_stack({launcher::core_view(app), app.notices}, ctx, out);
+                                           }};
         ui::Actions out = bigpicture::frame((*this)(), record, ctx, pad_events, io, parts);
         if (io.pad_view_drawn) window().pad_view_requested = true;
         return out;

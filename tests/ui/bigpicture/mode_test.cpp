@@ -91,7 +91,7 @@ TEST_F(BigPictureMode, GamePageFromOutside)
 TEST_F(BigPictureMode, FrameTakesTheMainWindowsAppPageAndTheKeys)
 {
     apps({"Alpha", "Beta"});
-    app().selected = 1; // an app page opened in the normal window
+    app().open_app = "a1"; // an app page opened in the normal window
     enter();
     std::vector<pad::NavEvent> queued;
     ui::Actions out;
@@ -99,9 +99,9 @@ TEST_F(BigPictureMode, FrameTakesTheMainWindowsAppPageAndTheKeys)
     ASSERT_TRUE(big_picture);
     ASSERT_TRUE(record().details);
     EXPECT_EQ(record().details->app_id, "a1");
-    EXPECT_TRUE(app().selected) << "the frame changes no field of the application";
+    EXPECT_TRUE(app().open_app) << "the frame changes no field of the application";
     launcher::apply_actions(app(), out);
-    EXPECT_FALSE(app().selected) << "the main window shows no app page afterwards";
+    EXPECT_FALSE(app().open_app) << "the main window shows no app page afterwards";
 
     // The pad's queued events and the keys of the frame go through the same handler, in order.
     queued.push_back({NavCode::Back, 0, 0});

@@ -65,13 +65,16 @@ struct ProfileActions : ::testing::Test {
 
 TEST_F(ProfileActions, OpeningAProfileLeavesTheAppPageAndOnlyOnesOwnJumpsToTheWall)
 {
-    app().selected = 0;
-    app().app_settings = "starfall";
-    app().uninstall_prompt = "starfall";
+    ui::apply_actions(app(), own,
+                      {launcher::UiAction::OpenApp{"starfall"}, launcher::UiAction::ShowAppSettings{"starfall"},
+                       launcher::UiAction::ShowUninstall{"starfall"}});
+    ASSERT_EQ(own.selected, 0u);
     perform(SocialAction::OpenProfile{101});
-    EXPECT_FALSE(app().selected);
-    EXPECT_FALSE(app().app_settings);
-    EXPECT_FALSE(app().uninstall_prompt);
+    EXPECT_FALSE(own.selected);
+    EXPECT_FALSE(app().open_app);
+    EXPECT_FALSE(own.app_settings);
+    EXPECT_FALSE(app().settings_app);
+    EXPECT_FALSE(own.uninstall_prompt);
     ASSERT_TRUE(page());
     EXPECT_EQ(page()->user, 101);
     EXPECT_FALSE(page()->jump_to_wall);
@@ -94,12 +97,12 @@ TEST_F(ProfileActions, OpeningAProfileLeavesTheAppPageAndOnlyOnesOwnJumpsToTheWa
     EXPECT_TRUE(page());
     ui::apply_actions(app(), own, {launcher::UiAction::OpenApp{"starfall"}});
     EXPECT_FALSE(page());
-    EXPECT_EQ(app().selected, 0u);
+    EXPECT_EQ(own.selected, 0u);
 
     // Without a hub only the app page is left.
     app().hub.reset();
     perform(SocialAction::OpenProfile{42});
-    EXPECT_FALSE(app().selected);
+    EXPECT_FALSE(own.selected);
     EXPECT_FALSE(page());
 }
 

@@ -35,7 +35,7 @@ struct PageDemo {
 
     void draw(const toolkit::Context& ctx)
     {
-        const test::PageViews views(fx.app());
+        const test::PageViews views(fx.app(), {.uninstall_prompt = uninstall_prompt});
         games::app_page(page_state, views.game, ctx, 0, std::string("1.3.2"), true, actions);
         actions.clear();
     }
@@ -44,7 +44,7 @@ struct PageDemo {
     {
         ImGui::SetCursorPos(ImVec2(40, 24));
         ImGui::BeginChild("body", ImVec2(ImGui::GetContentRegionAvail().x - 40, 0));
-        const test::PageViews views(fx.app());
+        const test::PageViews views(fx.app(), {.uninstall_prompt = uninstall_prompt});
         games::app_page_body(page_state, views.game, ctx, 0, std::string("1.3.2"), false, actions);
         ImGui::EndChild();
         actions.clear();
@@ -53,6 +53,7 @@ struct PageDemo {
     test::AppFixture fx;
     ui::Actions actions;
     games::PageState page_state;
+    std::optional<std::string> uninstall_prompt; // the window's open uninstall confirmation
 };
 
 TEST_F(GamePageScreenshot, InstalledAppWithAnUpdate)
@@ -73,7 +74,7 @@ TEST_F(GamePageScreenshot, PinnedAppWithItsUninstallConfirmation)
     auto image = test::screenshot("Game page body", [](const toolkit::Context& ctx) {
         auto demo = std::make_shared<PageDemo>(ctx);
         demo->fx.app().state.pinned["star-rally"] = "1.3.2";
-        demo->fx.app().uninstall_prompt = "star-rally";
+        demo->uninstall_prompt = "star-rally";
         return [demo](const toolkit::Context& c) { demo->draw_body(c); };
     });
     ASSERT_TRUE(image) << image.error().to_string();

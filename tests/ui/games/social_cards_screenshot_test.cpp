@@ -68,7 +68,7 @@ struct CardsDemo {
         ImGui::BeginChild("cards", ImVec2(ImGui::GetContentRegionAvail().x - 40, 0));
         const launcher::CoreView core = launcher::core_view(fx.app());
         games::lobby_join_card(core, ctx, 0, actions);
-        games::leaderboards_card(page_state, core, fx.app().board_views, ctx, 0, actions);
+        games::leaderboards_card(page_state, core, page_state.board_views, ctx, 0, actions);
         reviews::draw_section(page_state.reviews, fx.app(), ctx, 0, actions);
         ImGui::EndChild();
         actions.clear();

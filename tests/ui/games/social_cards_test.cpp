@@ -35,7 +35,7 @@ protected:
     // The leaderboards card of the page whose record is `page_state`.
     const Card boards = [this](const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
                                ui::Actions& out) {
-        games::leaderboards_card(page_state, launcher::core_view(app), app.board_views, ctx, index, out);
+        games::leaderboards_card(page_state, launcher::core_view(app), page_state.board_views, ctx, index, out);
     };
     // The lobbies card.
     const Card lobbies = [](const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index,
@@ -145,7 +145,7 @@ TEST_F(SocialCards, TheLastBoardShownStaysWhileTheNextLoadsOnThatPageAlone)
     ASSERT_TRUE(draw_until(boards, "Juno"));
     const auto held = std::make_shared<fakes::Hold>();
     fake.script("GET", "/v1/apps/starfall/boards/fastest-run/entries", fakes::held_reply(held, {.times = 1, .passthrough = true}));
-    fx.app().board_views["starfall"] = games::BoardView{.board = "fastest-run", .scope = hub::BoardScope::Friends};
+    page_state.board_views["starfall"] = games::BoardView{.board = "fastest-run", .scope = hub::BoardScope::Friends};
     draw(boards);
     for (int i = 0; i < 500 && queries("/v1/apps/starfall/boards/fastest-run/entries").size() < 2; ++i)
         std::this_thread::sleep_for(10ms);
@@ -154,9 +154,10 @@ TEST_F(SocialCards, TheLastBoardShownStaysWhileTheNextLoadsOnThatPageAlone)
     EXPECT_TRUE(headless.find_text("Juno")) << "the global rows, dimmed, while the friends' rows load";
 
     games::PageState another;
+    another.board_views = page_state.board_views; // the same choices, nothing shown yet
     actions.clear();
     headless.frame_in_window([&](const toolkit::Context& ctx) {
-        games::leaderboards_card(another, launcher::core_view(fx.app()), fx.app().board_views, ctx, 0, actions);
+        games::leaderboards_card(another, launcher::core_view(fx.app()), another.board_views, ctx, 0, actions);
     });
     EXPECT_FALSE(headless.find_text("Juno")) << "a page that showed nothing yet has nothing to show";
     EXPECT_TRUE(headless.find_text("Leaderboards"));

@@ -55,15 +55,18 @@ protected:
     toolkit::Headless ui{ui::install_fonts};
     test::CoreParts core;
     launcher::ServerInfo server_info;
+    bool help_open = false;
     ui::Actions actions;
 
     toolkit::Headless::Draw draw()
     {
-        return [this](const toolkit::Context& ctx) { help::show_help_window(core.view(), server_info, ctx, actions); };
+        return [this](const toolkit::Context& ctx) {
+            help::show_help_window(core.view(), server_info, help_open, ctx, actions);
+        };
     }
     void open()
     {
-        server_info.help_open = true;
+        help_open = true;
         // The dialog fits its height to the content and is centred again in the frames after.
         ui.frames(4, draw());
         actions.clear();
@@ -142,7 +145,7 @@ TEST_F(HelpWindow, EscapeWaitsForAPopupAboveTheDialog)
     bool menu = true;
     // A menu opened from inside the dialog stands above it until it closes.
     auto with_menu = [&](const toolkit::Context& ctx) {
-        help::show_help_window(core.view(), server_info, ctx, actions);
+        help::show_help_window(core.view(), server_info, help_open, ctx, actions);
         if (ImGui::BeginPopupModal("help-support")) {
             if (menu && !ImGui::IsPopupOpen("probe-menu")) ImGui::OpenPopup("probe-menu");
             if (ImGui::BeginPopup("probe-menu")) {
@@ -207,10 +210,10 @@ TEST_F(HelpWindow, NarrowWindowGetsADialog104Narrower)
                                                              ui::install_fonts});
         float width = 0;
         auto measure = [&](const toolkit::Context& ctx) {
-            help::show_help_window(core.view(), server_info, ctx, actions);
+            help::show_help_window(core.view(), server_info, help_open, ctx, actions);
             if (ImGuiWindow* w = ImGui::FindWindowByName("help-support")) width = w->Size.x;
         };
-        server_info.help_open = true;
+        help_open = true;
         narrow.frames(3, measure);
         EXPECT_EQ(width, c.content + 56) << c.display;
     }

@@ -31,11 +31,10 @@ TEST_F(HelpScreenshot, WindowOverTheLauncher)
         auto scene = std::make_shared<Scene>();
         scene->core.config = test::parsed_config();
         scene->core.config->social_url = "https://server.ovra.gg";
-        scene->server_info.help_open = true;
         return [scene](const toolkit::Context& c) {
             ui::Actions actions;
             ImGui::TextUnformatted("The launcher behind the dialog");
-            help::show_help_window(scene->core.view(), scene->server_info, c, actions);
+            help::show_help_window(scene->core.view(), scene->server_info, true, c, actions);
         };
     });
     ASSERT_TRUE(image) << image.error().to_string();

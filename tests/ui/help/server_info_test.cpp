@@ -9,6 +9,7 @@
 
 #include "fakes/fake_social.hpp"
 #include "support/app_fixture.hpp"
+#include "ui/frame.hpp"
 #include "ui/help/help.hpp"
 #include "main/server_info.hpp"
 #include "ui/toolkit/headless.hpp"
@@ -131,15 +132,16 @@ TEST(HelpOpening, AsksTheServerOncePerRun)
     auto& app = fx.app();
     app.config->social_url = social.url() + "//";
 
-    help::set_open(app, true);
-    EXPECT_TRUE(app.server_info.help_open);
+    ui::FrameUi own;
+    ui::apply_actions(app, own, {ui::UiAction::ShowHelp{true}});
+    EXPECT_TRUE(own.help_open);
     EXPECT_TRUE(app.server_info.requested());
     ASSERT_TRUE(wait_for_address(*app.server_info.slot));
     EXPECT_EQ(help::support_address(*app.server_info.slot), "desk@ovra.gg");
 
-    help::set_open(app, false);
-    EXPECT_FALSE(app.server_info.help_open);
-    help::set_open(app, true);
+    ui::apply_actions(app, own, {ui::UiAction::ShowHelp{false}});
+    EXPECT_FALSE(own.help_open);
+    ui::apply_actions(app, own, {ui::UiAction::ShowHelp{true}});
     auto requests = social.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, "/v1/info");
@@ -150,12 +152,13 @@ TEST(HelpOpening, NoRequestWithoutAUsableServer)
     toolkit::Headless ui;
     test::AppFixture fx(ui.ctx());
     auto& app = fx.app();
+    ui::FrameUi own;
     for (const char* url : {"", "http://192.168.1.5:8080", "not a url"}) {
         app.config->social_url = url;
-        help::set_open(app, true);
-        EXPECT_TRUE(app.server_info.help_open);
+        ui::apply_actions(app, own, {ui::UiAction::ShowHelp{true}});
+        EXPECT_TRUE(own.help_open);
         EXPECT_FALSE(app.server_info.requested()) << url;
-        help::set_open(app, false);
+        ui::apply_actions(app, own, {ui::UiAction::ShowHelp{false}});
     }
     app.config.reset();
     help::set_open(app, true);

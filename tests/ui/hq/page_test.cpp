@@ -53,10 +53,13 @@ struct HqPage : ::testing::Test {
         test::apply_reads(app(), actions);
         return actions;
     }
+    launcher::Page page = launcher::Page::Home; // the page the side panel has chosen
     launcher::Actions draw_entry(bool highlight = true)
     {
         launcher::Actions actions;
-        ui.frame_in_window([&](const toolkit::Context& c) { hq::draw_nav_entry(launcher::core_view(app()), c, app().page, highlight, actions); });
+        ui.frame_in_window([&](const toolkit::Context& c) {
+            hq::draw_nav_entry(launcher::core_view(app()), c, page, highlight, actions);
+        });
         return actions;
     }
     static std::size_t count_hq(const launcher::Actions& actions)
@@ -88,7 +91,7 @@ TEST_F(HqPage, TheEntryShowsNewsUntilThePageMarksItSeenAndTheMarkIsSaved)
     ASSERT_TRUE(ui.find_text("Ovra HQ"));
     EXPECT_TRUE(app().hub->hq_has_news(app().state.hq));
 
-    app().page = launcher::Page::Hq;
+    page = launcher::Page::Hq;
     load_page();
     auto actions = draw_page();
     ASSERT_EQ(count_hq(actions), 1u) << "one MarkSeen";
@@ -100,13 +103,13 @@ TEST_F(HqPage, TheEntryShowsNewsUntilThePageMarksItSeenAndTheMarkIsSaved)
     EXPECT_EQ(*saved.hq.post, (social::PostMark{1767200000, 31}));
     EXPECT_EQ(saved.hq.polls, (std::set<std::int64_t>{12}));
     // The open poll can still be voted in: the mark stays lit on another page.
-    app().page = launcher::Page::Home;
+    page = launcher::Page::Home;
     EXPECT_TRUE(app().hub->hq_has_news(app().state.hq));
 }
 
 TEST_F(HqPage, APollClosedUnderTheVoteShowsItsSentenceAndReloads)
 {
-    app().page = launcher::Page::Hq;
+    page = launcher::Page::Hq;
     load_page();
     draw_page();
     EXPECT_TRUE(ui.find_text("Which mode should Starfall get next?"));
@@ -135,7 +138,7 @@ TEST_F(HqPage, APollClosedUnderTheVoteShowsItsSentenceAndReloads)
 
 TEST_F(HqPage, HeartsAndVotesChangeTheCardsAtOnce)
 {
-    app().page = launcher::Page::Hq;
+    page = launcher::Page::Hq;
     load_page();
     const auto held = std::make_shared<fakes::Hold>();
     const fakes::Reply slow = fakes::held_reply(held);
@@ -167,7 +170,7 @@ TEST_F(HqPage, NoDevlogHidesTheEntryAndExplainsThePage)
     ASSERT_TRUE(frames_until([&] { return !app().hub->hq_available() && app().hub->status() == hub::ServerStatus::Reachable; }));
     EXPECT_TRUE(draw_entry().empty());
     EXPECT_FALSE(ui.find_text("Ovra HQ"));
-    app().page = launcher::Page::Hq;
+    page = launcher::Page::Hq;
     draw_page();
     EXPECT_TRUE(ui.find_text("Ovra HQ isn't available"));
     EXPECT_TRUE(ui.find_text("This server has no dev log or polls."));

@@ -24,7 +24,13 @@ toolkit::Headless::Options tall()
 struct HomePage : ::testing::Test {
     toolkit::Headless ui{tall()};
     test::AppFixture fx{ui.ctx()};
-    test::PageFrames page{ui, fx, library::recently_played_list};
+    std::string search; // the window's search text
+    test::PageFrames page{ui, fx,
+                          [this](library::PagesState& own, launcher::LauncherApp& app, const toolkit::Context& ctx,
+                                 ui::Actions& actions) {
+                              const test::PageViews views(app, {.search = search});
+                              library::recently_played_list(own, views.library, ctx, actions);
+                          }};
 
     void play(const std::string& id, std::int64_t ago)
     {
@@ -61,13 +67,13 @@ TEST_F(HomePage, PlayedAppsTheSearchHidesSaySo)
 {
     fx.set_apps({test::sample_app("alpha", "Alpha")});
     play("alpha", 60);
-    fx.app().search = "zzz";
+    search = "zzz";
     page.frame();
     EXPECT_TRUE(ui.find_text("Nothing you've played matches."));
     EXPECT_FALSE(ui.find_text("Nothing played yet"));
 
     // Played, but no longer in the library.
-    fx.app().search.clear();
+    search.clear();
     fx.set_apps({test::sample_app("beta", "Beta")});
     page.frame();
     EXPECT_TRUE(ui.find_text("Nothing you've played matches."));
@@ -123,7 +129,7 @@ struct HomeWithActivity : HomePage {
             ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
             ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
             ImGui::PopStyleVar();
-            const test::PageViews views(fx.app());
+            const test::PageViews views(fx.app(), {.search = search});
             library::recently_played_list(page.own, views.library, ctx, page.actions);
             ImGui::End();
         });
@@ -162,7 +168,7 @@ TEST_F(HomeWithActivity, APanelBesideTheListFrom932PxElseAfterTheFirstSection)
     EXPECT_LT(ui.text_rect("Ada")->max.y, previous->min.y) << "before the second";
 
     // A search text hides the panel.
-    fx.app().search = "App";
+    search = "App";
     draw(1100 + 72);
     EXPECT_FALSE(ui.find_text("Friends activity"));
 }

@@ -25,12 +25,20 @@ const std::vector<SampleApp> mixed = {
 struct StorePage : ::testing::Test {
     toolkit::Headless ui;
     test::AppFixture fx{ui.ctx()};
-    test::PageFrames page{ui, fx, library::apps_page};
+    std::string search; // the window's search text and store filters
+    library::StoreFilters store_filters;
+    test::PageFrames page{ui, fx,
+                          [this](library::PagesState& own, launcher::LauncherApp& app, const toolkit::Context& ctx,
+                                 ui::Actions& actions) {
+                              const test::PageViews views(app, {.search = search, .filters = store_filters});
+                              library::apps_page(own, views.library, ctx, actions);
+                          }};
     launcher::LauncherApp& app() { return fx.app(); }
-    // The store's sections for the application's search, filters and order, as the page makes them.
+    // The store's sections for the window's search and filters and the application's order, as the
+    // page makes them.
     std::vector<library::AppSection> store_sections()
     {
-        return library::store_sections(launcher::core_view(app()), app().search, app().filters);
+        return library::store_sections(launcher::core_view(app()), search, store_filters);
     }
 };
 
@@ -51,7 +59,7 @@ TEST(StoreCount, WordsAndFilteredForm)
 TEST_F(StorePage, ChipsPushTheFilterRecordTheyAskFor)
 {
     test::set_library(fx, mixed);
-    app().filters.platforms = {platform::Os::Windows};
+    store_filters.platforms = {platform::Os::Windows};
     page.frame();
     for (const char* chip : {"All", "Installed", "Updates", "macOS", "Windows", "Linux", "Games", "Software", "Other"})
         EXPECT_TRUE(ui.find_text(chip)) << chip;
@@ -99,7 +107,7 @@ TEST_F(StorePage, CountLineAndClearFiltersLink)
     EXPECT_TRUE(ui.find_text("3 apps"));
     EXPECT_FALSE(ui.find_text("Clear filters"));
 
-    app().filters.kinds = {AppKind::Game};
+    store_filters.kinds = {AppKind::Game};
     page.frame();
     EXPECT_TRUE(ui.find_text("1 of 3 apps"));
     const auto* link = ui.find_text("Clear filters");
@@ -111,8 +119,8 @@ TEST_F(StorePage, CountLineAndClearFiltersLink)
     EXPECT_EQ(page.actions.size(), 1u);
 
     // The search text alone is a filter too.
-    app().filters = {};
-    app().search = "rally";
+    store_filters = {};
+    search = "rally";
     page.frame();
     EXPECT_TRUE(ui.find_text("1 of 3 apps"));
 }
@@ -120,7 +128,7 @@ TEST_F(StorePage, CountLineAndClearFiltersLink)
 TEST_F(StorePage, NothingShownGivesTheNoMatchBlock)
 {
     test::set_library(fx, mixed);
-    app().filters.show = library::ShowFilter::Updates;
+    store_filters.show = library::ShowFilter::Updates;
     page.frame();
     EXPECT_TRUE(ui.find_text("0 of 3 apps"));
     EXPECT_TRUE(ui.find_text("No apps match"));
@@ -164,7 +172,7 @@ TEST_F(StorePage, SearchHidesTheCarousel)
     test::set_library(fx, fresh);
     page.frame();
     EXPECT_TRUE(ui.find_text("NEW & UPDATED"));
-    app().search = "zzz";
+    search = "zzz";
     page.frame();
     EXPECT_FALSE(ui.find_text("NEW & UPDATED"));
     EXPECT_TRUE(ui.find_text("No apps match"));
@@ -295,7 +303,7 @@ TEST_F(StorePage, SectionsAreMadeAgainOnlyWhenWhatTheyReadChanges)
     int made = 0;
     const auto refresh = [&] {
         const launcher::CoreView core = launcher::core_view(app());
-        const library::ListKey key = library::list_key(core, app().search, app().filters, now);
+        const library::ListKey key = library::list_key(core, search, store_filters, now);
         return library::refresh_sections(cache, key, core, [&] {
             ++made;
             return store_sections();
@@ -311,8 +319,8 @@ TEST_F(StorePage, SectionsAreMadeAgainOnlyWhenWhatTheyReadChanges)
         std::function<void()> change;
     };
     const Case cases[] = {
-        {"the search text", [&] { app().search = "rally"; }},
-        {"a filter", [&] { app().filters.kinds = {AppKind::Game}; }},
+        {"the search text", [&] { search = "rally"; }},
+        {"a filter", [&] { store_filters.kinds = {AppKind::Game}; }},
         {"the order", [&] { app().state.store_sort = discover::StoreSort::Name; }},
         {"an install", [&] { fx.install("alpha", "1.0"); }},
         {"the minute", [&] { now += 60; }},

@@ -40,8 +40,7 @@ struct PublishRoad : ::testing::Test {
         gitlab_.add_package_file("ovra/alpha", "alpha", "1.0", "alpha-linux-x64.zip", "old build");
         fx_ = std::make_unique<test::AppFixture>(ui_.ctx(), test::token_config(gitlab_.url()));
         EXPECT_TRUE(fx_->pump_until([&] { return !app().apps.empty() && app().apps[0].builds_loaded; }));
-        app().selected = 0;
-        app().app_settings = "alpha";
+        ui::apply_actions(app(), own_, {ui::UiAction::OpenApp{"alpha"}, ui::UiAction::ShowAppSettings{"alpha"}});
         test::write_text(dir_ / "Alpha.AppImage", appimage_bytes());
     }
     launcher::LauncherApp& app() { return fx_->app(); }

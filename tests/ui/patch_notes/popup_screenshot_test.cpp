@@ -53,7 +53,7 @@ TEST_F(PatchNotesScreenshot, TheUpdatePopup)
         auto actions = std::make_shared<ui::Actions>();
         return [fx, actions](const toolkit::Context& c) {
             page_behind(c);
-            patch_notes::draw_popup({launcher::core_view(fx->app()), fx->app().patch_notes}, fx->app().selected,
+            patch_notes::draw_popup({launcher::core_view(fx->app()), fx->app().patch_notes}, std::nullopt,
                                     fx->app().whats_new, c, *actions);
             actions->clear();
         };

@@ -91,10 +91,11 @@ public:
     }
     void click_section(ImVec2 at, std::size_t index = 0);
 
+    std::optional<std::size_t> selected; // the window's open app page
     toolkit::Headless::Draw popup()
     {
         return [this](const toolkit::Context& ctx) {
-            patch_notes::draw_popup({launcher::core_view(app()), app().patch_notes}, app().selected, app().whats_new, ctx,
+            patch_notes::draw_popup({launcher::core_view(app()), app().patch_notes}, selected, app().whats_new, ctx,
                                     actions);
         };
     }
@@ -427,7 +428,7 @@ TEST_F(PatchNotesPages, PopupWaitsForTheWhatsNewWindowAndHidesAllNotesOnItsOwnPa
     EXPECT_FALSE(has("Got it"));
 
     app().whats_new.shown.reset();
-    app().selected = 0; // Alpha's page is open
+    selected = 0; // Alpha's page is open
     ui.frames(4, popup());
     EXPECT_TRUE(has("Got it"));
     EXPECT_FALSE(has("All patch notes"));

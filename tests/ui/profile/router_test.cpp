@@ -47,7 +47,11 @@ TEST_F(ProfileRoute, TheOpenProfileTakesTheCentralAreaWhileTheServerAnswersOrBri
 
 // The whole window, frame and drain: every way out of an open profile leaves it for good.
 struct ProfileExits : ::testing::Test, profiletest::PageFixture {
-    std::optional<ui::Page> lit() { return ui::highlighted_page(app(), ui::shows_profile(own.social, launcher::core_view(app()))); }
+    std::optional<ui::Page> lit()
+    {
+        const launcher::CoreView core = launcher::core_view(app());
+        return ui::highlighted_page({core, own.search, own.selected, own.page, ui::shows_profile(own.social, core)});
+    }
     toolkit::Headless::Draw window()
     {
         return [this](const toolkit::Context& ctx) { ui::ui_frame(app(), own, ctx); };
@@ -55,8 +59,9 @@ struct ProfileExits : ::testing::Test, profiletest::PageFixture {
     void open_juno()
     {
         page_record().reset();
-        app().selected.reset();
-        app().page = ui::Page::Home;
+        app().open_app.reset();
+        own.selected.reset();
+        own.page = ui::Page::Home;
         open(profiletest::juno);
         ui.frames(3, window());
         ASSERT_TRUE(ui.find_text("@juno"));
@@ -111,15 +116,15 @@ TEST_F(ProfileExits, BackSidePanelAndShowcaseCloseTheProfile)
         ui.frames(3, window());
         EXPECT_FALSE(page_record());
         EXPECT_FALSE(ui.find_text("@juno"));
-        EXPECT_EQ(app().page, c.page);
-        EXPECT_EQ(app().selected, c.app_open);
+        EXPECT_EQ(own.page, c.page);
+        EXPECT_EQ(own.selected, c.app_open);
         EXPECT_EQ(lit(), c.app_open ? std::nullopt : std::optional(c.page));
     }
 }
 
 TEST_F(ProfileExits, TheSidePanelLightsNoRowOnlyWhileTheProfileShows)
 {
-    app().page = ui::Page::Stats;
+    own.page = ui::Page::Stats;
     open(profiletest::juno);
     EXPECT_EQ(lit(), std::nullopt);
     // A profile the central area does not show (the server stopped) leaves the chosen page lit.

@@ -30,8 +30,7 @@ protected:
     {
         fx_.set_apps({test::sample_app("alpha", "Alpha")});
         app().apps[0].maintainer = true;
-        app().selected = 0;
-        app().app_settings = "alpha";
+        ui::apply_actions(app(), own_, {ui::UiAction::OpenApp{"alpha"}, ui::UiAction::ShowAppSettings{"alpha"}});
     }
     launcher::LauncherApp& app() { return fx_.app(); }
     // The router in a window like the central panel; the dialogs' pushes are collected.
@@ -269,11 +268,11 @@ TEST(AppSettingsDrop, DroppedBuildOpensTheDraftDialogAndTheWindowStaysUsable)
     fx.set_apps({test::sample_app("alpha", "Alpha")});
     auto& app = fx.app();
     app.apps[0].maintainer = true;
-    app.selected = 0;
-    app.app_settings = "alpha";
+    ui::FrameUi own;
+    ui::apply_actions(app, own, {ui::UiAction::OpenApp{"alpha"}, ui::UiAction::ShowAppSettings{"alpha"}});
     const auto build = fx.dir() / "game.zip";
     test::write_text(build, "not really a zip");
-    auto frame = [&, own = ui::FrameUi{}](const toolkit::Context& ctx) mutable { ui::ui_frame(app, own, ctx); };
+    auto frame = [&](const toolkit::Context& ctx) { ui::ui_frame(app, own, ctx); };
     ui.frames(4, frame);
     ASSERT_TRUE(ui.find_text("Alpha settings"));
 
@@ -293,14 +292,14 @@ TEST(AppSettingsDrop, DroppedBuildOpensTheDraftDialogAndTheWindowStaysUsable)
     EXPECT_FALSE(app.publish_panel);
     EXPECT_FALSE(ui.find_text("What are these builds for?"));
     ASSERT_TRUE(ui.find_text("Alpha settings"));
-    EXPECT_EQ(app.app_settings, std::optional<std::string>("alpha"));
+    EXPECT_EQ(own.app_settings, std::optional<std::string>("alpha"));
 
     // The settings dialog still answers clicks.
     auto close = ui.text_rect("×");
     ASSERT_TRUE(close);
     ui.click(close->center(), frame);
     ui.frames(3, frame);
-    EXPECT_FALSE(app.app_settings);
+    EXPECT_FALSE(own.app_settings);
     EXPECT_FALSE(ui.find_text("Alpha settings"));
 }
 

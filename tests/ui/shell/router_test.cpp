@@ -155,7 +155,7 @@ TEST_F(Router, UpdateToolbarScrollsWithThePage)
         std::sort(intervals.begin(), intervals.end());
         state.playtime[id] = {static_cast<std::uint64_t>(intervals.size()) * 3600, intervals.back().second};
     }
-    fx_.app().page = ui::Page::Stats;
+    own_.page = ui::Page::Stats;
     route();
     route();
     const auto before = ui_.text_rect("⟳");
@@ -228,7 +228,7 @@ TEST(ReloadConfig, NamesInOtherScriptsHaveTheirGlyphsOnTheirFirstFrame)
         ui::ui_frame(fx.app(), own, ctx);
     });
     launcher::apply_actions(fx.app(), {ui::UiAction::ReloadConfig{}});
-    fx.app().page = ui::Page::Store;
+    own.page = ui::Page::Store;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int frame = 0, shown_at = -1, glyphs_at = -1;
     while (std::chrono::steady_clock::now() < deadline && glyphs_at < 0) {

@@ -142,7 +142,7 @@ TEST_F(ServersDown, FailuresAreSentencesAndARetryReturnsTheControlsToIdle)
     expect_sentences_only("the store");
 
     click("Starfall");
-    ASSERT_TRUE(app().selected);
+    ASSERT_TRUE(own.selected);
     const std::string sentence =
         "Can't connect to the server 127.0.0.1; check that you're online, or try again once it's back.";
     const auto* card = ui.find_text(sentence);

@@ -119,6 +119,7 @@ protected:
     test::ScopedEnv tmpdir;
     std::unique_ptr<test::AppFixture> fx;
     ui::Actions actions;
+    std::optional<std::string> uninstall_prompt; // the window's open uninstall confirmation
     // The page fills a window covering the display, as the router's central area does.
     toolkit::Headless::Draw page = [this](const toolkit::Context& ctx) {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -126,11 +127,11 @@ protected:
         ImGui::Begin("central", nullptr,
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove |
                          ImGuiWindowFlags_NoBringToFrontOnFocus);
-        test::draw_storage_page(app(), ctx, actions);
+        test::draw_storage_page(app(), ctx, actions, uninstall_prompt);
         ImGui::End();
     };
     toolkit::Headless::Draw dialogs = [this](const toolkit::Context& ctx) {
-        test::draw_storage_dialogs(app(), ctx, actions);
+        test::draw_storage_dialogs(app(), ctx, actions, uninstall_prompt);
     };
 };
 
@@ -191,7 +192,7 @@ TEST_F(StoragePage, DrawingReadsNoDiskAndStartsNoScanTheFrameDoes)
     app().next_check = ui.now() + std::chrono::hours(1);
     app().frame_step(ui.now());
     EXPECT_FALSE(app().storage.disk_cache.measured_at) << "measured for another page";
-    app().page = launcher::Page::Storage;
+    app().storage_page = true;
     app().frame_step(ui.now());
     EXPECT_TRUE(app().storage.disk_cache.measured_at);
     ASSERT_TRUE(app().storage.disk_cache.figures);
@@ -453,7 +454,7 @@ TEST_F(StoragePage, RowControlsUninstallAndConfirmInline)
     EXPECT_TRUE(pushed<UiAction::OpenApp>().empty());
 
     // The open confirmation sits under the row; its red button uninstalls.
-    app().uninstall_prompt = "alpha";
+    uninstall_prompt = "alpha";
     draw_page();
     EXPECT_TRUE(ui.find_text("Delete Alpha from this computer?"));
     auto question = ui.text_rect("Delete Alpha from this computer?");

@@ -68,7 +68,7 @@ struct StackTest : ::testing::Test {
         app().next_check = ctx.now() + 24h; // no periodic checks in these frames
         app().frame_step(ctx.now());
         ui::Actions pushed;
-        toasts::notice_stack(app(), ctx, pushed);
+        toasts::notice_stack({launcher::core_view(app()), app().notices}, ctx, pushed);
         for (const ui::UiAction& a : pushed)
             if (!a.is<ui::UiAction::Notices>()) actions.push_back(a);
         launcher::apply_actions(app(), std::move(pushed));
@@ -105,7 +105,7 @@ struct UnlockCard : ::testing::Test {
     {
         ui.frame([&](const toolkit::Context& ctx) {
             ui::Actions pushed;
-            toasts::notice_stack(fx.app(), ctx, pushed);
+            toasts::notice_stack({launcher::core_view(fx.app()), fx.app().notices}, ctx, pushed);
             fetch_icons(std::move(pushed));
         });
     }
@@ -428,14 +428,15 @@ struct NoticeAnswers : ::testing::Test {
     {
         ui.frame([&](const toolkit::Context& ctx) {
             ui::Actions pushed;
-            toasts::notice_stack(app(), ctx, pushed);
+            toasts::notice_stack({launcher::core_view(app()), app().notices}, ctx, pushed);
             ui::apply_actions(app(), own, std::move(pushed));
         });
     }
     void show(Notice notice)
     {
         app().notices = {};
-        app().selected.reset();
+        app().open_app.reset();
+        own.selected.reset();
         own.social.profile.reset();
         social.clear_log();
         toasts::show(app().notices, std::move(notice));
@@ -445,7 +446,7 @@ struct NoticeAnswers : ::testing::Test {
     }
     void click(ImVec2 at) { ui.click(at, [&](const toolkit::Context& ctx) {
         ui::Actions pushed;
-        toasts::notice_stack(app(), ctx, pushed);
+        toasts::notice_stack({launcher::core_view(app()), app().notices}, ctx, pushed);
         ui::apply_actions(app(), own, std::move(pushed));
     }); }
     bool click_text(std::string_view text)
@@ -459,8 +460,8 @@ struct NoticeAnswers : ::testing::Test {
     std::optional<std::int64_t> profile_shown() { return own.social.profile ? std::optional(own.social.profile->user) : std::nullopt; }
     std::optional<std::string> app_shown()
     {
-        if (!app().selected) return std::nullopt;
-        return app().apps[*app().selected].app.id;
+        if (!own.selected) return std::nullopt;
+        return app().apps[*own.selected].app.id;
     }
 
     static Notice person(Kind kind, std::uint64_t user, std::string name, std::string app = "")

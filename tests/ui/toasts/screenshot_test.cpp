@@ -39,7 +39,7 @@ TEST_F(NoticeStackScreenshot, ThreeCardsAndThePill)
         toasts::Notice busy{.kind = Kind::Busy, .held = {a, b, invite}};
         for (const toasts::Notice& n : {older, achievement, playing, busy}) toasts::show(stack, n);
         return [scene](const toolkit::Context& c) {
-            toasts::notice_stack(scene->fx->app(), c, scene->actions);
+            toasts::notice_stack({launcher::core_view(scene->fx->app()), scene->fx->app().notices}, c, scene->actions);
             launcher::apply_actions(scene->fx->app(), std::move(scene->actions));
             scene->actions.clear();
         };

@@ -10,10 +10,19 @@
 #include <vector>
 
 #include "controllers/pad_nav.hpp"
+#include "main/library_state.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "ui/toolkit/raw_input.hpp"
 
 namespace controller {
+
+// What the pad layer reads of the window's choices: the open app page's row, the chosen page and
+// the app whose maintainer settings window is open.
+struct WindowPage {
+    std::optional<std::size_t> selected;
+    launcher::Page page = launcher::Page::Home;
+    std::optional<std::string> app_settings;
+};
 
 using Clock = std::chrono::steady_clock;
 using WidgetId = toolkit::Id;

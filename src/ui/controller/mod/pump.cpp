@@ -501,7 +501,8 @@ bool summon_launcher(launcher::LauncherApp& app, const controllers::ControllersU
 
 void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, controllers::ControllersUi& window,
                      std::shared_ptr<bigpicture::BigPicture>& big_picture,
-                     const toolkit::Context& ctx, toolkit::RawInput& raw, bool profile_shown)
+                     const toolkit::Context& ctx, toolkit::RawInput& raw, const WindowPage& shown,
+                     bool profile_shown)
 {
     const launcher::CoreView core = launcher::core_view(app);
     // A live pad view shown in the last frame keeps the reader polling fast.
@@ -511,7 +512,7 @@ void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, controllers::Contro
     world.events = drain_nav_events(core.pads);
     world.wizard = window.wizard.has_value();
     world.running = core.presence.any_running();
-    world.key = pad_ui_hash({core, app.selected, app.page, app.app_settings, profile_shown});
+    world.key = pad_ui_hash({core, shown.selected, shown.page, shown.app_settings, profile_shown});
     world.big_picture = big_picture != nullptr;
     world.over_game = big_picture && big_picture->outside.has_value();
     world.summon_launcher = [&] { return summon_launcher(app, window, big_picture, ctx); };

@@ -63,10 +63,11 @@ void pump(PadUi& pad, const toolkit::Context& ctx, toolkit::RawInput& raw, PumpW
 // the controllers window's records (a live pad view asked for, a wizard reading the pad);
 // `profile_shown`: the open profile page fills the central area. `big_picture`: the window's big
 // picture record (none while the mode is off), which the guide button's actions over a running
-// game change.
+// game change. `shown`: the window's open app page, chosen page and settings window.
 void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, controllers::ControllersUi& window,
                      std::shared_ptr<bigpicture::BigPicture>& big_picture,
-                     const toolkit::Context& ctx, toolkit::RawInput& raw, bool profile_shown);
+                     const toolkit::Context& ctx, toolkit::RawInput& raw, const WindowPage& shown,
+                     bool profile_shown);
 
 // Every event waiting in the reader's channel, without waiting; none without a reader.
 std::vector<pad::NavEvent> drain_nav_events(const pad::PadReader* reader);

@@ -133,7 +133,8 @@ TEST(BigPicturePad, MoveToATileOpenItInstallAndSeeTheProgress)
 
     ui.set_raw_input_hook([&](const toolkit::Context& ctx) {
         toolkit::with_raw_input(ctx, [&](toolkit::RawInput& raw) {
-            controller::pump_pad_events(app, frame_ui.pad, frame_ui.controllers, frame_ui.big_picture, ctx, raw, false);
+            controller::pump_pad_events(app, frame_ui.pad, frame_ui.controllers, frame_ui.big_picture, ctx, raw,
+                                        ui::window_page(frame_ui), false);
         });
     });
     auto frame = [&] {

@@ -24,18 +24,20 @@ using controller::PadAction;
 using launcher::UiAction;
 using pad::PadFamily;
 
-// The pad's view of the application as it stands.
-controller::UiStateKey ui_key(const launcher::LauncherApp& app, bool profile_shown = false)
+// The pad's view of the application as it stands and the window's choices `shown`.
+controller::UiStateKey ui_key(const launcher::LauncherApp& app, const controller::WindowPage& shown,
+                              bool profile_shown = false)
 {
     const launcher::CoreView core = launcher::core_view(app);
-    return controller::pad_ui_hash({core, app.selected, app.page, app.app_settings, profile_shown});
+    return controller::pad_ui_hash({core, shown.selected, shown.page, shown.app_settings, profile_shown});
 }
 
-void take_queued(const launcher::LauncherApp& app, controller::PadUi& pad, ui::SocialUi& social, ui::Actions& actions)
+void take_queued(const launcher::LauncherApp& app, const controller::WindowPage& shown, controller::PadUi& pad,
+                 ui::SocialUi& social, ui::Actions& actions)
 {
     const launcher::CoreView core = launcher::core_view(app);
-    controller::take_queued_pad_actions({core, app.selected, app.page, app.app_settings, ui::shows_profile(social, app)},
-                                        pad, social, actions);
+    controller::take_queued_pad_actions(
+        {core, shown.selected, shown.page, shown.app_settings, ui::shows_profile(social, core)}, pad, social, actions);
 }
 
 TEST(PadHints, EntriesFollowTheInterface)
@@ -283,21 +285,22 @@ TEST_F(PadOverProfile, AnOpenProfileIsWhatBackLeavesFirst)
     reviews::SectionStates editors;
     ui::follow_hub(social, editors, launcher::core_view(fx.app()));
     social.profile = profile::PageState{.user = 7};
-    fx.app().selected = 0; // the profile covers the app page it was opened from
+    selected = 0; // the profile covers the app page it was opened from
+    const controller::WindowPage shown{selected, page, app_settings};
 
-    const auto app_page = ui_key(fx.app());
-    const auto key = ui_key(fx.app(), ui::shows_profile(social, launcher::core_view(fx.app())));
+    const auto app_page = ui_key(fx.app(), shown);
+    const auto key = ui_key(fx.app(), shown, ui::shows_profile(social, launcher::core_view(fx.app())));
     EXPECT_TRUE(key.can_go_back);
     EXPECT_FALSE(key.primary_action) << "the profile shows, not the app page";
     EXPECT_NE(key.hash, app_page.hash);
 
     pad.pad_actions = {PadAction::Primary, PadAction::Back};
     ui::Actions actions;
-    take_queued(fx.app(), pad, social, actions);
+    take_queued(fx.app(), shown, pad, social, actions);
     EXPECT_TRUE(actions.empty()) << "no install under a profile; Back closes it in place";
     EXPECT_FALSE(social.profile);
     pad.pad_actions = {PadAction::Back};
-    take_queued(fx.app(), pad, social, actions);
+    take_queued(fx.app(), shown, pad, social, actions);
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_TRUE(actions[0].is<UiAction::OpenApp>());
 }
@@ -327,7 +330,7 @@ protected:
             toolkit::with_raw_input(ctx, [&](toolkit::RawInput& raw) {
                 controller::PumpWorld world;
                 world.events = std::exchange(pending, {});
-                world.key = ui_key(fx.app());
+                world.key = ui_key(fx.app(), ui::window_page(own));
                 controller::pump(own.pad, ctx, raw, world, ctx.now());
             });
         });
@@ -352,7 +355,7 @@ TEST_F(PadWindow, TheFirstPressRingsTheFirstVisibleItemAndTheNextMovesOn)
     const ImU32 glow = IM_COL32(0, 116, 228, 71);
     for (const launcher::Page page : {launcher::Page::Home, launcher::Page::Store}) {
         SCOPED_TRACE(static_cast<int>(page));
-        fx.app().page = page;
+        own.page = page;
         own.pad = {};
         ImGui::GetCurrentContext()->NavId = 0;
         ui.frames(3, window());
