@@ -34,7 +34,7 @@ controller::UiStateKey ui_key(const launcher::LauncherApp& app, bool profile_sho
 void take_queued(const launcher::LauncherApp& app, controller::PadUi& pad, ui::SocialUi& social, ui::Actions& actions)
 {
     const launcher::CoreView core = launcher::core_view(app);
-    controller::take_queued_pad_actions({core, app.selected, app.page, app.app_settings, ui::shows_profile(social, app)},
+    controller::take_queued_pad_actions({core, app.selected, app.page, app.app_settings, ui::shows_profile(social, core)},
                                         pad, social, actions);
 }
 
