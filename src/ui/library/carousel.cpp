@@ -26,6 +26,7 @@
 #include "ui/toolkit/animated.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "ui/toolkit/paint.hpp"
+#include "ui/toolkit/picture.hpp"
 #include "util/text.hpp"
 
 namespace carousel {
@@ -153,14 +154,24 @@ ImVec2 dot_centre(toolkit::Rect rect, std::size_t j, std::size_t n)
     return ImVec2(rect.center().x + offset, rect.max.y - 14);
 }
 
+// The first point of the slide change after `q` (0 → 1) at which the eased offset, `span`
+// pixels in all, lands on another whole pixel than at `q`; 1 when none is left before the end.
+double next_whole_pixel(double q, double span)
+{
+    const auto pixel = [&](double at) { return std::lround(eased(at) * span); };
+    const long from = pixel(q);
+    if (pixel(1) == from) return 1;
+    double lo = q, hi = 1;
+    for (int i = 0; i < 40; ++i) {
+        const double mid = (lo + hi) / 2;
+        (pixel(mid) == from ? lo : hi) = mid;
+    }
+    return hi;
+}
+
 toolkit::Rect around(ImVec2 centre, float w, float h)
 {
     return {ImVec2(centre.x - w / 2, centre.y - h / 2), ImVec2(centre.x + w / 2, centre.y + h / 2)};
-}
-
-toolkit::Rect shifted(toolkit::Rect r, float dx)
-{
-    return {ImVec2(r.min.x + dx, r.min.y), ImVec2(r.max.x + dx, r.max.y)};
 }
 
 } // namespace
@@ -486,14 +497,25 @@ bool draw(State& state, const library::View& view, const toolkit::Context& ctx, 
     const std::size_t current = state.current % n;
     if (e < 1) {
         float offset = static_cast<float>(e) * state.direction * width;
-        draw_slide(core, ctx, draw_list, shifted(rect, -offset), list_of_slides[state.previous % n], {}, several,
-                   ImVec2(0, 0));
-        draw_slide(core, ctx, draw_list, shifted(rect, state.direction * width - offset), list_of_slides[current], {},
-                   several, ImVec2(0, 0));
-        // The next frame as soon as the loop's frame cap lets it. A deadline, not a wake-up
-        // event: an event counts as input, after which the loop goes on drawing until two frames
-        // look alike, and would add a frame identical to the slide's last one.
-        ctx.request_repaint_after(toolkit::Context::Clock::duration::zero());
+        // Each slide is painted once for the whole change and then moved as one picture: its
+        // layers of art, shades and text cost their pixels once, not on every frame.
+        const auto slide_picture = [&](const Slide& slide, float dx) {
+            toolkit::draw_picture(ctx, draw_list, {ImGui::GetID("slides"), slide.app}, rect, ImVec2(dx, 0),
+                                  ui::style::background, [&](ImDrawList* into, toolkit::Rect at) {
+                                      draw_slide(core, ctx, into, at, slide, {}, several, ImVec2(0, 0));
+                                  });
+        };
+        slide_picture(list_of_slides[state.previous % n], -offset);
+        slide_picture(list_of_slides[current], state.direction * width - offset);
+        // The next frame once the slides have moved by a whole pixel (their pictures stand on
+        // whole pixels; near both ends of the ease a frame at the display's rate would show the
+        // same), as soon as the loop's frame cap lets it. A deadline, not a wake-up event, which
+        // would be answered with one more frame.
+        const double elapsed = now - state.switched_at;
+        const double next = next_whole_pixel(elapsed / transition_seconds, state.direction * width *
+                                                                              ImGui::GetIO().DisplayFramebufferScale.x);
+        const auto wait = std::chrono::duration<double>(std::max(next * transition_seconds - elapsed, 0.0));
+        ctx.request_repaint_after(std::chrono::ceil<toolkit::Context::Clock::duration>(wait));
     } else {
         ButtonLook live = current == c ? look : ButtonLook{};
         draw_slide(core, ctx, draw_list, rect, list_of_slides[current], live, several,

@@ -282,6 +282,10 @@ struct Fonts::Impl {
     std::deque<std::vector<ImWchar>> ranges; // the atlas reads them until its next Clear
     const ImFontAtlas* atlas = nullptr;
     std::vector<Pushed> stack;
+    // Code points past U+FFFF (pictographs) by the sizes whose text lacked them: each is baked
+    // at those sizes only. A font's lookup table runs up to its largest code point, eight bytes
+    // an entry: one emoji baked into every size of a family made each a megabyte.
+    std::map<char32_t, std::set<BakedKey>> astral_sizes;
 
     std::thread worker;
     std::mutex mutex;
@@ -317,6 +321,7 @@ void Fonts::set_definitions(FontDefinitions definitions)
     impl_->drop_ft_faces();
     definitions_ = std::move(definitions);
     extras_.clear();
+    impl_->astral_sizes.clear();
     uncoverable_.clear();
     dirty_ = true;
 }
@@ -393,6 +398,11 @@ void Fonts::note_text(const ImFont* font, const char* begin, const char* end)
         p += n > 0 ? n : 1;
         if (c == 0 || c == IM_UNICODE_CODEPOINT_INVALID || font->FindGlyphNoFallback(static_cast<ImWchar>(c))) continue;
         if (uncoverable_.contains(c)) continue;
+        if (c > 0xFFFF && impl_->astral_sizes[c].insert(it->second).second) {
+            // Baked at other sizes of the family already: this size gets it at the next build.
+            auto family = extras_.find(it->second.family);
+            if (family != extras_.end() && family->second.contains(c)) dirty_ = glyphs_due_ = true;
+        }
         if (!missing) missing = &missing_[it->second.family];
         if (missing->size() < limits_.max_extra_code_points) missing->insert(c);
     }
@@ -515,6 +525,11 @@ void Fonts::build(ImFontAtlas& atlas)
         std::set<char32_t> cps;
         add_base(cps, key.size);
         if (auto it = extras_.find(key.family); it != extras_.end()) cps.insert(it->second.begin(), it->second.end());
+        for (auto it = cps.lower_bound(0x10000); it != cps.end();) {
+            const auto sizes = impl_->astral_sizes.find(*it);
+            if (sizes != impl_->astral_sizes.end() && !sizes->second.contains(key)) it = cps.erase(it);
+            else ++it;
+        }
         auto family = defs.families.find(key.family);
         const std::string* first_face =
             family != defs.families.end() && !family->second.empty() ? &family->second.front() : nullptr;

@@ -36,7 +36,9 @@ bool windows_appearing();
 // that follow them (a popup opened by a click measures itself unseen first, layout moves once).
 // After each input event the loop draws at least `min_frames` frames, then goes on while a frame
 // looks different from the one before it or a window is still appearing, for at most
-// `max_frames` frames in all.
+// `max_frames` frames in all. A repaint request is no input: it gets its one frame, and more only
+// while each looks different from the one before it (new content can move the layout once), so a
+// request that changed nothing costs one frame, not two identical ones.
 class Settle {
 public:
     static constexpr int min_frames = 2;
@@ -44,6 +46,13 @@ public:
 
     // An input event arrived: frames are wanted again.
     void input() { frames_ = 0, active_ = true; }
+    // A repaint was asked for (a worker's result, a page that wants its next frame): counted as
+    // if all but one of the input's least frames were drawn.
+    void woken()
+    {
+        if (active_) return; // already settling: the frames to come show it
+        frames_ = min_frames - 1, active_ = true;
+    }
     // Whether another frame is wanted now.
     bool wanted() const { return active_; }
     // After each rendered frame, with its digest and whether windows were still appearing.

@@ -105,7 +105,7 @@ int Headless::run_until_idle(const Draw& draw, int limit, std::vector<std::uint6
     while (drawn < limit) {
         if (const std::uint64_t asked = ctx_.repaint_requests(); asked != repaints_seen_) {
             repaints_seen_ = asked;
-            settle_.input();
+            settle_.woken();
         }
         const auto due = ctx_.repaint_deadline();
         if (!settle_.wanted() && !(due && *due <= *now_)) break;

@@ -66,7 +66,8 @@ public:
 
     // Frames as the window's loop draws them after the input given since: while the interface
     // settles after that input, after a frame that asked for another (request_repaint wakes the
-    // loop like an event) and while a deadline is due by the fake clock. A deadline still ahead
+    // loop for one frame, and more while they change: Settle::woken) and while a deadline is due
+    // by the fake clock. A deadline still ahead
     // ends the run, as the loop would sleep until it. Returns the frames drawn (at most `limit`);
     // `digests`, when given, gets each drawn frame's digest (draw_digest) in order.
     int run_until_idle(const Draw& draw, int limit = 100, std::vector<std::uint64_t>* digests = nullptr);

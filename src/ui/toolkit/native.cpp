@@ -267,7 +267,9 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) ctx.set_focus(true);
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ctx.set_focus(false);
             }
-            settle.input();
+            // A repaint request wakes the loop through an event of its own; it is no input.
+            if (event.type == wake) settle.woken();
+            else settle.input();
             got = SDL_PollEvent(&event);
         }
         if (!running) break;

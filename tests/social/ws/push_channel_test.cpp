@@ -590,6 +590,8 @@ std::optional<long> push_thread_sleeps()
     return std::nullopt;
 }
 
+// Woken, a stop comes well before the thread's own one-second look at its flag; the bounds leave a
+// loaded machine room (250 ms was missed by 39 ms with eight test programs running at once).
 TEST(PushChannel, StopsPromptly)
 {
     {
@@ -599,7 +601,7 @@ TEST(PushChannel, StopsPromptly)
         Channel channel(server.push_url());
         ASSERT_TRUE(channel.wait_events(ChannelEvent::Kind::Waiting, 1));
         std::this_thread::sleep_for(50ms);
-        EXPECT_LE(channel.stop(), 250ms);
+        EXPECT_LE(channel.stop(), 900ms);
         EXPECT_EQ(channel.events(ChannelEvent::Kind::Finished).size(), 1u);
     }
     {
@@ -608,7 +610,7 @@ TEST(PushChannel, StopsPromptly)
         server.script(accept_with({PushStep::text(kHello)}));
         Channel channel(server.push_url());
         ASSERT_TRUE(channel.wait_pushes(1));
-        EXPECT_LE(channel.stop(), 250ms);
+        EXPECT_LE(channel.stop(), 900ms);
         EXPECT_TRUE(server.wait_for_end(0, 2s));
     }
     {

@@ -216,7 +216,7 @@ struct Dock : ::testing::Test {
     toolkit::Headless::Draw dock()
     {
         return [this](const toolkit::Context& ctx) {
-            friends::draw_dock(own.social, launcher::core_view(app()), dnd::menu_view(app()), ctx, actions);
+            friends::draw_dock(own.social, launcher::core_view(app()), dnd::menu_view(launcher::core_view(app()), app().dnd_state.held.size()), ctx, actions);
             test::apply_reads(app(), actions);
         };
     }

@@ -80,7 +80,7 @@ util::Result<util::RgbaImage> shot(const char* title, bool open, bool scroll)
             ImGui::End();
             ImGui::PopStyleColor();
             ui::Actions actions;
-            friends::draw_dock(world->own, launcher::core_view(world->app()), dnd::menu_view(world->app()), c, actions);
+            friends::draw_dock(world->own, launcher::core_view(world->app()), dnd::menu_view(launcher::core_view(world->app()), world->app().dnd_state.held.size()), c, actions);
             test::apply_reads(world->app(), actions);
             const auto* dock = c.memory().temp<toolkit::Rect>(toolkit::make_id("friends-dock"));
             if (scroll && dock && ++*frame == 3) {
@@ -106,7 +106,7 @@ TEST(FriendsWorld, TheDockShowsTheCrowdFromTheServer)
     EXPECT_EQ(world.app().hub->status(), hub::ServerStatus::Reachable);
     ui::Actions actions;
     ui.frames(30, [&](const toolkit::Context& ctx) {
-        friends::draw_dock(world.own, launcher::core_view(world.app()), dnd::menu_view(world.app()), ctx, actions);
+        friends::draw_dock(world.own, launcher::core_view(world.app()), dnd::menu_view(launcher::core_view(world.app()), world.app().dnd_state.held.size()), ctx, actions);
         test::apply_reads(world.app(), actions);
     });
     EXPECT_TRUE(ui.find_text("Mae"));
@@ -120,7 +120,7 @@ TEST(FriendsWorld, TheDockShowsTheCrowdFromTheServer)
     for (int notch = 0; notch < 80 && !ui.find_text("Юлия Кузнецова"); ++notch) {
         ui.mouse_wheel(0, -1);
         ui.frames(2, [&](const toolkit::Context& ctx) {
-            friends::draw_dock(world.own, launcher::core_view(world.app()), dnd::menu_view(world.app()), ctx, actions);
+            friends::draw_dock(world.own, launcher::core_view(world.app()), dnd::menu_view(launcher::core_view(world.app()), world.app().dnd_state.held.size()), ctx, actions);
             test::apply_reads(world.app(), actions);
         });
     }

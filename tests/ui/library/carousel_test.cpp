@@ -10,6 +10,7 @@
 #include "ui/library/carousel.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/memory.hpp"
+#include "ui/toolkit/picture.hpp"
 
 namespace {
 
@@ -383,8 +384,10 @@ TEST_F(Carousel, SleepingWindowTurnsAtTheDueTime)
 }
 
 // At rest the window sleeps from one slide to the next: the carousel asks for no frame before
-// the next slide is due, and the frames of the slide that follows all differ from the one before
-// (none drawn for nothing) until it rests again.
+// the next slide is due. A slide change then draws a frame each time the slides have moved by
+// a whole pixel, at most one a frame step: all differ from the one before (none drawn for
+// nothing) until it rests again. Each slide is rasterised into its picture once, as it comes
+// in, and moves out as that same picture.
 TEST_F(Carousel, AtRestOnlyTheSlidesFramesAreDrawnAndNoneTwice)
 {
     test::set_library(fx, fresh);
@@ -403,14 +406,24 @@ TEST_F(Carousel, AtRestOnlyTheSlidesFramesAreDrawnAndNoneTwice)
         EXPECT_EQ(ui.run_until_idle(page.draw()), 0);
 
         ui.advance(1ms);
+        const std::uint64_t paints = toolkit::picture_paints();
         std::vector<std::uint64_t> digests;
-        const int drawn = ui.run_until_idle(page.draw(), 100, &digests);
+        int drawn = ui.run_until_idle(page.draw(), 100, &digests);
+        // The loop sleeps until each frame the slide change asks for (each frame then moves the
+        // fake clock on by a frame step).
+        for (int i = 0; i < 100; ++i) {
+            const auto next = ui.ctx().repaint_deadline();
+            if (!next || *next - ui.now() > 1s) break;
+            if (*next > ui.now()) ui.advance(*next - ui.now());
+            drawn += ui.run_until_idle(page.draw(), 100, &digests);
+        }
         EXPECT_EQ(state().current, slide % 3);
-        // 0.45 s of sliding in 16 ms frames, then the slide at rest.
-        EXPECT_GE(drawn, 25);
-        EXPECT_LE(drawn, 32);
+        // 0.45 s of sliding at most one frame a 16 ms step, then the slide at rest.
+        EXPECT_GE(drawn, 12);
+        EXPECT_LE(drawn, 30);
         for (std::size_t i = 1; i < digests.size(); ++i) EXPECT_NE(digests[i], digests[i - 1]) << "frame " << i;
         EXPECT_FALSE(ui.find_text("NEW & UPDATED") == nullptr);
+        EXPECT_EQ(toolkit::picture_paints() - paints, slide == 1 ? 2u : 1u);
     }
 }
 

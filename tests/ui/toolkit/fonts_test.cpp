@@ -191,6 +191,42 @@ TEST(FontGlyphs, ACodePointTextLackedIsBakedFromTheFamilyNextTime)
     EXPECT_EQ(fonts.builds(), builds + 1);
 }
 
+// A pictograph is baked only at the sizes whose text lacked it: a font's lookup table runs up
+// to its largest code point, and one emoji baked into every size of a family made each size's
+// table a megabyte. Text that draws it at another size later gets it there too.
+TEST(FontGlyphs, APictographIsBakedOnlyAtTheSizesThatDrewIt)
+{
+    toolkit::Headless ui;
+    auto& fonts = ui.ctx().fonts();
+    const FontId small{toolkit::proportional, 14}, large{toolkit::proportional, 20};
+    fonts.add_size(small);
+    fonts.add_size(large);
+    bool large_too = false;
+    int large_table = 0;
+    auto draw = [&](const toolkit::Context& ctx) {
+        begin_window();
+        text_in(ctx, small, "Play 🎮");
+        text_in(ctx, large, large_too ? "Play 🎮" : "Play");
+        large_table = ctx.fonts().resolve(large).font->IndexLookup.Size;
+        ImGui::End();
+    };
+    auto settle = [&] {
+        ui.frame(draw);
+        ui.advance(1s);
+        ui.frames(3, draw);
+    };
+    settle();
+    EXPECT_TRUE(fonts.has_glyph(small, U'🎮'));
+    EXPECT_FALSE(fonts.has_glyph(large, U'🎮'));
+    EXPECT_LT(large_table, 0x2800);
+
+    large_too = true;
+    settle();
+    EXPECT_TRUE(fonts.has_glyph(large, U'🎮'));
+    EXPECT_TRUE(fonts.has_glyph(small, U'🎮'));
+    ASSERT_NE(ui.find_text("Play 🎮"), nullptr);
+}
+
 // The symbols pages draw from their first frame on are baked before any text asks for them.
 TEST(FontGlyphs, TheInterfaceSymbolsAreThereOnTheFirstFrame)
 {

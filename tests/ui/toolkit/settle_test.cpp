@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include <imgui.h>
 
 #include "ui/toolkit/frame.hpp"
@@ -79,6 +83,43 @@ TEST(Settle, AnEverChangingFrameStopsAtTheCap)
     ui.frame(still);
     settle.input();
     EXPECT_EQ(settle_frames(ui, settle, still), toolkit::Settle::min_frames);
+}
+
+// A repaint request (a worker's wake-up) is no input: one that changed nothing costs the one
+// frame that finds so, and one that brought new content costs that frame and the one that shows
+// the layout has settled, never the input's two identical frames.
+TEST(Settle, ARepaintRequestDrawsOneFrameAndMoreOnlyWhileTheyChange)
+{
+    toolkit::Headless ui;
+    std::string shown = "still";
+    auto draw = [&shown](const toolkit::Context&) {
+        ImGui::Begin("w");
+        ImGui::TextUnformatted(shown.c_str());
+        ImGui::End();
+    };
+    ui.run_until_idle(draw);
+    ASSERT_EQ(ui.run_until_idle(draw), 0) << "at rest nothing asks for a frame";
+
+    std::vector<std::uint64_t> digests;
+    ui.ctx().request_repaint();
+    EXPECT_EQ(ui.run_until_idle(draw, 100, &digests), 1);
+
+    shown = "news";
+    ui.ctx().request_repaint();
+    digests.clear();
+    EXPECT_EQ(ui.run_until_idle(draw, 100, &digests), 2);
+    ASSERT_EQ(digests.size(), 2u);
+    EXPECT_EQ(digests[0], digests[1]);
+    EXPECT_TRUE(ui.find_text("news"));
+
+    // Input still settles over at least two frames.
+    toolkit::Settle settle;
+    settle.drawn(toolkit::draw_digest(*ui.draw_data()));
+    settle.drawn(toolkit::draw_digest(*ui.draw_data()));
+    settle.input();
+    EXPECT_EQ(settle_frames(ui, settle, draw), toolkit::Settle::min_frames);
+    settle.woken();
+    EXPECT_EQ(settle_frames(ui, settle, draw), 1);
 }
 
 } // namespace
