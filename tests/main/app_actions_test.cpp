@@ -19,6 +19,7 @@
 #include "social/hub/state.hpp"
 #include "support/app_fixture.hpp"
 #include "toasts/stack.hpp"
+#include "ui/frame.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "util/fs.hpp"
 
