@@ -69,7 +69,7 @@ struct CardsDemo {
         const launcher::CoreView core = launcher::core_view(fx.app());
         games::lobby_join_card(core, ctx, 0, actions);
         games::leaderboards_card(page_state, core, fx.app().board_views, ctx, 0, actions);
-        reviews::draw_section(page_state.reviews, fx.app(), ctx, 0, actions);
+        reviews::draw_section(page_state.reviews, core, ctx, 0, actions);
         ImGui::EndChild();
         actions.clear();
     }
