@@ -3,6 +3,8 @@
 // launcher::apply_staging_action.
 
 #include <filesystem>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "art/records.hpp"
@@ -34,7 +36,19 @@ struct ArtStaging {
     struct DropDepth {
         art::ArtKind kind = art::ArtKind::Cover;
     };
-    std::variant<ClosePick, Stage, Move, Unstage, DiscardAll, Publish, MakeDepth, DropDepth> op;
+    using Variant = std::variant<ClosePick, Stage, Move, Unstage, DiscardAll, Publish, MakeDepth, DropDepth>;
+    Variant op;
+
+    template <class A>
+        requires std::is_constructible_v<Variant, A&&>
+    ArtStaging(A&& a) : op(std::forward<A>(a))
+    {}
+    // Compiled once, in art_actions.cpp, instead of in every page that pushes one.
+    ArtStaging(const ArtStaging&);
+    ArtStaging(ArtStaging&&) noexcept;
+    ArtStaging& operator=(const ArtStaging&);
+    ArtStaging& operator=(ArtStaging&&) noexcept;
+    ~ArtStaging();
 };
 
 } // namespace launcher

@@ -21,6 +21,13 @@
 
 namespace launcher {
 
+// Each visits every alternative of the staging variant: compiled here once.
+ArtStaging::ArtStaging(const ArtStaging&) = default;
+ArtStaging::ArtStaging(ArtStaging&&) noexcept = default;
+ArtStaging& ArtStaging::operator=(const ArtStaging&) = default;
+ArtStaging& ArtStaging::operator=(ArtStaging&&) noexcept = default;
+ArtStaging::~ArtStaging() = default;
+
 namespace fs = std::filesystem;
 using art::ArtKind;
 

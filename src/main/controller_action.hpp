@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "controllers/prefs.hpp"
@@ -56,6 +58,17 @@ struct ControllerAction {
     using Variant = std::variant<Open, Close, Set, ResetGame, TestRumble, CyclePad, StartWizard, WizardSkip, WizardBack,
                                  WizardCancel, WizardSave, RemoveLayout>;
     Variant action;
+
+    template <class A>
+        requires std::is_constructible_v<Variant, A&&>
+    ControllerAction(A&& a) : action(std::forward<A>(a))
+    {}
+    // Compiled once, in controller_actions.cpp, instead of in every page that pushes one.
+    ControllerAction(const ControllerAction&);
+    ControllerAction(ControllerAction&&) noexcept;
+    ControllerAction& operator=(const ControllerAction&);
+    ControllerAction& operator=(ControllerAction&&) noexcept;
+    ~ControllerAction();
 };
 
 } // namespace controllers

@@ -8,6 +8,13 @@
 
 namespace controllers {
 
+// Each visits every alternative of the controller action variant: compiled here once.
+ControllerAction::ControllerAction(const ControllerAction&) = default;
+ControllerAction::ControllerAction(ControllerAction&&) noexcept = default;
+ControllerAction& ControllerAction::operator=(const ControllerAction&) = default;
+ControllerAction& ControllerAction::operator=(ControllerAction&&) noexcept = default;
+ControllerAction::~ControllerAction() = default;
+
 namespace {
 
 using A = ControllerAction;

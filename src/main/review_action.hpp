@@ -44,6 +44,17 @@ struct ReviewAction {
     Variant action;
 
     template <class A>
+        requires std::is_constructible_v<Variant, A&&>
+    ReviewAction(std::string app_id, A&& a) : app(std::move(app_id)), action(std::forward<A>(a))
+    {}
+    // Compiled once, in review_actions.cpp, instead of in every page that pushes one.
+    ReviewAction(const ReviewAction&);
+    ReviewAction(ReviewAction&&) noexcept;
+    ReviewAction& operator=(const ReviewAction&);
+    ReviewAction& operator=(ReviewAction&&) noexcept;
+    ~ReviewAction();
+
+    template <class A>
     const A* get() const
     {
         return std::get_if<A>(&action);

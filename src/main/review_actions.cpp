@@ -5,6 +5,17 @@
 #include "social/checks.hpp"
 #include "util/overload.hpp"
 
+namespace launcher {
+
+// Each visits every alternative of the review action variant: compiled here once.
+ReviewAction::ReviewAction(const ReviewAction&) = default;
+ReviewAction::ReviewAction(ReviewAction&&) noexcept = default;
+ReviewAction& ReviewAction::operator=(const ReviewAction&) = default;
+ReviewAction& ReviewAction::operator=(ReviewAction&&) noexcept = default;
+ReviewAction::~ReviewAction() = default;
+
+} // namespace launcher
+
 namespace reviews {
 
 namespace {

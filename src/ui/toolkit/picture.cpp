@@ -67,6 +67,18 @@ struct Pictures {
 
 // Rasterises the scratch list into the slot's texture over the background; false when GL
 // cannot (no framebuffer object), and the content is then painted in place.
+// The scratch list's draw data for the box, at the scale.
+ImDrawData draw_data(ImDrawList& scratch, Rect box, ImVec2 scale)
+{
+    ImDrawData data;
+    data.Valid = true;
+    data.AddDrawList(&scratch);
+    data.DisplayPos = box.min;
+    data.DisplaySize = ImVec2(box.width(), box.height());
+    data.FramebufferScale = scale;
+    return data;
+}
+
 bool rasterise(ImDrawList& scratch, const Texture& texture, Rect box, ImVec2 scale, std::uint32_t background)
 {
     const PictureCalls& fb = gl_calls();
@@ -91,14 +103,9 @@ bool rasterise(ImDrawList& scratch, const Texture& texture, Rect box, ImVec2 sca
         glClear(GL_COLOR_BUFFER_BIT);
         if (scissor) glEnable(GL_SCISSOR_TEST);
         glClearColor(last_clear[0], last_clear[1], last_clear[2], last_clear[3]);
-        ImDrawData data;
-        data.Valid = true;
-        data.AddDrawList(&scratch);
-        data.DisplayPos = box.min;
-        data.DisplaySize = ImVec2(box.width(), box.height());
+        ImDrawData data = draw_data(scratch, box, scale);
         // The backend truncates size × scale to the framebuffer's size: a scale a hair short
         // would leave the texture's last row or column out.
-        data.FramebufferScale = scale;
         const auto fit = [](float size, float& s, int want) {
             for (int step = 0; step < 16 && static_cast<int>(size * s) < want; ++step) s = std::nextafter(s, 2 * s);
         };
@@ -185,12 +192,7 @@ void draw_picture(const Context& ctx, ImDrawList* list, PictureId id, Rect rest,
     // What the texture would show: the content's draw data at its place, and what its ids stand
     // for (the atlas's glyphs; textures, whose names are given out again only after one of them
     // went: made minus alive counts those).
-    ImDrawData data;
-    data.Valid = true;
-    data.AddDrawList(&scratch);
-    data.DisplayPos = box.min;
-    data.DisplaySize = ImVec2(box.width(), box.height());
-    data.FramebufferScale = scale;
+    const ImDrawData data = draw_data(scratch, box, scale);
     std::uint64_t key = draw_digest(data);
     for (const std::uint64_t part : {ctx.fonts().builds(), ctx.textures().created() - ctx.textures().live(), std::uint64_t{background},
                                      static_cast<std::uint64_t>(width) << 32 | static_cast<std::uint32_t>(height)})
