@@ -12,38 +12,14 @@
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 
+#include "ui/toolkit/framebuffer_calls.hpp"
+
 namespace toolkit {
 
 namespace {
 
 std::atomic<std::uint64_t> whole_paints{0};
 std::atomic<std::uint64_t> partial_paints{0};
-
-// The framebuffer object calls, which libGL need not export: looked up once.
-struct FramebufferCalls {
-    PFNGLGENFRAMEBUFFERSPROC gen = nullptr;
-    PFNGLDELETEFRAMEBUFFERSPROC remove = nullptr;
-    PFNGLBINDFRAMEBUFFERPROC bind = nullptr;
-    PFNGLFRAMEBUFFERTEXTURE2DPROC attach = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSPROC status = nullptr;
-    PFNGLBLITFRAMEBUFFERPROC blit = nullptr;
-    bool ok() const { return gen && remove && bind && attach && status && blit; }
-};
-
-const FramebufferCalls& gl_fb()
-{
-    static const FramebufferCalls calls = [] {
-        FramebufferCalls c;
-        c.gen = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glGenFramebuffers"));
-        c.remove = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glDeleteFramebuffers"));
-        c.bind = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
-        c.attach = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(SDL_GL_GetProcAddress("glFramebufferTexture2D"));
-        c.status = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(SDL_GL_GetProcAddress("glCheckFramebufferStatus"));
-        c.blit = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBlitFramebuffer"));
-        return c;
-    }();
-    return calls;
-}
 
 // GLX through the GL loader, so that no X11 header (with its macros) comes into this library.
 using GetCurrent = void* (*)();
@@ -130,7 +106,7 @@ KeptFrame::KeptFrame() = default;
 
 KeptFrame::~KeptFrame()
 {
-    if (framebuffer_ != 0) gl_fb().remove(1, &framebuffer_);
+    if (framebuffer_ != 0) framebuffer_calls().remove(1, &framebuffer_);
     if (texture_ != 0) glDeleteTextures(1, &texture_);
 }
 
@@ -138,7 +114,7 @@ bool KeptFrame::ensure(int width, int height)
 {
     if (framebuffer_ != 0 && width == width_ && height == height_) return usable_;
     kept_ = false;
-    const FramebufferCalls& fb = gl_fb();
+    const FramebufferCalls& fb = framebuffer_calls();
     if (!fb.ok()) return usable_ = false;
     if (framebuffer_ == 0) fb.gen(1, &framebuffer_);
     if (texture_ == 0) glGenTextures(1, &texture_);
@@ -199,18 +175,18 @@ KeptFrame::Painted KeptFrame::paint(ImDrawData& data, const FrameDigest& digest,
 
 void KeptFrame::paint_whole(ImDrawData& data, const Look& look)
 {
-    gl_fb().bind(GL_FRAMEBUFFER, framebuffer_);
+    framebuffer_calls().bind(GL_FRAMEBUFFER, framebuffer_);
     glViewport(0, 0, look.width, look.height);
     glClearColor(look.background[0], look.background[1], look.background[2], look.background[3]);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(&data);
-    gl_fb().bind(GL_FRAMEBUFFER, 0);
+    framebuffer_calls().bind(GL_FRAMEBUFFER, 0);
     redrawn_ = {0, 0, look.width, look.height};
 }
 
 void KeptFrame::paint_part(ImDrawData& data, const Look& look, PixelBox box)
 {
-    gl_fb().bind(GL_FRAMEBUFFER, framebuffer_);
+    framebuffer_calls().bind(GL_FRAMEBUFFER, framebuffer_);
     glViewport(0, 0, look.width, look.height);
     glEnable(GL_SCISSOR_TEST);
     glScissor(box.x0, look.height - box.y1, box.x1 - box.x0, box.y1 - box.y0);
@@ -231,7 +207,7 @@ void KeptFrame::paint_part(ImDrawData& data, const Look& look, PixelBox box)
     std::size_t i = 0;
     for (ImDrawList* list : data.CmdLists)
         for (ImDrawCmd& cmd : list->CmdBuffer) cmd.ClipRect = kept_clips[i++];
-    gl_fb().bind(GL_FRAMEBUFFER, 0);
+    framebuffer_calls().bind(GL_FRAMEBUFFER, 0);
     redrawn_ = box;
 }
 
@@ -267,7 +243,7 @@ bool KeptFrame::presents_in_part()
 
 void KeptFrame::copy_to_window(const PixelBox& box) const
 {
-    const FramebufferCalls& fb = gl_fb();
+    const FramebufferCalls& fb = framebuffer_calls();
     fb.bind(GL_READ_FRAMEBUFFER, framebuffer_);
     fb.bind(GL_DRAW_FRAMEBUFFER, 0);
     const int y0 = height_ - box.y1, y1 = height_ - box.y0;
@@ -298,10 +274,10 @@ std::vector<std::uint8_t> KeptFrame::pixels() const
 {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
     if (!usable_ || out.empty()) return out;
-    gl_fb().bind(GL_READ_FRAMEBUFFER, framebuffer_);
+    framebuffer_calls().bind(GL_READ_FRAMEBUFFER, framebuffer_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-    gl_fb().bind(GL_READ_FRAMEBUFFER, 0);
+    framebuffer_calls().bind(GL_READ_FRAMEBUFFER, 0);
     return out;
 }
 

@@ -16,6 +16,7 @@
 
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/fonts.hpp"
+#include "ui/toolkit/framebuffer_calls.hpp"
 #include "ui/toolkit/frame.hpp"
 #include "ui/toolkit/texture.hpp"
 
@@ -28,29 +29,6 @@ std::atomic<std::uint64_t> paints{0};
 // An owner keeps two textures: the two slides of a slide change, the one leaving and the one
 // coming, each rasterised once for the whole change.
 constexpr std::size_t textures_per_owner = 2;
-
-struct PictureCalls {
-    PFNGLGENFRAMEBUFFERSPROC gen = nullptr;
-    PFNGLDELETEFRAMEBUFFERSPROC remove = nullptr;
-    PFNGLBINDFRAMEBUFFERPROC bind = nullptr;
-    PFNGLFRAMEBUFFERTEXTURE2DPROC attach = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSPROC status = nullptr;
-    bool ok() const { return gen && remove && bind && attach && status; }
-};
-
-const PictureCalls& gl_calls()
-{
-    static const PictureCalls calls = [] {
-        PictureCalls c;
-        c.gen = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glGenFramebuffers"));
-        c.remove = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glDeleteFramebuffers"));
-        c.bind = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
-        c.attach = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(SDL_GL_GetProcAddress("glFramebufferTexture2D"));
-        c.status = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(SDL_GL_GetProcAddress("glCheckFramebufferStatus"));
-        return c;
-    }();
-    return calls;
-}
 
 struct Slot {
     std::uint64_t content = 0;
@@ -81,8 +59,8 @@ ImDrawData draw_data(ImDrawList& scratch, Rect box, ImVec2 scale)
 
 bool rasterise(ImDrawList& scratch, const Texture& texture, Rect box, ImVec2 scale, std::uint32_t background)
 {
-    const PictureCalls& fb = gl_calls();
-    if (!fb.ok()) return false;
+    const FramebufferCalls& fb = framebuffer_calls();
+    if (!fb.offscreen()) return false;
     GLint last_draw = 0, last_read = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &last_draw);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &last_read);
