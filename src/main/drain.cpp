@@ -11,6 +11,7 @@
 #include "main/app.hpp"
 #include "main/art_actions.hpp"
 #include "main/busy.hpp"
+#include "main/core_view.hpp"
 #include "main/patch_notes_popup.hpp"
 #include "main/refusals.hpp"
 #include "main/self_update.hpp"
@@ -44,7 +45,7 @@ public:
             queue_.pop_front();
             auto kept = storage::check_space_before_install(app_, std::move(next));
             if (!kept) continue;
-            if (interface_) interface_(app_, *kept);
+            if (interface_) interface_(core_view(app_), *kept);
             perform(std::move(*kept));
         }
     }

@@ -2,8 +2,9 @@
 
 #include <imgui.h>
 
-#include "main/app.hpp"
-#include "main/drain.hpp"
+#include "main/core_view.hpp"
+#include "main/frame_view.hpp"
+#include "main/library_state.hpp"
 #include "ui/actions.hpp"
 #include "ui/app_settings.hpp"
 #include "ui/art_cache.hpp"
@@ -35,9 +36,9 @@ constexpr ImGuiWindowFlags panel_flags = ImGuiWindowFlags_NoDecoration | ImGuiWi
                                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                          ImGuiWindowFlags_NoFocusOnAppearing;
 
-void side_panel_window(FrameUi& own, const launcher::LauncherApp& app, const launcher::CoreView& core,
-                       const toolkit::Context& ctx, Actions& actions)
+void side_panel_window(FrameUi& own, const launcher::FrameView& view, const toolkit::Context& ctx, Actions& actions)
 {
+    const launcher::CoreView& core = view.core;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->WorkPos);
     ImGui::SetNextWindowSize(ImVec2(side_panel_width, viewport->WorkSize.y));
@@ -47,8 +48,8 @@ void side_panel_window(FrameUi& own, const launcher::LauncherApp& app, const lau
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
     if (ImGui::Begin("library", nullptr, panel_flags)) {
-        const dnd::MenuView dnd = dnd::menu_view(core, app.dnd_state.held.size());
-        update_menu({core, app.sizes, app.launcher_update, dnd}, ctx, actions);
+        const dnd::MenuView dnd = dnd::menu_view(core, view.dnd_held);
+        update_menu({core, view.sizes, view.launcher_update, dnd}, ctx, actions);
         side_panel(own.side_panel, {core, own.search, own.selected, own.page, shows_profile(own.social, core)}, ctx,
                    actions);
     }
@@ -57,7 +58,7 @@ void side_panel_window(FrameUi& own, const launcher::LauncherApp& app, const lau
     ImGui::PopStyleColor(2);
 }
 
-void central_panel(FrameUi& own, launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions,
+void central_panel(FrameUi& own, const launcher::FrameView& view, const toolkit::Context& ctx, Actions& actions,
                    float left)
 {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -72,28 +73,8 @@ void central_panel(FrameUi& own, launcher::LauncherApp& app, const toolkit::Cont
     // get the kit's own padding and frames.
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor();
-    if (shown) page_router(own, app, ctx, actions);
+    if (shown) page_router(own, view, ctx, actions);
     ImGui::End();
-}
-
-// The drain (each action's part in the pages' records, then the core's), then the actions the
-// window performs itself (they need the window), in the order pushed.
-void apply_frame_actions(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx, Actions actions)
-{
-    Actions window_actions;
-    for (const UiAction& action : actions)
-        if (action.is<UiAction::BigPictureMode>() || action.is<UiAction::BigPicture>()) window_actions.push_back(action);
-    apply_actions(app, own, std::move(actions));
-    for (const UiAction& action : window_actions) {
-        if (const auto* mode = action.get<UiAction::BigPictureMode>()) {
-            if (mode->on)
-                bigpicture::enter(own.big_picture, ctx, true);
-            else
-                bigpicture::exit(own.big_picture, ctx);
-        } else if (action.is<UiAction::BigPicture>()) {
-            controller::return_to_game(app, own.big_picture, ctx);
-        }
-    }
 }
 
 // The window's part of the leaderboards' actions; without a hub they change nothing.
@@ -108,9 +89,9 @@ void board_step(std::map<std::string, games::BoardView>& views, const launcher::
     }
 }
 
-// The window's part of the actions that change its own choices, read from the application as the
-// action finds it; an action naming an app that is not in the list changes nothing.
-void shell_step(FrameUi& own, const launcher::LauncherApp& now, const UiAction& action)
+// The window's part of the actions that change its own choices, read from the core as the action
+// finds it; an action naming an app that is not in the list changes nothing.
+void shell_step(FrameUi& own, const launcher::CoreView& now, const UiAction& action)
 {
     const auto listed = [&now](const std::string& id) { return now.index_of(id); };
     if (const auto* open = action.get<UiAction::OpenApp>()) {
@@ -160,81 +141,102 @@ void shell_step(FrameUi& own, const launcher::LauncherApp& now, const UiAction& 
 
 // The window's choices that the core's own work ends or moves: a reload closes the app page and
 // its settings window, a new list moves the open app's row, big picture takes the page over.
-void follow_core(FrameUi& own, const launcher::LauncherApp& app)
+void follow_core(FrameUi& own, const launcher::FrameView& view)
 {
-    own.selected = app.open_app ? app.index_of(*app.open_app) : std::nullopt;
-    if (!app.settings_app) own.app_settings.reset();
+    own.selected = view.open_app ? view.core.index_of(*view.open_app) : std::nullopt;
+    if (!view.settings_app) own.app_settings.reset();
 }
 
 } // namespace
 
-controller::WindowPage window_page(const FrameUi& own) { return {own.selected, own.page, own.app_settings}; }
-
-void apply_actions(launcher::LauncherApp& app, FrameUi& own, Actions actions)
+controller::PadView pad_view(const launcher::CoreView& core, const FrameUi& own)
 {
-    launcher::apply_actions(app, std::move(actions), [&own](const launcher::LauncherApp& now, const UiAction& action) {
-        shell_step(own, now, action);
-        social_step(own.social, own.game_page.reviews, launcher::core_view(now), action);
-        controllers::window_step(own.controllers, now, action);
-    });
+    return {core, own.selected, own.page, own.app_settings, shows_profile(own.social, core)};
 }
 
-void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx, Actions first)
+bigpicture::View big_picture_view(const launcher::FrameView& view, const FrameUi& own)
+{
+    return {view.core, view.core.pads, view.sounds, &own.controllers.wizard, &view.notices};
+}
+
+void interface_step(FrameUi& own, const launcher::CoreView& now, const UiAction& action,
+                    const launcher::WindowLink& window)
+{
+    shell_step(own, now, action);
+    social_step(own.social, own.game_page.reviews, now, action);
+    controllers::window_step(own.controllers, now, action, window);
+}
+
+bool window_action(const UiAction& action)
+{
+    return action.is<UiAction::BigPictureMode>() || action.is<UiAction::BigPicture>();
+}
+
+void window_actions(FrameUi& own, const launcher::CoreView& core, const toolkit::Context& ctx, const Actions& actions)
+{
+    for (const UiAction& action : actions) {
+        if (const auto* mode = action.get<UiAction::BigPictureMode>()) {
+            if (mode->on)
+                bigpicture::enter(own.big_picture, ctx, true);
+            else
+                bigpicture::exit(own.big_picture, ctx);
+        } else if (action.is<UiAction::BigPicture>()) {
+            controller::return_to_game(core, own.big_picture, ctx);
+        }
+    }
+}
+
+Actions ui_frame(const launcher::FrameView& view, FrameUi& own, const toolkit::Context& ctx, Actions first)
 {
     Actions actions = std::move(first);
-    follow_core(own, app);
+    follow_core(own, view);
     // The social pages' records of a hub that is gone are dropped before anything reads them.
-    const launcher::CoreView core = launcher::core_view(app);
+    const launcher::CoreView& core = view.core;
     follow_hub(own.social, own.game_page.reviews, core);
-    const storage::View storage_view{core, app.sizes, app.storage, app.depth_tools, own.uninstall_prompt};
-    controller::take_queued_pad_actions({core, own.selected, own.page, own.app_settings, shows_profile(own.social, core)},
-                                        own.pad, own.social, actions);
+    const storage::View storage_view{core, view.sizes, view.storage, view.depth_tools, own.uninstall_prompt};
+    controller::take_queued_pad_actions(pad_view(core, own), own.pad, own.social, actions);
     // While the account is suspended its screen is all the window shows.
     if (safety::draw_suspended_screen(core, ctx, actions)) {
         if (!actions.empty()) ctx.request_repaint();
-        apply_frame_actions(app, own, ctx, std::move(actions));
-        return;
+        return actions;
     }
-    if (const FrameUi::ArtPruned now{app.generation, app.apps.data(), app.apps.size()}; own.art_pruned != now) {
-        art_cache(ctx).prune(app.apps);
+    if (const FrameUi::ArtPruned now{core.generation, core.apps.data(), core.apps.size()}; own.art_pruned != now) {
+        art_cache(ctx).prune(core.apps);
         own.art_pruned = now;
     }
     // Big picture mode draws the whole window; the storage dialogs stay above it.
     if (own.big_picture) {
-        const bigpicture::View view{core, app.pads ? &*app.pads : nullptr, app.sounds.get(), &own.controllers.wizard,
-                                    &app.notices};
         bigpicture::FrameIo io{own.selected};
         const bigpicture::FrameParts parts{
             [&](Actions& out) { controllers::wizard_input(own.controllers.wizard, ctx, out); },
-            [&](Actions& out) { toasts::notice_stack({core, app.notices}, ctx, out); }};
-        for (UiAction& action : bigpicture::frame(view, own.big_picture, ctx, own.pad.big_picture_events, io, parts))
+            [&](Actions& out) { toasts::notice_stack({core, view.notices}, ctx, out); }};
+        for (UiAction& action :
+             bigpicture::frame(big_picture_view(view, own), own.big_picture, ctx, own.pad.big_picture_events, io, parts))
             actions.push_back(std::move(action));
         // The live pad figure keeps the reader polling fast, as the controllers window's does.
         if (io.pad_view_drawn) own.controllers.pad_view_requested = true;
         storage::draw_dialogs(storage_view, ctx, actions);
         if (!actions.empty()) ctx.request_repaint();
-        apply_frame_actions(app, own, ctx, std::move(actions));
-        return;
+        return actions;
     }
-    const bool ready = app.library.is<LibraryState::Ready>();
+    const bool ready = core.library.is<LibraryState::Ready>();
     // Panels first: every window drawn afterwards lies above them.
-    if (ready) side_panel_window(own, app, core, ctx, actions);
-    central_panel(own, app, ctx, actions, ready ? side_panel_width : 0.0f);
-    friends::draw_dock(own.social, core, dnd::menu_view(core, app.dnd_state.held.size()), ctx, actions);
-    draft_dialog(waiting_drafts(app.publish_panel), ctx, actions);
-    if (ready) toasts::notice_stack({core, app.notices}, ctx, actions);
-    whats_new::window(app.whats_new, ctx, actions);
+    if (ready) side_panel_window(own, view, ctx, actions);
+    central_panel(own, view, ctx, actions, ready ? side_panel_width : 0.0f);
+    friends::draw_dock(own.social, core, dnd::menu_view(core, view.dnd_held), ctx, actions);
+    draft_dialog(waiting_drafts(view.publish_panel), ctx, actions);
+    if (ready) toasts::notice_stack({core, view.notices}, ctx, actions);
+    whats_new::window(view.whats_new, ctx, actions);
     storage::draw_dialogs(storage_view, ctx, actions);
     safety::draw_dialogs(own.social.safety, core, ctx, actions);
-    patch_notes::draw_popup({core, app.patch_notes}, own.selected, app.whats_new, ctx, actions);
-    help::show_help_window(core, app.server_info, own.help_open, ctx, actions);
+    patch_notes::draw_popup({core, view.patch_notes}, own.selected, view.whats_new, ctx, actions);
+    help::show_help_window(core, view.server_info, own.help_open, ctx, actions);
     controllers::controllers_window(own.controllers, core, ctx, actions);
-    controller::draw_pad_focus({core, own.selected, own.page, own.app_settings, shows_profile(own.social, core)},
-                               own.pad, ctx);
+    controller::draw_pad_focus(pad_view(core, own), own.pad, ctx);
     // What the actions change is drawn by the next frames: a page that just appeared lays out its
     // auto-sized parts over two frames, and nothing else may come to wake the window.
     if (!actions.empty()) ctx.request_repaint();
-    apply_frame_actions(app, own, ctx, std::move(actions));
+    return actions;
 }
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #pragma once
 // The main window's frame: which screen it shows, the panels, windows and dialogs in their fixed
-// order, and the drain of the actions they pushed.
+// order, drawn from the core's view; and the window's part of the drain of the actions they pushed
+// (the window hands them to the core's drain, ui/window.hpp).
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,15 @@
 
 namespace bigpicture {
 struct BigPicture;
+struct View;
+}
+namespace controller {
+struct PadView;
+}
+namespace launcher {
+struct CoreView;
+struct FrameView;
+struct WindowLink;
 }
 
 namespace ui {
@@ -33,7 +43,7 @@ namespace ui {
 //
 // The interface's own choices are here too, each changed by its action's step on the interface's
 // side of the drain (the page, the open app page, the search, the store filters, …). The core keeps
-// only what it must know of them itself (LauncherApp::open_app, settings_app, storage_page).
+// only what it must know of them itself (its open_app, settings_app and storage_page).
 // The controllers window's records and big picture's are here as well.
 struct FrameUi {
     // ---- the window's choices ----------------------------------------------------------------------
@@ -72,15 +82,28 @@ struct FrameUi {
     std::shared_ptr<bigpicture::BigPicture> big_picture;
 };
 
-// The window's choices the pad layer reads.
-controller::WindowPage window_page(const FrameUi& own);
+// What the pad layer reads of the main window: the core's view and the window's choices in `own`.
+controller::PadView pad_view(const launcher::CoreView& core, const FrameUi& own);
+// What big picture mode reads this frame: the core's view, the frame's stores and the setup wizard
+// in `own`.
+bigpicture::View big_picture_view(const launcher::FrameView& view, const FrameUi& own);
 
-// Draws the frame from the application (read only) and `own`, then hands what the pages pushed to
-// the core's drain, after `first`.
-void ui_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx, Actions first = {});
+// Draws the frame from the core's view and `own` and returns the actions pushed, after `first`;
+// it changes nothing of the core (the window drains the actions, see interface_step and
+// window_actions). What the frame keeps of its own (a page's record, a window's choice that follows
+// the core) is in `own`.
+Actions ui_frame(const launcher::FrameView& view, FrameUi& own, const toolkit::Context& ctx, Actions first = {});
 
-// The drain of the frame's actions without the window's own (big picture): each one changes the
-// pages' records in `own` that it concerns, then the core performs it.
-void apply_actions(launcher::LauncherApp& app, FrameUi& own, Actions actions);
+// The window's part of one action, right before the core performs it: the window's choices, the
+// social pages' records and the controllers window's, each read against the core as the action
+// finds it. `window`: the window's repaint handle and clock (the controllers' setup wizard starts
+// with them).
+void interface_step(FrameUi& own, const launcher::CoreView& now, const UiAction& action,
+                    const launcher::WindowLink& window);
+
+// The actions the window performs itself, once the core's drain is through: big picture mode on and
+// off, and back to the running game.
+bool window_action(const UiAction& action);
+void window_actions(FrameUi& own, const launcher::CoreView& core, const toolkit::Context& ctx, const Actions& actions);
 
 } // namespace ui

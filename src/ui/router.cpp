@@ -8,7 +8,8 @@
 #include <imgui.h>
 
 #include "config/config.hpp"
-#include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "main/frame_view.hpp"
 #include "net/failure.hpp"
 #include "ui/account/welcome.hpp"
 #include "ui/app_settings.hpp"
@@ -71,35 +72,35 @@ void centred_text(const toolkit::Context& ctx, std::string_view text, toolkit::F
     ImGui::PopStyleColor();
 }
 
-void draw_chosen_page(FrameUi& own, const launcher::LauncherApp& app, const launcher::CoreView& core,
-                      const toolkit::Context& ctx, Actions& actions)
+void draw_chosen_page(FrameUi& own, const launcher::FrameView& view, const toolkit::Context& ctx, Actions& actions)
 {
+    const launcher::CoreView& core = view.core;
     const ImVec2 min = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
     const toolkit::Rect page{min, ImVec2(min.x + size.x, min.y + size.y)};
     switch (own.page) {
     case Page::Home:
-        library::recently_played_list(own.library_pages, {core, app.patch_notes, own.search, own.filters}, ctx,
+        library::recently_played_list(own.library_pages, {core, view.patch_notes, own.search, own.filters}, ctx,
                                       actions);
         break;
     case Page::Store:
-        library::apps_page(own.library_pages, {core, app.patch_notes, own.search, own.filters}, ctx, actions);
+        library::apps_page(own.library_pages, {core, view.patch_notes, own.search, own.filters}, ctx, actions);
         break;
     case Page::Stats: stats::draw_page(core, ctx, actions); break;
     case Page::Storage:
-        storage::draw_page({core, app.sizes, app.storage, app.depth_tools, own.uninstall_prompt}, ctx, actions);
+        storage::draw_page({core, view.sizes, view.storage, view.depth_tools, own.uninstall_prompt}, ctx, actions);
         break;
     case Page::Hq: hq::draw_page(core, ctx, actions); break;
     }
-    if (own.page != Page::Storage) page_update_controls(app, ctx, page, actions);
+    if (own.page != Page::Storage) page_update_controls(core, ctx, page, actions);
 }
 
-void draw_ready(FrameUi& own, const launcher::LauncherApp& app, const launcher::CoreView& core,
-                const toolkit::Context& ctx, Actions& actions)
+void draw_ready(FrameUi& own, const launcher::FrameView& view, const toolkit::Context& ctx, Actions& actions)
 {
+    const launcher::CoreView& core = view.core;
     if (shows_profile(own.social, core)) {
         forget_app_settings_window();
-        profile::draw_page(*own.social.profile, {core, app.patch_notes}, ctx, actions);
+        profile::draw_page(*own.social.profile, {core, view.patch_notes}, ctx, actions);
         return;
     }
     if (!own.selected || *own.selected >= core.apps.size()) forget_app_settings_window();
@@ -115,19 +116,19 @@ void draw_ready(FrameUi& own, const launcher::LauncherApp& app, const launcher::
         const bool update = core.state.update_available(entry.app.id, entry.newest);
         // The game page brings its own scroll area.
         games::app_page(own.game_page,
-                        {core, app.patch_notes, *app.versions, app.sizes, app.changelog, app.server_info,
+                        {core, view.patch_notes, view.versions, view.sizes, view.changelog, view.server_info,
                          own.uninstall_prompt, own.game_page.board_views},
                         ctx, index, installed, update, actions);
         if (entry.maintainer && own.app_settings == entry.app.id) {
-            app_settings_window(app_settings_view(entry, waiting_drafts(app.publish_panel), app.depth_tools,
-                                                  app.patch_notes),
+            app_settings_window(app_settings_view(entry, waiting_drafts(view.publish_panel), view.depth_tools,
+                                                  view.patch_notes),
                                 ctx, actions);
             return;
         }
         forget_app_settings_window();
         return;
     }
-    draw_chosen_page(own, app, core, ctx, actions);
+    draw_chosen_page(own, view, ctx, actions);
 }
 
 // A line of the source excerpt a parse error quotes: "  |", "2 | x = [", "  |     ^".
@@ -204,19 +205,19 @@ void message_card(const toolkit::Context& ctx, std::string_view title, std::stri
     });
 }
 
-void page_update_controls(const launcher::LauncherApp& app, const toolkit::Context& ctx, toolkit::Rect page,
+void page_update_controls(const launcher::CoreView& core, const toolkit::Context& ctx, toolkit::Rect page,
                           Actions& actions)
 {
     const toolkit::Rect strip{ImVec2(page.min.x, page.min.y + 24), ImVec2(page.max.x - 28, page.min.y + 64)};
-    library::update_toolbar(launcher::core_view(app), ctx, strip, actions);
+    library::update_toolbar(core, ctx, strip, actions);
 }
 
-void page_router(FrameUi& own, const launcher::LauncherApp& app, const toolkit::Context& ctx, Actions& actions)
+void page_router(FrameUi& own, const launcher::FrameView& view, const toolkit::Context& ctx, Actions& actions)
 {
     const ImVec2 origin = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
     controller::store_content_rect(ctx, Rect{origin, ImVec2(origin.x + size.x, origin.y + size.y)});
-    const launcher::CoreView core = launcher::core_view(app);
+    const launcher::CoreView& core = view.core;
     if (!core.library.is<LibraryState::Ready>()) forget_app_settings_window();
     std::visit(
         [&](auto& state) {
@@ -224,7 +225,7 @@ void page_router(FrameUi& own, const launcher::LauncherApp& app, const toolkit::
             if constexpr (std::is_same_v<S, LibraryState::ConfigError>) {
                 message_card(ctx, "Config error", state.message, std::nullopt, actions);
             } else if constexpr (std::is_same_v<S, LibraryState::SignedOut>) {
-                account::draw_signed_out(core, app.server_info, ctx, state.message, actions);
+                account::draw_signed_out(core, view.server_info, ctx, state.message, actions);
             } else if constexpr (std::is_same_v<S, LibraryState::SigningIn>) {
                 account::draw_signing_in(ctx, state.url, actions);
             } else if constexpr (std::is_same_v<S, LibraryState::Loading>) {
@@ -233,7 +234,7 @@ void page_router(FrameUi& own, const launcher::LauncherApp& app, const toolkit::
             } else if constexpr (std::is_same_v<S, LibraryState::Failed>) {
                 message_card(ctx, "Couldn't load the library", state.message, std::string("Retry"), actions, true);
             } else {
-                draw_ready(own, app, core, ctx, actions);
+                draw_ready(own, view, ctx, actions);
             }
         },
         core.library.state);
@@ -243,8 +244,8 @@ void page_router(FrameUi& own, const launcher::LauncherApp& app, const toolkit::
         ImGui::SetCursorScreenPos(ImVec2(origin.x + 16, origin.y + size.y - 16 - 36));
         ImGui::BeginChild("settings-corner", ImVec2(36, 36), false,
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
-        const dnd::MenuView dnd = dnd::menu_view(core, app.dnd_state.held.size());
-        settings_button({core, app.sizes, app.launcher_update, dnd}, ctx, actions);
+        const dnd::MenuView dnd = dnd::menu_view(core, view.dnd_held);
+        settings_button({core, view.sizes, view.launcher_update, dnd}, ctx, actions);
         ImGui::EndChild();
     }
 }

@@ -10,8 +10,11 @@
 #include "assets/embedded.hpp"
 #include "main/app.hpp"
 #include "main/dev_user.hpp"
+#include "main/drain.hpp"
+#include "main/frame_view.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/bigpicture/mod.hpp"
+#include "ui/bigpicture/view.hpp"
 #include "ui/controller/mod/pump.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/frame.hpp"
@@ -41,14 +44,13 @@ public:
         app_->frame_step(ctx.now(), frame_.big_picture != nullptr);
         Actions first;
         if (tour_) tour_->step(launcher::core_view(*app_), ctx, first);
-        ui_frame(*app_, frame_, ctx, std::move(first));
+        window_frame(*app_, frame_, ctx, std::move(first));
     }
     void raw_input_hook(const toolkit::Context& ctx) override
     {
         toolkit::with_raw_input(ctx, [&](toolkit::RawInput& raw) {
             if (tour_) tour_->raw_input(raw);
-            controller::pump_pad_events(*app_, frame_.pad, frame_.controllers, frame_.big_picture, ctx, raw,
-                                        window_page(frame_), shows_profile(frame_.social, launcher::core_view(*app_)));
+            pump_pads(*app_, frame_, ctx, raw);
         });
     }
     void on_exit() override { app_->on_exit(); }
@@ -61,6 +63,30 @@ private:
 };
 
 } // namespace
+
+void window_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx, Actions first)
+{
+    Actions actions = ui_frame(launcher::frame_view(app), own, ctx, std::move(first));
+    Actions window_own;
+    for (const UiAction& action : actions)
+        if (window_action(action)) window_own.push_back(action);
+    apply_actions(app, own, std::move(actions));
+    window_actions(own, launcher::core_view(app), ctx, window_own);
+}
+
+void apply_actions(launcher::LauncherApp& app, FrameUi& own, Actions actions)
+{
+    launcher::apply_actions(app, std::move(actions), [&](const launcher::CoreView& now, const UiAction& action) {
+        interface_step(own, now, action, app.window);
+    });
+}
+
+void pump_pads(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx, toolkit::RawInput& raw)
+{
+    const launcher::FrameView view = launcher::frame_view(app);
+    controller::pump_pad_events(pad_view(view.core, own), big_picture_view(view, own), own.pad, own.controllers,
+                                own.big_picture, ctx, raw);
+}
 
 std::unique_ptr<launcher::LauncherApp> make_app(const toolkit::Context& ctx, launcher::LauncherApp::StartOptions options)
 {

@@ -5,6 +5,7 @@
 
 #include "support/app_fixture.hpp"
 #include "main/drain.hpp"
+#include "social/hub/hub.hpp"
 #include "toasts/stack.hpp"
 #include "ui/actions.hpp"
 #include "ui/frame.hpp"
@@ -154,6 +155,20 @@ TEST_F(Drain, ActionsPushedAgainstTheOldListAreDroppedAfterAReload)
     EXPECT_TRUE(app().state.favorites.empty());
     EXPECT_FALSE(own_.selected);
     EXPECT_FALSE(app().open_app);
+}
+
+TEST_F(Drain, EachStepOfTheWindowSeesTheCoreAsTheActionsBeforeItLeftIt)
+{
+    // A leaderboard's choices are the window's while a hub is there; the reload before them drops
+    // the hub (the social server is off here), so the window keeps nothing of them.
+    app().hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>(); }, "", util::Repaint{});
+    games::BoardView view;
+    apply({UiAction::Social{launcher::SocialAction::SetBoardView{"alpha", view}}});
+    ASSERT_EQ(own_.game_page.board_views.count("alpha"), 1u) << "with the hub the window keeps the choices";
+    own_.game_page.board_views.clear();
+    apply({UiAction::ReloadConfig{}, UiAction::Social{launcher::SocialAction::SetBoardView{"alpha", view}}});
+    EXPECT_FALSE(app().hub);
+    EXPECT_TRUE(own_.game_page.board_views.empty());
 }
 
 TEST_F(Drain, ActionsFindTheirAppWhereverTheNewListPutsItAndDropAppsItLacks)

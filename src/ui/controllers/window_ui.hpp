@@ -13,7 +13,9 @@
 #include "ui/forward.hpp"
 
 namespace launcher {
+struct CoreView;
 struct UiAction;
+struct WindowLink;
 }
 
 namespace controllers {
@@ -45,8 +47,10 @@ struct ControllersUi {
 
 // The window's part of one action as the drain performs it: opening and closing, cycling the pad
 // under TEST, starting (for a connected pad, with a remap thread while the reader runs), stepping,
-// cancelling and ending the wizard, and the notice a save or a removal leaves. It reads the
-// application as the action finds it: the notices say what the core's part then does.
-void window_step(ControllersUi& own, const launcher::LauncherApp& app, const launcher::UiAction& action);
+// cancelling and ending the wizard, and the notice a save or a removal leaves. It reads the core
+// as the action finds it: the notices say what the core's part then does. `window`: the window's
+// repaint handle (the remap thread wakes it) and its frame clock (the wizard's steps are timed).
+void window_step(ControllersUi& own, const launcher::CoreView& core, const launcher::UiAction& action,
+                 const launcher::WindowLink& window);
 
 } // namespace controllers

@@ -53,8 +53,8 @@ protected:
     // The drain of these actions: the controllers window's step of each, then the core's.
     void apply(ui::Actions pushed)
     {
-        launcher::apply_actions(app(), std::move(pushed), [this](const launcher::LauncherApp& now, const ui::UiAction& a) {
-            controllers::window_step(controllers, now, a);
+        launcher::apply_actions(app(), std::move(pushed), [this](const launcher::CoreView& now, const ui::UiAction& a) {
+            controllers::window_step(controllers, now, a, app().window);
         });
     }
     bool move(bigpicture::Direction dir) { return send({pad::NavCode::Move, static_cast<std::int8_t>(dir), 0}); }

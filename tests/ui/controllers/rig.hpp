@@ -39,8 +39,8 @@ public:
     // The window's step of each action, then the core's.
     void drain(ui::Actions pushed)
     {
-        launcher::apply_actions(app(), std::move(pushed), [this](const launcher::LauncherApp& now, const ui::UiAction& a) {
-            controllers::window_step(own, now, a);
+        launcher::apply_actions(app(), std::move(pushed), [this](const launcher::CoreView& now, const ui::UiAction& a) {
+            controllers::window_step(own, now, a, app().window);
         });
     }
     // The controllers window alone, inside a window covering the display; applies what it pushed.

@@ -31,8 +31,8 @@ struct Scene {
     void apply(A::Variant a)
     {
         launcher::apply_actions(fx.app(), {ui::UiAction::Controllers{ControllerAction{std::move(a)}}},
-                                [this](const launcher::LauncherApp& now, const ui::UiAction& action) {
-                                    controllers::window_step(own, now, action);
+                                [this](const launcher::CoreView& now, const ui::UiAction& action) {
+                                    controllers::window_step(own, now, action, fx.app().window);
                                 });
     }
     void draw(const toolkit::Context& ctx)

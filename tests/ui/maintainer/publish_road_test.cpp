@@ -47,7 +47,7 @@ struct PublishRoad : ::testing::Test {
     launcher::LibraryEntry& alpha() { return app().apps.at(0); }
     void frames(int n)
     {
-        for (int i = 0; i < n; ++i) ui_.frame([this](const toolkit::Context& ctx) { ui::ui_frame(app(), own_, ctx); });
+        for (int i = 0; i < n; ++i) ui_.frame([this](const toolkit::Context& ctx) { ui::window_frame(app(), own_, ctx); });
     }
     // Frames, with the job events applied between them, until `done` or a few seconds pass.
     bool frames_until(const std::function<bool()>& done)

@@ -16,7 +16,7 @@ struct ProfileRoute : ::testing::Test, profiletest::PageFixture {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
             ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration);
-            ui::page_router(own, app(), ctx, actions);
+            ui::page_router(own, launcher::frame_view(app()), ctx, actions);
             ImGui::End();
         };
     }
@@ -54,7 +54,7 @@ struct ProfileExits : ::testing::Test, profiletest::PageFixture {
     }
     toolkit::Headless::Draw window()
     {
-        return [this](const toolkit::Context& ctx) { ui::ui_frame(app(), own, ctx); };
+        return [this](const toolkit::Context& ctx) { ui::window_frame(app(), own, ctx); };
     }
     void open_juno()
     {

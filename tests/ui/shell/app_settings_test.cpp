@@ -272,7 +272,7 @@ TEST(AppSettingsDrop, DroppedBuildOpensTheDraftDialogAndTheWindowStaysUsable)
     ui::apply_actions(app, own, {ui::UiAction::OpenApp{"alpha"}, ui::UiAction::ShowAppSettings{"alpha"}});
     const auto build = fx.dir() / "game.zip";
     test::write_text(build, "not really a zip");
-    auto frame = [&](const toolkit::Context& ctx) { ui::ui_frame(app, own, ctx); };
+    auto frame = [&](const toolkit::Context& ctx) { ui::window_frame(app, own, ctx); };
     ui.frames(4, frame);
     ASSERT_TRUE(ui.find_text("Alpha settings"));
 

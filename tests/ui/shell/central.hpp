@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include "main/app.hpp"
+#include "main/frame_view.hpp"
 #include "ui/frame.hpp"
 #include "ui/router.hpp"
 
@@ -16,7 +17,7 @@ inline void central_panel(ui::FrameUi& own, launcher::LauncherApp& app, const to
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
     ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration);
-    ui::page_router(own, app, ctx, actions);
+    ui::page_router(own, launcher::frame_view(app), ctx, actions);
     ImGui::End();
 }
 

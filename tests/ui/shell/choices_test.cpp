@@ -26,7 +26,7 @@ protected:
     void apply(ui::Actions actions) { ui::apply_actions(app(), own, std::move(actions)); }
     void frame()
     {
-        ui.frame([&](const toolkit::Context& ctx) { ui::ui_frame(app(), own, ctx); });
+        ui.frame([&](const toolkit::Context& ctx) { ui::window_frame(app(), own, ctx); });
     }
     void load(std::vector<CatalogApp> apps)
     {

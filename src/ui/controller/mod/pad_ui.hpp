@@ -16,14 +16,6 @@
 
 namespace controller {
 
-// What the pad layer reads of the window's choices: the open app page's row, the chosen page and
-// the app whose maintainer settings window is open.
-struct WindowPage {
-    std::optional<std::size_t> selected;
-    launcher::Page page = launcher::Page::Home;
-    std::optional<std::string> app_settings;
-};
-
 using Clock = std::chrono::steady_clock;
 using WidgetId = toolkit::Id;
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "main/app.hpp"
 #include "main/app_action_state.hpp"
 #include "main/core_view.hpp"
 #include "presence/games.hpp"
 #include "ui/controllers/window_ui.hpp"
 #include "ui/bigpicture/mod.hpp"
+#include "ui/bigpicture/view.hpp"
 #include "ui/toolkit/context.hpp"
 #include "util/fingerprint.hpp"
 
@@ -474,37 +474,34 @@ UiStateKey pad_ui_hash(const PadView& view)
     return key;
 }
 
-bool return_to_game(launcher::LauncherApp& app, std::shared_ptr<bigpicture::BigPicture>& big_picture,
+bool return_to_game(const launcher::CoreView& core, std::shared_ptr<bigpicture::BigPicture>& big_picture,
                     const toolkit::Context& ctx)
 {
     bigpicture::close_app_page(big_picture, ctx);
-    const auto game = app.presence.running_processes();
+    const auto game = core.presence.running_processes();
     if (!game) return true;
     if (!launcher::focus_game_window(game->pid)) ctx.set_minimised(true);
     return true;
 }
 
-bool summon_launcher(launcher::LauncherApp& app, const controllers::ControllersUi& window,
-                     std::shared_ptr<bigpicture::BigPicture>& big_picture, const toolkit::Context& ctx)
+bool summon_launcher(const bigpicture::View& view, std::shared_ptr<bigpicture::BigPicture>& big_picture,
+                     const toolkit::Context& ctx)
 {
-    const auto game = app.presence.running_processes();
+    const auto game = view.core.presence.running_processes();
     if (!game) return false;
     ctx.set_visible(true);
     ctx.set_minimised(false);
     ctx.focus_window();
     // The game's own menu, in big picture mode.
-    const launcher::CoreView core = launcher::core_view(app);
-    bigpicture::open_app_page({core, app.pads ? &*app.pads : nullptr, app.sounds.get(), &window.wizard, &app.notices},
-                              big_picture, ctx, game->app);
+    bigpicture::open_app_page(view, big_picture, ctx, game->app);
     return true;
 }
 
-void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, controllers::ControllersUi& window,
-                     std::shared_ptr<bigpicture::BigPicture>& big_picture,
-                     const toolkit::Context& ctx, toolkit::RawInput& raw, const WindowPage& shown,
-                     bool profile_shown)
+void pump_pad_events(const PadView& shown, const bigpicture::View& big, PadUi& pad, controllers::ControllersUi& window,
+                     std::shared_ptr<bigpicture::BigPicture>& big_picture, const toolkit::Context& ctx,
+                     toolkit::RawInput& raw)
 {
-    const launcher::CoreView core = launcher::core_view(app);
+    const launcher::CoreView& core = shown.core;
     // A live pad view shown in the last frame keeps the reader polling fast.
     if (core.pads) core.pads->set_live(window.pad_view_requested);
     window.pad_view_requested = false;
@@ -512,11 +509,11 @@ void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, controllers::Contro
     world.events = drain_nav_events(core.pads);
     world.wizard = window.wizard.has_value();
     world.running = core.presence.any_running();
-    world.key = pad_ui_hash({core, shown.selected, shown.page, shown.app_settings, profile_shown});
+    world.key = pad_ui_hash(shown);
     world.big_picture = big_picture != nullptr;
     world.over_game = big_picture && big_picture->outside.has_value();
-    world.summon_launcher = [&] { return summon_launcher(app, window, big_picture, ctx); };
-    world.return_to_game = [&] { return return_to_game(app, big_picture, ctx); };
+    world.summon_launcher = [&] { return summon_launcher(big, big_picture, ctx); };
+    world.return_to_game = [&] { return return_to_game(core, big_picture, ctx); };
     pump(pad, ctx, raw, world, ctx.now());
 }
 

@@ -20,6 +20,7 @@
 
 namespace bigpicture {
 struct BigPicture;
+struct View;
 }
 namespace launcher {
 struct CoreView;
@@ -33,8 +34,8 @@ class PadReader;
 
 namespace controller {
 
-// What the pad's navigation reads of the main window: the core's view and the interface's own
-// choices (filled at the call site).
+// What the pad's navigation reads of the main window: the core's view and the window's own choices
+// (ui::pad_view fills it from the window's records).
 struct PadView {
     const launcher::CoreView& core;
     const std::optional<std::size_t>& selected;     // the app whose page is open
@@ -59,15 +60,15 @@ struct PumpWorld {
 // Steps of the frame from the window-focus filter on: guide rules, then the main window.
 void pump(PadUi& pad, const toolkit::Context& ctx, toolkit::RawInput& raw, PumpWorld& world, Clock::time_point now);
 
-// The whole frame's pump for the application (draining its reader, its games, its pages), with
-// the controllers window's records (a live pad view asked for, a wizard reading the pad);
-// `profile_shown`: the open profile page fills the central area. `big_picture`: the window's big
+// The whole frame's pump (draining the core's reader, reading its games and the window's pages):
+// `shown`, the core's view and the window's choices; `big`, what big picture reads (the guide
+// button over a running game opens that game's page in it); `window`, the controllers window's
+// records (a live pad view asked for, a wizard reading the pad); `big_picture`, the window's big
 // picture record (none while the mode is off), which the guide button's actions over a running
-// game change. `shown`: the window's open app page, chosen page and settings window.
-void pump_pad_events(launcher::LauncherApp& app, PadUi& pad, controllers::ControllersUi& window,
-                     std::shared_ptr<bigpicture::BigPicture>& big_picture,
-                     const toolkit::Context& ctx, toolkit::RawInput& raw, const WindowPage& shown,
-                     bool profile_shown);
+// game change.
+void pump_pad_events(const PadView& shown, const bigpicture::View& big, PadUi& pad, controllers::ControllersUi& window,
+                     std::shared_ptr<bigpicture::BigPicture>& big_picture, const toolkit::Context& ctx,
+                     toolkit::RawInput& raw);
 
 // Every event waiting in the reader's channel, without waiting; none without a reader.
 std::vector<pad::NavEvent> drain_nav_events(const pad::PadReader* reader);
@@ -90,11 +91,11 @@ void push_pointer_scroll(PadUi& pad, toolkit::RawInput& raw, Clock::time_point n
 
 // Raises the window of the first running game that is not being stopped (or minimises the
 // launcher when that fails).
-bool return_to_game(launcher::LauncherApp& app, std::shared_ptr<bigpicture::BigPicture>& big_picture,
+bool return_to_game(const launcher::CoreView& core, std::shared_ptr<bigpicture::BigPicture>& big_picture,
                     const toolkit::Context& ctx);
-// Brings the launcher to the front over the first running game, on that game's page (`window`:
-// the controllers window's records, whose setup wizard big picture shows).
-bool summon_launcher(launcher::LauncherApp& app, const controllers::ControllersUi& window,
-                     std::shared_ptr<bigpicture::BigPicture>& big_picture, const toolkit::Context& ctx);
+// Brings the launcher to the front over the first running game, on that game's page in big picture
+// mode (`view`: what big picture reads, the setup wizard it shows among it).
+bool summon_launcher(const bigpicture::View& view, std::shared_ptr<bigpicture::BigPicture>& big_picture,
+                     const toolkit::Context& ctx);
 
 } // namespace controller

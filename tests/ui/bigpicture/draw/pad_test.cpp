@@ -133,14 +133,13 @@ TEST(BigPicturePad, MoveToATileOpenItInstallAndSeeTheProgress)
 
     ui.set_raw_input_hook([&](const toolkit::Context& ctx) {
         toolkit::with_raw_input(ctx, [&](toolkit::RawInput& raw) {
-            controller::pump_pad_events(app, frame_ui.pad, frame_ui.controllers, frame_ui.big_picture, ctx, raw,
-                                        ui::window_page(frame_ui), false);
+            ui::pump_pads(app, frame_ui, ctx, raw);
         });
     });
     auto frame = [&] {
         ui.frame([&](const toolkit::Context& ctx) {
             app.frame_step(ctx.now(), frame_ui.big_picture != nullptr);
-            ui::ui_frame(app, frame_ui, ctx);
+            ui::window_frame(app, frame_ui, ctx);
         });
     };
     // Frames until the condition holds (the reader thread delivers on its own time).

@@ -24,15 +24,21 @@ using controller::PadAction;
 using launcher::UiAction;
 using pad::PadFamily;
 
+// The window's choices the pad reads beside the core.
+struct Shown {
+    std::optional<std::size_t> selected;
+    launcher::Page page = launcher::Page::Home;
+    std::optional<std::string> app_settings;
+};
+
 // The pad's view of the application as it stands and the window's choices `shown`.
-controller::UiStateKey ui_key(const launcher::LauncherApp& app, const controller::WindowPage& shown,
-                              bool profile_shown = false)
+controller::UiStateKey ui_key(const launcher::LauncherApp& app, const Shown& shown, bool profile_shown = false)
 {
     const launcher::CoreView core = launcher::core_view(app);
     return controller::pad_ui_hash({core, shown.selected, shown.page, shown.app_settings, profile_shown});
 }
 
-void take_queued(const launcher::LauncherApp& app, const controller::WindowPage& shown, controller::PadUi& pad,
+void take_queued(const launcher::LauncherApp& app, const Shown& shown, controller::PadUi& pad,
                  ui::SocialUi& social, ui::Actions& actions)
 {
     const launcher::CoreView core = launcher::core_view(app);
@@ -286,7 +292,7 @@ TEST_F(PadOverProfile, AnOpenProfileIsWhatBackLeavesFirst)
     ui::follow_hub(social, editors, launcher::core_view(fx.app()));
     social.profile = profile::PageState{.user = 7};
     selected = 0; // the profile covers the app page it was opened from
-    const controller::WindowPage shown{selected, page, app_settings};
+    const Shown shown{selected, page, app_settings};
 
     const auto app_page = ui_key(fx.app(), shown);
     const auto key = ui_key(fx.app(), shown, ui::shows_profile(social, launcher::core_view(fx.app())));
@@ -330,14 +336,14 @@ protected:
             toolkit::with_raw_input(ctx, [&](toolkit::RawInput& raw) {
                 controller::PumpWorld world;
                 world.events = std::exchange(pending, {});
-                world.key = ui_key(fx.app(), ui::window_page(own));
+                world.key = controller::pad_ui_hash(ui::pad_view(launcher::core_view(fx.app()), own));
                 controller::pump(own.pad, ctx, raw, world, ctx.now());
             });
         });
     }
     toolkit::Headless::Draw window()
     {
-        return [this](const toolkit::Context& ctx) { ui::ui_frame(fx.app(), own, ctx); };
+        return [this](const toolkit::Context& ctx) { ui::window_frame(fx.app(), own, ctx); };
     }
     // One press, then the frames that see it through.
     std::optional<toolkit::WidgetRecord> press(controller::Direction d)

@@ -9,8 +9,10 @@
 #include "presence/presence.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/bigpicture/mod.hpp"
+#include "ui/bigpicture/view.hpp"
 #include "ui/controller/mod/pump.hpp"
 #include "ui/controllers/window_ui.hpp"
+#include "ui/frame.hpp"
 #include "ui/toolkit/context.hpp"
 #include "ui/toolkit/focus.hpp"
 #include "ui/toolkit/headless.hpp"
@@ -400,12 +402,12 @@ TEST(PadGuide, GoesToTheFirstRunningGame)
         r.processes[6] = {"alpha", std::nullopt, 4004, true}; // another copy, being stopped
     });
     std::shared_ptr<bigpicture::BigPicture> big_picture; // the window's record
-    ui.frame([&](const toolkit::Context& ctx) { EXPECT_TRUE(controller::summon_launcher(fx.app(), controllers::ControllersUi{}, big_picture, ctx)); });
+    ui.frame([&](const toolkit::Context& ctx) { EXPECT_TRUE(controller::summon_launcher(ui::big_picture_view(launcher::frame_view(fx.app()), ui::FrameUi{}), big_picture, ctx)); });
     ASSERT_TRUE(big_picture);
     ASSERT_TRUE(big_picture->outside);
     EXPECT_EQ(big_picture->outside->app_id, "alpha");
 
-    ui.frame([&](const toolkit::Context& ctx) { controller::return_to_game(fx.app(), big_picture, ctx); });
+    ui.frame([&](const toolkit::Context& ctx) { controller::return_to_game(launcher::core_view(fx.app()), big_picture, ctx); });
     const auto starts = programs.wait_for(1);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].program, "xdotool");
