@@ -44,7 +44,7 @@ struct PadView {
     bool profile_shown = false;                     // the open profile page fills the central area
 };
 
-// What the pump needs of the application this frame, beyond the pad state.
+// What the pump needs of the core and the window this frame, beyond the pad state.
 struct PumpWorld {
     std::vector<pad::NavEvent> events; // drained from the reader, in arrival order
     bool running = false;              // a game started from the launcher runs
