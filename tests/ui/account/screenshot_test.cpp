@@ -33,8 +33,9 @@ struct Scene {
         core.config->social_url = ""; // the social server off
         core.library.state = ui::LibraryState::SignedOut{};
     }
+
     test::CoreParts core;
-    test::PageStores stores;               // the support address and the measured sizes
+    test::PageStores stores;                  // the support address and the measured sizes
     launcher::LauncherUpdate launcher_update; // no update of the launcher looked for
     ui::Actions actions;
     bool open_menu = false;
