@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "support/test_support.hpp"
+
 namespace test {
 
 CatalogApp sample_app(std::string id, std::string name)
@@ -73,6 +75,15 @@ void CoreParts::install(const std::string& id, const std::string& version)
     state.installed[id] = launcher::Installed{version, install_dir / id / "game"};
     missing_programs.erase(id);
     ++generation;
+}
+
+void install_program(CoreParts& core, const std::string& id, const std::string& version)
+{
+    core.install(id, version);
+    const std::filesystem::path& program = core.state.installed.at(id).path;
+    std::filesystem::create_directories(program.parent_path());
+    write_text(program, "#!/bin/sh\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
 }
 
 } // namespace test

@@ -65,4 +65,9 @@ struct CoreParts {
     void install(const std::string& id, const std::string& version);
 };
 
+// The app recorded installed at `version` with its program file written under the core's
+// install_dir, which the test points at a folder of its own: an update is only due over a program
+// that is there (State::update_available looks at the file).
+void install_program(CoreParts& core, const std::string& id, const std::string& version);
+
 } // namespace test

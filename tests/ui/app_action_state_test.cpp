@@ -8,9 +8,11 @@
 
 #include "main/app_action_state.hpp"
 #include "main/core_view.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
+#include "support/test_support.hpp"
 #include "ui/bigpicture/focus.hpp"
 #include "ui/controller/mod/pump.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/games/action_button.hpp"
 #include "ui/library/carousel.hpp"
 #include "ui/toolkit/headless.hpp"
@@ -164,10 +166,9 @@ std::string tile_text(const bigpicture::TileAction& t)
     return {};
 }
 
-void give_state(test::AppFixture& fx, Given given)
+void give_state(test::CoreParts& core, Given given)
 {
-    auto& app = fx.app();
-    auto& entry = app.apps[0];
+    auto& entry = core.apps[0];
     entry.builds = {test::sample_build("alpha", "2.0")};
     entry.builds_loaded = true;
     if (given != Given::no_build_here) entry.newest = test::sample_build("alpha", "2.0");
@@ -180,20 +181,20 @@ void give_state(test::AppFixture& fx, Given given)
             given == Given::downloading ? 0.4f : std::numeric_limits<float>::quiet_NaN()};
         entry.job_handle = launcher::new_install_handle();
         break;
-    case Given::installed: fx.install("alpha", "2.0"); break;
-    case Given::update: fx.install("alpha", "1.0"); break;
+    case Given::installed: test::install_program(core, "alpha", "2.0"); break;
+    case Given::update: test::install_program(core, "alpha", "1.0"); break;
     case Given::pinned:
-        fx.install("alpha", "1.0");
-        app.state.pinned["alpha"] = "1.0";
+        test::install_program(core, "alpha", "1.0");
+        core.state.pinned["alpha"] = "1.0";
         break;
     case Given::running:
-        fx.install("alpha", "2.0");
-        app.presence.with_record([](presence::PresenceRecord& r) { r.running["alpha"] = 1; });
+        test::install_program(core, "alpha", "2.0");
+        core.presence.with_record([](presence::PresenceRecord& r) { r.running["alpha"] = 1; });
         break;
     case Given::failed: entry.job.state = launcher::InstallJob::Failed{"boom"}; break;
     case Given::checking: entry.job.state = launcher::InstallJob::Checking{}; break;
     case Given::checking_installed:
-        fx.install("alpha", "2.0");
+        test::install_program(core, "alpha", "2.0");
         entry.job.state = launcher::InstallJob::Checking{};
         break;
     }
@@ -204,32 +205,34 @@ class AppShown : public ::testing::TestWithParam<ShownCase> {};
 TEST_P(AppShown, EveryPlaceShowsTheOneAnswer)
 {
     const ShownCase& c = GetParam();
-    toolkit::Headless ui;
-    test::AppFixture fx(ui.ctx());
-    fx.set_apps({test::sample_app("alpha", "Alpha")});
-    give_state(fx, c.given);
-    const auto& app = fx.app();
+    toolkit::Headless ui(ui::install_fonts);
+    const test::TempDir programs;
+    test::CoreParts core;
+    core.install_dir = programs.path();
+    core.set_apps({test::sample_app("alpha", "Alpha")});
+    give_state(core, c.given);
+    const launcher::CoreView view = core.view();
 
-    const AppActionState now = launcher::app_action_state(app, 0);
+    const AppActionState now = launcher::app_action_state(view, 0);
     EXPECT_EQ(now.verb, c.verb);
     EXPECT_EQ(now.label, c.label);
 
-    const auto pad = controller::primary_action(launcher::core_view(app), 0);
+    const auto pad = controller::primary_action(view, 0);
     EXPECT_EQ(pad ? pad->label : std::string(), c.pad);
     if (pad) {
         EXPECT_TRUE(pad->action.has_value());
     }
-    const auto cta = carousel::slide_action(launcher::core_view(app), 0);
+    const auto cta = carousel::slide_action(view, 0);
     EXPECT_EQ(cta.text, c.carousel);
     EXPECT_EQ(cta.action.has_value(), c.carousel != "View");
-    EXPECT_EQ(tile_text(bigpicture::pages::tile_action_label(launcher::core_view(app), 0)), c.tile);
+    EXPECT_EQ(tile_text(bigpicture::pages::tile_action_label(view, 0)), c.tile);
 
     ui::Actions actions;
     ui.frame([&](const toolkit::Context& ctx) {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("row", nullptr, ImGuiWindowFlags_NoDecoration);
-        games::app_action_button(launcher::core_view(app), ctx, 0, actions);
+        games::app_action_button(view, ctx, 0, actions);
         ImGui::End();
     });
     for (const auto& text : c.page_shows) EXPECT_TRUE(ui.find_text(text)) << "missing " << text;

@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include <imgui.h>
 
-#include "main/app.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "support/drawn_vertices.hpp"
 #include "support/page_views.hpp"
+#include "support/test_support.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/library/cover_card_draw.hpp"
@@ -23,8 +22,12 @@ using launcher::InstallJob;
 
 // One card of the app at index 0 at (20, 20) of a page window, its shapes drawn without fringes.
 struct Card {
+    Card() { core.install_dir = programs.path(); }
+
     toolkit::Headless ui{test::sharp_edges(ui::install_fonts)};
-    test::AppFixture fx{ui.ctx()};
+    test::TempDir programs; // the installs' programs
+    test::CoreParts core;
+    test::PageStores stores;
     std::optional<bool> favorite;
     ui::CardResult result;
 
@@ -35,7 +38,7 @@ struct Card {
             ImGui::SetNextWindowSize(ImVec2(400, 400));
             ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
             ImGui::SetCursorScreenPos(ImVec2(20, 20));
-            const test::PageViews views(fx.app());
+            const test::PageViews views(core, stores);
             result = ui::library_cover_card(views.cards, ctx, 0, favorite);
             ImGui::End();
         };
@@ -47,16 +50,16 @@ TEST(AppStatusLine, ReadsTheEntryTheStateAndTheGames)
 {
     struct Case {
         const char* what;
-        std::function<void(test::AppFixture&)> setup;
+        std::function<void(test::CoreParts&)> setup;
         ui::StatusLine want;
     } cases[] = {
-        {"builds not fetched", [](test::AppFixture&) {}, {"Not installed", ui::style::text_secondary}},
+        {"builds not fetched", [](test::CoreParts&) {}, {"Not installed", ui::style::text_secondary}},
         {"fetched, none at all",
-         [](test::AppFixture& fx) { fx.app().apps[0].builds_loaded = true; },
+         [](test::CoreParts& core) { core.apps[0].builds_loaded = true; },
          {"No builds yet", ui::style::text_dim}},
         {"fetched, none for this machine",
-         [](test::AppFixture& fx) {
-             auto& e = fx.app().apps[0];
+         [](test::CoreParts& core) {
+             auto& e = core.apps[0];
              e.builds_loaded = true;
              gitlab::Build b = test::sample_build("a", "1.0");
              b.os = platform::Os::Windows;
@@ -64,50 +67,50 @@ TEST(AppStatusLine, ReadsTheEntryTheStateAndTheGames)
          },
          {"Not on Linux", ui::style::text_dim}},
         {"fetched, one for this machine",
-         [](test::AppFixture& fx) {
-             auto& e = fx.app().apps[0];
+         [](test::CoreParts& core) {
+             auto& e = core.apps[0];
              e.builds_loaded = true;
              e.newest = test::sample_build("a", "1.0");
              e.builds = {*e.newest};
          },
          {"Not installed", ui::style::text_secondary}},
-        {"installed", [](test::AppFixture& fx) { fx.install("a", "1.4.2"); }, {"1.4.2", ui::style::text_secondary}},
+        {"installed", [](test::CoreParts& core) { test::install_program(core, "a", "1.4.2"); }, {"1.4.2", ui::style::text_secondary}},
         {"installed, update",
-         [](test::AppFixture& fx) {
-             fx.install("a", "1.0");
-             fx.app().apps[0].newest = test::sample_build("a", "2.0");
+         [](test::CoreParts& core) {
+             test::install_program(core, "a", "1.0");
+             core.apps[0].newest = test::sample_build("a", "2.0");
          },
          {"Update available", ui::style::accent}},
         {"installed, folder removed by hand",
-         [](test::AppFixture& fx) {
-             fx.install("a", "1.0");
-             std::filesystem::remove_all(fx.install_dir() / "a");
-             fx.app().check_installed_programs();
+         [](test::CoreParts& core) {
+             test::install_program(core, "a", "1.0");
+             core.missing_programs.insert("a"); // as the core's last look at the disk found it
          },
          {"Not installed", ui::style::text_secondary}},
         {"downloading",
-         [](test::AppFixture& fx) {
-             fx.install("a", "1.0");
-             fx.app().apps[0].job.state = InstallJob::Downloading{0.375f};
+         [](test::CoreParts& core) {
+             test::install_program(core, "a", "1.0");
+             core.apps[0].job.state = InstallJob::Downloading{0.375f};
          },
          {"Downloading 38%", ui::style::accent}},
         {"failed, message not shown",
-         [](test::AppFixture& fx) { fx.app().apps[0].job.state = InstallJob::Failed{"disk full"}; },
+         [](test::CoreParts& core) { core.apps[0].job.state = InstallJob::Failed{"disk full"}; },
          {"Something went wrong", ui::style::danger}},
     };
     for (const auto& c : cases) {
-        toolkit::Headless ui(ui::install_fonts);
-        test::AppFixture fx(ui.ctx());
-        fx.set_apps({test::sample_app("a", "Alpha")});
-        c.setup(fx);
-        EXPECT_EQ(ui::app_status_line(fx.app(), 0), c.want) << c.what;
+        const test::TempDir programs;
+        test::CoreParts core;
+        core.install_dir = programs.path();
+        core.set_apps({test::sample_app("a", "Alpha")});
+        c.setup(core);
+        EXPECT_EQ(ui::app_status_line(core.view(), 0), c.want) << c.what;
     }
 }
 
 TEST(CoverCard, FavoriteAbsentShowsNoStarAndTheWholeName)
 {
     Card c;
-    c.fx.set_apps({test::sample_app("a", "A Name Far Too Long To Fit Under One Card")});
+    c.core.set_apps({test::sample_app("a", "A Name Far Too Long To Fit Under One Card")});
     c.frames();
     EXPECT_FALSE(c.result.star_shown);
     EXPECT_EQ(c.result.response.rect.height(), 298);
@@ -131,7 +134,7 @@ TEST(CoverCard, FavoriteAbsentShowsNoStarAndTheWholeName)
 TEST(CoverCard, StarShowsWhenStarredOrHovered)
 {
     Card c;
-    c.fx.set_apps({test::sample_app("a", "Alpha")});
+    c.core.set_apps({test::sample_app("a", "Alpha")});
     c.favorite = true;
     c.ui.mouse_move(ImVec2(390, 390));
     c.frames();
@@ -152,11 +155,11 @@ TEST(CoverCard, StarShowsWhenStarredOrHovered)
 TEST(CoverCard, UpdateBadgesAndTheDownloadBar)
 {
     Card c;
-    c.fx.set_apps({test::sample_app("a", "Alpha")});
-    c.fx.install("a", "1.0");
-    auto& entry = c.fx.app().apps[0];
+    c.core.set_apps({test::sample_app("a", "Alpha")});
+    test::install_program(c.core, "a", "1.0");
+    auto& entry = c.core.apps[0];
     entry.newest = test::sample_build("a", "2.0");
-    c.fx.app().unseen_updates = {"a"};
+    c.core.unseen_updates = {"a"};
     c.frames();
     const auto* update = c.ui.find_text("UPDATE");
     ASSERT_TRUE(update);
@@ -166,7 +169,7 @@ TEST(CoverCard, UpdateBadgesAndTheDownloadBar)
     EXPECT_TRUE(c.ui.find_text("NEW"));
     EXPECT_TRUE(c.ui.find_text("Update available"));
 
-    c.fx.app().unseen_updates.clear();
+    c.core.unseen_updates.clear();
     c.frames();
     EXPECT_TRUE(c.ui.find_text("UPDATE"));
     EXPECT_FALSE(c.ui.find_text("NEW"));
@@ -192,16 +195,16 @@ TEST(CoverCard, UpdateBadgesAndTheDownloadBar)
 TEST(CoverCard, PlaceholderWithInitialsAsWritten)
 {
     Card c;
-    c.fx.set_apps({test::sample_app("a", "star rally deluxe")});
+    c.core.set_apps({test::sample_app("a", "star rally deluxe")});
     c.frames();
     const auto* initials = c.ui.find_text("sr");
     ASSERT_TRUE(initials);
     EXPECT_EQ(initials->family, ui::bold);
     EXPECT_EQ(initials->size, 58);
     EXPECT_NEAR(c.ui.text_rect("sr")->center().x, 20 + 92, 0.5);
-    EXPECT_TRUE(c.ui.texture_bounds(ui::placeholder_texture(c.ui.ctx(), c.fx.app().apps[0]).id()));
+    EXPECT_TRUE(c.ui.texture_bounds(ui::placeholder_texture(c.ui.ctx(), c.core.apps[0]).id()));
 
-    c.fx.set_apps({test::sample_app("a", "Tetra")});
+    c.core.set_apps({test::sample_app("a", "Tetra")});
     c.frames();
     EXPECT_TRUE(c.ui.find_text("T"));
 }
@@ -209,8 +212,8 @@ TEST(CoverCard, PlaceholderWithInitialsAsWritten)
 TEST(CoverCard, HoverLiftsTiltsAndLightsTheCard)
 {
     Card c;
-    c.fx.set_apps({test::sample_app("a", "Alpha")});
-    const auto placeholder = ui::placeholder_texture(c.ui.ctx(), c.fx.app().apps[0]).id();
+    c.core.set_apps({test::sample_app("a", "Alpha")});
+    const auto placeholder = ui::placeholder_texture(c.ui.ctx(), c.core.apps[0]).id();
     c.ui.mouse_move(ImVec2(390, 390));
     c.frames();
     auto rest = c.ui.texture_bounds(placeholder);
@@ -239,8 +242,8 @@ TEST(CoverCard, HoverLiftsTiltsAndLightsTheCard)
 TEST(CoverCard, PlatformIconsOfFetchedBuildsFromTheRight)
 {
     Card c;
-    c.fx.set_apps({test::sample_app("a", "Alpha")});
-    auto& entry = c.fx.app().apps[0];
+    c.core.set_apps({test::sample_app("a", "Alpha")});
+    auto& entry = c.core.apps[0];
     auto& icons = ui::art_cache(c.ui.ctx()).platform_icons(c.ui.ctx());
     icons.linux = c.ui.ctx().create_texture("linux", util::RgbaImage{2, 2, std::vector<std::uint8_t>(16, 255)}).value();
     icons.windows = c.ui.ctx().create_texture("win", util::RgbaImage{2, 2, std::vector<std::uint8_t>(16, 255)}).value();

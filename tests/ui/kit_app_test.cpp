@@ -7,7 +7,9 @@
 #include <imgui.h>
 
 #include "main/app.hpp"
+#include "main/core_view.hpp"
 #include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
@@ -16,29 +18,32 @@
 
 namespace {
 
+// The core's own look at the disk (check_installed_programs) is what drops the version: this one
+// keeps the application.
 TEST(InstalledVersion, OnlyWhileTheProgramIsOnDisk)
 {
     toolkit::Headless ui(ui::install_fonts);
     test::AppFixture fx(ui.ctx());
     fx.set_apps({test::sample_app("a", "Alpha")});
-    EXPECT_EQ(ui::installed_version(fx.app(), 0), std::nullopt);
+    const auto installed = [&](std::size_t index) { return launcher::core_view(fx.app()).installed_version(index); };
+    EXPECT_EQ(installed(0), std::nullopt);
     fx.install("a", "1.2");
-    EXPECT_EQ(ui::installed_version(fx.app(), 0), "1.2");
-    EXPECT_EQ(ui::installed_version(fx.app(), 7), std::nullopt);
+    EXPECT_EQ(installed(0), "1.2");
+    EXPECT_EQ(installed(7), std::nullopt);
     std::filesystem::remove_all(fx.install_dir() / "a");
-    EXPECT_EQ(ui::installed_version(fx.app(), 0), "1.2") << "drawing never looks at the disk";
+    EXPECT_EQ(installed(0), "1.2") << "drawing never looks at the disk";
     fx.app().check_installed_programs(); // as at the next list load
     EXPECT_TRUE(fx.app().state.installed.contains("a"));
-    EXPECT_EQ(ui::installed_version(fx.app(), 0), std::nullopt);
+    EXPECT_EQ(installed(0), std::nullopt);
     fx.install("a", "1.3");
-    EXPECT_EQ(ui::installed_version(fx.app(), 0), "1.3");
+    EXPECT_EQ(installed(0), "1.3");
 }
 
 TEST(PlatformIcons, SystemsInOrderWithTheirBuildsAsHoverText)
 {
     toolkit::Headless ui(ui::install_fonts);
-    test::AppFixture fx(ui.ctx());
-    fx.set_apps({test::sample_app("a", "Alpha")});
+    test::CoreParts core;
+    core.set_apps({test::sample_app("a", "Alpha")});
     auto& icons = ui::art_cache(ui.ctx()).platform_icons(ui.ctx());
     auto texture = [&](const char* name) {
         return ui.ctx().create_texture(name, util::RgbaImage{2, 2, std::vector<std::uint8_t>(16, 255)}).value();
@@ -48,7 +53,7 @@ TEST(PlatformIcons, SystemsInOrderWithTheirBuildsAsHoverText)
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(400, 300));
         ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        ui::platform_icons(fx.app(), ctx, 0);
+        ui::platform_icons(core.view(), ctx, 0);
         ImGui::End();
     };
     ui.frames(2, draw);
@@ -58,7 +63,7 @@ TEST(PlatformIcons, SystemsInOrderWithTheirBuildsAsHoverText)
     win.os = platform::Os::Windows;
     gitlab::Build arm = test::sample_build("a", "2.1");
     arm.cpu = platform::Cpu::Arm64;
-    fx.app().apps[0].builds = {test::sample_build("a", "2.0"), win, arm};
+    core.apps[0].builds = {test::sample_build("a", "2.0"), win, arm};
     ui.frames(2, draw);
     EXPECT_FALSE(ui.find_text("—"));
     auto w = ui.texture_bounds(icons.windows.id());

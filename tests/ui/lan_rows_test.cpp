@@ -6,11 +6,10 @@
 
 #include <imgui.h>
 
-#include "main/app.hpp"
 #include "main/core_view.hpp"
 #include "presence/beacon.hpp"
 #include "presence/udp.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/lan_rows.hpp"
 #include "ui/style/style.hpp"
@@ -20,10 +19,10 @@ namespace {
 
 struct Network {
     toolkit::Headless ui{ui::install_fonts};
-    test::AppFixture fx{ui.ctx()};
+    test::CoreParts core;
     ui::Actions actions;
 
-    Network() { fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")}); }
+    Network() { core.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")}); }
 
     // A beacon as the listener would take it from a peer on the LAN (only the record is filled).
     void hear(std::string user, std::string app, presence::PlayState state, std::optional<std::string> join,
@@ -35,7 +34,7 @@ struct Network {
         b.state = state;
         b.join = std::move(join);
         b.host = std::move(host);
-        fx.app().presence.upsert_peer(b, *presence::Endpoint::parse(ip, 47614), std::chrono::steady_clock::now());
+        core.presence.upsert_peer(b, *presence::Endpoint::parse(ip, 47614), std::chrono::steady_clock::now());
     }
     toolkit::Headless::Draw draw()
     {
@@ -43,7 +42,7 @@ struct Network {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImVec2(900, 600));
             ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-            ui::lan_lobbies(launcher::core_view(fx.app()), ctx, 0, actions);
+            ui::lan_lobbies(core.view(), ctx, 0, actions);
             ImGui::End();
         };
     }
@@ -94,11 +93,11 @@ TEST(LanRows, JoinNeedsAnInstalledIdleApp)
     EXPECT_TRUE(n.actions.empty());
 
     // Installed but downloading an update: still disabled; after the failure: enabled.
-    n.fx.install("alpha", "1.0");
-    n.fx.app().apps[0].job.state = launcher::InstallJob::Downloading{0.2f};
+    n.core.install("alpha", "1.0");
+    n.core.apps[0].job.state = launcher::InstallJob::Downloading{0.2f};
     n.frames();
     EXPECT_FALSE(n.ui.color_bounds(ui::style::success));
-    n.fx.app().apps[0].job.state = launcher::InstallJob::Failed{"network"};
+    n.core.apps[0].job.state = launcher::InstallJob::Failed{"network"};
     n.ui.mouse_move(ImVec2(880, 580));
     n.ui.frames(20, n.draw());
     EXPECT_TRUE(n.ui.color_bounds(ui::style::success));

@@ -6,12 +6,12 @@
 
 #include <imgui.h>
 
-#include "main/app.hpp"
 #include "presence/beacon.hpp"
 #include "presence/udp.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "support/page_views.hpp"
 #include "support/screenshot.hpp"
+#include "support/test_support.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/library/sections.hpp"
@@ -33,35 +33,35 @@ CatalogApp screenshot_app(std::string id, std::string name, std::vector<std::str
 // A library of a few games and tools in every state the panel and the cards show.
 class LibraryDemo {
 public:
-    explicit LibraryDemo(const toolkit::Context& ctx) : fx_(ctx)
+    explicit LibraryDemo(const toolkit::Context& ctx)
     {
         ui::install_fonts(ctx);
-        fx_.set_apps({screenshot_app("star-rally", "Star Rally", {"game"}), screenshot_app("night-drive", "Night Drive", {"game"}),
+        core_.install_dir = programs_.path();
+        core_.set_apps({screenshot_app("star-rally", "Star Rally", {"game"}), screenshot_app("night-drive", "Night Drive", {"game"}),
                       screenshot_app("tetra", "Tetra", {"game"}), screenshot_app("deep-miner", "Deep Miner", {"game"}),
                       screenshot_app("pixel-forge", "Pixel Forge", {"software"}), screenshot_app("sound-lab", "Sound Lab", {"software"}),
                       screenshot_app("old-demo", "Old Demo", {})});
-        auto& app = fx_.app();
-        for (auto& entry : app.apps) {
+        for (auto& entry : core_.apps) {
             entry.builds_loaded = true;
             entry.newest = test::sample_build(entry.app.id, "1.0");
             entry.builds = {*entry.newest};
         }
         gitlab::Build windows = test::sample_build("night-drive", "1.0");
         windows.os = platform::Os::Windows;
-        app.apps[1].builds.push_back(windows);
-        fx_.install("star-rally", "1.0");
-        fx_.install("tetra", "0.9");
-        fx_.install("pixel-forge", "1.0");
-        app.apps[0].newest = test::sample_build("star-rally", "1.1");
-        app.unseen_updates = {"star-rally"};
-        app.apps[3].job.state = launcher::InstallJob::Downloading{0.64f};
-        app.apps[6].builds.clear();
-        app.apps[6].newest.reset();
-        app.state.favorites = {"star-rally", "tetra", "deep-miner", "pixel-forge"};
+        core_.apps[1].builds.push_back(windows);
+        test::install_program(core_, "star-rally", "1.0");
+        test::install_program(core_, "tetra", "0.9");
+        test::install_program(core_, "pixel-forge", "1.0");
+        core_.apps[0].newest = test::sample_build("star-rally", "1.1");
+        core_.unseen_updates = {"star-rally"};
+        core_.apps[3].job.state = launcher::InstallJob::Downloading{0.64f};
+        core_.apps[6].builds.clear();
+        core_.apps[6].newest.reset();
+        core_.state.favorites = {"star-rally", "tetra", "deep-miner", "pixel-forge"};
         presence::Beacon b;
         b.user = "sam";
         b.app = "tetra";
-        app.presence.upsert_peer(b, *presence::Endpoint::parse("192.168.1.7", 47614), std::chrono::steady_clock::now());
+        core_.presence.upsert_peer(b, *presence::Endpoint::parse("192.168.1.7", 47614), std::chrono::steady_clock::now());
     }
 
     void draw(const toolkit::Context& ctx)
@@ -70,13 +70,12 @@ public:
             ui::style::apply_dark(ImGui::GetStyle());
             styled_ = true;
         }
-        auto& app = fx_.app();
         ImVec2 size = ImGui::GetIO().DisplaySize;
         ImGui::SetCursorScreenPos(ImVec2(0, 0));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(12, 16));
         ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::style::card);
         ImGui::BeginChild("side", ImVec2(264, size.y), ImGuiChildFlags_AlwaysUseWindowPadding);
-        const launcher::CoreView core = launcher::core_view(app);
+        const launcher::CoreView core = core_.view();
         const std::string search;
         ui::side_panel(panel_, {core, search, std::nullopt, ui::Page::Store}, ctx, actions_);
         ImGui::EndChild();
@@ -88,7 +87,7 @@ public:
         ImGui::BeginChild("page", ImVec2(size.x - 264, size.y), ImGuiChildFlags_AlwaysUseWindowPadding);
         ui::label(ctx, ui::styled_text("Store", toolkit::FontId{ui::bold, 28}, ui::style::text));
         ImGui::Dummy(ImVec2(0, 18));
-        const test::PageViews views(app);
+        const test::PageViews views(core_, stores_);
         library::draw_sections(views.library, ctx, library::sections(views.core, "", {}), false,
                                actions_);
         ImGui::EndChild();
@@ -98,7 +97,9 @@ public:
     }
 
 private:
-    test::AppFixture fx_;
+    test::TempDir programs_; // the installs' programs
+    test::CoreParts core_;
+    test::PageStores stores_;
     ui::SidePanelState panel_;
     ui::Actions actions_;
     bool styled_ = false;

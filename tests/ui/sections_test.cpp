@@ -7,13 +7,12 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "main/app.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
-#include "support/app_fixture.hpp"
 #include "support/core_parts.hpp"
 #include "support/page_views.hpp"
+#include "support/test_support.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/library/cover_card_draw.hpp"
 #include "ui/library/sections.hpp"
@@ -63,17 +62,17 @@ TEST(Sections, OneAppsSectionWithoutCategoriesElseByKind)
 
 TEST(Sections, StoreFilterTest)
 {
-    toolkit::Headless ui(ui::install_fonts);
-    test::AppFixture fx(ui.ctx());
-    fx.set_apps({app_of("a", "Alpha", {"game"}), app_of("b", "Beta", {"software"}), app_of("c", "Gamma", {})});
-    auto& app = fx.app();
-    fx.install("a", "1.0");
-    app.apps[0].newest = test::sample_build("a", "2.0"); // an update
-    app.apps[0].builds = {*app.apps[0].newest};
-    fx.install("b", "1.0");
+    const test::TempDir programs;
+    test::CoreParts parts;
+    parts.install_dir = programs.path();
+    parts.set_apps({app_of("a", "Alpha", {"game"}), app_of("b", "Beta", {"software"}), app_of("c", "Gamma", {})});
+    test::install_program(parts, "a", "1.0");
+    parts.apps[0].newest = test::sample_build("a", "2.0"); // an update
+    parts.apps[0].builds = {*parts.apps[0].newest};
+    test::install_program(parts, "b", "1.0");
     gitlab::Build windows = test::sample_build("b", "1.0");
     windows.os = platform::Os::Windows;
-    app.apps[1].builds = {windows};
+    parts.apps[1].builds = {windows};
 
     using library::ShowFilter;
     struct Case {
@@ -93,7 +92,7 @@ TEST(Sections, StoreFilterTest)
         {"other and software", "", ShowFilter::All, {}, {AppKind::Uncategorized, AppKind::Software}, {false, true, true}},
         {"all must hold", "beta", ShowFilter::Installed, {platform::Os::Linux}, {}, {false, false, false}},
     };
-    const launcher::CoreView core = launcher::core_view(app);
+    const launcher::CoreView core = parts.view();
     for (const auto& c : cases) {
         library::StoreFilters filters;
         filters.show = c.show;
@@ -102,7 +101,7 @@ TEST(Sections, StoreFilterTest)
         for (std::size_t i = 0; i < 3; ++i)
             EXPECT_EQ(library::passes_store_filters(core, c.search, filters, i), c.want[i]) << c.what << " app " << i;
     }
-    auto state = library::app_state(core, app.apps[1]);
+    auto state = library::app_state(core, parts.apps[1]);
     EXPECT_EQ(state.platforms, (std::vector<platform::Os>{platform::Os::Windows}));
     EXPECT_TRUE(state.installed);
     EXPECT_FALSE(state.update_available);
@@ -112,7 +111,8 @@ TEST(Sections, StoreFilterTest)
 // draw_sections in a page-sized window.
 struct Page {
     toolkit::Headless ui{ui::install_fonts};
-    test::AppFixture fx{ui.ctx()};
+    test::CoreParts core;
+    test::PageStores stores;
     ui::Actions actions;
     std::vector<AppSection> sections;
 
@@ -122,7 +122,7 @@ struct Page {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImVec2(916, 720));
             ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-            const test::PageViews views(fx.app());
+            const test::PageViews views(core, stores);
             library::draw_sections(views.library, ctx, sections, false, actions);
             ImGui::End();
         };
@@ -146,7 +146,7 @@ TEST(Sections, HeadingsOnlyBesideTheDefaultSingleSection)
     };
     for (const auto& c : cases) {
         Page p;
-        p.fx.set_apps({test::sample_app("a", "Alpha"), test::sample_app("b", "Beta")});
+        p.core.set_apps({test::sample_app("a", "Alpha"), test::sample_app("b", "Beta")});
         p.sections = c.sections;
         p.ui.frames(2, p.draw());
         for (const char* h : c.headings) {
@@ -166,7 +166,7 @@ TEST(Sections, CardsWrapAndSectionsStack)
     Page p;
     std::vector<CatalogApp> apps;
     for (int i = 0; i < 6; ++i) apps.push_back(test::sample_app(fmt::format("app{}", i), fmt::format("Card {}", i)));
-    p.fx.set_apps(apps);
+    p.core.set_apps(apps);
     // 916 − 16 px of padding: four cards of 184 with 22 between fit (802), five (1008) do not.
     p.sections = {{"Games", {0, 1, 2, 3, 4}}, {"Software", {5}}};
     p.ui.frames(2, p.draw());
@@ -185,8 +185,8 @@ TEST(Sections, CardsWrapAndSectionsStack)
 TEST(Sections, CardClicksOpenTheAppOrToggleTheStar)
 {
     Page p;
-    p.fx.set_apps({test::sample_app("a", "Alpha"), test::sample_app("b", "Beta")});
-    p.fx.app().state.favorites = {"b"};
+    p.core.set_apps({test::sample_app("a", "Alpha"), test::sample_app("b", "Beta")});
+    p.core.state.favorites = {"b"};
     p.sections = {{"Games", {0, 1}}};
     p.ui.frames(2, p.draw());
     auto beta = *p.ui.text_rect("Beta");
@@ -228,7 +228,7 @@ TEST(Sections, CardClicksOpenTheAppOrToggleTheStar)
 TEST(Sections, CardMenuOpensAndStars)
 {
     Page p;
-    p.fx.set_apps({test::sample_app("a", "Alpha")});
+    p.core.set_apps({test::sample_app("a", "Alpha")});
     p.sections = {{"Games", {0}}};
     p.ui.frames(2, p.draw());
     auto alpha = *p.ui.text_rect("Alpha");
@@ -245,11 +245,11 @@ TEST(Sections, CardMenuOpensAndStars)
 }
 
 // A hub whose feed holds one event, as a reachable server left it.
-void give_feed(launcher::LauncherApp& app)
+void give_feed(test::CoreParts& core)
 {
-    app.hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>("tok"); }, "http://127.0.0.1:9",
-                    util::Repaint{});
-    app.hub->shared()->with([](hub::HubState& s) {
+    core.hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>("tok"); }, "http://127.0.0.1:9",
+                     util::Repaint{});
+    core.hub->shared()->with([](hub::HubState& s) {
         s.status = hub::ServerStatus::Reachable;
         social::FeedEvent e;
         e.id = 1;
@@ -278,15 +278,16 @@ TEST(Sections, TheFriendsActivityFollowsTheFirstSectionWhenAsked)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         toolkit::Headless ui{toolkit::Headless::Options{.display = {916, 1600}, .setup = ui::install_fonts}};
-        test::AppFixture fx{ui.ctx()};
-        fx.set_apps({test::sample_app("a", "Alpha"), test::sample_app("b", "Beta"), test::sample_app("c", "Gamma")});
-        give_feed(fx.app());
+        test::CoreParts core;
+        const test::PageStores stores;
+        core.set_apps({test::sample_app("a", "Alpha"), test::sample_app("b", "Beta"), test::sample_app("c", "Gamma")});
+        give_feed(core);
         ui::Actions actions;
         ui.frames(2, [&](const toolkit::Context& ctx) {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
             ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-            const test::PageViews views(fx.app());
+            const test::PageViews views(core, stores);
             library::draw_sections(views.library, ctx, c.sections, c.with_activity, actions);
             ImGui::End();
         });

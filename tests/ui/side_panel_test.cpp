@@ -130,11 +130,9 @@ TEST(SidePanel, SearchUsesFullUnicodeCasing)
         {"Alpha", "", true},         {"Alpha", "LPH", true},         {"Alpha", "beta", false},
         {"Çığ", "ÇIĞ", false}, // dotless ı lower-cases to itself; I lower-cases to i
     };
-    toolkit::Headless ui(ui::install_fonts);
-    test::AppFixture fx(ui.ctx());
     for (const auto& c : cases) {
-        fx.set_apps({test::sample_app("x", c.name)});
-        EXPECT_EQ(ui::matches_search(fx.app().apps[0], c.search), c.match) << c.name << " / " << c.search;
+        const launcher::LibraryEntry entry(test::sample_app("x", c.name));
+        EXPECT_EQ(ui::matches_search(entry, c.search), c.match) << c.name << " / " << c.search;
     }
 }
 

@@ -6,6 +6,8 @@
 #include <imgui.h>
 
 #include "main/app.hpp"
+#include "main/core_view.hpp"
+#include "records/jobs.hpp"
 #include "net/failure.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/fonts/fonts.hpp"
@@ -18,14 +20,14 @@ namespace {
 class UpdateControls : public ::testing::Test {
 protected:
     toolkit::Headless ui{ui::install_fonts};
-    test::AppFixture fx{ui.ctx()};
+    launcher::LauncherUpdate update; // the core's record of the launcher's own update
     ui::Actions actions;
 
     toolkit::Headless::Draw draw()
     {
         return [this](const toolkit::Context& ctx) {
             ImGui::BeginChild("panel", ImVec2(236, 300));
-            ui::launcher_update_menu(fx.app().launcher_update, ctx, actions);
+            ui::launcher_update_menu(update, ctx, actions);
             ImGui::EndChild();
         };
     }
@@ -54,7 +56,7 @@ TEST_F(UpdateControls, EachStateShowsItsControl)
     frames(2);
     EXPECT_TRUE(ui.texts().empty()) << "idle: nothing";
 
-    fx.app().launcher_update.state = U::Available{test::sample_build("ovra-launcher", "2026.12.01-000000")};
+    update.state = U::Available{test::sample_build("ovra-launcher", "2026.12.01-000000")};
     frames(2);
     EXPECT_TRUE(ui.color_bounds(ui::style::accent));
     click_text("↓  Update launcher");
@@ -63,7 +65,7 @@ TEST_F(UpdateControls, EachStateShowsItsControl)
     EXPECT_NE(ui.find_text("Launcher 2026.12.01-000000 is available"), nullptr) << "hover text";
 
     actions.clear();
-    fx.app().launcher_update.state = U::Downloading{0.426f};
+    update.state = U::Downloading{0.426f};
     frames(2);
     const auto* line = ui.find_text("Updating launcher… 43%");
     ASSERT_NE(line, nullptr);
@@ -73,7 +75,7 @@ TEST_F(UpdateControls, EachStateShowsItsControl)
     EXPECT_TRUE(actions[0].is<ui::UiAction::CancelLauncherUpdate>());
 
     actions.clear();
-    fx.app().launcher_update.state = U::Ready{"2026.12.01-000000"};
+    update.state = U::Ready{"2026.12.01-000000"};
     frames(2);
     EXPECT_TRUE(ui.color_bounds(ui::style::success));
     click_text("⟳  Restart to update");
@@ -82,7 +84,7 @@ TEST_F(UpdateControls, EachStateShowsItsControl)
     EXPECT_NE(ui.find_text("Launcher 2026.12.01-000000 is installed"), nullptr);
 
     actions.clear();
-    fx.app().launcher_update.state = U::Failed{"checksum mismatch"};
+    update.state = U::Failed{"checksum mismatch"};
     frames(2);
     const auto* warning = ui.find_text("⚠ Launcher can't update");
     ASSERT_NE(warning, nullptr);
@@ -103,7 +105,7 @@ TEST_F(UpdateControls, AFailedCheckExplainsItselfInATooltipInsideTheWindow)
         "&package_name=ovra-launcher&order_by=created_at&sort=desc&per_page=20: " +
         net::transport_failure_text(net::FailureKind::CannotConnect, "127.0.0.1",
                                     "Failed to connect to 127.0.0.1 port 18080 after 0 ms: Couldn't connect to server");
-    fx.app().launcher_update.state = launcher::LauncherUpdate::Failed{raw};
+    update.state = launcher::LauncherUpdate::Failed{raw};
     frames(2);
     ASSERT_TRUE(ui.text_rect("⚠ Launcher can't update"));
     EXPECT_EQ(ui.find_text(raw), nullptr) << "nothing but the warning until hovered";
@@ -123,13 +125,17 @@ TEST_F(UpdateControls, AFailedCheckExplainsItselfInATooltipInsideTheWindow)
     EXPECT_TRUE(actions.empty());
 }
 
-TEST_F(UpdateControls, AppsWithUpdates)
+// The core's own look at the disk (check_installed_programs) drops an app whose folder is gone:
+// this one keeps the application.
+TEST(AppsWithUpdates, DueOnlyForAnInstalledUnpinnedAppWithANewerBuildHere)
 {
+    toolkit::Headless ui{ui::install_fonts};
+    test::AppFixture fx{ui.ctx()};
     fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta"),
                  test::sample_app("gamma", "Gamma"), test::sample_app("delta", "Delta"),
                  test::sample_app("eps", "Eps")});
     auto& apps = fx.app().apps;
-    EXPECT_TRUE(launcher::apps_with_updates(fx.app()).empty());
+    EXPECT_TRUE(launcher::apps_with_updates(launcher::core_view(fx.app())).empty());
     for (auto& e : apps) e.newest = test::sample_build(e.app.id, "2.0");
     fx.install("alpha", "1.0");                      // due
     fx.install("beta", "2.0");                       // same version
@@ -140,9 +146,9 @@ TEST_F(UpdateControls, AppsWithUpdates)
     fx.app().check_installed_programs();
     fx.install("eps", "1.0");
     apps[4].newest.reset();                          // no build for this machine
-    EXPECT_EQ(launcher::apps_with_updates(fx.app()), (std::vector<std::size_t>{0}));
+    EXPECT_EQ(launcher::apps_with_updates(launcher::core_view(fx.app())), (std::vector<std::size_t>{0}));
     fx.install("beta", "1.5");
-    EXPECT_EQ(launcher::apps_with_updates(fx.app()), (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(launcher::apps_with_updates(launcher::core_view(fx.app())), (std::vector<std::size_t>{0, 1}));
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 
 #include <imgui.h>
 
-#include "support/app_fixture.hpp"
+#include "records/jobs.hpp"
+#include "support/core_parts.hpp"
+#include "support/page_views.hpp"
 #include "support/screenshot.hpp"
 #include "ui/account/welcome.hpp"
 #include "ui/fonts/fonts.hpp"
@@ -22,9 +24,19 @@ int pixels_of(const util::RgbaImage& image, int r, int g, int b)
     return static_cast<int>(test::count_pixels_near(image, r, g, b, 2));
 }
 
-// One application object per window, drawn as the central area draws the entry screens.
+// The core's records per window, as a launcher without GitLab access has them (the welcome page),
+// drawn as the central area draws the entry screens.
 struct Scene {
-    std::unique_ptr<test::AppFixture> fx;
+    Scene()
+    {
+        core.config = test::parsed_config();
+        core.config->social_url = ""; // the social server off
+        core.library.state = ui::LibraryState::SignedOut{};
+    }
+
+    test::CoreParts core;
+    test::PageStores stores;                  // the support address and the measured sizes
+    launcher::LauncherUpdate launcher_update; // no update of the launcher looked for
     ui::Actions actions;
     bool open_menu = false;
 };
@@ -34,14 +46,13 @@ util::Result<util::RgbaImage> shoot(const std::string& title, std::function<void
     return test::screenshot(title, [prepare](const toolkit::Context& ctx) {
         ui::install_fonts(ctx);
         auto scene = std::make_shared<Scene>();
-        scene->fx = std::make_unique<test::AppFixture>(ctx);
         prepare(*scene);
         return [scene](const toolkit::Context& c) {
-            auto& app = scene->fx->app();
+            const test::CoreParts& parts = scene->core;
             ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(16, 16, 18, 255));
-            if (auto* out = app.library.get<ui::LibraryState::SignedOut>())
-                account::draw_signed_out(launcher::core_view(app), app.server_info, c, out->message, scene->actions);
-            else if (auto* in = app.library.get<ui::LibraryState::SigningIn>())
+            if (auto* out = parts.library.get<ui::LibraryState::SignedOut>())
+                account::draw_signed_out(parts.view(), scene->stores.server_info, c, out->message, scene->actions);
+            else if (auto* in = parts.library.get<ui::LibraryState::SigningIn>())
                 account::draw_signing_in(c, in->url, scene->actions);
             ImVec2 size = ImGui::GetWindowSize();
             ImGui::SetCursorScreenPos(ImVec2(ImGui::GetWindowPos().x + 16, ImGui::GetWindowPos().y + size.y - 52));
@@ -49,9 +60,9 @@ util::Result<util::RgbaImage> shoot(const std::string& title, std::function<void
                 ImGui::OpenPopup("settings-popup");
                 scene->open_menu = false;
             }
-            const launcher::CoreView core = launcher::core_view(app);
-            const dnd::MenuView dnd = dnd::menu_view(core, app.dnd_state.held.size());
-            ui::settings_button({core, app.sizes, app.launcher_update, dnd}, c, scene->actions);
+            const launcher::CoreView core = parts.view();
+            const dnd::MenuView dnd = dnd::menu_view(core, 0); // no notices held
+            ui::settings_button({core, scene->stores.sizes, scene->launcher_update, dnd}, c, scene->actions);
             ImGui::PopStyleColor();
             scene->actions.clear();
         };
@@ -63,9 +74,9 @@ using EntryScreenshot = test::DisplayTest;
 TEST_F(EntryScreenshot, WelcomePageWithAFailedSignIn)
 {
     auto image = shoot("Welcome", [](Scene& s) {
-        s.fx->app().config->social_url = "https://server.ovra.gg";
-        s.fx->app().config->gitlab_url = "https://gitlab.ovra.gg";
-        s.fx->app().library.state = ui::LibraryState::SignedOut{std::string("sign-in cancelled")};
+        s.core.config->social_url = "https://server.ovra.gg";
+        s.core.config->gitlab_url = "https://gitlab.ovra.gg";
+        s.core.library.state = ui::LibraryState::SignedOut{std::string("sign-in cancelled")};
     });
     ASSERT_TRUE(image) << image.error().to_string();
     EXPECT_GT(pixels_of(*image, 22, 22, 25), 50000) << "the card";
@@ -81,8 +92,8 @@ TEST_F(EntryScreenshot, WelcomePageWithAFailedSignIn)
 TEST_F(EntryScreenshot, WaitingForTheBrowser)
 {
     auto image = shoot("Waiting", [](Scene& s) {
-        s.fx->app().library.state = ui::LibraryState::SigningIn{std::string("https://gitlab.ovra.gg/oauth/authorize"),
-                                                                nullptr};
+        s.core.library.state =
+            ui::LibraryState::SigningIn{std::string("https://gitlab.ovra.gg/oauth/authorize"), nullptr};
     });
     ASSERT_TRUE(image) << image.error().to_string();
     EXPECT_GT(pixels_of(*image, 22, 22, 25), 30000) << "the card";
@@ -92,10 +103,9 @@ TEST_F(EntryScreenshot, WaitingForTheBrowser)
 TEST_F(EntryScreenshot, SettingsMenuSignedIn)
 {
     auto image = shoot("Settings", [](Scene& s) {
-        auto& app = s.fx->app();
-        app.server_user = ovra_session::Who{42, "mae", "Mae Maintainer", std::nullopt};
-        s.fx->install("alpha", "1.0");
-        s.fx->install("beta", "2.0");
+        s.core.server_user = social::Who{42, "mae", "Mae Maintainer", std::nullopt};
+        s.core.install("alpha", "1.0");
+        s.core.install("beta", "2.0");
         s.open_menu = true;
     });
     ASSERT_TRUE(image) << image.error().to_string();

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "playtime/playtime.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
+#include "support/test_support.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/games/action_button.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/headless.hpp"
@@ -17,14 +19,14 @@ using launcher::InstallJob;
 // The row inside a window covering the display; the frame's actions start empty each frame, so
 // after a click they hold what that click pushed. The row answers from the records: an install
 // of the newest build has no update.
-toolkit::Headless::Draw row_frame(launcher::LauncherApp& app, ui::Actions& actions, std::size_t index = 0)
+toolkit::Headless::Draw row_frame(const test::CoreParts& core, ui::Actions& actions, std::size_t index = 0)
 {
-    return [&app, &actions, index](const toolkit::Context& ctx) {
+    return [&core, &actions, index](const toolkit::Context& ctx) {
         actions.clear();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("row", nullptr, ImGuiWindowFlags_NoDecoration);
-        games::app_action_button(launcher::core_view(app), ctx, index, actions);
+        games::app_action_button(core.view(), ctx, index, actions);
         ImGui::End();
     };
 }
@@ -40,12 +42,12 @@ ImVec2 centre_of(const toolkit::Headless& ui, const std::string& text)
 enum class Game { Idle, Running, Stopping, Starting, RunningStarting };
 
 // The hub under a development identity (`dev`) or none; nothing listens at its address.
-void give_hub(launcher::LauncherApp& app, bool dev)
+void give_hub(test::CoreParts& core, bool dev)
 {
     if (!dev) return;
-    app.hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>(); }, "http://127.0.0.1:9",
-                    util::Repaint{});
-    *app.hub = std::move(*app.hub).with_dev_user("mae");
+    core.hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>(); }, "http://127.0.0.1:9",
+                     util::Repaint{});
+    *core.hub = std::move(*core.hub).with_dev_user("mae");
 }
 
 struct RowCase {
@@ -65,26 +67,27 @@ class ActionRow : public ::testing::TestWithParam<RowCase> {};
 TEST_P(ActionRow, ShowsTheControlsOfItsState)
 {
     const RowCase& c = GetParam();
-    toolkit::Headless ui;
-    test::AppFixture fx(ui.ctx());
-    fx.set_apps({test::sample_app("alpha", "Alpha")});
-    auto& app = fx.app();
-    if (c.has_build) app.apps[0].newest = test::sample_build("alpha", "2.0");
-    if (c.installed) fx.install("alpha", c.update ? "1.0" : "2.0");
-    app.apps[0].job = c.job;
-    if (c.job.is<InstallJob::Downloading>()) app.apps[0].job_handle = launcher::new_install_handle();
-    give_hub(app, c.dev);
-    app.presence.with_record([&](presence::PresenceRecord& r) {
+    toolkit::Headless ui(ui::install_fonts);
+    const test::TempDir programs;
+    test::CoreParts core;
+    core.install_dir = programs.path();
+    core.set_apps({test::sample_app("alpha", "Alpha")});
+    if (c.has_build) core.apps[0].newest = test::sample_build("alpha", "2.0");
+    if (c.installed) test::install_program(core, "alpha", c.update ? "1.0" : "2.0");
+    core.apps[0].job = c.job;
+    if (c.job.is<InstallJob::Downloading>()) core.apps[0].job_handle = launcher::new_install_handle();
+    give_hub(core, c.dev);
+    core.presence.with_record([&](presence::PresenceRecord& r) {
         if (c.game == Game::Running || c.game == Game::Stopping || c.game == Game::RunningStarting)
             r.running["alpha"] = 1;
         if (c.game == Game::Stopping) r.processes[1] = presence::GameProcess{"alpha", std::nullopt, 4242, true};
     });
     if (c.game == Game::Starting || c.game == Game::RunningStarting) {
-        ASSERT_TRUE(app.busy->try_insert("alpha"));
+        ASSERT_TRUE(core.busy.try_insert("alpha"));
     }
 
     ui::Actions actions;
-    ui.frame(row_frame(app, actions));
+    ui.frame(row_frame(core, actions));
     for (const auto& text : c.shown) {
         EXPECT_TRUE(ui.find_text(text)) << c.name << ": missing " << text;
     }
@@ -177,21 +180,22 @@ class ActionRowClick : public ::testing::TestWithParam<ClickCase> {};
 TEST_P(ActionRowClick, PushesItsActionWithTheAppId)
 {
     const ClickCase& c = GetParam();
-    toolkit::Headless ui;
-    test::AppFixture fx(ui.ctx());
-    fx.set_apps({test::sample_app("zero", "Zero"), test::sample_app("alpha", "Alpha")});
-    auto& app = fx.app();
+    toolkit::Headless ui(ui::install_fonts);
+    const test::TempDir programs;
+    test::CoreParts core;
+    core.install_dir = programs.path();
+    core.set_apps({test::sample_app("zero", "Zero"), test::sample_app("alpha", "Alpha")});
     // The row of the second app: every action must name it.
-    app.apps[1].newest = test::sample_build("alpha", "2.0");
-    if (c.installed) fx.install("alpha", c.update ? "1.0" : "2.0");
-    give_hub(app, c.dev);
-    if (c.running) app.presence.with_record([](presence::PresenceRecord& r) { r.running["alpha"] = 1; });
+    core.apps[1].newest = test::sample_build("alpha", "2.0");
+    if (c.installed) test::install_program(core, "alpha", c.update ? "1.0" : "2.0");
+    give_hub(core, c.dev);
+    if (c.running) core.presence.with_record([](presence::PresenceRecord& r) { r.running["alpha"] = 1; });
     if (c.downloading) {
-        app.apps[1].job.state = InstallJob::Downloading{0.5f};
-        app.apps[1].job_handle = launcher::new_install_handle();
+        core.apps[1].job.state = InstallJob::Downloading{0.5f};
+        core.apps[1].job_handle = launcher::new_install_handle();
     }
     ui::Actions actions;
-    auto draw = row_frame(app, actions, 1);
+    auto draw = row_frame(core, actions, 1);
     ui.frame(draw);
     ui.click(centre_of(ui, c.button), draw);
     ASSERT_EQ(actions.size(), 1u) << c.name;
@@ -227,14 +231,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ActionRowLook, UpdateAndNarrowPlayStandSideBySide)
 {
-    toolkit::Headless ui;
-    test::AppFixture fx(ui.ctx());
-    fx.set_apps({test::sample_app("alpha", "Alpha")});
-    auto& app = fx.app();
-    app.apps[0].newest = test::sample_build("alpha", "2.0");
-    fx.install("alpha", "1.0");
+    toolkit::Headless ui(ui::install_fonts);
+    const test::TempDir programs;
+    test::CoreParts core;
+    core.install_dir = programs.path();
+    core.set_apps({test::sample_app("alpha", "Alpha")});
+    core.apps[0].newest = test::sample_build("alpha", "2.0");
+    test::install_program(core, "alpha", "1.0");
     ui::Actions actions;
-    ui.frame(row_frame(app, actions));
+    ui.frame(row_frame(core, actions));
     auto update = ui.color_bounds(ui::style::accent);
     auto play = ui.color_bounds(ui::style::success);
     ASSERT_TRUE(update && play);
@@ -245,8 +250,8 @@ TEST(ActionRowLook, UpdateAndNarrowPlayStandSideBySide)
     EXPECT_GT(play->min.x, update->max.x);
     EXPECT_NEAR(play->min.y, update->min.y, 1);
 
-    fx.install("alpha", "2.0");
-    ui.frame(row_frame(app, actions));
+    test::install_program(core, "alpha", "2.0");
+    ui.frame(row_frame(core, actions));
     play = ui.color_bounds(ui::style::success);
     ASSERT_TRUE(play);
     EXPECT_NEAR(play->width(), 200, 1.5);
@@ -255,15 +260,16 @@ TEST(ActionRowLook, UpdateAndNarrowPlayStandSideBySide)
 
 TEST(ActionRowLook, AnotherCopyTellsWhatItDoes)
 {
-    toolkit::Headless ui;
-    test::AppFixture fx(ui.ctx());
-    fx.set_apps({test::sample_app("alpha", "Alpha")});
-    auto& app = fx.app();
-    fx.install("alpha", "1.0");
-    give_hub(app, true);
-    app.presence.with_record([](presence::PresenceRecord& r) { r.running["alpha"] = 1; });
+    toolkit::Headless ui(ui::install_fonts);
+    const test::TempDir programs;
+    test::CoreParts core;
+    core.install_dir = programs.path();
+    core.set_apps({test::sample_app("alpha", "Alpha")});
+    test::install_program(core, "alpha", "1.0");
+    give_hub(core, true);
+    core.presence.with_record([](presence::PresenceRecord& r) { r.running["alpha"] = 1; });
     ui::Actions actions;
-    auto draw = row_frame(app, actions);
+    auto draw = row_frame(core, actions);
     ui.frame(draw);
     EXPECT_FALSE(ui.find_text("Launch another copy"));
     // A tooltip measures itself in its first frame.
@@ -278,17 +284,18 @@ TEST(ActionRowLook, AnotherCopyTellsWhatItDoes)
 
 TEST(ActionRowLook, StoppingShowsNoStopButtonAndDisablesNothingElse)
 {
-    toolkit::Headless ui;
-    test::AppFixture fx(ui.ctx());
-    fx.set_apps({test::sample_app("alpha", "Alpha")});
-    auto& app = fx.app();
-    fx.install("alpha", "1.0");
-    app.presence.with_record([](presence::PresenceRecord& r) {
+    toolkit::Headless ui(ui::install_fonts);
+    const test::TempDir programs;
+    test::CoreParts core;
+    core.install_dir = programs.path();
+    core.set_apps({test::sample_app("alpha", "Alpha")});
+    test::install_program(core, "alpha", "1.0");
+    core.presence.with_record([](presence::PresenceRecord& r) {
         r.running["alpha"] = 1;
         r.processes[7] = presence::GameProcess{"alpha", std::nullopt, 77, true};
     });
     ui::Actions actions;
-    auto draw = row_frame(app, actions);
+    auto draw = row_frame(core, actions);
     ui.frame(draw);
     ASSERT_TRUE(ui.find_text("Stopping…"));
     EXPECT_EQ(ui.find_text("Stopping…")->color, ui::style::text_dim);
@@ -298,14 +305,15 @@ TEST(ActionRowLook, StoppingShowsNoStopButtonAndDisablesNothingElse)
 
 TEST(ActionRowLook, DownloadWithoutCancelHandleHasNoCancel)
 {
-    toolkit::Headless ui;
-    test::AppFixture fx(ui.ctx());
-    fx.set_apps({test::sample_app("alpha", "Alpha")});
-    auto& app = fx.app();
-    app.apps[0].newest = test::sample_build("alpha", "2.0");
-    app.apps[0].job.state = InstallJob::Downloading{0.25f};
+    toolkit::Headless ui(ui::install_fonts);
+    const test::TempDir programs;
+    test::CoreParts core;
+    core.install_dir = programs.path();
+    core.set_apps({test::sample_app("alpha", "Alpha")});
+    core.apps[0].newest = test::sample_build("alpha", "2.0");
+    core.apps[0].job.state = InstallJob::Downloading{0.25f};
     ui::Actions actions;
-    ui.frame(row_frame(app, actions));
+    ui.frame(row_frame(core, actions));
     EXPECT_TRUE(ui.find_text("Downloading"));
     EXPECT_TRUE(ui.find_text("25%"));
     EXPECT_FALSE(ui.find_text("Cancel"));
@@ -313,16 +321,17 @@ TEST(ActionRowLook, DownloadWithoutCancelHandleHasNoCancel)
 
 TEST(ActionRowLook, ACancelledDownloadShowsCancellingUntilItHasStopped)
 {
-    toolkit::Headless ui;
-    test::AppFixture fx(ui.ctx());
-    fx.set_apps({test::sample_app("alpha", "Alpha")});
-    auto& app = fx.app();
-    app.apps[0].newest = test::sample_build("alpha", "2.0");
-    app.apps[0].job.state = InstallJob::Downloading{0.25f};
-    app.apps[0].job_handle = launcher::new_install_handle();
-    app.apps[0].job_handle->store(true);
+    toolkit::Headless ui(ui::install_fonts);
+    const test::TempDir programs;
+    test::CoreParts core;
+    core.install_dir = programs.path();
+    core.set_apps({test::sample_app("alpha", "Alpha")});
+    core.apps[0].newest = test::sample_build("alpha", "2.0");
+    core.apps[0].job.state = InstallJob::Downloading{0.25f};
+    core.apps[0].job_handle = launcher::new_install_handle();
+    core.apps[0].job_handle->store(true);
     ui::Actions actions;
-    auto draw = row_frame(app, actions);
+    auto draw = row_frame(core, actions);
     ui.frame(draw);
     EXPECT_TRUE(ui.find_text("Cancelling…"));
     EXPECT_FALSE(ui.find_text("Install"));
@@ -333,15 +342,16 @@ TEST(ActionRowLook, ACancelledDownloadShowsCancellingUntilItHasStopped)
 
 TEST(ActionRowLook, ARunningGameCannotBeUpdated)
 {
-    toolkit::Headless ui;
-    test::AppFixture fx(ui.ctx());
-    fx.set_apps({test::sample_app("alpha", "Alpha")});
-    auto& app = fx.app();
-    app.apps[0].newest = test::sample_build("alpha", "2.0");
-    fx.install("alpha", "1.0");
-    app.presence.with_record([](presence::PresenceRecord& r) { r.running["alpha"] = 1; });
+    toolkit::Headless ui(ui::install_fonts);
+    const test::TempDir programs;
+    test::CoreParts core;
+    core.install_dir = programs.path();
+    core.set_apps({test::sample_app("alpha", "Alpha")});
+    core.apps[0].newest = test::sample_build("alpha", "2.0");
+    test::install_program(core, "alpha", "1.0");
+    core.presence.with_record([](presence::PresenceRecord& r) { r.running["alpha"] = 1; });
     ui::Actions actions;
-    auto draw = row_frame(app, actions);
+    auto draw = row_frame(core, actions);
     ui.frame(draw);
     ASSERT_TRUE(ui.find_text("Quit to update"));
     EXPECT_EQ(ui.find_text("Quit to update")->color, ui::style::text_dim);
@@ -351,17 +361,18 @@ TEST(ActionRowLook, ARunningGameCannotBeUpdated)
 
 TEST(PlayTimeLine, FollowsTheRowForAnAppWithPlayTime)
 {
-    toolkit::Headless ui;
-    test::AppFixture fx(ui.ctx());
-    fx.set_apps({test::sample_app("alpha", "Alpha")});
-    auto& app = fx.app();
-    fx.install("alpha", "1.0");
+    toolkit::Headless ui(ui::install_fonts);
+    const test::TempDir programs;
+    test::CoreParts core;
+    core.install_dir = programs.path();
+    core.set_apps({test::sample_app("alpha", "Alpha")});
+    test::install_program(core, "alpha", "1.0");
     ui::Actions actions;
-    ui.frame(row_frame(app, actions));
+    ui.frame(row_frame(core, actions));
     EXPECT_FALSE(ui.find_text_containing("Last played"));
 
-    app.state.playtime["alpha"] = launcher::PlayTime{5400, playtime::now_secs() - 7200};
-    ui.frame(row_frame(app, actions));
+    core.state.playtime["alpha"] = launcher::PlayTime{5400, playtime::now_secs() - 7200};
+    ui.frame(row_frame(core, actions));
     const auto* last = ui.find_text("Last played 2 h ago");
     const auto* total = ui.find_text("1.5 hrs played");
     ASSERT_TRUE(last && total);

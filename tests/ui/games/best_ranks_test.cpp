@@ -9,7 +9,7 @@
 #include "social/hub/hub.hpp"
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "ui/cosmetics/badges.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/games/leaderboards.hpp"
@@ -28,19 +28,19 @@ social::Rank rank_of(int n, std::int64_t rank, std::string app = "starfall")
 class BestRanks : public ::testing::Test {
 protected:
     toolkit::Headless ui{toolkit::Headless::Options{.display = {1200, 900}, .setup = ui::install_fonts}};
-    test::AppFixture fx{ui.ctx()};
+    test::CoreParts core;
     ui::Actions actions; // what the section wants fetched
 
     void SetUp() override
     {
-        fx.set_apps({test::sample_app("starfall", "Starfall")});
-        fx.app().hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>("tok"); },
-                             "http://127.0.0.1:9", util::Repaint{});
-        fx.app().hub->shared()->with([](hub::HubState& s) { s.status = hub::ServerStatus::Reachable; });
+        core.set_apps({test::sample_app("starfall", "Starfall")});
+        core.hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>("tok"); }, "http://127.0.0.1:9",
+                         util::Repaint{});
+        core.hub->shared()->with([](hub::HubState& s) { s.status = hub::ServerStatus::Reachable; });
     }
     void set_ranks(std::vector<social::Rank> ranks)
     {
-        fx.app().hub->shared()->with([&](hub::HubState& s) {
+        core.hub->shared()->with([&](hub::HubState& s) {
             s.ranks[mae] = {std::move(ranks), hub::Clock::now()};
         });
     }
@@ -53,7 +53,7 @@ protected:
             ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
             ImGui::Begin("profile", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
             ImGui::PopStyleVar();
-            games::best_ranks(launcher::core_view(fx.app()), *fx.app().hub, mae, ctx, actions);
+            games::best_ranks(core.view(), *core.hub, mae, ctx, actions);
             ImGui::End();
         };
     }

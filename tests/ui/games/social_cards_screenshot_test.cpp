@@ -14,7 +14,7 @@
 #include "social/hub/review_state.hpp"
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "support/page_views.hpp"
 #include "support/screenshot.hpp"
 #include "ui/fonts/fonts.hpp"
@@ -29,21 +29,20 @@ using namespace std::chrono_literals;
 using SocialCardsScreenshot = test::DisplayTest;
 
 struct CardsDemo {
-    explicit CardsDemo(const toolkit::Context& ctx) : fx(ctx)
+    explicit CardsDemo(const toolkit::Context& ctx)
     {
         ui::install_fonts(ctx);
         fake.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
-        fx.set_apps({test::sample_app("starfall", "Starfall")});
-        fx.install("starfall", "1.4.0");
-        auto& app = fx.app();
-        app.hub.emplace(fake.url(), [] { return std::optional<std::string>("tok"); }, "http://127.0.0.1:9",
-                        util::Repaint{});
+        core.set_apps({test::sample_app("starfall", "Starfall")});
+        core.install("starfall", "1.4.0");
+        core.hub.emplace(fake.url(), [] { return std::optional<std::string>("tok"); }, "http://127.0.0.1:9",
+                         util::Repaint{});
         // Signed in as Mae: other people's reviews carry their report menu.
         social::Profile me;
         me.user.id = 42;
         me.user.username = "mae";
         me.user.display_name = "Mae";
-        app.hub->shared()->with([&](hub::HubState& s) {
+        core.hub->shared()->with([&](hub::HubState& s) {
             s.status = hub::ServerStatus::Reachable;
             s.me = me;
         });
@@ -53,7 +52,7 @@ struct CardsDemo {
 
     bool loaded()
     {
-        hub::Hub& hub = *fx.app().hub;
+        hub::Hub& hub = *core.hub;
         const bool boards = test::look(hub, hub.boards("starfall")).has_value();
         const bool top = test::look(hub, hub.board_entries("starfall", "fastest-run", hub::BoardPeriod::All, hub::BoardScope::Global))
                              .top.has_value();
@@ -66,16 +65,17 @@ struct CardsDemo {
     {
         ImGui::SetCursorPos(ImVec2(40, 0));
         ImGui::BeginChild("cards", ImVec2(ImGui::GetContentRegionAvail().x - 40, 0));
-        const launcher::CoreView core = launcher::core_view(fx.app());
-        games::lobby_join_card(core, ctx, 0, actions);
-        games::leaderboards_card(page_state, core, page_state.board_views, ctx, 0, actions);
-        reviews::draw_section(page_state.reviews, core, ctx, 0, actions);
+        const launcher::CoreView view = core.view();
+        games::lobby_join_card(view, ctx, 0, actions);
+        games::leaderboards_card(page_state, view, page_state.board_views, ctx, 0, actions);
+        reviews::draw_section(page_state.reviews, view, ctx, 0, actions);
         ImGui::EndChild();
         actions.clear();
     }
 
     fakes::FakeSocial fake;
-    test::AppFixture fx;
+    test::CoreParts core;
+    test::PageStores stores;
     ui::Actions actions;
     games::PageState page_state;
 };
@@ -107,7 +107,7 @@ util::Result<util::RgbaImage> game_page_shot(const char* title, float scroll, bo
         return [demo, scroll](const toolkit::Context& c) {
             ImGui::SetCursorPos(ImVec2(40, 24));
             ImGui::BeginChild("body", ImVec2(ImGui::GetContentRegionAvail().x - 40, 0));
-            const test::PageViews views(demo->fx.app());
+            const test::PageViews views(demo->core, demo->stores);
             games::app_page_body(demo->page_state, views.game, c, 0, std::string("1.4.0"), false, demo->actions);
             ImGui::SetScrollY(std::clamp(scroll < 0 ? ImGui::GetScrollMaxY() + scroll : scroll, 0.0f, ImGui::GetScrollMaxY()));
             ImGui::EndChild();

@@ -6,7 +6,9 @@
 
 #include "page_support.hpp"
 #include "support/drawn_vertices.hpp"
+#include "support/test_support.hpp"
 #include "ui/art_cache.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/library/carousel.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toolkit/memory.hpp"
@@ -35,13 +37,16 @@ double seconds(toolkit::Context::Clock::time_point t)
 }
 
 struct Carousel : ::testing::Test {
-    toolkit::Headless ui;
-    test::AppFixture fx{ui.ctx()};
+    Carousel() { core.install_dir = programs.path(); }
+
+    toolkit::Headless ui{ui::install_fonts};
+    test::TempDir programs; // the installs' programs
+    test::CoreParts core;
+    test::PageStores stores;
     bool drew = false;
-    test::PageFrames page{ui, fx,
-                          [this](library::PagesState& own, launcher::LauncherApp& a, const toolkit::Context& ctx,
+    test::PageFrames page{ui, core, stores,
+                          [this](library::PagesState& own, const test::PageViews& views, const toolkit::Context& ctx,
                                  ui::Actions& actions) {
-                              const test::PageViews views(a);
                               drew = carousel::draw(own.carousel, views.library, ctx, actions);
                           }};
 
@@ -70,8 +75,8 @@ TEST(CarouselEase, CubicInThenOut)
 
 TEST_F(Carousel, SlidesAreTheFreshAppsLatestFirst)
 {
-    test::set_library(fx, fresh);
-    auto slides = carousel::slides(launcher::core_view(fx.app()), playtime::now_secs());
+    test::set_library(core, fresh);
+    auto slides = carousel::slides(core.view(), playtime::now_secs());
     ASSERT_EQ(slides.size(), 3u);
     EXPECT_EQ(slides[0].app, 0u);
     EXPECT_EQ(slides[1].app, 1u);
@@ -83,7 +88,7 @@ TEST_F(Carousel, SlidesAreTheFreshAppsLatestFirst)
     EXPECT_TRUE(ui.find_text("Alpha Rally"));
     EXPECT_TRUE(ui.find_text("Drift through the night."));
 
-    test::set_library(fx, {{"old", "Old", "", {platform::Os::Linux}}});
+    test::set_library(core, {{"old", "Old", "", {platform::Os::Linux}}});
     page.frame();
     EXPECT_FALSE(drew) << "no dated build: no slides, nothing drawn";
     EXPECT_TRUE(ui.texts().empty());
@@ -91,11 +96,10 @@ TEST_F(Carousel, SlidesAreTheFreshAppsLatestFirst)
 
 TEST_F(Carousel, CallToActionFollowsTheAppsState)
 {
-    test::set_library(fx, fresh);
-    auto& app = fx.app();
-    fx.install("beta", "1.0");  // the newest: play
-    fx.install("gamma", "0.5"); // older: update
-    app.apps[3].newest.reset(); // nothing to install
+    test::set_library(core, fresh);
+    test::install_program(core, "beta", "1.0");  // the newest: play
+    test::install_program(core, "gamma", "0.5"); // older: update
+    core.apps[3].newest.reset(); // nothing to install
     struct Case {
         std::size_t index;
         std::string text;
@@ -109,40 +113,41 @@ TEST_F(Carousel, CallToActionFollowsTheAppsState)
         {3, "View", IM_COL32(44, 44, 50, 255), false, false},
     };
     for (const Case& c : cases) {
-        auto cta = carousel::slide_action(launcher::core_view(app), c.index);
+        auto cta = carousel::slide_action(core.view(), c.index);
         EXPECT_EQ(cta.text, c.text) << c.index;
         EXPECT_EQ(cta.fill, c.fill) << c.index;
         ASSERT_EQ(cta.action.has_value(), c.install || c.launch) << c.index;
         if (c.install) {
-            EXPECT_EQ(cta.action->get<ui::UiAction::Install>()->app, app.apps[c.index].app.id);
+            EXPECT_EQ(cta.action->get<ui::UiAction::Install>()->app, core.apps[c.index].app.id);
         }
         if (c.launch) {
-            EXPECT_EQ(cta.action->get<ui::UiAction::Launch>()->app, app.apps[c.index].app.id);
+            EXPECT_EQ(cta.action->get<ui::UiAction::Launch>()->app, core.apps[c.index].app.id);
         }
     }
     // Busy in any way: only the app page.
-    app.apps[2].job.state = launcher::InstallJob::Checking{};
-    EXPECT_EQ(carousel::slide_action(launcher::core_view(app), 2).text, "View");
-    ASSERT_TRUE(app.busy->try_insert("beta"));
-    EXPECT_EQ(carousel::slide_action(launcher::core_view(app), 1).text, "View");
-    EXPECT_FALSE(carousel::slide_action(launcher::core_view(app), 1).action);
+    core.apps[2].job.state = launcher::InstallJob::Checking{};
+    EXPECT_EQ(carousel::slide_action(core.view(), 2).text, "View");
+    ASSERT_TRUE(core.busy.try_insert("beta"));
+    EXPECT_EQ(carousel::slide_action(core.view(), 1).text, "View");
+    EXPECT_FALSE(carousel::slide_action(core.view(), 1).action);
 }
 
 TEST_F(Carousel, CoverCardOnlyOnSlidesAtLeast620Wide)
 {
-    test::set_library(fx, fresh);
+    test::set_library(core, fresh);
     util::RgbaImage image{4, 4, std::vector<std::uint8_t>(64, 200)};
-    fx.app().apps[0].art_images[art::index(art::ArtKind::Cover)] = std::make_shared<const util::RgbaImage>(image);
+    core.apps[0].art_images[art::index(art::ArtKind::Cover)] = std::make_shared<const util::RgbaImage>(image);
     // The card's shadow is the one black at alpha 150 a slide paints.
     for (float width : {619.f, 620.f}) {
-        test::PageFrames slide(ui, fx, [width](launcher::LauncherApp& a, const toolkit::Context& ctx, ui::Actions&) {
-            carousel::draw_slide(launcher::core_view(a), ctx, ImGui::GetWindowDrawList(),
-                                 {ImVec2(0, 0), ImVec2(width, 300)},
-                                 carousel::Slide{0, {}}, {}, true, ImVec2(0, 0));
-        });
+        test::PageFrames slide(ui, core, stores,
+                               [width](const test::PageViews& views, const toolkit::Context& ctx, ui::Actions&) {
+                                   carousel::draw_slide(views.core, ctx, ImGui::GetWindowDrawList(),
+                                                        {ImVec2(0, 0), ImVec2(width, 300)}, carousel::Slide{0, {}},
+                                                        {}, true, ImVec2(0, 0));
+                               });
         slide.frames(2);
         EXPECT_EQ(ui.color_bounds(IM_COL32(0, 0, 0, 150)).has_value(), width >= 620) << width;
-        const toolkit::Texture* cover = ui::art_texture(ui.ctx(), fx.app().apps[0], art::ArtKind::Cover);
+        const toolkit::Texture* cover = ui::art_texture(ui.ctx(), core.apps[0], art::ArtKind::Cover);
         ASSERT_TRUE(cover);
         EXPECT_TRUE(ui.texture_bounds(cover->id())) << width;
     }
@@ -150,18 +155,19 @@ TEST_F(Carousel, CoverCardOnlyOnSlidesAtLeast620Wide)
 
 TEST_F(Carousel, TheHeroIsPaintedWithItsDepthAndTiltsWithThePointer)
 {
-    test::set_library(fx, fresh);
-    launcher::LibraryEntry& alpha = fx.app().apps[0];
+    test::set_library(core, fresh);
+    launcher::LibraryEntry& alpha = core.apps[0];
     util::RgbaImage image{300, 100, std::vector<std::uint8_t>(300 * 100 * 4, 200)};
     alpha.art_images[art::index(art::ArtKind::Hero)] = std::make_shared<const util::RgbaImage>(image);
     // Near on the left, far on the right.
     alpha.depth[art::index(art::ArtKind::Hero)] = art::DepthMap{2, 1, {1.f, 0.f}};
     for (ImVec2 tilt : {ImVec2(0, 0), ImVec2(1, 0)}) {
-        test::PageFrames slide(ui, fx, [tilt](launcher::LauncherApp& a, const toolkit::Context& ctx, ui::Actions&) {
-            carousel::draw_slide(launcher::core_view(a), ctx, ImGui::GetWindowDrawList(),
-                                 {ImVec2(0, 0), ImVec2(600, 200)},
-                                 carousel::Slide{0, {}}, {}, false, tilt);
-        });
+        test::PageFrames slide(ui, core, stores,
+                               [tilt](const test::PageViews& views, const toolkit::Context& ctx, ui::Actions&) {
+                                   carousel::draw_slide(views.core, ctx, ImGui::GetWindowDrawList(),
+                                                        {ImVec2(0, 0), ImVec2(600, 200)}, carousel::Slide{0, {}},
+                                                        {}, false, tilt);
+                               });
         slide.frames(2);
         const toolkit::Texture* hero = ui::art_texture(ui.ctx(), alpha, art::ArtKind::Hero);
         ASSERT_TRUE(hero);
@@ -189,8 +195,8 @@ TEST_F(Carousel, TheHeroIsPaintedWithItsDepthAndTiltsWithThePointer)
 
 TEST_F(Carousel, DownloadingShowsViewAndThePercentage)
 {
-    test::set_library(fx, fresh);
-    fx.app().apps[0].job.state = launcher::InstallJob::Downloading{0.4f};
+    test::set_library(core, fresh);
+    core.apps[0].job.state = launcher::InstallJob::Downloading{0.4f};
     page.frame();
     EXPECT_TRUE(ui.find_text("View"));
     EXPECT_FALSE(ui.find_text("Details")) << "View has no action of its own";
@@ -199,7 +205,7 @@ TEST_F(Carousel, DownloadingShowsViewAndThePercentage)
 
 TEST_F(Carousel, TimerTurnsEverySixSecondsAndPausesWhileHovered)
 {
-    test::set_library(fx, fresh);
+    test::set_library(core, fresh);
     page.frame();
     quarter_seconds(23);
     EXPECT_EQ(state().current, 0u);
@@ -226,7 +232,7 @@ TEST_F(Carousel, TimerTurnsEverySixSecondsAndPausesWhileHovered)
 
 TEST_F(Carousel, SlideEasesInFromTheRight)
 {
-    test::set_library(fx, fresh);
+    test::set_library(core, fresh);
     page.frame();
     state().shown_for = 6;
     page.frame();
@@ -252,7 +258,7 @@ TEST_F(Carousel, SlideEasesInFromTheRight)
 
 TEST_F(Carousel, SingleSlideNeverTurns)
 {
-    test::set_library(fx, {{"solo", "Solo", "game", {platform::Os::Linux}, hour}});
+    test::set_library(core, {{"solo", "Solo", "game", {platform::Os::Linux}, hour}});
     page.frame();
     quarter_seconds(60);
     EXPECT_EQ(state().current, 0u);
@@ -265,7 +271,7 @@ TEST_F(Carousel, SingleSlideNeverTurns)
 
 TEST_F(Carousel, DotsAndArrowsSwitchAndTakeFocus)
 {
-    test::set_library(fx, fresh);
+    test::set_library(core, fresh);
     page.frame();
     toolkit::Rect r = rect();
     ImVec2 last_dot(r.center().x + 20, r.max.y - 14);
@@ -297,7 +303,7 @@ TEST_F(Carousel, DotsAndArrowsSwitchAndTakeFocus)
 
 TEST_F(Carousel, ClicksOpenOrInstallUnlessTheSlideSwitches)
 {
-    test::set_library(fx, fresh);
+    test::set_library(core, fresh);
     page.frame();
     toolkit::Rect r = rect();
     page.click(ImVec2(r.center().x, r.min.y + 60));
@@ -345,7 +351,7 @@ TEST_F(Carousel, ClicksOpenOrInstallUnlessTheSlideSwitches)
 // turns the slide, and a pointer resting on the carousel keeps it.
 TEST_F(Carousel, SleepingWindowTurnsAtTheDueTime)
 {
-    test::set_library(fx, fresh);
+    test::set_library(core, fresh);
     page.hover(ImVec2(1170, 700));
     page.frames(3); // fonts and first layout settle
 
@@ -390,7 +396,7 @@ TEST_F(Carousel, SleepingWindowTurnsAtTheDueTime)
 // in, and moves out as that same picture.
 TEST_F(Carousel, AtRestOnlyTheSlidesFramesAreDrawnAndNoneTwice)
 {
-    test::set_library(fx, fresh);
+    test::set_library(core, fresh);
     page.hover(ImVec2(1170, 700));
     const int settling = ui.run_until_idle(page.draw());
     ASSERT_LT(settling, 100) << "the first frames settle";

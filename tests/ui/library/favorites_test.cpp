@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "page_support.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/library/favorites.hpp"
 #include "ui/style/style.hpp"
 
@@ -25,13 +26,15 @@ TEST(StarShape, TenPointsFromStraightUpInnerAtFortyFivePercent)
 }
 
 struct StarButton : ::testing::Test {
-    toolkit::Headless ui;
-    test::AppFixture fx{ui.ctx()};
-    test::PageFrames page{ui, fx, [](launcher::LauncherApp& a, const toolkit::Context& ctx, ui::Actions& actions) {
-                              library::star_button(launcher::core_view(a), ctx, 1, ImGui::GetWindowDrawList(), actions,
+    toolkit::Headless ui{ui::install_fonts};
+    test::CoreParts core;
+    test::PageStores stores;
+    test::PageFrames page{ui, core, stores,
+                          [](const test::PageViews& views, const toolkit::Context& ctx, ui::Actions& actions) {
+                              library::star_button(views.core, ctx, 1, ImGui::GetWindowDrawList(), actions,
                                                    ImVec2(100, 200));
                           }};
-    void SetUp() override { fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")}); }
+    void SetUp() override { core.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")}); }
 };
 
 TEST_F(StarButton, ClickTogglesThroughSetFavorite)
@@ -54,7 +57,7 @@ TEST_F(StarButton, ClickTogglesThroughSetFavorite)
     EXPECT_EQ(set[0].app, "beta");
     EXPECT_TRUE(set[0].starred);
 
-    fx.app().state.favorites.insert("beta");
+    core.state.favorites.insert("beta");
     page.frame();
     EXPECT_TRUE(ui.color_bounds(ui::style::favourite_star));
     page.click(circle->center());
@@ -65,9 +68,10 @@ TEST_F(StarButton, ClickTogglesThroughSetFavorite)
 
 TEST(StarMenus, CardAndSidebarEntries)
 {
-    toolkit::Headless ui;
-    test::AppFixture fx(ui.ctx());
-    fx.set_apps({test::sample_app("alpha", "Alpha")});
+    toolkit::Headless ui(ui::install_fonts);
+    test::CoreParts core;
+    const test::PageStores stores;
+    core.set_apps({test::sample_app("alpha", "Alpha")});
     struct Case {
         std::function<void(const toolkit::Context&, ui::Actions&)> menu;
         const char* entry;
@@ -79,9 +83,10 @@ TEST(StarMenus, CardAndSidebarEntries)
         {[](const toolkit::Context& c, ui::Actions& a) { library::sidebar_item_menu(c, a, "alpha"); }, "Unstar", false},
     };
     for (const Case& c : cases) {
-        test::PageFrames page(ui, fx, [&](launcher::LauncherApp&, const toolkit::Context& ctx, ui::Actions& actions) {
-            c.menu(ctx, actions);
-        });
+        test::PageFrames page(ui, core, stores,
+                              [&](const test::PageViews&, const toolkit::Context& ctx, ui::Actions& actions) {
+                                  c.menu(ctx, actions);
+                              });
         page.frame();
         EXPECT_TRUE(ui.find_text("Open"));
         page.click_text(c.entry);

@@ -6,6 +6,7 @@
 #include "social/hub/hub.hpp"
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/library/home.hpp"
 #include "ui/style/style.hpp"
 
@@ -18,23 +19,25 @@ toolkit::Headless::Options tall()
 {
     toolkit::Headless::Options options;
     options.display = ImVec2(1180, 1600);
+    options.setup = ui::install_fonts;
     return options;
 }
 
 struct HomePage : ::testing::Test {
     toolkit::Headless ui{tall()};
-    test::AppFixture fx{ui.ctx()};
+    test::CoreParts core;
+    test::PageStores stores;
     std::string search; // the window's search text
-    test::PageFrames page{ui, fx,
-                          [this](library::PagesState& own, launcher::LauncherApp& app, const toolkit::Context& ctx,
+    test::PageFrames page{ui, core, stores,
+                          [this](library::PagesState& own, const test::PageViews&, const toolkit::Context& ctx,
                                  ui::Actions& actions) {
-                              const test::PageViews views(app, {.search = search});
+                              const test::PageViews views(core, stores, {.search = search});
                               library::recently_played_list(own, views.library, ctx, actions);
                           }};
 
     void play(const std::string& id, std::int64_t ago)
     {
-        auto& entry = fx.app().state.playtime[id];
+        auto& entry = core.state.playtime[id];
         entry.total_secs = 600;
         entry.last_played = playtime::now_secs() - ago;
     }
@@ -42,7 +45,7 @@ struct HomePage : ::testing::Test {
 
 TEST_F(HomePage, NewUserGetsTheInvitationCard)
 {
-    fx.set_apps({test::sample_app("alpha", "Alpha")});
+    core.set_apps({test::sample_app("alpha", "Alpha")});
     page.frame();
     EXPECT_TRUE(ui.find_text("Home"));
     EXPECT_TRUE(ui.find_text("Nothing played yet"));
@@ -55,17 +58,16 @@ TEST_F(HomePage, NewUserGetsTheInvitationCard)
 
 TEST_F(HomePage, IdsBecomeIndicesInOrderSkippingGoneAndHiddenApps)
 {
-    fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta Paint"),
+    core.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta Paint"),
                  test::sample_app("gamma", "Gamma")});
-    auto& app = fx.app();
-    const launcher::CoreView core = launcher::core_view(app);
-    EXPECT_EQ(library::ids_to_indices({"gamma", "gone", "alpha"}, core, ""), (std::vector<std::size_t>{2, 0}));
-    EXPECT_EQ(library::ids_to_indices({"gamma", "beta", "alpha"}, core, "PAINT"), (std::vector<std::size_t>{1}));
+    const launcher::CoreView view = core.view();
+    EXPECT_EQ(library::ids_to_indices({"gamma", "gone", "alpha"}, view, ""), (std::vector<std::size_t>{2, 0}));
+    EXPECT_EQ(library::ids_to_indices({"gamma", "beta", "alpha"}, view, "PAINT"), (std::vector<std::size_t>{1}));
 }
 
 TEST_F(HomePage, PlayedAppsTheSearchHidesSaySo)
 {
-    fx.set_apps({test::sample_app("alpha", "Alpha")});
+    core.set_apps({test::sample_app("alpha", "Alpha")});
     play("alpha", 60);
     search = "zzz";
     page.frame();
@@ -74,7 +76,7 @@ TEST_F(HomePage, PlayedAppsTheSearchHidesSaySo)
 
     // Played, but no longer in the library.
     search.clear();
-    fx.set_apps({test::sample_app("beta", "Beta")});
+    core.set_apps({test::sample_app("beta", "Beta")});
     page.frame();
     EXPECT_TRUE(ui.find_text("Nothing you've played matches."));
 }
@@ -83,7 +85,7 @@ TEST_F(HomePage, RecentAndPreviousSections)
 {
     std::vector<CatalogApp> apps;
     for (int i = 0; i < 7; ++i) apps.push_back(test::sample_app(fmt::format("app{}", i), fmt::format("App {}", i)));
-    fx.set_apps(apps);
+    core.set_apps(apps);
     play("app0", 60);
     page.frame();
     EXPECT_TRUE(ui.find_text("Recently Played"));
@@ -106,9 +108,9 @@ TEST_F(HomePage, RecentAndPreviousSections)
 struct HomeWithActivity : HomePage {
     void SetUp() override
     {
-        fx.app().hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>("tok"); },
+        core.hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>("tok"); },
                              "http://127.0.0.1:9", util::Repaint{});
-        fx.app().hub->shared()->with([](hub::HubState& s) {
+        core.hub->shared()->with([](hub::HubState& s) {
             s.status = hub::ServerStatus::Reachable;
             s.review_summaries.loading = true; // no summaries fetch to a server that isn't there
             social::FeedEvent e;
@@ -129,7 +131,7 @@ struct HomeWithActivity : HomePage {
             ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
             ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
             ImGui::PopStyleVar();
-            const test::PageViews views(fx.app(), {.search = search});
+            const test::PageViews views(core, stores, {.search = search});
             library::recently_played_list(page.own, views.library, ctx, page.actions);
             ImGui::End();
         });
@@ -141,7 +143,7 @@ TEST_F(HomeWithActivity, APanelBesideTheListFrom932PxElseAfterTheFirstSection)
     // Five recent apps and a sixth three weeks ago: two sections.
     std::vector<CatalogApp> apps;
     for (int i = 0; i < 6; ++i) apps.push_back(test::sample_app(fmt::format("app{}", i), fmt::format("App {}", i)));
-    fx.set_apps(apps);
+    core.set_apps(apps);
     for (int i = 0; i < 5; ++i) play(fmt::format("app{}", i), 600 * (i + 1));
     play("app5", 21 * 24 * 3600);
     for (float content : {932.f, 1100.f}) {
@@ -175,7 +177,7 @@ TEST_F(HomeWithActivity, APanelBesideTheListFrom932PxElseAfterTheFirstSection)
 
 TEST_F(HomeWithActivity, ANewUserGetsThePanelAfterOrBesideTheInvitation)
 {
-    fx.set_apps({test::sample_app("alpha", "Alpha")});
+    core.set_apps({test::sample_app("alpha", "Alpha")});
     draw(931 + 72);
     auto card = ui.text_rect("Browse the Store");
     auto panel = ui.text_rect("Friends activity");

@@ -10,9 +10,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "main/app.hpp"
 #include "playtime/playtime.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "support/page_views.hpp"
 #include "ui/actions.hpp"
 #include "ui/library/pages_state.hpp"
@@ -32,7 +31,7 @@ struct SampleApp {
     std::string description;
 };
 
-inline void set_library(AppFixture& fx, const std::vector<SampleApp>& samples)
+inline void set_library(CoreParts& core, const std::vector<SampleApp>& samples)
 {
     std::vector<CatalogApp> records;
     for (const SampleApp& s : samples) {
@@ -42,10 +41,10 @@ inline void set_library(AppFixture& fx, const std::vector<SampleApp>& samples)
         record.description = s.description;
         records.push_back(record);
     }
-    fx.set_apps(records);
+    core.set_apps(records);
     std::int64_t now = playtime::now_secs();
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        auto& entry = fx.app().apps[i];
+        auto& entry = core.apps[i];
         for (platform::Os os : samples[i].oses) {
             gitlab::Build build = sample_build(samples[i].id, samples[i].version);
             build.os = os;
@@ -58,29 +57,31 @@ inline void set_library(AppFixture& fx, const std::vector<SampleApp>& samples)
     }
 }
 
-// The page in a window that covers the headless display; a page with records of its own gets
-// `own`, which lives as long as the frames.
+// The page in a window that covers the headless display, drawn from the test's core records and
+// stores through the views of each frame (no choices made: a test that makes some builds its own
+// views from the same records); a page with records of its own gets `own`, which lives as long as
+// the frames.
 class PageFrames {
 public:
-    using Page = std::function<void(launcher::LauncherApp&, const toolkit::Context&, ui::Actions&)>;
-    using OwnPage =
-        std::function<void(library::PagesState&, launcher::LauncherApp&, const toolkit::Context&, ui::Actions&)>;
+    using Page = std::function<void(const PageViews&, const toolkit::Context&, ui::Actions&)>;
+    using OwnPage = std::function<void(library::PagesState&, const PageViews&, const toolkit::Context&, ui::Actions&)>;
 
     // A page entry as the router calls it: the page's record and the views of the frame.
     using ViewPage = void (*)(library::PagesState&, const library::View&, const toolkit::Context&, ui::Actions&);
 
-    PageFrames(toolkit::Headless& ui, AppFixture& fx, OwnPage page) : ui_(ui), fx_(fx), page_(std::move(page)) {}
-    PageFrames(toolkit::Headless& ui, AppFixture& fx, ViewPage page)
-        : PageFrames(ui, fx, OwnPage([page](library::PagesState& own, launcher::LauncherApp& app,
-                                            const toolkit::Context& ctx, ui::Actions& actions) {
-              const PageViews views(app);
-              page(own, views.library, ctx, actions);
-          }))
+    PageFrames(toolkit::Headless& ui, const CoreParts& core, const PageStores& stores, OwnPage page)
+        : ui_(ui), core_(core), stores_(stores), page_(std::move(page))
     {}
-    PageFrames(toolkit::Headless& ui, AppFixture& fx, Page page)
-        : PageFrames(ui, fx, [page = std::move(page)](library::PagesState&, launcher::LauncherApp& app,
+    PageFrames(toolkit::Headless& ui, const CoreParts& core, const PageStores& stores, ViewPage page)
+        : PageFrames(ui, core, stores,
+                     OwnPage([page](library::PagesState& own, const PageViews& views, const toolkit::Context& ctx,
+                                    ui::Actions& actions) { page(own, views.library, ctx, actions); }))
+    {}
+    PageFrames(toolkit::Headless& ui, const CoreParts& core, const PageStores& stores, Page page)
+        : PageFrames(ui, core, stores,
+                     OwnPage([page = std::move(page)](library::PagesState&, const PageViews& views,
                                                       const toolkit::Context& ctx,
-                                                      ui::Actions& actions) { page(app, ctx, actions); })
+                                                      ui::Actions& actions) { page(views, ctx, actions); }))
     {}
 
     toolkit::Headless::Draw draw()
@@ -89,7 +90,8 @@ public:
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
             ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-            page_(own, fx_.app(), ctx, actions);
+            const PageViews views(core_, stores_);
+            page_(own, views, ctx, actions);
             ImGui::End();
         };
     }
@@ -118,7 +120,8 @@ public:
 
 private:
     toolkit::Headless& ui_;
-    AppFixture& fx_;
+    const CoreParts& core_;
+    const PageStores& stores_;
     OwnPage page_;
 };
 

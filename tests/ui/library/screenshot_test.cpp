@@ -5,6 +5,8 @@
 
 #include "page_support.hpp"
 #include "support/screenshot.hpp"
+#include "support/test_support.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/library/home.hpp"
 #include "ui/library/store.hpp"
 #include "ui/style/style.hpp"
@@ -44,10 +46,12 @@ util::RgbaImage cover_image(ImU32 a, ImU32 b)
 // A small library as a maintainer's group would have it: games and software, fresh releases,
 // something installed and something with an update.
 struct Shop {
-    explicit Shop(const toolkit::Context& ctx) : fx(ctx)
+    explicit Shop(const toolkit::Context& ctx)
     {
+        ui::install_fonts(ctx);
+        core.install_dir = programs.path();
         test::set_library(
-            fx, {
+            core, {
                     {"night-drift", "Night Drift", "game", {platform::Os::Linux, platform::Os::Windows}, 2 * hour,
                      5 * day, "2.1.0", "Arcade racing through a neon city after midnight. Drift, boost and chase "
                                        "your friends' ghost laps."},
@@ -59,16 +63,16 @@ struct Shop {
                     {"tile-tools", "Tile Tools", "software", {platform::Os::Linux}, 90 * day},
                     {"lumen", "Lumen", "game", {platform::Os::Linux}, 120 * day},
                 });
-        fx.install("orbit-garden", "1.4.1");
-        fx.install("lumen", "1.0");
-        auto& apps = fx.app().apps;
+        test::install_program(core, "orbit-garden", "1.4.1");
+        test::install_program(core, "lumen", "1.0");
+        auto& apps = core.apps;
         const std::pair<ImU32, ImU32> colours[] = {{IM_COL32(40, 20, 120, 255), IM_COL32(220, 40, 140, 255)},
                                                    {IM_COL32(10, 90, 80, 255), IM_COL32(200, 210, 90, 255)}};
         for (std::size_t i = 0; i < 2; ++i) {
             apps[i].art_images[art::index(art::ArtKind::Cover)] =
                 std::make_shared<const util::RgbaImage>(cover_image(colours[i].first, colours[i].second));
         }
-        auto& state = fx.app().state;
+        auto& state = core.state;
         state.playtime["orbit-garden"].total_secs = 7200;
         state.playtime["orbit-garden"].last_played = playtime::now_secs() - 2 * hour;
         const std::pair<const char*, std::int64_t> played[] = {
@@ -94,7 +98,7 @@ struct Shop {
         ImGui::BeginChild("area", ImVec2(size.x - 36, size.y - 24), false);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::BeginChild("margin", ImVec2(size.x - 72, 0), false);
-        const test::PageViews views(fx.app());
+        const test::PageViews views(core, stores);
         if (store) library::apps_page(own, views.library, ctx, actions);
         else library::recently_played_list(own, views.library, ctx, actions);
         ImGui::EndChild();
@@ -109,7 +113,9 @@ struct Shop {
         actions.clear();
     }
 
-    test::AppFixture fx;
+    test::TempDir programs; // the installs' programs
+    test::CoreParts core;
+    test::PageStores stores;
     library::PagesState own;
     ui::Actions actions;
 };
@@ -123,7 +129,7 @@ util::Result<util::RgbaImage> shot(bool store, bool played = true)
 {
     return test::screenshot(store ? "Store" : "Home", [store, played](const toolkit::Context& ctx) {
         auto shop = std::make_shared<Shop>(ctx);
-        if (!played) shop->fx.app().state.playtime.clear();
+        if (!played) shop->core.state.playtime.clear();
         return [shop, store](const toolkit::Context& c) { shop->draw(c, store); };
     });
 }

@@ -5,8 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "main/drain.hpp"
 #include "page_support.hpp"
+#include "support/test_support.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/library/store.hpp"
 #include "ui/style/style.hpp"
 
@@ -23,22 +24,25 @@ const std::vector<SampleApp> mixed = {
 };
 
 struct StorePage : ::testing::Test {
-    toolkit::Headless ui;
-    test::AppFixture fx{ui.ctx()};
+    StorePage() { core.install_dir = programs.path(); }
+
+    toolkit::Headless ui{ui::install_fonts};
+    test::TempDir programs; // the installs' programs
+    test::CoreParts core;
+    test::PageStores stores;
     std::string search; // the window's search text and store filters
     library::StoreFilters store_filters;
-    test::PageFrames page{ui, fx,
-                          [this](library::PagesState& own, launcher::LauncherApp& app, const toolkit::Context& ctx,
+    test::PageFrames page{ui, core, stores,
+                          [this](library::PagesState& own, const test::PageViews&, const toolkit::Context& ctx,
                                  ui::Actions& actions) {
-                              const test::PageViews views(app, {.search = search, .filters = store_filters});
+                              const test::PageViews views(core, stores, {.search = search, .filters = store_filters});
                               library::apps_page(own, views.library, ctx, actions);
                           }};
-    launcher::LauncherApp& app() { return fx.app(); }
-    // The store's sections for the window's search and filters and the application's order, as the
-    // page makes them.
+    // The store's sections for the window's search and filters and the core's order, as the page
+    // makes them.
     std::vector<library::AppSection> store_sections()
     {
-        return library::store_sections(launcher::core_view(app()), search, store_filters);
+        return library::store_sections(core.view(), search, store_filters);
     }
 };
 
@@ -58,7 +62,7 @@ TEST(StoreCount, WordsAndFilteredForm)
 
 TEST_F(StorePage, ChipsPushTheFilterRecordTheyAskFor)
 {
-    test::set_library(fx, mixed);
+    test::set_library(core, mixed);
     store_filters.platforms = {platform::Os::Windows};
     page.frame();
     for (const char* chip : {"All", "Installed", "Updates", "macOS", "Windows", "Linux", "Games", "Software", "Other"})
@@ -88,12 +92,12 @@ TEST_F(StorePage, ChipsPushTheFilterRecordTheyAskFor)
 
 TEST_F(StorePage, CategoryChipsFollowTheLibrary)
 {
-    test::set_library(fx, {{"a", "A", "game"}, {"b", "B", "software"}});
+    test::set_library(core, {{"a", "A", "game"}, {"b", "B", "software"}});
     page.frame();
     EXPECT_TRUE(ui.find_text("Games"));
     EXPECT_FALSE(ui.find_text("Other"));
 
-    test::set_library(fx, {{"a", "A", ""}, {"b", "B", ""}});
+    test::set_library(core, {{"a", "A", ""}, {"b", "B", ""}});
     page.frame();
     EXPECT_FALSE(ui.find_text("Games"));
     EXPECT_FALSE(ui.find_text("Software"));
@@ -102,7 +106,7 @@ TEST_F(StorePage, CategoryChipsFollowTheLibrary)
 
 TEST_F(StorePage, CountLineAndClearFiltersLink)
 {
-    test::set_library(fx, mixed);
+    test::set_library(core, mixed);
     page.frame();
     EXPECT_TRUE(ui.find_text("3 apps"));
     EXPECT_FALSE(ui.find_text("Clear filters"));
@@ -127,7 +131,7 @@ TEST_F(StorePage, CountLineAndClearFiltersLink)
 
 TEST_F(StorePage, NothingShownGivesTheNoMatchBlock)
 {
-    test::set_library(fx, mixed);
+    test::set_library(core, mixed);
     store_filters.show = library::ShowFilter::Updates;
     page.frame();
     EXPECT_TRUE(ui.find_text("0 of 3 apps"));
@@ -147,10 +151,12 @@ TEST(StoreChips, OneRowWithSeparatorsOrWrappedWithout)
     for (float width : {1180.f, 520.f}) {
         toolkit::Headless::Options options;
         options.display = ImVec2(width, 900);
+        options.setup = ui::install_fonts;
         toolkit::Headless ui(options);
-        test::AppFixture fx(ui.ctx());
-        test::set_library(fx, mixed);
-        test::PageFrames page(ui, fx, library::apps_page);
+        test::CoreParts core;
+        const test::PageStores stores;
+        test::set_library(core, mixed);
+        test::PageFrames page(ui, core, stores, library::apps_page);
         page.frame();
         auto all = ui.text_rect("All");
         auto games = ui.text_rect("Games");
@@ -169,7 +175,7 @@ TEST_F(StorePage, SearchHidesTheCarousel)
 {
     auto fresh = mixed;
     fresh[0].age = 3600;
-    test::set_library(fx, fresh);
+    test::set_library(core, fresh);
     page.frame();
     EXPECT_TRUE(ui.find_text("NEW & UPDATED"));
     search = "zzz";
@@ -181,20 +187,20 @@ TEST_F(StorePage, SearchHidesTheCarousel)
 
 TEST_F(StorePage, RankedOrdersAreOneAppsSection)
 {
-    test::set_library(fx, {{"c", "charlie", "game"}, {"a", "Alpha", "software"}, {"b", "bravo", "game"}});
-    app().state.store_sort = discover::StoreSort::Name;
+    test::set_library(core, {{"c", "charlie", "game"}, {"a", "Alpha", "software"}, {"b", "bravo", "game"}});
+    core.state.store_sort = discover::StoreSort::Name;
     auto sections = store_sections();
     ASSERT_EQ(sections.size(), 1u);
     EXPECT_EQ(sections[0].title, "Apps");
     EXPECT_EQ(sections[0].apps, (std::vector<std::size_t>{1, 2, 0}));
 
-    app().state.store_sort = discover::StoreSort::MostPlayed;
-    app().state.playtime["b"].total_secs = 50;
-    app().state.playtime["c"].total_secs = 900;
+    core.state.store_sort = discover::StoreSort::MostPlayed;
+    core.state.playtime["b"].total_secs = 50;
+    core.state.playtime["c"].total_secs = 900;
     sections = store_sections();
     EXPECT_EQ(sections[0].apps, (std::vector<std::size_t>{0, 2, 1}));
 
-    app().state.store_sort = discover::StoreSort::Featured;
+    core.state.store_sort = discover::StoreSort::Featured;
     sections = store_sections();
     ASSERT_EQ(sections.size(), 2u);
     EXPECT_EQ(sections[0].title, "Games");
@@ -203,7 +209,7 @@ TEST_F(StorePage, RankedOrdersAreOneAppsSection)
 
 TEST_F(StorePage, SortPillOpensTheMenuAndRowsPushTheOrder)
 {
-    test::set_library(fx, mixed);
+    test::set_library(core, mixed);
     page.frame();
     const auto* current = ui.find_text("Featured");
     ASSERT_TRUE(current);
@@ -226,8 +232,8 @@ TEST_F(StorePage, SortPillOpensTheMenuAndRowsPushTheOrder)
 
 TEST_F(StorePage, ChoosingTheCurrentOrderOnlyShutsTheMenu)
 {
-    test::set_library(fx, mixed);
-    app().state.store_sort = discover::StoreSort::TopRated;
+    test::set_library(core, mixed);
+    core.state.store_sort = discover::StoreSort::TopRated;
     page.frame();
     page.click_text("Sort");
     page.frame();
@@ -245,7 +251,7 @@ TEST_F(StorePage, ChoosingTheCurrentOrderOnlyShutsTheMenu)
 
 TEST_F(StorePage, SecondClickOnThePillShutsTheMenu)
 {
-    test::set_library(fx, mixed);
+    test::set_library(core, mixed);
     page.frame();
     page.click_text("Sort");
     page.frame();
@@ -262,7 +268,7 @@ TEST_F(StorePage, FiveHundredAppsLayOutOnlyTheCardsInView)
 {
     std::vector<SampleApp> many;
     for (int i = 0; i < 500; ++i) many.push_back({fmt::format("app{:03}", i), fmt::format("App {:03}", i), ""});
-    test::set_library(fx, many);
+    test::set_library(core, many);
     page.frames(2);
     const auto cards_drawn = [&] {
         const auto all = ui.text_strings();
@@ -294,17 +300,18 @@ TEST_F(StorePage, FiveHundredAppsLayOutOnlyTheCardsInView)
     EXPECT_EQ(opened[0].app, "app499");
 }
 
-// The sections are made again when something they read changes, not on every frame.
+// The sections are made again when something they read changes, not on every frame. What the
+// core itself changes (a job event, the drained actions) is in ../store_sections_core_test.cpp.
 TEST_F(StorePage, SectionsAreMadeAgainOnlyWhenWhatTheyReadChanges)
 {
-    test::set_library(fx, mixed);
+    test::set_library(core, mixed);
     std::int64_t now = 1'700'000'000;
     library::SectionsCache cache;
     int made = 0;
     const auto refresh = [&] {
-        const launcher::CoreView core = launcher::core_view(app());
-        const library::ListKey key = library::list_key(core, search, store_filters, now);
-        return library::refresh_sections(cache, key, core, [&] {
+        const launcher::CoreView view = core.view();
+        const library::ListKey key = library::list_key(view, search, store_filters, now);
+        return library::refresh_sections(cache, key, view, [&] {
             ++made;
             return store_sections();
         });
@@ -321,13 +328,10 @@ TEST_F(StorePage, SectionsAreMadeAgainOnlyWhenWhatTheyReadChanges)
     const Case cases[] = {
         {"the search text", [&] { search = "rally"; }},
         {"a filter", [&] { store_filters.kinds = {AppKind::Game}; }},
-        {"the order", [&] { app().state.store_sort = discover::StoreSort::Name; }},
-        {"an install", [&] { fx.install("alpha", "1.0"); }},
+        {"the order", [&] { core.state.store_sort = discover::StoreSort::Name; }},
+        {"an install", [&] { test::install_program(core, "alpha", "1.0"); }},
         {"the minute", [&] { now += 60; }},
-        {"a job event", [&] { app().apply_job_event(launcher::JobEvent{launcher::JobEvent::LauncherUpToDate{}}); }},
-        {"the frame's actions",
-         [&] { launcher::apply_actions(app(), {ui::UiAction::SetStoreSort{discover::StoreSort::TopRated}}); }},
-        {"another catalogue", [&] { test::set_library(fx, {{"x", "Xylo", "game"}}); }},
+        {"another catalogue", [&] { test::set_library(core, {{"x", "Xylo", "game"}}); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -347,15 +351,15 @@ TEST_F(StorePage, SectionsAreMadeAgainOnlyWhenWhatTheyReadChanges)
 }
 
 struct Toolbar : StorePage {
-    test::PageFrames bar{ui, fx, [](launcher::LauncherApp& a, const toolkit::Context& ctx, ui::Actions& actions) {
-                             library::update_toolbar(launcher::core_view(a), ctx, {ImVec2(600, 24), ImVec2(1152, 64)},
-                                                     actions);
+    test::PageFrames bar{ui, core, stores,
+                         [](const test::PageViews& views, const toolkit::Context& ctx, ui::Actions& actions) {
+                             library::update_toolbar(views.core, ctx, {ImVec2(600, 24), ImVec2(1152, 64)}, actions);
                          }};
 };
 
 TEST_F(Toolbar, RefreshAloneUntilAppsHaveUpdates)
 {
-    test::set_library(fx, mixed);
+    test::set_library(core, mixed);
     bar.frame();
     EXPECT_FALSE(ui.find_text_containing("Update all"));
     auto icon = ui.text_rect("⟳");
@@ -364,7 +368,7 @@ TEST_F(Toolbar, RefreshAloneUntilAppsHaveUpdates)
     EXPECT_EQ(pushed<ui::UiAction::CheckForUpdates>(bar.actions).size(), 1u);
 
     // Beta has no build for this machine, so nothing to update it to.
-    for (const char* id : {"alpha", "beta", "gamma"}) fx.install(id, "0.9");
+    for (const char* id : {"alpha", "beta", "gamma"}) test::install_program(core, id, "0.9");
     bar.frame();
     ASSERT_TRUE(ui.find_text("Update all  (2)"));
     bar.click_text("Update all  (2)");
@@ -372,11 +376,11 @@ TEST_F(Toolbar, RefreshAloneUntilAppsHaveUpdates)
     EXPECT_EQ(bar.actions.size(), 1u);
 
     // An update under way no longer counts; with none left to start the button goes.
-    for (auto& entry : fx.app().apps)
+    for (auto& entry : core.apps)
         if (entry.app.id == "alpha") entry.job.state = launcher::InstallJob::Downloading{};
     bar.frame();
     EXPECT_TRUE(ui.find_text("Update all  (1)"));
-    for (auto& entry : fx.app().apps) entry.job.state = launcher::InstallJob::Downloading{};
+    for (auto& entry : core.apps) entry.job.state = launcher::InstallJob::Downloading{};
     bar.frame();
     EXPECT_FALSE(ui.find_text_containing("Update all"));
 }

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <imgui.h>
 
-#include "support/app_fixture.hpp"
+#include "depthgen/tools.hpp"
+#include "patchnotes/store.hpp"
+#include "records/jobs.hpp"
+#include "support/core_parts.hpp"
 #include "support/screenshot.hpp"
 #include "ui/app_settings.hpp"
 #include "ui/fonts/fonts.hpp"
@@ -44,19 +50,27 @@ void page_behind(const toolkit::Context& ctx)
     ui::paint_text(ctx, list, ImVec2(o.x + 300, o.y + 40), "Star Rally", {ui::bold, 30}, style::text);
 }
 
-// The app's settings over a page, the fixture set up by `setup` once the window exists.
+// What the app's settings read: a maintained app's entry, the builds dropped for publishing, the
+// depth tools and the patch notes (whose cache folder drawing never reads).
+struct Maintained {
+    launcher::LibraryEntry entry{test::sample_app("star-rally", "Star Rally")};
+    std::optional<launcher::PublishPanel> publish_panel;
+    depthgen::DepthTools depth_tools = depthgen::DepthTools::create();
+    patchnotes::PatchNotes patch_notes{"/nonexistent/data"};
+};
+
+// The app's settings over a page, the records set up by `setup` once the window exists.
 // `to_end`: the pointer rests over the panel and turns the wheel, so it scrolls to its end.
-util::Result<util::RgbaImage> shot(const std::string& title, std::function<void(launcher::LauncherApp&)> setup,
+util::Result<util::RgbaImage> shot(const std::string& title, std::function<void(Maintained&)> setup,
                                    bool hovering = false, bool to_end = false)
 {
     return test::screenshot(title, [setup, hovering, to_end](const toolkit::Context& ctx) {
-        auto fx = std::make_shared<test::AppFixture>(ctx);
-        fx->set_apps({test::sample_app("star-rally", "Star Rally")});
-        auto& app = fx->app();
-        app.apps[0].maintainer = true;
-        setup(app);
+        ui::install_fonts(ctx);
+        auto app = std::make_shared<Maintained>();
+        app->entry.maintainer = true;
+        setup(*app);
         auto actions = std::make_shared<ui::Actions>();
-        return [fx, actions, hovering, to_end](const toolkit::Context& c) {
+        return [app, actions, hovering, to_end](const toolkit::Context& c) {
             c.set_files_hovering(hovering); // files held over the window
             if (to_end) {
                 const ImVec2 centre = ImGui::GetMainViewport()->GetCenter();
@@ -64,9 +78,8 @@ util::Result<util::RgbaImage> shot(const std::string& title, std::function<void(
                 ImGui::GetIO().AddMouseWheelEvent(0, -3);
             }
             page_behind(c);
-            const launcher::LauncherApp& app = fx->app();
-            const launcher::PublishPanel* drafts = ui::waiting_drafts(app.publish_panel);
-            ui::app_settings_window(ui::app_settings_view(app.apps.at(0), drafts, app.depth_tools, app.patch_notes), c,
+            const launcher::PublishPanel* drafts = ui::waiting_drafts(app->publish_panel);
+            ui::app_settings_window(ui::app_settings_view(app->entry, drafts, app->depth_tools, app->patch_notes), c,
                                     *actions);
             ui::draft_dialog(drafts, c, *actions);
             actions->clear();
@@ -88,8 +101,8 @@ art::StagedArt staged(util::RgbaImage preview, std::vector<std::string> hints)
 
 TEST_F(MaintainerScreenshot, ThePanelWithStagedArtDepthAndAHoveringDrop)
 {
-    auto image = shot("Maintainer panel", [](launcher::LauncherApp& app) {
-        auto& e = app.apps[0];
+    auto image = shot("Maintainer panel", [](Maintained& app) {
+        auto& e = app.entry;
         e.staged[0] = staged(picture(600, 900, 200, 60, 90), {"it's 600×900; covers look best at 1200×1800 or more"});
         e.art_images[0] = std::make_shared<const util::RgbaImage>(e.staged[0]->preview);
         e.art_images[1] = std::make_shared<const util::RgbaImage>(picture(960, 310, 40, 110, 200));
@@ -105,8 +118,8 @@ TEST_F(MaintainerScreenshot, ThePanelWithStagedArtDepthAndAHoveringDrop)
 
 TEST_F(MaintainerScreenshot, AnUploadUnderWay)
 {
-    auto image = shot("Maintainer upload", [](launcher::LauncherApp& app) {
-        auto& e = app.apps[0];
+    auto image = shot("Maintainer upload", [](Maintained& app) {
+        auto& e = app.entry;
         e.art_images[2] = std::make_shared<const util::RgbaImage>(picture(256, 256, 90, 180, 90));
         e.publish.state = launcher::PublishStatus::Uploading{"star-rally-linux-x64.AppImage", 0.42f};
     }, false, true);
@@ -117,7 +130,7 @@ TEST_F(MaintainerScreenshot, AnUploadUnderWay)
 
 TEST_F(MaintainerScreenshot, TheDroppedBuildsDialog)
 {
-    auto image = shot("Dropped builds", [](launcher::LauncherApp& app) {
+    auto image = shot("Dropped builds", [](Maintained& app) {
         launcher::BuildDraft mac{"/d/StarRally.dmg", "StarRally.dmg", platform::Os::MacOs, std::nullopt,
                                  platform::Os::MacOs, platform::Cpu::Universal};
         launcher::BuildDraft zip{"/d/star-rally.zip", "star-rally.zip", std::nullopt, std::nullopt, platform::Os::Linux,

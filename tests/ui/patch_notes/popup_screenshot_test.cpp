@@ -5,11 +5,15 @@
 
 #include <imgui.h>
 
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
+#include "support/page_views.hpp"
 #include "support/screenshot.hpp"
+#include "support/test_support.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/patch_notes/popup.hpp"
 #include "ui/style/style.hpp"
+#include "whatsnew/whats_new.hpp"
 
 namespace {
 
@@ -31,6 +35,17 @@ int count(const util::RgbaImage& image, ImU32 want)
     return static_cast<int>(test::count_pixels(image, want));
 }
 
+// The records the popup and the section read: the core's, the patch notes (whose cache folder
+// drawing never reads) and the launcher's own What's new window, closed.
+struct Notes {
+    Notes() { core.install_dir = programs.path(); }
+
+    test::TempDir programs; // the installs' programs
+    test::CoreParts core;
+    test::PageStores stores;
+    whatsnew::WhatsNewState whats_new{"1.0.0"};
+};
+
 void page_behind(const toolkit::Context& ctx)
 {
     ImDrawList* list = ImGui::GetWindowDrawList();
@@ -45,16 +60,17 @@ void page_behind(const toolkit::Context& ctx)
 TEST_F(PatchNotesScreenshot, TheUpdatePopup)
 {
     auto image = test::screenshot("Patch notes popup", [](const toolkit::Context& ctx) {
-        auto fx = std::make_shared<test::AppFixture>(ctx);
-        fx->set_apps({test::sample_app("star-rally", "Star Rally")});
-        fx->app().patch_notes.popup = patchnotes::NotesPopup{
+        ui::install_fonts(ctx);
+        auto fx = std::make_shared<Notes>();
+        fx->core.set_apps({test::sample_app("star-rally", "Star Rally")});
+        fx->stores.patch_notes.popup = patchnotes::NotesPopup{
             "star-rally", "Star Rally",
             patchnotes::VersionNotes{"2.4.0", "12 Nov 2026", patchnotes::NotesOrigin::Release, kNotes}};
         auto actions = std::make_shared<ui::Actions>();
         return [fx, actions](const toolkit::Context& c) {
             page_behind(c);
-            patch_notes::draw_popup({launcher::core_view(fx->app()), fx->app().patch_notes}, std::nullopt,
-                                    fx->app().whats_new, c, *actions);
+            patch_notes::draw_popup({fx->core.view(), fx->stores.patch_notes}, std::nullopt, fx->whats_new, c,
+                                    *actions);
             actions->clear();
         };
     });
@@ -66,15 +82,15 @@ TEST_F(PatchNotesScreenshot, TheUpdatePopup)
 TEST_F(PatchNotesScreenshot, TheGamePageSection)
 {
     auto image = test::screenshot("Patch notes section", [](const toolkit::Context& ctx) {
-        auto fx = std::make_shared<test::AppFixture>(ctx);
-        fx->set_apps({test::sample_app("star-rally", "Star Rally")});
-        auto& app = fx->app();
-        app.apps[0].newest = test::sample_build("star-rally", "2.4.0");
-        fx->install("star-rally", "2.3.1");
+        ui::install_fonts(ctx);
+        auto fx = std::make_shared<Notes>();
+        fx->core.set_apps({test::sample_app("star-rally", "Star Rally")});
+        fx->core.apps[0].newest = test::sample_build("star-rally", "2.4.0");
+        test::install_program(fx->core, "star-rally", "2.3.1");
         patchnotes::GitlabData data;
         for (const char* v : {"2.4.0", "2.3.1", "2.3.0", "2.2.0", "2.1.0", "2.0.0", "1.9.0"})
             data.versions.push_back({v, "12 Nov 2026"});
-        auto& shared = *app.patch_notes.shared;
+        auto& shared = *fx->stores.patch_notes.shared;
         shared.fetches.insert_or_assign("star-rally", patchnotes::NotesFetch::ready(data));
         shared.notes.insert_or_assign(patchnotes::NotesKey{"star-rally", "2.4.0"},
                                       patchnotes::VersionNotes{"2.4.0", "12 Nov 2026", patchnotes::NotesOrigin::Release, kNotes});
@@ -89,7 +105,7 @@ TEST_F(PatchNotesScreenshot, TheGamePageSection)
                                                       ImGui::GetWindowPos().y + 800), ui::style::background);
             ImGui::SetCursorPos(ImVec2(40, 0));
             ImGui::BeginGroup();
-            patch_notes::draw_section({launcher::core_view(fx->app()), fx->app().patch_notes}, c, 0, *actions);
+            patch_notes::draw_section({fx->core.view(), fx->stores.patch_notes}, c, 0, *actions);
             ImGui::EndGroup();
             actions->clear();
         };

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "disk/sizes.hpp"
-#include "main/app.hpp"
-#include "support/app_fixture.hpp"
+#include "depthgen/tools.hpp"
+#include "main/core_view.hpp"
+#include "storage/state.hpp"
+#include "support/core_parts.hpp"
 #include "support/screenshot.hpp"
+#include "support/test_support.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/storage/draw.hpp"
-#include "ui/storage/drawn_through_views.hpp"
 #include "ui/storage/page.hpp"
 
 namespace {
@@ -21,14 +24,15 @@ using StoragePageScreenshot = test::DisplayTest;
 constexpr std::int64_t day = 86'400;
 
 struct Demo {
-    explicit Demo(const toolkit::Context& ctx) : fx(ctx)
+    explicit Demo(const toolkit::Context& ctx)
     {
+        ui::install_fonts(ctx);
         const std::pair<const char*, const char*> apps[] = {{"star-rally", "Star Rally"},     {"moss", "Moss & Stone"},
                                                             {"tidewatch", "Tidewatch"},       {"pixel-forge", "Pixel Forge"},
                                                             {"lantern", "Lantern Keeper"},    {"orbit", "Orbit Tools"}};
         std::vector<CatalogApp> records;
         for (const auto& [id, name] : apps) records.push_back(test::sample_app(id, name));
-        fx.set_apps(records);
+        core.set_apps(records);
         const std::uint64_t sizes[] = {8'400'000'000, 3'100'000'000, 2'250'000'000, 940'000'000, 610'000'000,
                                        180'000'000};
         const char* versions[] = {"2.4.1", "1.0.3", "0.9.0", "3.2", "1.1.0", "0.4.2"};
@@ -39,31 +43,38 @@ struct Demo {
         std::vector<std::pair<std::string, disk::Measured>> measured;
         for (std::size_t i = 0; i < 6; ++i) {
             std::string id = apps[i].first;
-            fx.install(id, versions[i]);
-            measured.push_back({id, disk::Measured{sizes[i], fx.install_dir() / id, 0, now - 300 * day}});
-            if (played[i]) fx.app().state.playtime[id] = {3600, now - played[i] * day};
+            core.install(id, versions[i]);
+            measured.push_back({id, disk::Measured{sizes[i], core.install_dir / id, 0, now - 300 * day}});
+            if (played[i]) core.state.playtime[id] = {3600, now - played[i] * day};
         }
-        fx.app().state.pinned["moss"] = "1.0.3";
-        auto path = fx.data_dir() / "sizes.json";
-        std::filesystem::create_directories(path.parent_path());
+        core.state.pinned["moss"] = "1.0.3";
+        const auto path = data.path() / "sizes.json";
         test::write_text(path, disk::SizeCache::serialize(measured).value());
-        fx.app().sizes = disk::SizeCache::load(path);
-        std::lock_guard lock(fx.app().storage.scan->mutex);
-        fx.app().storage.scan->state.leftovers.succeed({{"/tmp/ovra-launcher-tidewatch-4242-1", 1'320'000'000}});
+        sizes_cache = disk::SizeCache::load(path);
+        std::lock_guard lock(state.scan->mutex);
+        state.scan->state.leftovers.succeed({{"/tmp/ovra-launcher-tidewatch-4242-1", 1'320'000'000}});
     }
 
     void draw(const toolkit::Context& ctx)
     {
         // Fixed figures, so that the picture is the same on every machine.
-        fx.app().storage.disk_cache.measured_at = ctx.now();
-        fx.app().storage.disk_cache.figures =
+        state.disk_cache.measured_at = ctx.now();
+        state.disk_cache.figures =
             storage::DiskFigures{212'000'000'000, 512'000'000'000, 212'000'000'000, 512'000'000'000, true};
         ui::Actions actions;
-        test::draw_storage_page(fx.app(), ctx, actions);
-        test::draw_storage_dialogs(fx.app(), ctx, actions);
+        const launcher::CoreView view = core.view();
+        const std::optional<std::string> uninstall_prompt;
+        storage::draw_page({view, sizes_cache, state, depth_tools, uninstall_prompt}, ctx, actions);
+        storage::draw_dialogs({view, sizes_cache, state, depth_tools, uninstall_prompt}, ctx, actions);
     }
 
-    test::AppFixture fx;
+    // The core's records and the page's stores: the measured sizes (a real sizes.json), the
+    // storage page's state and the depth tools.
+    test::TempDir data;
+    test::CoreParts core;
+    disk::SizeCache sizes_cache = disk::SizeCache::load(std::nullopt);
+    storage::StorageState<ui::UiAction> state;
+    depthgen::DepthTools depth_tools = depthgen::DepthTools::create();
 };
 
 TEST_F(StoragePageScreenshot, DiskCardRowsAndFreeUpCardReachTheScreen)
@@ -87,7 +98,7 @@ TEST_F(StoragePageScreenshot, LowDiskWindowOverThePage)
     test::ScopedEnv tmpdir("TMPDIR", scratch.path().string());
     auto image = test::screenshot("Storage", [](const toolkit::Context& ctx) {
         auto demo = std::make_shared<Demo>(ctx);
-        demo->fx.app().storage.guard.parked_install = storage::ParkedInstall<ui::UiAction>{
+        demo->state.guard.parked_install = storage::ParkedInstall<ui::UiAction>{
             {"Tidewatch"}, ui::UiAction::Install{"tidewatch"}, 4'600'000'000, 3'900'000'000, 900'000'000};
         return [demo](const toolkit::Context& c) { demo->draw(c); };
     });

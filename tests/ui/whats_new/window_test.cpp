@@ -237,7 +237,6 @@ TEST_F(WhatsNewWindow, GotItCloseEscapeAndTheBackdropEachMarkTheVersionSeenOnce)
 TEST(WhatsNewLinkRuns, ALinkIsAccentAndUnderlinedFromTheFrameAfterThePointerReachesIt)
 {
     toolkit::Headless ui{display(800, 600)};
-    test::AppFixture fx{ui.ctx()}; // the launcher's fonts
     const auto list = notes("Read the [docs](https://example.com/docs) first.");
     ui::Actions actions;
     ImGuiMouseCursor cursor = ImGuiMouseCursor_Arrow;
