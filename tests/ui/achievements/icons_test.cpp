@@ -15,6 +15,7 @@
 #include "main/app.hpp"
 #include "main/drain.hpp"
 #include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "ui/achievements/icons.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/toolkit/headless.hpp"
@@ -118,12 +119,11 @@ TEST_F(Icons, AMissingOrBrokenFileKeepsTheVectorLookForTheRun)
 TEST(IconsWithoutGitlab, NothingIsStoredSoALaterClientStillLoadsIt)
 {
     toolkit::Headless ui{ui::install_fonts};
-    test::AppFixture fx(ui.ctx(), test::offline_config());
-    fx.set_apps({test::sample_app("offline-app", "Offline")});
-    fx.app().gitlab.reset();
+    test::CoreParts core; // no GitLab access
+    core.set_apps({test::sample_app("offline-app", "Offline")});
     ui::Actions actions;
     ui.frame([&](const toolkit::Context& c) {
-        EXPECT_FALSE(achievements::load_icon(launcher::core_view(fx.app()), c, fx.app().apps[0], "x.png", actions));
+        EXPECT_FALSE(achievements::load_icon(core.view(), c, core.apps[0], "x.png", actions));
     });
     EXPECT_TRUE(actions.empty()) << "nothing to ask for without a client";
     EXPECT_FALSE(achievements::icon_known("offline-app", "x.png"));

@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "main/app.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "social/achievements.hpp"
 #include "main/unlock_notice.hpp"
 #include "ui/achievements/texts.hpp"

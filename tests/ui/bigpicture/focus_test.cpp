@@ -3,7 +3,6 @@
 
 #include "bp_fixture.hpp"
 
-#include "main/app.hpp"
 #include "support/core_parts.hpp"
 
 namespace {
@@ -212,7 +211,7 @@ TEST_F(BigPictureNavigation, LeavingCodesAndTheMenu)
 TEST_F(BigPictureNavigation, ActionsOfTheStoreGrid)
 {
     apps({"Beta", "Alpha", "Gamma"});
-    fx.install("a2", "2.0");
+    install("a2", "2.0");
     enter();
     record().tab = bigpicture::Tab::Store;
     // Store by name: Alpha (a1), Beta (a0), Gamma (a2).
@@ -248,7 +247,7 @@ TEST_F(BigPictureNavigation, ActionsOfTheStoreGrid)
 TEST_F(BigPictureNavigation, UpdateButtonAndRefusals)
 {
     apps({"Alpha"});
-    fx.install("a0", "1.0"); // the newest is 2.0
+    install("a0", "1.0"); // the newest is 2.0
     enter();
     bigpicture::open_app_details(record(), view(), 0);
     const auto details = layout();
@@ -262,7 +261,7 @@ TEST_F(BigPictureNavigation, UpdateButtonAndRefusals)
 
     // A download under way: the update and the primary action are refused.
     actions.clear();
-    app().apps[0].job.state = launcher::InstallJob::Downloading{0.43f};
+    core.apps[0].job.state = launcher::InstallJob::Downloading{0.43f};
     EXPECT_EQ(bigpicture::pages::tile_action_label(view().core, 0).text, "Downloading 43%");
     for (const bigpicture::ItemTarget& t : std::vector<bigpicture::ItemTarget>{
              bigpicture::target::Primary{0}, bigpicture::target::Update{0}, bigpicture::target::JoinLan{std::nullopt, 0},
@@ -271,7 +270,7 @@ TEST_F(BigPictureNavigation, UpdateButtonAndRefusals)
     EXPECT_TRUE(actions.empty());
 
     // A LAN game with a join text and nothing in flight is joined.
-    app().apps[0].job.state = launcher::InstallJob::None{};
+    core.apps[0].job.state = launcher::InstallJob::None{};
     bigpicture::dispatch_action(view(), record(), bigpicture::target::JoinLan{"lan:1.2.3.4:7777", 0}, actions);
     ASSERT_EQ(actions.size(), 1u);
     const auto* join = actions[0].get<launcher::UiAction::LaunchAndJoin>();

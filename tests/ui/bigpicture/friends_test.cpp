@@ -32,7 +32,7 @@ social::Activity hosting(std::string app, std::optional<std::string> join)
     return a;
 }
 
-class BigPictureFriends : public test::BigPictureFixture {
+class BigPictureFriends : public test::BigPictureAppFixture {
 protected:
     BigPictureFriends()
     {

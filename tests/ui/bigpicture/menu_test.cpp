@@ -20,7 +20,7 @@ using bigpicture::Setting;
 using bigpicture::SettingsScope;
 using pad::NavCode;
 
-class QuickMenu : public test::BigPictureFixture {
+class QuickMenu : public test::BigPictureAppFixture {
 protected:
     void SetUp() override
     {
@@ -79,7 +79,7 @@ TEST_F(QuickMenu, NoticeCardsStackUnderTheOpenMenu)
     toasts::show(app().notices, notice);
     std::vector<pad::NavEvent> pad_events;
     auto frame = [&](const toolkit::Context& ctx) {
-        for (ui::UiAction& action : BigPictureFixture::frame(ctx, pad_events)) actions.push_back(std::move(action));
+        for (ui::UiAction& action : BigPictureAppFixture::frame(ctx, pad_events)) actions.push_back(std::move(action));
         drain();
     };
     // The place in the frame's drawing order of the list that drew the text: later lists lie above.

@@ -19,6 +19,8 @@ namespace {
 using pad::NavCode;
 
 class BigPictureMode : public test::BigPictureFixture {};
+// The same with a launcher behind it, whose drain takes what the frame pushed.
+class BigPictureModeOverTheApp : public test::BigPictureAppFixture {};
 
 TEST_F(BigPictureMode, EnteringAndLeavingRestoreTheZoom)
 {
@@ -88,7 +90,7 @@ TEST_F(BigPictureMode, GamePageFromOutside)
     EXPECT_FALSE(record().outside);
 }
 
-TEST_F(BigPictureMode, FrameTakesTheMainWindowsAppPageAndTheKeys)
+TEST_F(BigPictureModeOverTheApp, FrameTakesTheMainWindowsAppPageAndTheKeys)
 {
     apps({"Alpha", "Beta"});
     app().open_app = "a1"; // an app page opened in the normal window
@@ -198,14 +200,14 @@ TEST(BigPictureInAWindow, EveryLayerLiesInsideTheWindow)
     for (const ImVec2 window : {ImVec2(1180, 720), ImVec2(900, 1000), ImVec2(1600, 1000)}) {
         SCOPED_TRACE(testing::Message() << window.x << " x " << window.y);
         toolkit::Headless frames(toolkit::Headless::Options{.display = window, .setup = ui::install_fonts});
-        test::AppFixture fx(frames.ctx());
-        fx.set_apps({test::sample_app("a0", "Alpha"), test::sample_app("a1", "Beta")});
-        test::AppView view(fx);
+        test::CoreParts core;
+        core.set_apps({test::sample_app("a0", "Alpha"), test::sample_app("a1", "Beta")});
+        test::PartsView view(core);
         bigpicture::Record big_picture;
         bigpicture::enter(big_picture, frames.ctx(), false);
         big_picture->entered_at = frames.now() - 10s;
-        toasts::show(fx.app().notices, toasts::Notice{.kind = toasts::Notice::Kind::Problem,
-                                                      .name = "Your library could not be saved."});
+        toasts::show(view.notices, toasts::Notice{.kind = toasts::Notice::Kind::Problem,
+                                                  .name = "Your library could not be saved."});
         std::vector<pad::NavEvent> queued;
         controllers::ControllersUi controllers;
         ImVec2 display;

@@ -2,7 +2,6 @@
 
 #include "bp_fixture.hpp"
 
-#include "main/app.hpp"
 #include "playtime/playtime.hpp"
 
 namespace {
@@ -98,7 +97,7 @@ TEST_F(BigPicturePages, BeforeTheLibraryIsReady)
         {{launcher::LibraryState::SignedOut{}}, "Not signed in", "Exit Big Picture from the menu to sign in."},
     };
     for (const Case& c : cases) {
-        app().library = c.state;
+        core.library = c.state;
         const PageLayout l = layout();
         EXPECT_EQ(l.empty_title, c.title);
         EXPECT_EQ(l.empty_body, c.body);
@@ -118,12 +117,12 @@ TEST_F(BigPicturePages, StoreAndLibrary)
     EXPECT_TRUE(has_text(store, "12 apps"));
     // By name: "App 01" is the last app of the catalogue.
     EXPECT_EQ(std::get<bigpicture::target::Open>(store.rows[0].items[0].target).app, 11u);
-    fx.install("a0", "1.0");
-    fx.install("a1", "1.0");
+    install("a0", "1.0");
+    install("a1", "1.0");
     EXPECT_TRUE(has_text(layout(), "12 apps  ·  2 with updates"));
 
     // Library: nothing installed shows the Store button as the only item.
-    app().state.installed.clear();
+    core.state.installed.clear();
     record().tab = bigpicture::Tab::Library;
     PageLayout library = layout();
     EXPECT_TRUE(has_text(library, "0 installed"));
@@ -149,9 +148,9 @@ TEST_F(BigPicturePages, HomeFeaturedAndShelves)
     EXPECT_TRUE(has_text(home, "New & updated"));
     EXPECT_EQ(std::get<bigpicture::item::ActionCard>(home.rows[0].items[0].kind).label, "↓  Install");
 
-    app().state.favorites.insert("a2");
+    core.state.favorites.insert("a2");
     EXPECT_EQ(layout().app, 2u) << "a favourite wins over the catalogue";
-    app().state.playtime["a1"] = launcher::PlayTime{3600, playtime::now_secs() - 60};
+    core.state.playtime["a1"] = launcher::PlayTime{3600, playtime::now_secs() - 60};
     home = layout();
     EXPECT_EQ(home.app, 1u) << "the last played wins";
     EXPECT_TRUE(home.texts[0].text.starts_with("CONTINUE PLAYING  ·  ")) << home.texts[0].text;
@@ -167,10 +166,10 @@ TEST_F(BigPicturePages, NewAndUpdatedOrderAndLimit)
     std::vector<std::string> names;
     for (int i = 0; i < 14; ++i) names.push_back(fmt::format("Game {:02}", i));
     apps(names);
-    fx.install("a5", "1.0");
-    fx.install("a9", "1.0");
-    fx.install("a3", "2.0"); // up to date
-    app().unseen_updates.insert("a9");
+    install("a5", "1.0");
+    install("a9", "1.0");
+    install("a3", "2.0"); // up to date
+    core.unseen_updates.insert("a9");
     const auto badges = bigpicture::pages::tile_badges(view());
     ASSERT_EQ(badges.size(), 10u);
     EXPECT_EQ(badges[0], (bigpicture::pages::Badged{9, "UPDATE"})) << "an update just found comes first";
@@ -182,7 +181,7 @@ TEST_F(BigPicturePages, NewAndUpdatedOrderAndLimit)
 TEST_F(BigPicturePages, DetailsPage)
 {
     apps({"Alpha"});
-    app().apps[0].app.description = "A game about letters.";
+    core.apps[0].app.description = "A game about letters.";
     enter();
     bigpicture::open_app_details(record(), view(), 0);
     PageLayout details = layout();
@@ -197,15 +196,15 @@ TEST_F(BigPicturePages, DetailsPage)
     EXPECT_FLOAT_EQ(details.rows[0].items[1].rect.min_x, 330) << "the star beside the action without an update";
     EXPECT_FLOAT_EQ(details.content_height, 746);
 
-    fx.install("a0", "2.0");
-    app().state.playtime["a0"] = launcher::PlayTime{7200, playtime::now_secs() - 10};
+    install("a0", "2.0");
+    core.state.playtime["a0"] = launcher::PlayTime{7200, playtime::now_secs() - 10};
     details = layout();
     EXPECT_TRUE(has_text(details, "2 hrs played  ·  Last played just now  ·  Version 2.0  ·  Games"))
         << ::testing::PrintToString(texts(details));
     EXPECT_FALSE(has_text(details, "Installed"));
 
     // An app gone from the catalogue: nothing shows, nothing is focusable.
-    fx.set_apps({test::sample_app("other", "Other")});
+    core.set_apps({test::sample_app("other", "Other")});
     details = layout();
     EXPECT_TRUE(details.rows.empty());
     EXPECT_TRUE(details.texts.empty());
@@ -215,14 +214,14 @@ TEST_F(BigPicturePages, DetailsPage)
 TEST_F(BigPicturePages, TileStatusLines)
 {
     apps({"Alpha", "Beta"});
-    app().apps[1].newest.reset();
+    core.apps[1].newest.reset();
     EXPECT_EQ(bigpicture::big_picture_tile_status(view(), 0), (bigpicture::StatusText{"Not installed", bigpicture::rgb(0x696973)}));
     EXPECT_EQ(bigpicture::big_picture_tile_status(view(), 1).text, "Not available");
-    fx.install("a0", "1.0");
+    install("a0", "1.0");
     EXPECT_EQ(bigpicture::big_picture_tile_status(view(), 0), (bigpicture::StatusText{"Update available", bigpicture::rgb(0x0074e4)}));
-    fx.install("a0", "2.0");
+    install("a0", "2.0");
     EXPECT_EQ(bigpicture::big_picture_tile_status(view(), 0).text, "Installed");
-    app().state.playtime["a0"] = launcher::PlayTime{3600, 1};
+    core.state.playtime["a0"] = launcher::PlayTime{3600, 1};
     EXPECT_TRUE(bigpicture::big_picture_tile_status(view(), 0).text.ends_with(" played"));
     EXPECT_EQ(bigpicture::pages::tile_action_chip(view(), 0), (bigpicture::item::ActionCard{"▶  Play", bigpicture::rgb(0x58a028)}));
 }

@@ -13,32 +13,37 @@ namespace {
 using bigpicture::Tab;
 using pad::NavCode;
 
-class BigPictureWizard : public test::BigPictureFixture {
+// The wizard running over the Store page: over the core's records, or over a launcher whose drain
+// saves what the wizard asks for.
+template <class Fixture>
+class WizardOver : public Fixture {
 protected:
     void SetUp() override
     {
-        apps({"Alpha", "Beta", "Gamma"});
-        enter();
-        record().tab = Tab::Store;
-        record().focus_in_page = true;
+        this->apps({"Alpha", "Beta", "Gamma"});
+        this->enter();
+        this->record().tab = Tab::Store;
+        this->record().focus_in_page = true;
         pad::ConnectedPad pad;
         pad.name = "Test Pad";
         pad.layout_known = false;
-        controllers.wizard = controllers::new_wizard(pad, std::nullopt, ui.now());
+        this->controllers.wizard = controllers::new_wizard(pad, std::nullopt, this->ui.now());
     }
 
     // One frame of the mode with this key pressed during it, and these pad events queued.
     ui::Actions frame_with(std::optional<ImGuiKey> key, std::vector<pad::NavEvent> queued = {})
     {
         ui::Actions out;
-        if (key) ui.key(*key, true);
-        ui.frame([&](const toolkit::Context& ctx) { out = frame(ctx, queued); });
-        if (key) ui.key(*key, false);
+        if (key) this->ui.key(*key, true);
+        this->ui.frame([&](const toolkit::Context& ctx) { out = this->frame(ctx, queued); });
+        if (key) this->ui.key(*key, false);
         EXPECT_TRUE(queued.empty()) << "the pad's queue is emptied even when its events are dropped";
         return out;
     }
-    const bigpicture::FocusGrid& store_focus() { return record().tab_focus[2]; }
+    const bigpicture::FocusGrid& store_focus() { return this->record().tab_focus[2]; }
 };
+using BigPictureWizard = WizardOver<test::BigPictureFixture>;
+using BigPictureWizardSaving = WizardOver<test::BigPictureAppFixture>;
 
 TEST_F(BigPictureWizard, NothingMovesWhileItRunsAndItsOwnKeysWork)
 {
@@ -104,7 +109,7 @@ TEST_F(BigPictureWizard, EnterAtTheReviewSavesOnlyWithTheFirstTwoAnswers)
 
 // With both answers Enter saves, and the mode's frame only asks for it: state.json is written
 // when the frame's actions are applied, as for the Save button.
-TEST_F(BigPictureWizard, EnterAtTheReviewSavesWhenTheFrameIsApplied)
+TEST_F(BigPictureWizardSaving, EnterAtTheReviewSavesWhenTheFrameIsApplied)
 {
     using controllers::raw::Button;
     for (int id : {0, 1}) {

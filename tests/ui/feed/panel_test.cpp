@@ -8,11 +8,9 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "fakes/fake_gitlab.hpp"
-#include "main/drain.hpp"
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "support/wheel.hpp"
 #include "ui/cosmetics/badges.hpp"
 #include "ui/feed/panel.hpp"
@@ -37,29 +35,24 @@ social::FeedEvent hosting(std::int64_t id, std::string name)
 }
 
 struct FeedPanel : ::testing::Test {
-    fakes::FakeGitlab gitlab;
     toolkit::Headless ui{ui::install_fonts};
-    std::unique_ptr<test::AppFixture> fx;
-    std::unique_ptr<test::ScopedEnv> social_url;
+    test::CoreParts core;
 
     void SetUp() override
     {
-        fx = std::make_unique<test::AppFixture>(ui.ctx(), test::token_config(gitlab.url()));
-        social_url = std::make_unique<test::ScopedEnv>("OVRA_SOCIAL_URL", "http://127.0.0.1:9");
-        app().reload_config();
-        ASSERT_TRUE(app().hub);
-        fx->set_apps({test::sample_app("starfall", "Starfall")});
+        core.hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>("tok"); }, "http://127.0.0.1:9",
+                         util::Repaint{});
+        core.set_apps({test::sample_app("starfall", "Starfall")});
     }
-    launcher::LauncherApp& app() { return fx->app(); }
     template <class F>
     void with_state(F&& f)
     {
-        app().hub->shared()->with(std::forward<F>(f));
+        core.hub->shared()->with(std::forward<F>(f));
     }
     launcher::Actions draw()
     {
         launcher::Actions actions;
-        ui.frame_in_window([&](const toolkit::Context& c) { feed::draw_friends_activity(launcher::core_view(app()), false, c, actions); });
+        ui.frame_in_window([&](const toolkit::Context& c) { feed::draw_friends_activity(core.view(), false, c, actions); });
         return actions;
     }
     // The panel in a window of the display's size, its actions kept in `actions`.
@@ -69,7 +62,7 @@ struct FeedPanel : ::testing::Test {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
             ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
             ImGui::Begin("feed", nullptr, ImGuiWindowFlags_NoDecoration);
-            feed::draw_friends_activity(launcher::core_view(app()), false, c, actions);
+            feed::draw_friends_activity(core.view(), false, c, actions);
             ImGui::End();
         };
     }
@@ -93,12 +86,12 @@ TEST_F(FeedPanel, SixRowsThenTenMorePerPress)
         s.feed_loaded = true;
         s.feed_more = false;
     });
-    EXPECT_TRUE(feed::activity_available(launcher::core_view(app())));
+    EXPECT_TRUE(feed::activity_available(core.view()));
     draw();
     EXPECT_EQ(rows(), 6u);
     EXPECT_FALSE(ui.find_text("Nobody")) << "unknown kinds are left out";
     EXPECT_TRUE(ui.find_text("Load more"));
-    launcher::apply_actions(app(), {UiAction::Social{SocialAction{SocialAction::OlderFeed{}}}});
+    core.hub->load_older_feed(); // the drain's step for the press
     draw();
     EXPECT_EQ(rows(), 7u);
     EXPECT_FALSE(ui.find_text("Load more"));
@@ -237,12 +230,12 @@ TEST_F(FeedPanel, EmptyFeedAndAvailability)
     EXPECT_TRUE(ui.find_text("When friends play, host or earn badges, it shows here."));
 
     with_state([](hub::HubState& s) { s.status = hub::ServerStatus::Unreachable; });
-    EXPECT_FALSE(feed::activity_available(launcher::core_view(app()))) << "unreachable and empty: hidden";
+    EXPECT_FALSE(feed::activity_available(core.view())) << "unreachable and empty: hidden";
     with_state([](hub::HubState& s) { s.feed.push_back(hosting(1, "Ada")); });
-    EXPECT_TRUE(feed::activity_available(launcher::core_view(app()))) << "unreachable, but events to show";
+    EXPECT_TRUE(feed::activity_available(core.view())) << "unreachable, but events to show";
     for (auto status : {hub::ServerStatus::Unknown, hub::ServerStatus::Stopped}) {
         with_state([&](hub::HubState& s) { s.status = status; });
-        EXPECT_FALSE(feed::activity_available(launcher::core_view(app())));
+        EXPECT_FALSE(feed::activity_available(core.view()));
     }
 }
 

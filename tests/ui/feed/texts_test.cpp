@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "main/app.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "social/feed.hpp"
 #include "ui/feed/texts.hpp"
 

@@ -5,7 +5,6 @@
 
 #include <imgui.h>
 
-#include "support/app_fixture.hpp"
 #include "support/core_parts.hpp"
 #include "support/screenshot.hpp"
 #include "ui/fonts/fonts.hpp"

@@ -2,13 +2,12 @@
 // over a hub whose state the test sets: slot maths, status texts, what is drawn and pushed.
 #include <gtest/gtest.h>
 
-#include "main/app.hpp"
 #include "main/party_actions.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
 #include "social/party.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "support/floating_windows.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/friends/face/avatar.hpp"
@@ -106,14 +105,14 @@ TEST(PartyStatusLine, FirstMatchingRowWins)
 
 struct PartyUi : ::testing::Test {
     toolkit::Headless ui{ui::install_fonts};
-    test::AppFixture fx{ui.ctx()};
+    test::CoreParts core;
     ui::Actions actions;
 
     PartyUi()
     {
-        fx.set_apps({test::sample_app("starfall", "Starfall")});
-        fx.install("starfall", "1.0.0");
-        app().hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>("t"); }, "", util::Repaint{});
+        core.set_apps({test::sample_app("starfall", "Starfall")});
+        core.install("starfall", "1.0.0");
+        core.hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>("t"); }, "", util::Repaint{});
         state([](hub::HubState& s) {
             s.status = hub::ServerStatus::Reachable;
             social::Profile me;
@@ -121,15 +120,14 @@ struct PartyUi : ::testing::Test {
             s.me = me;
         });
     }
-    launcher::LauncherApp& app() { return fx.app(); }
     template <class F>
     void state(F&& f)
     {
-        app().hub->shared()->with(std::forward<F>(f));
+        core.hub->shared()->with(std::forward<F>(f));
     }
     toolkit::Headless::Draw section()
     {
-        return [this](const toolkit::Context& ctx) { party::draw_dock_section(launcher::core_view(app()), *app().hub, ctx, actions); };
+        return [this](const toolkit::Context& ctx) { party::draw_dock_section(core.view(), *core.hub, ctx, actions); };
     }
     const party::PartyAction* pushed_party(std::size_t i = 0) const
     {
@@ -203,14 +201,14 @@ TEST_F(PartyUi, TheHeaderStrip)
         SCOPED_TRACE(c.members);
         state([&](hub::HubState& s) { s.heartbeat.party = party_of(c.members); });
         float left = 0;
-        ui.frames(2, [&](const toolkit::Context& ctx) { left = party::draw_party_line(ctx, *app().hub, "party", 300, 40, actions); });
+        ui.frames(2, [&](const toolkit::Context& ctx) { left = party::draw_party_line(ctx, *core.hub, "party", 300, 40, actions); });
         EXPECT_EQ(c.more ? ui.find_text(c.more) != nullptr : ui.find_text_containing("+") == nullptr, true);
         const float positions = c.members <= 3 ? static_cast<float>(c.members) : 3.0f;
         EXPECT_FLOAT_EQ(left, 300 - 18 - 10 * (positions - 1) - 12);
     }
     state([](hub::HubState& s) { s.heartbeat.party.reset(); });
     float left = 0;
-    ui.frame([&](const toolkit::Context& ctx) { left = party::draw_party_line(ctx, *app().hub, "party", 300, 40, actions); });
+    ui.frame([&](const toolkit::Context& ctx) { left = party::draw_party_line(ctx, *core.hub, "party", 300, 40, actions); });
     EXPECT_EQ(left, 300);
 }
 
@@ -232,7 +230,7 @@ TEST_F(PartyUi, TheFriendMenusPartyEntry)
     for (const C& c : cases) {
         SCOPED_TRACE(c.name);
         state([&](hub::HubState& s) { s.heartbeat.party = party_of(c.members, c.invited ? 1 : 0); });
-        ui.frames(2, [&](const toolkit::Context& ctx) { party::draw_invite_button(*app().hub, ctx, c.friend_id, actions); });
+        ui.frames(2, [&](const toolkit::Context& ctx) { party::draw_invite_button(*core.hub, ctx, c.friend_id, actions); });
         for (const char* t : {"In your party", "Invited to party  ✓", "Invite to party"})
             EXPECT_EQ(ui.find_text(t) != nullptr, c.shown && std::string(t) == c.shown) << t;
     }
@@ -249,7 +247,7 @@ TEST_F(PartyUi, ThePartyInvitePanelListsOnlineFriendsOutsideTheParty)
     pending.to = friends.friends[1];
     party.invites.push_back(pending);
     state([](hub::HubState& s) { s.busy.insert("party-invite:402"); });
-    const auto draw = [&](const toolkit::Context& ctx) { party::party_invite_panel(friends, party, *app().hub, actions, ctx); };
+    const auto draw = [&](const toolkit::Context& ctx) { party::party_invite_panel(friends, party, *core.hub, actions, ctx); };
     ui.frames(2, draw);
     EXPECT_NE(ui.find_text("Friend9"), nullptr);
     EXPECT_EQ(ui.find_text("Friend10"), nullptr) << "at most ten";
@@ -264,7 +262,7 @@ TEST_F(PartyUi, ThePartyInvitePanelListsOnlineFriendsOutsideTheParty)
     EXPECT_TRUE(actions.empty());
 
     const social::Friends all_members{{party.members[1]}, {}, {}};
-    ui.frames(2, [&](const toolkit::Context& ctx) { party::party_invite_panel(all_members, party, *app().hub, actions, ctx); });
+    ui.frames(2, [&](const toolkit::Context& ctx) { party::party_invite_panel(all_members, party, *core.hub, actions, ctx); });
     EXPECT_NE(ui.find_text("No other friends are online."), nullptr);
 }
 
@@ -283,7 +281,7 @@ TEST_F(PartyUi, TheInvitePopupStaysInsideTheWindowAtItsRightEdge)
         ImGui::SetNextWindowPos(ImVec2(1180 - 16 - 300, 300));
         ImGui::SetNextWindowSize(ImVec2(300, 300));
         ImGui::Begin("dock", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        party::draw_dock_section(launcher::core_view(app()), *app().hub, ctx, actions);
+        party::draw_dock_section(core.view(), *core.hub, ctx, actions);
         ImGui::End();
     };
     ui.frames(2, at_edge);
@@ -362,16 +360,16 @@ TEST_F(PartyUi, TheLaunchControlByTheLeadersSituation)
             if (c.ready_here) s.heartbeat.party->launch = social::Launch{7, "starfall", std::nullopt, true, 0};
             s.party_launching = c.launching ? std::optional<std::string>("starfall") : std::nullopt;
         });
-        app().presence.with_record([&](presence::PresenceRecord& r) {
+        core.presence.with_record([&](presence::PresenceRecord& r) {
             r.running.clear();
             if (c.running) r.running["starfall"] = 1;
         });
-        if (c.downloading) app().apps[0].job.state = launcher::InstallJob::Downloading{0.3f};
-        else app().apps[0].job.state = launcher::InstallJob::None{};
+        if (c.downloading) core.apps[0].job.state = launcher::InstallJob::Downloading{0.3f};
+        else core.apps[0].job.state = launcher::InstallJob::None{};
         bool drawn = false;
         const toolkit::Headless::Draw draw = [&](const toolkit::Context& ctx) {
             ImGui::BeginChild("room", ImVec2(c.width + ImGui::GetStyle().ItemSpacing.x + 4, 200));
-            drawn = party::draw_launch_button(launcher::core_view(app()), 0, ctx, actions);
+            drawn = party::draw_launch_button(core.view(), 0, ctx, actions);
             ImGui::EndChild();
         };
         ui.frames(2, draw);
@@ -399,7 +397,7 @@ TEST_F(PartyUi, TheGamePageCarriesTheLaunchControlAfterPlay)
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(1180, 200));
         ImGui::Begin("page");
-        games::app_action_button(launcher::core_view(app()), ctx, 0, actions);
+        games::app_action_button(core.view(), ctx, 0, actions);
         ImGui::End();
     });
     const auto play = ui.text_rect("▶  Play");

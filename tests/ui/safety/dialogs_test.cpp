@@ -4,14 +4,13 @@
 
 #include <functional>
 
-#include "main/app.hpp"
 #include "main/safety_actions.hpp"
 #include "social/blocks.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/safety.hpp"
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/safety/dialogs.hpp"
 #include "ui/safety/dialogs_state.hpp"
@@ -76,15 +75,14 @@ TEST(SafetyRules, TheBlockedListsHeightAndTheBlockItemsName)
 
 struct SafetyUi : ::testing::Test {
     toolkit::Headless ui{ui::install_fonts};
-    test::AppFixture fx{ui.ctx()};
+    test::CoreParts core;
     ui::Actions actions;
 
     SafetyUi()
     {
-        app().hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>("t"); }, "", util::Repaint{});
+        core.hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>("t"); }, "", util::Repaint{});
     }
-    launcher::LauncherApp& app() { return fx.app(); }
-    hub::Hub& hub() { return *app().hub; }
+    hub::Hub& hub() { return *core.hub; }
     safety::Dialogs& dialogs() { return own; }
     safety::Dialogs own; // the dialogs' record, as the window keeps it
     template <class F>
@@ -94,7 +92,7 @@ struct SafetyUi : ::testing::Test {
     }
     toolkit::Headless::Draw draw()
     {
-        return [this](const toolkit::Context& ctx) { safety::draw_dialogs(own, launcher::core_view(app()), ctx, actions); };
+        return [this](const toolkit::Context& ctx) { safety::draw_dialogs(own, core.view(), ctx, actions); };
     }
     template <class A>
     const A* pushed(std::size_t i) const
@@ -269,10 +267,10 @@ TEST_F(SafetyUi, TheMenusItems)
 TEST_F(SafetyUi, TheSuspendedScreenFollowsTheHub)
 {
     bool shown = true;
-    ui.frame([&](const toolkit::Context& ctx) { shown = safety::draw_suspended_screen(launcher::core_view(app()), ctx, actions); });
+    ui.frame([&](const toolkit::Context& ctx) { shown = safety::draw_suspended_screen(core.view(), ctx, actions); });
     EXPECT_FALSE(shown);
     state([](hub::HubState& s) { s.ban = std::optional<std::uint64_t>{}; });
-    ui.frames(2, [&](const toolkit::Context& ctx) { shown = safety::draw_suspended_screen(launcher::core_view(app()), ctx, actions); });
+    ui.frames(2, [&](const toolkit::Context& ctx) { shown = safety::draw_suspended_screen(core.view(), ctx, actions); });
     EXPECT_TRUE(shown);
     EXPECT_NE(ui.find_text("until further notice"), nullptr);
 }

@@ -5,11 +5,10 @@
 
 #include <imgui.h>
 
-#include "main/app.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "ui/party/dock.hpp"
 #include "ui/safety/dialogs.hpp"
 #include "ui/safety/dialogs_state.hpp"
@@ -55,12 +54,11 @@ TEST_F(SuspendedScreenshot, ThePartyPanelAndAReportDialog)
 {
     auto image = test::screenshot("Party and report", [](const toolkit::Context& ctx) {
         ui::install_fonts(ctx);
-        auto fx = std::make_shared<test::AppFixture>(ctx);
-        fx->set_apps({test::sample_app("starfall", "Starfall")});
-        fx->install("starfall", "1.0.0");
-        auto& app = fx->app();
-        app.hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>("t"); }, "", util::Repaint{});
-        app.hub->shared()->with([](hub::HubState& s) {
+        auto core = std::make_shared<test::CoreParts>();
+        core->set_apps({test::sample_app("starfall", "Starfall")});
+        core->install("starfall", "1.0.0");
+        core->hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>("t"); }, "", util::Repaint{});
+        core->hub->shared()->with([](hub::HubState& s) {
             s.status = hub::ServerStatus::Reachable;
             social::Profile me;
             me.user = test::person(42, "Mae", true);
@@ -82,13 +80,13 @@ TEST_F(SuspendedScreenshot, ThePartyPanelAndAReportDialog)
         form.reason = social::ReportReason::Spam;
         auto dialogs = std::make_shared<safety::Dialogs>();
         dialogs->report_form = form;
-        return [fx, dialogs](const toolkit::Context& c) {
+        return [core, dialogs](const toolkit::Context& c) {
             ui::Actions actions;
             ImGui::SetNextWindowFocus();
             ImGui::BeginChild("dock", ImVec2(300, 0));
-            party::draw_dock_section(launcher::core_view(fx->app()), *fx->app().hub, c, actions);
+            party::draw_dock_section(core->view(), *core->hub, c, actions);
             ImGui::EndChild();
-            safety::draw_dialogs(*dialogs, launcher::core_view(fx->app()), c, actions);
+            safety::draw_dialogs(*dialogs, core->view(), c, actions);
         };
     });
     ASSERT_TRUE(image) << image.error().to_string();

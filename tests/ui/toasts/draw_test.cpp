@@ -601,7 +601,7 @@ TEST_F(NoticeAnswers, TheInviteRowOffersWhatTheAppAllowsHere)
     show(invite("beta", "ovra://lobby/x"));
     const auto texts = row_texts();
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0], ui::app_status_line(app(), 1).text);
+    EXPECT_EQ(texts[0], ui::app_status_line(launcher::core_view(app()), 1).text);
     EXPECT_EQ(texts[1], "Dismiss");
     const toolkit::DrawnText* status = ui.find_text(texts[0]);
     ASSERT_TRUE(status);

@@ -1,5 +1,6 @@
 #pragma once
-// A big picture screen without a window: an application in a temporary folder, a record as
+// A big picture screen without a window: the core's records the mode reads (no application, no
+// joystick reader unless the test gives one, installs in a folder of their own), a record as
 // entering the mode makes it (entered long ago, so nothing fades), and frames that draw the
 // current view's layout into a panel covering the display, as the mode's frame does. Made with
 // Edges::Sharp it draws its shapes without anti-aliased fringes (see support/drawn_vertices.hpp).
@@ -11,8 +12,8 @@
 
 #include <imgui.h>
 
-#include "../app_view.hpp"
-#include "support/app_fixture.hpp"
+#include "../parts_view.hpp"
+#include "support/core_parts.hpp"
 #include "support/drawn_vertices.hpp"
 #include "ui/bigpicture/draw.hpp"
 #include "ui/bigpicture/draw_internal.hpp"
@@ -32,7 +33,7 @@ public:
         : ui(toolkit::Headless::Options{.display = size,
                                         .setup = edges == Edges::Sharp ? test::sharp_edges(ui::install_fonts)
                                                                        : toolkit::Headless::Setup(ui::install_fonts)}),
-          fx(ui.ctx()), view(fx, &controllers), size_(size)
+          install(core), view(core, &controllers), size_(size)
     {
         record.entered_at = ui.now() - std::chrono::seconds(10);
     }
@@ -92,8 +93,9 @@ public:
     ImVec2 size() const { return size_; }
 
     toolkit::Headless ui;
-    AppFixture fx;
-    AppView view;
+    CoreParts core;
+    Installs install; // install("alpha", "1.0")
+    PartsView view;
     controllers::ControllersUi controllers; // the controllers window's records (the setup wizard)
     bigpicture::BigPicture record;
 

@@ -9,7 +9,6 @@
 
 #include "controllers/wizard.hpp"
 #include "draw_fixture.hpp"
-#include "main/app.hpp"
 #include "ui/controllers/fake_pads.hpp"
 #include "ui/bigpicture/draw_parts.hpp"
 
@@ -65,7 +64,7 @@ TEST(BigPictureMenu, ThePanelFollowsItsRowsAndScope)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rows);
         BigPictureScreen s(ImVec2(1920, 1080), BigPictureScreen::Edges::Sharp);
-        s.fx.set_apps({});
+        s.core.set_apps({});
         s.record.menu = menu_of(c.rows, c.scope);
         const toolkit::Rect panel = draw::menu_panel_rect(screen, *s.record.menu);
         EXPECT_FLOAT_EQ(panel.width(), c.width);
@@ -95,8 +94,8 @@ TEST(BigPictureMenu, ThePanelFollowsItsRowsAndScope)
 TEST(BigPictureMenu, SlidersAndValues)
 {
     BigPictureScreen s(ImVec2(1920, 1080), BigPictureScreen::Edges::Sharp);
-    s.fx.set_apps({});
-    auto& state = s.fx.app().state;
+    s.core.set_apps({});
+    auto& state = s.core.state;
     auto volume_fill = [&]() -> float {
         s.record.menu = bigpicture::big_picture_menu();
         s.draw();
@@ -147,8 +146,8 @@ TEST(BigPictureMenu, SlidersAndValues)
 TEST(BigPictureMenu, TheControllerColumnWithoutPads)
 {
     BigPictureScreen s(ImVec2(1920, 1080));
-    s.fx.set_apps({test::sample_app("alpha", "Alpha")});
-    s.fx.app().pads.reset();
+    s.core.set_apps({test::sample_app("alpha", "Alpha")});
+    s.core.pads.reset();
     s.record.menu = bigpicture::controller_menu(s.view(), SettingsScope::app("alpha"));
     s.draw();
     const toolkit::Rect panel = draw::menu_panel_rect(screen, *s.record.menu);
@@ -169,14 +168,14 @@ TEST(BigPictureMenu, TheControllerColumnWithoutPads)
 TEST(BigPictureMenu, TheControllerColumnShowsTheFirstPadLive)
 {
     BigPictureScreen s(ImVec2(1920, 1080));
-    s.fx.set_apps({test::sample_app("alpha", "Alpha")});
-    auto& app = s.fx.app();
+    s.core.set_apps({test::sample_app("alpha", "Alpha")});
+    auto& core = s.core;
     test::FakePads pads;
     pads.plug(0, "Xbox Wireless Controller");
-    app.pads.emplace(pads.reader());
-    ASSERT_TRUE(test::eventually([&] { return !app.pads->connected_pads().empty(); }));
+    core.pads.emplace(pads.reader());
+    ASSERT_TRUE(test::eventually([&] { return !core.pads->connected_pads().empty(); }));
     pads.axis(0, 0, 32767); // the left stick fully right
-    ASSERT_TRUE(test::eventually([&] { return app.pads->connected_pads().front().left_x == 1; }));
+    ASSERT_TRUE(test::eventually([&] { return core.pads->connected_pads().front().left_x == 1; }));
 
     // No column, no request.
     s.record.pad_view_drawn = false;
@@ -213,7 +212,7 @@ TEST(BigPictureMenu, TheControllerColumnShowsTheFirstPadLive)
     EXPECT_TRUE(s.ui.find_text("LT"));
 
     // The glyphs follow the settings in force.
-    app.state.input.apply_change(std::nullopt,
+    core.state.input.apply_change(std::nullopt,
                                  controllers::InputChange{controllers::change::Glyphs{controllers::GlyphStyle::PlayStation}});
     s.draw();
     EXPECT_TRUE(s.ui.find_text("L2"));
@@ -225,10 +224,9 @@ TEST(BigPictureMenu, TheControllerColumnShowsTheFirstPadLive)
 TEST(BigPictureMenu, TheWizardPanelReplacesTheMenu)
 {
     BigPictureScreen s(ImVec2(1920, 1080), BigPictureScreen::Edges::Sharp);
-    s.fx.set_apps({test::sample_app("alpha", "Alpha")});
+    s.core.set_apps({test::sample_app("alpha", "Alpha")});
     pad::ConnectedPad pad;
     pad.name = "Test Pad";
-    auto& app = s.fx.app();
     s.controllers.wizard = controllers::new_wizard(pad, std::nullopt, s.ui.now());
     const ImVec2 volume_row =
         draw::menu_row_rect(draw::menu_panel_rect(screen, bigpicture::big_picture_menu()), bigpicture::big_picture_menu(), 2)

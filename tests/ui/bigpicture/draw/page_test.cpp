@@ -10,7 +10,6 @@
 #include <imgui.h>
 
 #include "draw_fixture.hpp"
-#include "main/app.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/bigpicture/draw_parts.hpp"
 
@@ -33,10 +32,10 @@ std::vector<CatalogApp> apps(int n)
 TEST(BigPicturePage, GridTilesNamesAndTheirColours)
 {
     BigPictureScreen s(ImVec2(1280, 720));
-    s.fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta"),
+    s.core.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta"),
                    test::sample_app("gamma", "Gamma")});
-    s.fx.install("alpha", "1.0");
-    s.fx.install("beta", "1.0");
+    s.install("alpha", "1.0");
+    s.install("beta", "1.0");
     s.record.tab = Tab::Library;
     for (int i = 0; i < 20; ++i) s.draw(); // the focus animation settles
 
@@ -77,10 +76,10 @@ launcher::ArtImage picture(int w, int h, std::uint8_t grey)
 TEST(BigPicturePage, TilesAndTheHeroBandShowTheLoadedArt)
 {
     BigPictureScreen s(ImVec2(1280, 720), BigPictureScreen::Edges::Sharp);
-    s.fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta"),
+    s.core.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta"),
                    test::sample_app("gamma", "Gamma")});
-    s.fx.install("alpha", "1.0");
-    auto& apps = s.fx.app().apps;
+    s.install("alpha", "1.0");
+    auto& apps = s.core.apps;
     const auto cover = art::index(art::ArtKind::Cover), hero = art::index(art::ArtKind::Hero);
     apps[0].art_images[cover] = picture(60, 80, 200);
     apps[0].art_images[hero] = picture(160, 60, 120);
@@ -156,9 +155,9 @@ TEST(BigPicturePage, TilesAndTheHeroBandShowTheLoadedArt)
 TEST(BigPicturePage, ADownloadShowsItsBarAndHidesTheUpdateBadge)
 {
     BigPictureScreen s(ImVec2(1280, 720));
-    s.fx.set_apps({test::sample_app("alpha", "Alpha")});
-    s.fx.install("alpha", "1.0");
-    s.fx.app().apps[0].newest = test::sample_build("alpha", "2.0");
+    s.core.set_apps({test::sample_app("alpha", "Alpha")});
+    s.install("alpha", "1.0");
+    s.core.apps[0].newest = test::sample_build("alpha", "2.0");
     s.record.tab = Tab::Library;
     s.record.focus_in_page = false; // the tile stays at its own size
     s.draw();
@@ -170,7 +169,7 @@ TEST(BigPicturePage, ADownloadShowsItsBarAndHidesTheUpdateBadge)
     EXPECT_NEAR(badge->min.x, 64 + 10, 1.0);
     EXPECT_NEAR(badge->min.y, 212 + 10, 1.0);
 
-    s.fx.app().apps[0].job.state = launcher::InstallJob::Downloading{0.5f};
+    s.core.apps[0].job.state = launcher::InstallJob::Downloading{0.5f};
     s.draw();
     EXPECT_FALSE(s.ui.find_text("UPDATE"));
     // The bar: a track 10 in from the tile's sides, filled over half its width.
@@ -185,8 +184,8 @@ TEST(BigPicturePage, ADownloadShowsItsBarAndHidesTheUpdateBadge)
 TEST(BigPicturePage, ScrollingKeepsTheFocusInView)
 {
     BigPictureScreen s(ImVec2(1280, 720));
-    s.fx.set_apps(apps(14));
-    for (int i = 0; i < 14; ++i) s.fx.app().apps[i].newest = test::sample_build(fmt::format("app{:02}", i), "1.0");
+    s.core.set_apps(apps(14));
+    for (int i = 0; i < 14; ++i) s.core.apps[i].newest = test::sample_build(fmt::format("app{:02}", i), "1.0");
     auto settle = [&] {
         for (int i = 0; i < 80; ++i) s.draw();
     };
@@ -221,7 +220,7 @@ TEST(BigPicturePage, ScrollingKeepsTheFocusInView)
     settle();
     EXPECT_EQ(s.record.page_scroll, 0);
     s.record.tab = Tab::Library;
-    s.fx.install("app00", "1.0");
+    s.install("app00", "1.0");
     s.record.focus_in_page = true;
     settle();
     EXPECT_EQ(s.record.page_scroll, 0);
@@ -230,8 +229,8 @@ TEST(BigPicturePage, ScrollingKeepsTheFocusInView)
 TEST(BigPicturePage, TheNewPageKeyResetsTheScrolls)
 {
     BigPictureScreen s(ImVec2(1280, 720));
-    s.fx.set_apps(apps(14));
-    for (int i = 0; i < 14; ++i) s.fx.app().apps[i].newest = test::sample_build(fmt::format("app{:02}", i), "1.0");
+    s.core.set_apps(apps(14));
+    for (int i = 0; i < 14; ++i) s.core.apps[i].newest = test::sample_build(fmt::format("app{:02}", i), "1.0");
     s.record.tab_focus[0].row = 1;
     s.record.tab_focus[0].col = 8;
     for (int i = 0; i < 80; ++i) s.draw();
@@ -247,7 +246,7 @@ TEST(BigPicturePage, TheNewPageKeyResetsTheScrolls)
 TEST(BigPicturePage, HoverMovesTheFocusOnlyWhenThePointerMoves)
 {
     BigPictureScreen s(ImVec2(1280, 720));
-    s.fx.set_apps(apps(3));
+    s.core.set_apps(apps(3));
     s.record.tab = Tab::Store;
     auto& grid = s.record.tab_focus[2];
     // The pointer arrives (its first position has no motion yet), then moves over the second
@@ -273,7 +272,7 @@ TEST(BigPicturePage, HoverMovesTheFocusOnlyWhenThePointerMoves)
 TEST(BigPicturePage, ClicksOnItemsTabsAndMenuRows)
 {
     BigPictureScreen s(ImVec2(1280, 720));
-    s.fx.set_apps(apps(3));
+    s.core.set_apps(apps(3));
     s.record.tab = Tab::Store;
     s.draw();
     auto click_at = [&](ImVec2 at) {
@@ -302,7 +301,7 @@ TEST(BigPicturePage, ClicksOnItemsTabsAndMenuRows)
 TEST(BigPicturePage, FriendAndLanCardsShowJoinOnlyWhenJoinable)
 {
     BigPictureScreen s(ImVec2(1280, 720));
-    s.fx.set_apps({test::sample_app("alpha", "Alpha")});
+    s.core.set_apps({test::sample_app("alpha", "Alpha")});
     social::UserSummary online;
     online.id = 7;
     online.username = "ada";

@@ -24,8 +24,8 @@ class RestingHome : public toolkit::App {
 public:
     static constexpr int watched = 30;
 
-    RestingHome(std::shared_ptr<test::AppFixture> fx, toolkit::PaintCounts* counted, int* frames)
-        : fx_(std::move(fx)), counted_(counted), frames_(frames)
+    RestingHome(std::shared_ptr<test::CoreParts> core, toolkit::PaintCounts* counted, int* frames)
+        : core_(std::move(core)), view_(*core_), counted_(counted), frames_(frames)
     {
     }
     void update(const toolkit::Context& ctx) override
@@ -37,8 +37,8 @@ public:
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
         ImGui::Begin("big picture", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        const auto layout = bigpicture::big_picture_pages(test::AppView(*fx_)(), record_, size.x, size.y);
-        (void)bigpicture::draw_big_picture(test::AppView(*fx_)(), ctx, record_, layout);
+        const auto layout = bigpicture::big_picture_pages(view_(), record_, size.x, size.y);
+        (void)bigpicture::draw_big_picture(view_(), ctx, record_, layout);
         ImGui::End();
         ImGui::PopStyleVar(2);
 
@@ -58,8 +58,8 @@ public:
     }
 
 private:
-    std::shared_ptr<test::AppFixture> fx_;
-    controllers::ControllersUi controllers_;
+    std::shared_ptr<test::CoreParts> core_;
+    test::PartsView view_;
     bigpicture::BigPicture record_;
     toolkit::PaintCounts* counted_;
     int* frames_;
@@ -79,12 +79,12 @@ TEST_F(BigPictureAtRest, ThePulsingRingRepaintsOnlyItsOwnPartOfTheWindow)
     auto result = toolkit::run_native("bp-rest", toolkit::NativeOptions{.title = "big picture at rest"},
                                       [&](const toolkit::Context& ctx) -> std::unique_ptr<toolkit::App> {
                                           ui::install_fonts(ctx);
-                                          auto fx = std::make_shared<test::AppFixture>(ctx);
-                                          fx->set_apps({test::sample_app("starfall", "Starfall"),
-                                                        test::sample_app("moonrise", "Moonrise Tactics"),
-                                                        test::sample_app("tidepool", "Tidepool")});
-                                          fx->install("starfall", "1.3.0");
-                                          return std::make_unique<RestingHome>(fx, &counted, &frames);
+                                          auto core = std::make_shared<test::CoreParts>();
+                                          core->set_apps({test::sample_app("starfall", "Starfall"),
+                                                          test::sample_app("moonrise", "Moonrise Tactics"),
+                                                          test::sample_app("tidepool", "Tidepool")});
+                                          core->install("starfall", "1.3.0");
+                                          return std::make_unique<RestingHome>(core, &counted, &frames);
                                       });
     ASSERT_TRUE(result) << result.error().to_string();
     ASSERT_LE(frames, 3000) << "the fonts never settled";

@@ -63,7 +63,7 @@ TEST(BigPictureScreen, TopBarAndHintsFollowTheScreenEdges)
     for (const ImVec2 size : {ImVec2(1920, 1080), ImVec2(1280, 720)}) {
         SCOPED_TRACE(size.x);
         BigPictureScreen s(size);
-        s.fx.set_apps({test::sample_app("alpha", "Alpha")});
+        s.core.set_apps({test::sample_app("alpha", "Alpha")});
         s.record.focus_in_page = false;
         s.draw();
 
@@ -129,7 +129,7 @@ TEST(BigPictureScreen, TopBarAndHintsFollowTheScreenEdges)
 TEST(BigPictureScreen, TheDetailsPageDimsTheCurrentTabAndTheStripHoldsNoHighlight)
 {
     BigPictureScreen s(ImVec2(1280, 720), BigPictureScreen::Edges::Sharp);
-    s.fx.set_apps({test::sample_app("alpha", "Alpha")});
+    s.core.set_apps({test::sample_app("alpha", "Alpha")});
     s.record.focus_in_page = false;
     s.draw();
     EXPECT_TRUE(s.ui.color_bounds(ui::style::from_premultiplied(34, 34, 34, 34)));
@@ -147,9 +147,9 @@ TEST(BigPictureScreen, TheDetailsPageDimsTheCurrentTabAndTheStripHoldsNoHighligh
 TEST(BigPictureScreen, HintsFollowTheFocusAndTheMenu)
 {
     BigPictureScreen s(ImVec2(1280, 720));
-    s.fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
-    s.fx.app().apps[0].newest = test::sample_build("alpha", "1.0");
-    s.fx.install("beta", "2.0");
+    s.core.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
+    s.core.apps[0].newest = test::sample_build("alpha", "1.0");
+    s.install("beta", "2.0");
     using H = std::vector<Hint>;
     const H tab_strip{{"Select", Button::Select}, {"Menu", Button::Menu}};
     const H app_item_tail{{"Back", Button::Back}, {"Favorite", Button::Favorite}, {"Options", Button::Options},
@@ -180,7 +180,7 @@ TEST(BigPictureScreen, HintsFollowTheFocusAndTheMenu)
     s.record.details.reset();
 
     // An empty Library offers only the Store button, which names no app.
-    s.fx.app().state.installed.clear();
+    s.core.state.installed.clear();
     s.record.tab = Tab::Library;
     EXPECT_EQ(s.hints(), (H{{"Select", Button::Select}, {"Back", Button::Back}, {"Menu", Button::Menu}}));
 
@@ -201,7 +201,7 @@ TEST(BigPictureScreen, HintsFollowTheFocusAndTheMenu)
 TEST(BigPictureScreen, TheEntryFadeAndTheRepaintPolicy)
 {
     BigPictureScreen s(ImVec2(1280, 720));
-    s.fx.set_apps({test::sample_app("alpha", "Alpha")});
+    s.core.set_apps({test::sample_app("alpha", "Alpha")});
     // 0.1 s after entering (the frame step moves the clock 16 ms before drawing).
     s.record.entered_at = s.ui.now() + 16ms - 100ms;
     const auto before = s.ui.ctx().repaint_requests();

@@ -22,7 +22,6 @@
 
 #include "controllers/wizard.hpp"
 #include "draw_fixture.hpp"
-#include "main/app.hpp"
 #include "ui/controllers/fake_pads.hpp"
 #include "fakes/fake_gitlab.hpp"
 #include "platform/process.hpp"
@@ -42,7 +41,7 @@ using bigpicture::Tab;
 // One view of the mode: the record it is drawn from.
 struct View {
     const char* name;
-    std::function<void(test::AppFixture&, bigpicture::BigPicture&)> set_up;
+    std::function<void(test::PartsView&, bigpicture::BigPicture&)> set_up;
     bool menu = false;   // the overlay dims the screen
     bool wizard = false; // the setup wizard runs while it shows
 };
@@ -53,11 +52,11 @@ const std::vector<View>& views();
 // whole screen into `folder`/<name>.png, then goes on to the next view.
 class ShotApp : public toolkit::App {
 public:
-    ShotApp(std::shared_ptr<test::AppFixture> fx, std::vector<bigpicture::BigPicture> records,
+    ShotApp(std::shared_ptr<test::CoreParts> core, std::vector<bigpicture::BigPicture> records,
             std::vector<std::string> names, fs::path folder, std::string display, std::vector<int>* statuses,
             ImVec2* drawn)
-        : fx_(std::move(fx)), records_(std::move(records)), names_(std::move(names)), folder_(std::move(folder)),
-          display_(std::move(display)), statuses_(statuses), drawn_(drawn)
+        : core_(std::move(core)), view_(*core_, &controllers_), records_(std::move(records)), names_(std::move(names)),
+          folder_(std::move(folder)), display_(std::move(display)), statuses_(statuses), drawn_(drawn)
     {
     }
     void update(const toolkit::Context& ctx) override
@@ -67,12 +66,11 @@ public:
         bigpicture::BigPicture& record = records_[index_];
         if (frames_ == 0) {
             record.entered_at = ctx.now() - 10s;
-            launcher::LauncherApp& app = fx_->app();
             controllers_.wizard.reset();
             if (views()[index_].wizard) {
                 pad::ConnectedPad pad;
-                if (app.pads)
-                    if (auto pads = app.pads->connected_pads(); !pads.empty()) pad = pads.front();
+                if (core_->pads)
+                    if (auto pads = core_->pads->connected_pads(); !pads.empty()) pad = pads.front();
                 if (pad.name.empty()) pad.name = "Xbox Wireless Controller";
                 controllers_.wizard = controllers::new_wizard(pad, std::nullopt, ctx.now() - 3s);
                 controllers_.wizard->capture.step = 4;
@@ -83,8 +81,8 @@ public:
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
         ImGui::Begin("big picture", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        const auto layout = bigpicture::big_picture_pages(test::AppView(*fx_)(), record, size.x, size.y);
-        (void)bigpicture::draw_big_picture(test::AppView(*fx_)(), ctx, record, layout);
+        const auto layout = bigpicture::big_picture_pages(view_(), record, size.x, size.y);
+        (void)bigpicture::draw_big_picture(view_(), ctx, record, layout);
         ImGui::End();
         ImGui::PopStyleVar(2);
 
@@ -106,8 +104,9 @@ public:
     }
 
 private:
-    std::shared_ptr<test::AppFixture> fx_;
-    controllers::ControllersUi controllers_;
+    std::shared_ptr<test::CoreParts> core_;
+    controllers::ControllersUi controllers_; // the controllers window's records (the setup wizard)
+    test::PartsView view_;
     std::vector<bigpicture::BigPicture> records_;
     std::vector<std::string> names_;
     fs::path folder_;
@@ -153,19 +152,26 @@ launcher::ArtImage sample_art(int w, int h, int seed)
     return std::make_shared<const util::RgbaImage>(std::move(img));
 }
 
-void sample_library(test::AppFixture& fx)
+// The sample library's records, its installs in a folder that lives as long as they do.
+std::shared_ptr<test::CoreParts> sample_library()
 {
-    fx.set_apps({test::sample_app("starfall", "Starfall"), test::sample_app("moonrise", "Moonrise Tactics"),
+    struct Library {
+        test::CoreParts core;
+        test::Installs install{core};
+    };
+    const auto library = std::make_shared<Library>();
+    test::CoreParts& core = library->core;
+    core.set_apps({test::sample_app("starfall", "Starfall"), test::sample_app("moonrise", "Moonrise Tactics"),
                  test::sample_app("tidepool", "Tidepool"), test::sample_app("ember", "Ember Road"),
                  test::sample_app("quill", "Quill Notes"), test::sample_app("lantern", "Lantern Keeper"),
                  test::sample_app("orbit", "Orbit Kart"), test::sample_app("mossy", "Mossy Hollow")});
-    auto& apps = fx.app().apps;
+    auto& apps = core.apps;
     for (auto& e : apps) e.newest = test::sample_build(e.app.id, "1.4.0");
     apps[0].app.description = "A space trading game among falling stars.";
-    fx.install("starfall", "1.3.0");
-    fx.install("tidepool", "1.4.0");
-    fx.install("quill", "1.4.0");
-    fx.app().state.favorites = {"tidepool", "starfall"};
+    library->install("starfall", "1.3.0");
+    library->install("tidepool", "1.4.0");
+    library->install("quill", "1.4.0");
+    core.state.favorites = {"tidepool", "starfall"};
     apps[4].job.state = launcher::InstallJob::Downloading{0.43f};
     // Art for most of them (two keep their placeholders): covers, and heroes for the first three.
     for (std::size_t i = 0; i < apps.size(); ++i) {
@@ -173,38 +179,39 @@ void sample_library(test::AppFixture& fx)
         apps[i].art_images[art::index(art::ArtKind::Cover)] = sample_art(300, 400, static_cast<int>(i));
         if (i < 3) apps[i].art_images[art::index(art::ArtKind::Hero)] = sample_art(1600, 600, static_cast<int>(i));
     }
+    return std::shared_ptr<test::CoreParts>(library, &library->core);
 }
 
 const std::vector<View>& views()
 {
     static const std::vector<View> all = {
-        {"home", [](test::AppFixture&, bigpicture::BigPicture&) {}},
-        {"library", [](test::AppFixture&, bigpicture::BigPicture& r) { r.tab = Tab::Library; }},
+        {"home", [](test::PartsView&, bigpicture::BigPicture&) {}},
+        {"library", [](test::PartsView&, bigpicture::BigPicture& r) { r.tab = Tab::Library; }},
         {"store",
-         [](test::AppFixture&, bigpicture::BigPicture& r) {
+         [](test::PartsView&, bigpicture::BigPicture& r) {
              r.tab = Tab::Store;
              r.tab_focus[2].col = 3;
          }},
         {"app-page",
-         [](test::AppFixture&, bigpicture::BigPicture& r) {
+         [](test::PartsView&, bigpicture::BigPicture& r) {
              r.tab = Tab::Store;
              r.details = bigpicture::AppDetails{"starfall", {}};
          }},
         {"quick-menu",
-         [](test::AppFixture&, bigpicture::BigPicture& r) {
+         [](test::PartsView&, bigpicture::BigPicture& r) {
              r.menu = bigpicture::big_picture_menu();
              r.menu->selected = 2;
          },
          true},
         {"controller-settings",
-         [](test::AppFixture& fx, bigpicture::BigPicture& r) {
+         [](test::PartsView& view, bigpicture::BigPicture& r) {
              r.tab = Tab::Library;
-             r.menu = bigpicture::controller_menu(test::AppView(fx)(), bigpicture::SettingsScope::app("starfall"));
+             r.menu = bigpicture::controller_menu(view(), bigpicture::SettingsScope::app("starfall"));
          },
          true},
         {"wizard",
-         [](test::AppFixture& fx, bigpicture::BigPicture& r) {
-             r.menu = bigpicture::controller_menu(test::AppView(fx)(), bigpicture::SettingsScope::global());
+         [](test::PartsView& view, bigpicture::BigPicture& r) {
+             r.menu = bigpicture::controller_menu(view(), bigpicture::SettingsScope::global());
          },
          true, true},
     };
@@ -231,16 +238,16 @@ protected:
             "bp-shot", toolkit::NativeOptions{.title = "big picture", .fullscreen = true},
             [&](const toolkit::Context& ctx) -> std::unique_ptr<toolkit::App> {
                 ui::install_fonts(ctx);
-                auto fx = std::make_shared<test::AppFixture>(ctx);
-                sample_library(*fx);
-                fx->app().pads.emplace(pads.reader());
-                test::eventually([&] { return !fx->app().pads->connected_pads().empty(); });
+                const std::shared_ptr<test::CoreParts> core = sample_library();
+                core->pads.emplace(pads.reader());
+                test::eventually([&] { return !core->pads->connected_pads().empty(); });
                 pads.axis(0, 0, 20000);
                 pads.axis(0, 1, -20000);
                 pads.button(0, 0, true);
                 std::vector<bigpicture::BigPicture> records;
-                for (const View& view : views()) view.set_up(*fx, records.emplace_back());
-                return std::make_unique<ShotApp>(fx, std::move(records), names, dir.path(), display.name(), &statuses,
+                test::PartsView parts(*core);
+                for (const View& view : views()) view.set_up(parts, records.emplace_back());
+                return std::make_unique<ShotApp>(core, std::move(records), names, dir.path(), display.name(), &statuses,
                                                  &drawn);
             });
         ASSERT_TRUE(result) << result.error().to_string();
@@ -398,8 +405,8 @@ TEST_F(BigPictureWindow, EnteredFromAWindowItLaysOutInTheWindowItDrawsIn)
 
     class EnterApp : public toolkit::App {
     public:
-        EnterApp(std::shared_ptr<test::AppFixture> fx, std::string display, std::vector<Seen>* seen)
-            : fx_(std::move(fx)), display_(std::move(display)), seen_(seen)
+        EnterApp(std::shared_ptr<test::CoreParts> core, std::string display, std::vector<Seen>* seen)
+            : core_(std::move(core)), view_(*core_, &controllers_), display_(std::move(display)), seen_(seen)
         {
         }
         void update(const toolkit::Context& ctx) override
@@ -407,7 +414,7 @@ TEST_F(BigPictureWindow, EnteredFromAWindowItLaysOutInTheWindowItDrawsIn)
             ++frames_;
             if (frames_ == 2) bigpicture::enter(big_picture_, ctx, true);
             std::vector<pad::NavEvent> queued;
-            if (big_picture_) (void)test::AppView(*fx_).frame(big_picture_, ctx, queued);
+            if (big_picture_) (void)view_.frame(big_picture_, ctx, queued);
             if (frames_ == 30 || frames_ == 60) {
                 const ImGuiIO& io = ImGui::GetIO();
                 seen_->push_back({ImVec2(io.DisplaySize.x * io.DisplayFramebufferScale.x,
@@ -420,9 +427,10 @@ TEST_F(BigPictureWindow, EnteredFromAWindowItLaysOutInTheWindowItDrawsIn)
         }
 
     private:
-        std::shared_ptr<test::AppFixture> fx_;
+        std::shared_ptr<test::CoreParts> core_;
+        controllers::ControllersUi controllers_;
+        test::PartsView view_;
         bigpicture::Record big_picture_;
-    controllers::ControllersUi controllers_;
         std::string display_;
         std::vector<Seen>* seen_;
         int frames_ = 0;
@@ -432,9 +440,7 @@ TEST_F(BigPictureWindow, EnteredFromAWindowItLaysOutInTheWindowItDrawsIn)
         "bp-windowed", toolkit::NativeOptions{.title = "bp-windowed", .width = 1180, .height = 720},
         [&](const toolkit::Context& ctx) -> std::unique_ptr<toolkit::App> {
             ui::install_fonts(ctx);
-            auto fx = std::make_shared<test::AppFixture>(ctx);
-            sample_library(*fx);
-            return std::make_unique<EnterApp>(fx, display.name(), &seen);
+            return std::make_unique<EnterApp>(sample_library(), display.name(), &seen);
         });
     ASSERT_TRUE(result) << result.error().to_string();
     ASSERT_EQ(seen.size(), 2u);

@@ -31,17 +31,15 @@ struct Shown {
     std::optional<std::string> app_settings;
 };
 
-// The pad's view of the application as it stands and the window's choices `shown`.
-controller::UiStateKey ui_key(const launcher::LauncherApp& app, const Shown& shown, bool profile_shown = false)
+// The pad's view of the core as it stands and the window's choices `shown`.
+controller::UiStateKey ui_key(const launcher::CoreView& core, const Shown& shown, bool profile_shown = false)
 {
-    const launcher::CoreView core = launcher::core_view(app);
     return controller::pad_ui_hash({core, shown.selected, shown.page, shown.app_settings, profile_shown});
 }
 
-void take_queued(const launcher::LauncherApp& app, const Shown& shown, controller::PadUi& pad,
+void take_queued(const launcher::CoreView& core, const Shown& shown, controller::PadUi& pad,
                  ui::SocialUi& social, ui::Actions& actions)
 {
-    const launcher::CoreView core = launcher::core_view(app);
     controller::take_queued_pad_actions(
         {core, shown.selected, shown.page, shown.app_settings, ui::shows_profile(social, core)}, pad, social, actions);
 }
@@ -181,11 +179,8 @@ protected:
     }
 };
 
-// The same over an application, whose hub opens a profile page.
-class PadOverProfile : public PadFrame {
-protected:
-    test::AppFixture fx{ui.ctx()};
-};
+// The same with a hub, which opens a profile page.
+using PadOverProfile = PadFrame;
 
 TEST_F(PadFrame, TheRingSurroundsTheFocusedWidgetOnlyInPadMode)
 {
@@ -283,30 +278,30 @@ TEST_F(PadFrame, TheUiStateKey)
 
 TEST_F(PadOverProfile, AnOpenProfileIsWhatBackLeavesFirst)
 {
-    fx.set_apps({test::sample_app("alpha", "Alpha")});
-    fx.app().apps[0].newest = test::sample_build("alpha", "1.0");
-    fx.app().hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>(); }, "", util::Repaint{});
-    fx.app().hub->shared()->with([](hub::HubState& s) { s.status = hub::ServerStatus::Reachable; });
+    core.set_apps({test::sample_app("alpha", "Alpha")});
+    core.apps[0].newest = test::sample_build("alpha", "1.0");
+    core.hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>(); }, "", util::Repaint{});
+    core.hub->shared()->with([](hub::HubState& s) { s.status = hub::ServerStatus::Reachable; });
     ui::SocialUi social;
     reviews::SectionStates editors;
-    ui::follow_hub(social, editors, launcher::core_view(fx.app()));
+    ui::follow_hub(social, editors, core.view());
     social.profile = profile::PageState{.user = 7};
     selected = 0; // the profile covers the app page it was opened from
     const Shown shown{selected, page, app_settings};
 
-    const auto app_page = ui_key(fx.app(), shown);
-    const auto key = ui_key(fx.app(), shown, ui::shows_profile(social, launcher::core_view(fx.app())));
+    const auto app_page = ui_key(core.view(), shown);
+    const auto key = ui_key(core.view(), shown, ui::shows_profile(social, core.view()));
     EXPECT_TRUE(key.can_go_back);
     EXPECT_FALSE(key.primary_action) << "the profile shows, not the app page";
     EXPECT_NE(key.hash, app_page.hash);
 
     pad.pad_actions = {PadAction::Primary, PadAction::Back};
     ui::Actions actions;
-    take_queued(fx.app(), shown, pad, social, actions);
+    take_queued(core.view(), shown, pad, social, actions);
     EXPECT_TRUE(actions.empty()) << "no install under a profile; Back closes it in place";
     EXPECT_FALSE(social.profile);
     pad.pad_actions = {PadAction::Back};
-    take_queued(fx.app(), shown, pad, social, actions);
+    take_queued(core.view(), shown, pad, social, actions);
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_TRUE(actions[0].is<UiAction::OpenApp>());
 }
