@@ -155,19 +155,29 @@ ImVec2 dot_centre(toolkit::Rect rect, std::size_t j, std::size_t n)
 }
 
 // The first point of the slide change after `q` (0 → 1) at which the eased offset, `span`
-// pixels in all, lands on another whole pixel than at `q`; 1 when none is left before the end.
-double next_whole_pixel(double q, double span)
+// pixels in all, has moved `pixels` whole pixels or more from where it is at `q`; 1 when it does
+// not before the end.
+double next_step(double q, double span, long pixels)
 {
-    const auto pixel = [&](double at) { return std::lround(eased(at) * span); };
+    const auto pixel = [&](double at) { return std::lround(eased(at) * std::abs(span)); };
     const long from = pixel(q);
-    if (pixel(1) == from) return 1;
+    if (pixel(1) - from < pixels) return 1;
     double lo = q, hi = 1;
     for (int i = 0; i < 40; ++i) {
         const double mid = (lo + hi) / 2;
-        (pixel(mid) == from ? lo : hi) = mid;
+        (pixel(mid) - from < pixels ? lo : hi) = mid;
     }
     return hi;
 }
+
+double next_whole_pixel(double q, double span) { return next_step(q, span, 1); }
+
+// The slowest a slide change is shown: where the ease is slow, a frame waits until the slides
+// have moved a sixteenth of their way (the middle of the change moves twice that a frame at
+// 60 frames a second) or for 1/30 s, whichever comes first. Frames at the display's rate there
+// would each move the slides by a few pixels, and cost what a frame costs.
+constexpr long steps_per_span = 16;
+constexpr double slowest_frame_seconds = 1.0 / 30;
 
 toolkit::Rect around(ImVec2 centre, float w, float h)
 {
@@ -478,7 +488,10 @@ bool draw(State& state, const library::View& view, const toolkit::Context& ctx, 
         state.previous = c;
         state.current = switch_to->first;
         state.direction = switch_to->second;
-        state.switched_at = now;
+        // The change starts where the slides have moved by their first whole pixel: the frame
+        // of the change itself would otherwise show the banner as it stood.
+        const double span = width * ImGui::GetIO().DisplayFramebufferScale.x;
+        state.switched_at = now - next_whole_pixel(0, span) * transition_seconds;
         state.shown_for = 0;
     } else if (animating) {
         // A click while the slides move could meet either one: it does nothing.
@@ -507,16 +520,22 @@ bool draw(State& state, const library::View& view, const toolkit::Context& ctx, 
         };
         slide_picture(list_of_slides[state.previous % n], -offset);
         slide_picture(list_of_slides[current], state.direction * width - offset);
-        // The next frame once the slides have moved by a whole pixel (their pictures stand on
-        // whole pixels; near both ends of the ease a frame at the display's rate would show the
-        // same), as soon as the loop's frame cap lets it. A deadline, not a wake-up event, which
-        // would be answered with one more frame.
+        // The next frame once the slides have moved by a step (steps_per_span) or after the
+        // slowest frame time, and never before they moved a whole pixel (their pictures stand
+        // on whole pixels: a frame sooner would show the same); as soon as the loop's frame cap
+        // lets it. A deadline, not a wake-up event, which would be answered with one more frame.
         const double elapsed = now - state.switched_at;
-        const double next = next_whole_pixel(elapsed / transition_seconds, state.direction * width *
-                                                                              ImGui::GetIO().DisplayFramebufferScale.x);
-        const auto wait = std::chrono::duration<double>(std::max(next * transition_seconds - elapsed, 0.0));
+        const double span = width * ImGui::GetIO().DisplayFramebufferScale.x;
+        const double q = elapsed / transition_seconds;
+        const double pixel_at = next_whole_pixel(q, span) * transition_seconds;
+        const long step = std::max(1L, std::lround(span / steps_per_span));
+        const double step_at = next_step(q, span, step) * transition_seconds;
+        const double next = std::max(pixel_at, std::min(step_at, elapsed + slowest_frame_seconds));
+        const auto wait = std::chrono::duration<double>(std::max(next - elapsed, 0.0));
         ctx.request_repaint_after(std::chrono::ceil<toolkit::Context::Clock::duration>(wait));
     } else {
+        // The pictures wait for the next change; they go when the banner is no longer drawn.
+        toolkit::keep_pictures(ctx, ImGui::GetID("slides"));
         ButtonLook live = current == c ? look : ButtonLook{};
         draw_slide(core, ctx, draw_list, rect, list_of_slides[current], live, several,
                    ui::banner_pointer_offset(ctx, rect));

@@ -11,6 +11,7 @@
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "ui/toolkit/paint_internal.hpp"
+#include "ui/toolkit/picture.hpp"
 #include "ui/toolkit/texture.hpp"
 
 namespace toolkit {
@@ -64,6 +65,7 @@ void after_update(const Context& ctx)
 
 void after_render(const Context& ctx)
 {
+    collect_pictures(ctx);
     ctx.textures().collect();
     ctx.clear_dropped_files();
 }

@@ -102,7 +102,7 @@ PixelBox pixels_of(const Rect& area, const ImDrawData& data)
 
 PaintCounts paint_counts() { return {whole_paints.load(), partial_paints.load()}; }
 
-KeptFrame::KeptFrame() = default;
+KeptFrame::KeptFrame(Keep keep) : keep_(keep) {}
 
 KeptFrame::~KeptFrame()
 {
@@ -112,6 +112,17 @@ KeptFrame::~KeptFrame()
 
 bool KeptFrame::ensure(int width, int height)
 {
+    if (!keep_decided_) {
+        keep_decided_ = true;
+        in_window_ = keep_ == Keep::window && framebuffer_calls().ok() && presents_in_part();
+    }
+    if (in_window_) {
+        // A partial paint redraws its part of the back buffer whole, and only that part is
+        // copied out: what the rest of the back buffer holds does not matter.
+        if (width != width_ || height != height_) kept_ = false;
+        width_ = width, height_ = height;
+        return usable_ = true;
+    }
     if (framebuffer_ != 0 && width == width_ && height == height_) return usable_;
     kept_ = false;
     const FramebufferCalls& fb = framebuffer_calls();
@@ -175,7 +186,7 @@ KeptFrame::Painted KeptFrame::paint(ImDrawData& data, const FrameDigest& digest,
 
 void KeptFrame::paint_whole(ImDrawData& data, const Look& look)
 {
-    framebuffer_calls().bind(GL_FRAMEBUFFER, framebuffer_);
+    framebuffer_calls().bind(GL_FRAMEBUFFER, target());
     glViewport(0, 0, look.width, look.height);
     glClearColor(look.background[0], look.background[1], look.background[2], look.background[3]);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -186,7 +197,7 @@ void KeptFrame::paint_whole(ImDrawData& data, const Look& look)
 
 void KeptFrame::paint_part(ImDrawData& data, const Look& look, PixelBox box)
 {
-    framebuffer_calls().bind(GL_FRAMEBUFFER, framebuffer_);
+    framebuffer_calls().bind(GL_FRAMEBUFFER, target());
     glViewport(0, 0, look.width, look.height);
     glEnable(GL_SCISSOR_TEST);
     glScissor(box.x0, look.height - box.y1, box.x1 - box.x0, box.y1 - box.y0);
@@ -261,12 +272,12 @@ void KeptFrame::present(SDL_Window* window, Painted painted)
     if (painted == Painted::partial && presents_in_part()) {
         // Only the redrawn part of the back buffer is filled and copied out; the rest of the
         // screen keeps what it shows, which is the kept frame.
-        copy_to_window(redrawn_);
+        if (!in_window_) copy_to_window(redrawn_);
         sub_buffer_->copy(sub_buffer_->display, sub_buffer_->drawable, redrawn_.x0, height_ - redrawn_.y1,
                           redrawn_.x1 - redrawn_.x0, redrawn_.y1 - redrawn_.y0);
         return;
     }
-    copy_to_window({0, 0, width_, height_});
+    if (!in_window_) copy_to_window({0, 0, width_, height_});
     SDL_GL_SwapWindow(window);
 }
 
@@ -274,7 +285,8 @@ std::vector<std::uint8_t> KeptFrame::pixels() const
 {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
     if (!usable_ || out.empty()) return out;
-    framebuffer_calls().bind(GL_READ_FRAMEBUFFER, framebuffer_);
+    framebuffer_calls().bind(GL_READ_FRAMEBUFFER, target());
+    if (in_window_) glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
     framebuffer_calls().bind(GL_READ_FRAMEBUFFER, 0);

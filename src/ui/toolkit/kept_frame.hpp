@@ -50,8 +50,15 @@ public:
         bool operator==(const Look&) const = default;
     };
 
+    // Where the frame is kept. `own_framebuffer`: a framebuffer object of the window's size,
+    // copied to the window to be shown. `window`: the window's back buffer itself, where the
+    // window system copies part of it to the screen (see present); a frame painted in part then
+    // needs neither the copy of its part between the two nor the framebuffer object's memory.
+    // Elsewhere `window` keeps a framebuffer object too.
+    enum class Keep { own_framebuffer, window };
+
     // With the window's GL context current and Dear ImGui's GL backend set up.
-    KeptFrame();
+    explicit KeptFrame(Keep keep = Keep::own_framebuffer);
     // With the GL context still current.
     ~KeptFrame();
     KeptFrame(const KeptFrame&) = delete;
@@ -72,8 +79,12 @@ public:
     // Whether partial paints reach the screen in part.
     bool presents_in_part();
 
-    // For tests: the kept frame's pixels as glReadPixels gives them (RGBA, bottom row first),
-    // and the part of it the last partial paint redrew.
+    // Whether the frame is kept in the window's back buffer (asked for and possible here).
+    bool in_window() const { return in_window_; }
+
+    // For tests: the kept frame's pixels as glReadPixels gives them (RGBA, bottom row first;
+    // kept in the window, the back buffer's, before it is presented), and the part of it the
+    // last partial paint redrew.
     std::vector<std::uint8_t> pixels() const;
     PixelBox last_redrawn() const { return redrawn_; }
 
@@ -82,7 +93,11 @@ private:
     void copy_to_window(const PixelBox& box) const;
     void paint_whole(ImDrawData& data, const Look& look);
     void paint_part(ImDrawData& data, const Look& look, PixelBox box);
+    unsigned target() const { return in_window_ ? 0 : framebuffer_; }
 
+    Keep keep_;
+    bool keep_decided_ = false;
+    bool in_window_ = false;
     unsigned framebuffer_ = 0;
     unsigned texture_ = 0;
     int width_ = 0, height_ = 0;

@@ -215,8 +215,9 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     std::optional<Context::Clock::time_point> last_frame;
     // The frame on screen, kept to be painted over where only its animations changed; painted
     // whole at the start, after the window was uncovered, resized or shown again, and after the
-    // font atlas was uploaded again.
-    KeptFrame kept;
+    // font atlas was uploaded again. Where the window system shows part of the back buffer, the
+    // back buffer is the kept frame.
+    KeptFrame kept(KeptFrame::Keep::window);
     while (running) {
         int timeout = idle_wait_ms;
         if (settle.wanted() || frame_log.continuous()) {

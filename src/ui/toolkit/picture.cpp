@@ -43,6 +43,25 @@ struct Pictures {
     std::shared_ptr<ImDrawList> scratch;
 };
 
+// The owners with pictures and the frame each last drew or kept them in.
+struct Owners {
+    std::vector<std::pair<Id, std::uint64_t>> seen;
+};
+
+Owners& owners_of(const Context& ctx) { return ctx.memory().temp_or<Owners>(make_id("toolkit-picture-owners")); }
+
+void touch(const Context& ctx, Id owner)
+{
+    Owners& owners = owners_of(ctx);
+    const std::uint64_t frame = ctx.memory().frame_number();
+    for (auto& [id, last] : owners.seen)
+        if (id == owner) {
+            last = frame;
+            return;
+        }
+    owners.seen.emplace_back(owner, frame);
+}
+
 // Rasterises the scratch list into the slot's texture over the background; false when GL
 // cannot (no framebuffer object), and the content is then painted in place.
 // The scratch list's draw data for the box, at the scale.
@@ -114,6 +133,33 @@ void nearest(const Texture& texture)
 
 std::uint64_t picture_paints() { return paints.load(); }
 
+void keep_pictures(const Context& ctx, Id owner)
+{
+    if (ctx.memory().temp<Pictures>(owner)) touch(ctx, owner);
+}
+
+void collect_pictures(const Context& ctx)
+{
+    Owners* owners = ctx.memory().temp<Owners>(make_id("toolkit-picture-owners"));
+    if (!owners) return;
+    const std::uint64_t frame = ctx.memory().frame_number();
+    std::erase_if(owners->seen, [&](const std::pair<Id, std::uint64_t>& owner) {
+        if (owner.second == frame) return false;
+        // The textures go with their last handles, after this frame (TextureStore::collect).
+        ctx.memory().remove_temp<Pictures>(owner.first);
+        return true;
+    });
+}
+
+std::size_t pictures_held(const Context& ctx)
+{
+    std::size_t held = 0;
+    if (const Owners* owners = ctx.memory().temp<Owners>(make_id("toolkit-picture-owners")))
+        for (const auto& owner : owners->seen)
+            if (const Pictures* pictures = ctx.memory().temp<Pictures>(owner.first)) held += pictures->slots.size();
+    return held;
+}
+
 void draw_picture(const Context& ctx, ImDrawList* list, PictureId id, Rect rest, ImVec2 offset,
                   std::uint32_t background, const std::function<void(ImDrawList*, Rect)>& paint)
 {
@@ -133,6 +179,7 @@ void draw_picture(const Context& ctx, ImDrawList* list, PictureId id, Rect rest,
     if (width <= 0 || height <= 0) return;
 
     Pictures& pictures = ctx.memory().temp_or<Pictures>(id.owner);
+    touch(ctx, id.owner);
     if (!pictures.scratch) pictures.scratch = std::make_shared<ImDrawList>(ImGui::GetDrawListSharedData());
     ImDrawList& scratch = *pictures.scratch;
     scratch._ResetForNewFrame();

@@ -13,6 +13,7 @@
 // GL (headless frames) the content is painted in place, moved, as it would be without pictures;
 // the texture is still decided on, so tests count the rasterisations.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -35,7 +36,18 @@ struct PictureId {
 void draw_picture(const Context& ctx, ImDrawList* list, PictureId id, Rect rest, ImVec2 offset,
                   std::uint32_t background, const std::function<void(ImDrawList*, Rect)>& paint);
 
+// UI thread, inside a frame: the owner's pictures are kept for this frame although none of them
+// is drawn (a banner at rest between two slide changes). An owner that neither draws nor keeps
+// its pictures in a frame lets them go after it (its page closed): see collect_pictures.
+void keep_pictures(const Context& ctx, Id owner);
+
+// After each rendered frame: drops the textures of every owner that neither drew nor kept its
+// pictures in the frame.
+void collect_pictures(const Context& ctx);
+
 // How often pictures were rasterised (their content changed or was new) in this process.
 std::uint64_t picture_paints();
+// The pictures the context holds now, textures or (headless) their place.
+std::size_t pictures_held(const Context& ctx);
 
 } // namespace toolkit

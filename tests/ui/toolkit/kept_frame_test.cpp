@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -218,43 +219,71 @@ TEST_F(KeptFrameTest, AnyChangeOutsideTheAnimatedAreasPaintsTheWholeFrame)
     EXPECT_EQ(toolkit::paint_counts().whole, before.whole);
 }
 
+// The window's pixels as another X client sees them.
+std::optional<util::RgbaImage> screen_shot()
+{
+    test::TempDir dir;
+    const auto shot = dir / "screen.png";
+    if (test::run_program("/usr/bin/import", {"-window", "root", shot.string()},
+                          {std::string("DISPLAY=") + test::virtual_display()}, 60)
+            .status != 0)
+        return std::nullopt;
+    const auto bytes = util::read_file(shot);
+    if (!bytes) return std::nullopt;
+    auto image = util::decode_image(std::span(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
+    if (!image) return std::nullopt;
+    return std::move(*image);
+}
+
 // Presented in part, the frame on screen is the whole new frame: a picture of the window taken
-// by another X client after the partial present equals the frame painted whole.
+// by another X client after partial presents equals the one taken after the same frame was
+// painted and presented whole. Kept in the window's back buffer, the partial paints redraw their
+// part there, with no framebuffer object between (the ring moves twice: the second paint must
+// also clear where the first one drew).
 TEST_F(KeptFrameTest, AFramePresentedInPartShowsOnScreenAsTheWholeFrame)
 {
     if (IsSkipped()) return;
-    toolkit::KeptFrame kept, whole;
-    if (!kept.presents_in_part()) GTEST_SKIP() << "the window system copies no part of a back buffer here";
+    using Keep = toolkit::KeptFrame::Keep;
     using Painted = toolkit::KeptFrame::Painted;
-    frame(RingPage{});
-    ASSERT_EQ(paint(kept, frame(RingPage{})), Painted::whole);
-    kept.present(window_, Painted::whole);
-    ImDrawData& next = frame(RingPage{.at = {220.55f, 90.6f}});
-    ASSERT_EQ(paint(kept, next), Painted::partial);
-    kept.present(window_, Painted::partial);
-    ASSERT_EQ(paint(whole, next), Painted::whole);
-    glFinish();
-
-    test::TempDir dir;
-    const auto shot = dir / "screen.png";
-    ASSERT_EQ(test::run_program("/usr/bin/import", {"-window", "root", shot.string()},
-                                {std::string("DISPLAY=") + test::virtual_display()}, 60)
-                  .status,
-              0);
-    const auto bytes = util::read_file(shot);
-    ASSERT_TRUE(bytes);
-    const auto screen =
-        util::decode_image(std::span(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
-    ASSERT_TRUE(screen);
-    const std::vector<std::uint8_t> expected = whole.pixels(); // bottom row first
-    std::size_t differing = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t* e = &expected[static_cast<std::size_t>(((height - 1 - y) * width + x) * 4)];
-            const std::uint8_t* g = &screen->pixels[static_cast<std::size_t>((y * static_cast<int>(screen->width) + x) * 4)];
-            if (e[0] != g[0] || e[1] != g[1] || e[2] != g[2]) ++differing;
+    for (const Keep keep : {Keep::own_framebuffer, Keep::window}) {
+        SCOPED_TRACE(keep == Keep::window ? "kept in the window" : "kept in a framebuffer object");
+        toolkit::KeptFrame kept(keep);
+        if (!kept.presents_in_part()) GTEST_SKIP() << "the window system copies no part of a back buffer here";
+        frame(RingPage{});
+        ASSERT_EQ(paint(kept, frame(RingPage{})), Painted::whole);
+        EXPECT_EQ(kept.in_window(), keep == Keep::window);
+        kept.present(window_, Painted::whole);
+        const RingPage moves[] = {RingPage{.at = {220.55f, 90.6f}}, RingPage{.at = {320.8f, 92.1f}}};
+        for (const RingPage& move : moves) {
+            ASSERT_EQ(paint(kept, frame(move)), Painted::partial);
+            kept.present(window_, Painted::partial);
         }
-    EXPECT_EQ(differing, 0u);
+        glFinish();
+        const auto in_part = screen_shot();
+        ASSERT_TRUE(in_part);
+
+        kept.forget();
+        ASSERT_EQ(paint(kept, frame(moves[1])), Painted::whole);
+        kept.present(window_, Painted::whole);
+        glFinish();
+        const auto whole = screen_shot();
+        ASSERT_TRUE(whole);
+
+        std::size_t differing = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto at = static_cast<std::size_t>((y * static_cast<int>(whole->width) + x) * 4);
+                const std::uint8_t* e = &whole->pixels[at];
+                const std::uint8_t* g = &in_part->pixels[at];
+                if (e[0] != g[0] || e[1] != g[1] || e[2] != g[2]) {
+                    if (differing == 0)
+                        ADD_FAILURE() << fmt::format("at {},{}: {} {} {} after the partial paints, {} {} {} whole", x,
+                                                     y, g[0], g[1], g[2], e[0], e[1], e[2]);
+                    ++differing;
+                }
+            }
+        EXPECT_EQ(differing, 0u);
+    }
 }
 
 } // namespace

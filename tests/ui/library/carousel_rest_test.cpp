@@ -1,0 +1,130 @@
+// The banner at rest and between slides: what it keeps and what it lets go, and the frames a
+// slide change costs.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "page_support.hpp"
+#include "ui/library/carousel.hpp"
+#include "ui/toolkit/picture.hpp"
+
+// Named apart: the test files of this folder are compiled together.
+namespace carousel_rest {
+namespace {
+
+using namespace std::chrono_literals;
+using test::SampleApp;
+
+constexpr std::int64_t hour = 3600;
+
+const std::vector<SampleApp> fresh = {
+    {"alpha", "Alpha Rally", "game", {platform::Os::Linux}, 1 * hour, {}, "1.2.0", "Drift through the night."},
+    {"beta", "Beta Paint", "software", {platform::Os::Linux}, 2 * hour},
+    {"gamma", "Gamma Tools", "", {platform::Os::Linux}, 3 * hour},
+};
+
+struct CarouselRest : ::testing::Test {
+    toolkit::Headless ui;
+    test::AppFixture fx{ui.ctx()};
+    bool shown = true; // false: the page without its banner (the Store closed)
+    test::PageFrames page{ui, fx,
+                          [this](library::PagesState& own, launcher::LauncherApp& a, const toolkit::Context& ctx,
+                                 ui::Actions& actions) {
+                              if (!shown) return;
+                              const test::PageViews views(a);
+                              carousel::draw(own.carousel, views.library, ctx, actions);
+                          }};
+
+    carousel::State& state() { return page.own.carousel; }
+
+    void SetUp() override
+    {
+        test::set_library(fx, fresh);
+        page.hover(ImVec2(1170, 700)); // off the banner, which would stop it
+        ASSERT_LT(ui.run_until_idle(page.draw()), 100);
+    }
+
+    // The frames the window would draw from the next slide's due time until the banner rests
+    // again: the loop sleeps until each deadline the change asks for. Their digests in order.
+    std::vector<std::uint64_t> next_slide()
+    {
+        std::vector<std::uint64_t> digests;
+        const auto due = ui.ctx().repaint_deadline();
+        if (!due) return digests;
+        if (*due > ui.now()) ui.advance(*due - ui.now());
+        ui.run_until_idle(page.draw(), 100, &digests);
+        for (int i = 0; i < 100; ++i) {
+            const auto next = ui.ctx().repaint_deadline();
+            if (!next || *next - ui.now() > 1s) break;
+            if (*next > ui.now()) ui.advance(*next - ui.now());
+            ui.run_until_idle(page.draw(), 100, &digests);
+        }
+        return digests;
+    }
+
+    std::optional<float> title_x(const char* title) const
+    {
+        const auto* text = ui.find_text(title);
+        return text ? std::optional<float>(ui.text_rect(title)->min.x) : std::nullopt;
+    }
+};
+
+// The two slides of a change are kept as pictures from one change to the next (the slide that
+// came in goes out as the same picture), and let go as soon as a frame no longer draws the banner.
+TEST_F(CarouselRest, PicturesStayBetweenSlidesAndGoWithTheBanner)
+{
+    EXPECT_EQ(toolkit::pictures_held(ui.ctx()), 0u) << "a banner that never moved has no pictures";
+    ASSERT_FALSE(next_slide().empty());
+    EXPECT_EQ(state().current, 1u);
+    EXPECT_EQ(toolkit::pictures_held(ui.ctx()), 2u);
+
+    // At rest, seconds later, the pictures wait for the next change.
+    ui.advance(3s);
+    page.frame();
+    EXPECT_EQ(toolkit::pictures_held(ui.ctx()), 2u);
+    const std::uint64_t paints = toolkit::picture_paints();
+    ASSERT_FALSE(next_slide().empty());
+    EXPECT_EQ(toolkit::picture_paints() - paints, 1u) << "only the slide coming in is painted anew";
+
+    shown = false;
+    page.frame();
+    EXPECT_EQ(toolkit::pictures_held(ui.ctx()), 0u) << "the page without the banner keeps none";
+    shown = true;
+    ASSERT_FALSE(next_slide().empty());
+    EXPECT_EQ(toolkit::pictures_held(ui.ctx()), 2u) << "back on the page, a change paints them again";
+}
+
+// A slide change costs few frames, each different from the one before, and the first of them
+// already moves the slides: a frame that shows the banner as it stood would be drawn for nothing.
+TEST_F(CarouselRest, ASlideChangeDrawsFewFramesAndEachOneMoves)
+{
+    for (int slide = 1; slide <= 3; ++slide) {
+        SCOPED_TRACE(slide);
+        const std::optional<float> resting = title_x(slide == 1 ? "Alpha Rally" : slide == 2 ? "Beta Paint" : "Gamma Tools");
+        ASSERT_TRUE(resting);
+        const auto due = ui.ctx().repaint_deadline();
+        ASSERT_TRUE(due);
+        ui.advance(*due - ui.now());
+        std::vector<std::uint64_t> digests;
+        ui.frame_in_window(page.draw());
+        const std::optional<float> first = title_x(slide == 1 ? "Alpha Rally" : slide == 2 ? "Beta Paint" : "Gamma Tools");
+        ASSERT_TRUE(first) << "the leaving slide still shows in the first frame";
+        // Half a pixel here, where pictures are painted in place: a whole one where they stand on
+        // whole pixels.
+        EXPECT_LE(*first, *resting - 0.5f) << "the first frame of the change moves the slide";
+
+        const std::vector<std::uint64_t> rest = next_slide();
+        const int frames = 1 + static_cast<int>(rest.size());
+        EXPECT_GE(frames, 8) << "the slide still moves in steps the eye follows";
+        EXPECT_LE(frames, 20);
+        for (std::size_t i = 1; i < rest.size(); ++i) EXPECT_NE(rest[i], rest[i - 1]) << "frame " << i;
+        EXPECT_EQ(state().current, static_cast<std::size_t>(slide % 3));
+    }
+}
+
+} // namespace
+} // namespace carousel_rest
