@@ -32,7 +32,7 @@ AppFacts app_facts(const CoreView& core, std::size_t index)
     if (std::holds_alternative<InstallJob::Uninstalling>(job)) f.job = AppFacts::Job::uninstalling;
     if (std::holds_alternative<InstallJob::Failed>(job)) f.job = AppFacts::Job::failed;
     f.installed = core.installed_version(entry.app.id);
-    f.update_available = core.state.update_available(entry.app.id, entry.newest);
+    f.update_available = core.update_available(entry);
     f.build_for_this_machine = entry.newest.has_value();
     f.builds_fetched = entry.builds_loaded;
     f.no_builds = entry.builds.empty();

@@ -26,6 +26,14 @@ std::optional<std::string> CoreView::installed_version(std::size_t index) const
 
 bool CoreView::is_busy(const std::string& app) const { return busy.contains(app); }
 
+bool CoreView::update_available(const LibraryEntry& entry) const
+{
+    const std::string& id = entry.app.id;
+    const auto installed = state.installed.find(id);
+    if (installed == state.installed.end() || !entry.newest || missing_programs.contains(id)) return false;
+    return entry.newest->version != installed->second.version && !state.pinned.contains(id);
+}
+
 CoreView core_view(const LauncherApp& app)
 {
     return CoreView{.apps = app.apps,
@@ -54,7 +62,7 @@ std::vector<std::size_t> apps_with_updates(const CoreView& core)
 {
     std::vector<std::size_t> due;
     for (std::size_t i = 0; i < core.apps.size(); ++i)
-        if (core.state.update_available(core.apps[i].app.id, core.apps[i].newest)) due.push_back(i);
+        if (core.update_available(core.apps[i])) due.push_back(i);
     return due;
 }
 

@@ -67,6 +67,9 @@ struct CoreView {
     // The same for the app at `index`; none for an index outside the list.
     std::optional<std::string> installed_version(std::size_t index) const;
     bool is_busy(const std::string& app) const;
+    // Installed, its program there at the last look, a newest build known, another version, not
+    // pinned: State::update_available without looking at the disk.
+    bool update_available(const LibraryEntry& entry) const;
 };
 
 // The view of the application's core for this frame.
@@ -74,8 +77,7 @@ CoreView core_view(const LauncherApp& app);
 
 // The entry has a newest build and no usable install: not installed, or its program is gone.
 bool needs_install(const CoreView& core, const LibraryEntry& entry);
-// Ascending indices of the apps whose update is due (State::update_available with the newest
-// build for this machine).
+// Ascending indices of the apps whose update is due (CoreView::update_available).
 std::vector<std::size_t> apps_with_updates(const CoreView& core);
 
 } // namespace launcher

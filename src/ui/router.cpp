@@ -113,7 +113,7 @@ void draw_ready(FrameUi& own, const launcher::FrameView& view, const toolkit::Co
         const std::size_t index = *own.selected;
         const auto& entry = core.apps[index];
         const auto installed = core.installed_version(index);
-        const bool update = core.state.update_available(entry.app.id, entry.newest);
+        const bool update = core.update_available(entry);
         // The game page brings its own scroll area.
         games::app_page(own.game_page,
                         {core, view.patch_notes, view.versions, view.sizes, view.changelog, view.server_info,

@@ -167,7 +167,7 @@ Marker paint_marker(const toolkit::Context& ctx, ImDrawList* list, const launche
         right_text("•••", toolkit::FontId{toolkit::proportional, 11}, style::text_dim);
         return {18};
     }
-    if (app.state.update_available(entry.app.id, entry.newest)) {
+    if (app.update_available(entry)) {
         if (app.unseen_updates.contains(entry.app.id)) {
             toolkit::FontId font{bold, 9.5f};
             ImVec2 ts = text_size(ctx, "NEW", font);

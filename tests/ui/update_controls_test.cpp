@@ -149,6 +149,12 @@ TEST(AppsWithUpdates, DueOnlyForAnInstalledUnpinnedAppWithANewerBuildHere)
     EXPECT_EQ(launcher::apps_with_updates(launcher::core_view(fx.app())), (std::vector<std::size_t>{0}));
     fx.install("beta", "1.5");
     EXPECT_EQ(launcher::apps_with_updates(launcher::core_view(fx.app())), (std::vector<std::size_t>{0, 1}));
+    // Drawing never looks at the disk: a folder removed since the core's last look counts until
+    // the next one.
+    std::filesystem::remove_all(fx.install_dir() / "alpha");
+    EXPECT_EQ(launcher::apps_with_updates(launcher::core_view(fx.app())), (std::vector<std::size_t>{0, 1}));
+    fx.app().check_installed_programs();
+    EXPECT_EQ(launcher::apps_with_updates(launcher::core_view(fx.app())), (std::vector<std::size_t>{1}));
 }
 
 } // namespace

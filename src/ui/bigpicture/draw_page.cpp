@@ -94,7 +94,7 @@ std::optional<Rect> paint_tile(Frame& f, Rect tile, const ItemTarget& target, fl
     const ImVec2 badge_at(card.min.x + 10, card.min.y + 10);
     if (f.view.core.presence.is_running(id))
         badge_pill(f.ctx, list, "PLAYING", style::success, badge_at);
-    else if (f.view.core.state.update_available(id, entry->newest) &&
+    else if (f.view.core.update_available(*entry) &&
              (entry->job.is<launcher::InstallJob::None>() || entry->job.is<launcher::InstallJob::Failed>()))
         badge_pill(f.ctx, list, "UPDATE", style::accent, badge_at);
 

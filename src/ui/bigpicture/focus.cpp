@@ -494,7 +494,7 @@ bool update_allowed(const View& view, std::size_t index)
 {
     if (!in_list(view, index)) return false;
     const launcher::LibraryEntry& entry = view.core.apps[index];
-    return is_installed(view, index) && view.core.state.update_available(entry.app.id, entry.newest) && !entry.job.busy();
+    return is_installed(view, index) && view.core.update_available(entry) && !entry.job.busy();
 }
 
 } // namespace bigpicture

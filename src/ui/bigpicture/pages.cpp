@@ -69,7 +69,7 @@ const launcher::PlayTime* play_time(const View& view, std::size_t index)
 bool update_available(const View& view, std::size_t index)
 {
     const launcher::LibraryEntry& entry = view.core.apps[index];
-    return view.core.state.update_available(entry.app.id, entry.newest);
+    return view.core.update_available(entry);
 }
 
 std::vector<std::size_t> all_indices(const View& view)

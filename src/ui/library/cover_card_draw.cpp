@@ -51,7 +51,7 @@ StatusFacts status_facts(const launcher::CoreView& core, std::size_t index)
     f.builds_fetched = entry.builds_loaded;
     f.no_builds = entry.builds.empty();
     f.build_for_this_machine = entry.newest.has_value();
-    f.update_available = core.state.update_available(entry.app.id, entry.newest);
+    f.update_available = core.update_available(entry);
     return f;
 }
 
@@ -219,7 +219,7 @@ CardResult library_cover_card(const CardView& view, const toolkit::Context& ctx,
     if (h > 0) paint_glare(list, tilt);
 
     bool job_idle = entry.job.is<launcher::InstallJob::None>() || entry.job.is<launcher::InstallJob::Failed>();
-    if (job_idle && core.state.update_available(id, entry.newest)) {
+    if (job_idle && core.update_available(entry)) {
         ImVec2 at = project(tilt, ImVec2(tilt.rect.min.x + 10, tilt.rect.min.y + 10), 0);
         Rect badge = card_caption(ctx, list, at, "UPDATE", style::accent);
         // The notes follow the whole card.

@@ -25,7 +25,7 @@ AppListState app_state(const launcher::CoreView& core, const launcher::LibraryEn
         if (std::any_of(entry.builds.begin(), entry.builds.end(), [os](const gitlab::Build& b) { return b.os == os; }))
             s.platforms.push_back(os);
     if (auto index = core.index_of(entry.app.id)) s.installed = core.installed_version(*index).has_value();
-    s.update_available = core.state.update_available(entry.app.id, entry.newest);
+    s.update_available = core.update_available(entry);
     s.kind = entry.app.kind();
     return s;
 }

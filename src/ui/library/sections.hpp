@@ -40,7 +40,7 @@ inline constexpr std::string_view all_apps_title = "Apps";
 struct AppListState {
     std::vector<platform::Os> platforms; // operating systems the app has builds for, macOS, Windows, Linux order
     bool installed = false;              // ui::installed_version gives a version
-    bool update_available = false;       // State::update_available for the newest build
+    bool update_available = false;       // CoreView::update_available
     AppKind kind = AppKind::Uncategorized;
 };
 
