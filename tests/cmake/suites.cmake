@@ -8,8 +8,6 @@
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "," ";" SOLO "${SOLO}")
 
-# The test programs run sanitized code; one that undefined behaviour ends tells where.
-set(ENV{UBSAN_OPTIONS} "print_stacktrace=1")
 execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
   WORKING_DIRECTORY "${WORKING_DIRECTORY}"
   OUTPUT_VARIABLE listing RESULT_VARIABLE status TIMEOUT 60)

@@ -1,8 +1,8 @@
 // The whole program against both fakes: the test build's walk through every page and dialog the
 // window can open (OVRA_LAUNCHER_TOUR), with the sample group and the sample social world. Units
 // pass while the whole fails when two libraries disagree about a type; this is where that shows.
-// The test tree's program is built with the address and undefined behaviour sanitizers, so an
-// overrun ends the walk instead of passing by luck; OVRA_TOUR_LAUNCHER names another program to walk.
+// scripts/test points OVRA_TOUR_LAUNCHER at the program built with the address and undefined
+// behaviour sanitizers, so an overrun ends the walk instead of passing by luck.
 
 #include <gtest/gtest.h>
 
