@@ -228,13 +228,15 @@ PageAtRest frames_at(const std::string& stop, bool continuous, std::chrono::mill
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline && out.text().find("tour: staying") == std::string::npos)
         if (!out.read_for(100ms)) break;
-    // The frames that settle the last step of the walk (a busy machine takes its time): drawing
-    // without pause, a second; else until a second passes without a frame (10 s at most).
+    // The frames that settle the last step of the walk (a busy machine takes its time, and the
+    // replies of the start's background work may come late): drawing without pause, a second;
+    // else until two seconds pass without a frame (30 s at most). A page that keeps drawing never
+    // gets there and shows in the watch that follows.
     std::size_t before = logged_frames(dir / "frames").size();
     if (continuous) {
         std::this_thread::sleep_for(1s);
     } else {
-        for (int quiet = 0, tries = 0; quiet < 2 && tries < 20; ++tries) {
+        for (int quiet = 0, tries = 0; quiet < 4 && tries < 60; ++tries) {
             std::this_thread::sleep_for(500ms);
             const std::size_t now = logged_frames(dir / "frames").size();
             quiet = now == before ? quiet + 1 : 0;
