@@ -2,7 +2,7 @@
 // The two types every interface header names without needing their definitions.
 
 namespace launcher {
-class LauncherApp;
+struct CoreView;
 }
 namespace toolkit {
 class Context;

@@ -13,7 +13,6 @@
 #include <fmt/format.h>
 #include <imgui_internal.h>
 
-#include "main/app.hpp"
 #include "main/core_view.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/style/style.hpp"
@@ -420,11 +419,6 @@ std::string_view cpu_name(platform::Cpu cpu)
 }
 
 } // namespace
-
-void platform_icons(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index)
-{
-    platform_icons(launcher::core_view(app), ctx, index);
-}
 
 void platform_icons(const launcher::CoreView& core, const toolkit::Context& ctx, std::size_t index)
 {

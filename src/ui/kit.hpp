@@ -26,10 +26,8 @@
 #include "util/image.hpp"
 
 namespace launcher {
-class LauncherApp;
 struct CoreView;
 struct LibraryEntry;
-std::optional<std::string> installed_version(const LauncherApp& app, std::size_t index); // main/app.hpp
 } // namespace launcher
 
 struct ImGuiInputTextCallbackData;
@@ -146,14 +144,9 @@ void players_pill(const toolkit::Context& ctx, ImDrawList* list, int count, bool
 
 // ---- App facts ----------------------------------------------------------------------------
 
-// The installed version of the app at `index` while its program was on disk at the core's
-// last look (never looked up while drawing); none for an index outside the list.
-using launcher::installed_version;
-
 // 16 × 16 icons of the systems the app has builds for (macOS, Windows, Linux), each with its
 // builds as hover text; "—" when the app has no build at all.
 void platform_icons(const launcher::CoreView& core, const toolkit::Context& ctx, std::size_t index);
-void platform_icons(const launcher::LauncherApp& app, const toolkit::Context& ctx, std::size_t index);
 
 // ---- Busy indicator -----------------------------------------------------------------------
 

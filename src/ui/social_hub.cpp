@@ -1,13 +1,11 @@
 #include "ui/social_hub.hpp"
 
 #include "main/actions.hpp"
-#include "main/app.hpp"
 #include "main/core_view.hpp"
 
 namespace ui {
 
 const hub::Hub* social_hub(const launcher::CoreView& core) { return core.hub; }
-const hub::Hub* social_hub(const launcher::LauncherApp& app) { return app.hub ? &*app.hub : nullptr; }
 
 void want(std::vector<launcher::UiAction>& actions, std::optional<hub::Want> wanted)
 {

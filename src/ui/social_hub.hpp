@@ -22,7 +22,6 @@ namespace ui {
 
 // The core's social hub for the drawing code; null without a hub.
 const hub::Hub* social_hub(const launcher::CoreView& core);
-const hub::Hub* social_hub(const launcher::LauncherApp& app);
 
 // Pushes the fetch a cached view wants (nothing when none).
 void want(std::vector<launcher::UiAction>& actions, std::optional<hub::Want> wanted);

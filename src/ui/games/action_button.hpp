@@ -13,7 +13,6 @@
 
 namespace launcher {
 struct CoreView;
-class LauncherApp;
 } // namespace launcher
 
 namespace games {

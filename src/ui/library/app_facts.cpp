@@ -1,7 +1,8 @@
 #include "ui/library/app_facts.hpp"
 
-#include "main/app.hpp"
 #include "main/core_view.hpp"
+#include "presence/presence.hpp"
+#include "records/jobs.hpp"
 
 namespace library {
 
@@ -11,7 +12,5 @@ bool app_busy(const launcher::CoreView& core, std::size_t index)
     const auto& entry = core.apps[index];
     return entry.job.busy() || core.presence.is_running(entry.app.id) || core.is_busy(entry.app.id);
 }
-
-bool app_busy(const launcher::LauncherApp& app, std::size_t index) { return app_busy(launcher::core_view(app), index); }
 
 } // namespace library

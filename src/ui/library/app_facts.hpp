@@ -5,13 +5,11 @@
 #include <cstddef>
 
 namespace launcher {
-class LauncherApp;
 struct CoreView;
 }
 
 namespace library {
 
 bool app_busy(const launcher::CoreView& core, std::size_t index);
-bool app_busy(const launcher::LauncherApp& app, std::size_t index);
 
 } // namespace library

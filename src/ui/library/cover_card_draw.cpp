@@ -13,8 +13,8 @@
 #include <fmt/format.h>
 
 #include "ui/art/paint.hpp"
-#include "main/app.hpp"
 #include "main/core_view.hpp"
+#include "presence/presence.hpp"
 #include "ui/app_icon.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/library/cover_card_draw.hpp"
@@ -55,19 +55,9 @@ StatusFacts status_facts(const launcher::CoreView& core, std::size_t index)
     return f;
 }
 
-StatusFacts status_facts(const launcher::LauncherApp& app, std::size_t index)
-{
-    return status_facts(launcher::core_view(app), index);
-}
-
 StatusLine app_status_line(const launcher::CoreView& core, std::size_t index)
 {
     return status_line(status_facts(core, index));
-}
-
-StatusLine app_status_line(const launcher::LauncherApp& app, std::size_t index)
-{
-    return status_line(status_facts(app, index));
 }
 
 // ---- Badges and star ----------------------------------------------------------------------

@@ -14,7 +14,6 @@
 #include "ui/kit.hpp"
 
 namespace launcher {
-class LauncherApp;
 struct CoreView;
 } // namespace launcher
 namespace patchnotes {
@@ -25,9 +24,7 @@ namespace ui {
 
 // The facts of the app at `index` (a valid index) from its entry, the state and the running games.
 StatusFacts status_facts(const launcher::CoreView& core, std::size_t index);
-StatusFacts status_facts(const launcher::LauncherApp& app, std::size_t index);
 StatusLine app_status_line(const launcher::CoreView& core, std::size_t index);
-StatusLine app_status_line(const launcher::LauncherApp& app, std::size_t index);
 
 // ---- The card -----------------------------------------------------------------------------
 
