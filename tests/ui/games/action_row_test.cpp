@@ -50,6 +50,17 @@ void give_hub(test::CoreParts& core, bool dev)
     *core.hub = std::move(*core.hub).with_dev_user("mae");
 }
 
+// The records of one app, "alpha", whose installs go to a folder of the test's own.
+struct AlphaCore {
+    const test::TempDir programs;
+    test::CoreParts core;
+    AlphaCore()
+    {
+        core.install_dir = programs.path();
+        core.set_apps({test::sample_app("alpha", "Alpha")});
+    }
+};
+
 struct RowCase {
     const char* name;
     InstallJob job;
@@ -68,10 +79,8 @@ TEST_P(ActionRow, ShowsTheControlsOfItsState)
 {
     const RowCase& c = GetParam();
     toolkit::Headless ui(ui::install_fonts);
-    const test::TempDir programs;
-    test::CoreParts core;
-    core.install_dir = programs.path();
-    core.set_apps({test::sample_app("alpha", "Alpha")});
+    AlphaCore alpha;
+    test::CoreParts& core = alpha.core;
     if (c.has_build) core.apps[0].newest = test::sample_build("alpha", "2.0");
     if (c.installed) test::install_program(core, "alpha", c.update ? "1.0" : "2.0");
     core.apps[0].job = c.job;
@@ -232,10 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ActionRowLook, UpdateAndNarrowPlayStandSideBySide)
 {
     toolkit::Headless ui(ui::install_fonts);
-    const test::TempDir programs;
-    test::CoreParts core;
-    core.install_dir = programs.path();
-    core.set_apps({test::sample_app("alpha", "Alpha")});
+    AlphaCore alpha;
+    test::CoreParts& core = alpha.core;
     core.apps[0].newest = test::sample_build("alpha", "2.0");
     test::install_program(core, "alpha", "1.0");
     ui::Actions actions;
@@ -261,10 +268,8 @@ TEST(ActionRowLook, UpdateAndNarrowPlayStandSideBySide)
 TEST(ActionRowLook, AnotherCopyTellsWhatItDoes)
 {
     toolkit::Headless ui(ui::install_fonts);
-    const test::TempDir programs;
-    test::CoreParts core;
-    core.install_dir = programs.path();
-    core.set_apps({test::sample_app("alpha", "Alpha")});
+    AlphaCore alpha;
+    test::CoreParts& core = alpha.core;
     test::install_program(core, "alpha", "1.0");
     give_hub(core, true);
     core.presence.with_record([](presence::PresenceRecord& r) { r.running["alpha"] = 1; });
@@ -285,10 +290,8 @@ TEST(ActionRowLook, AnotherCopyTellsWhatItDoes)
 TEST(ActionRowLook, StoppingShowsNoStopButtonAndDisablesNothingElse)
 {
     toolkit::Headless ui(ui::install_fonts);
-    const test::TempDir programs;
-    test::CoreParts core;
-    core.install_dir = programs.path();
-    core.set_apps({test::sample_app("alpha", "Alpha")});
+    AlphaCore alpha;
+    test::CoreParts& core = alpha.core;
     test::install_program(core, "alpha", "1.0");
     core.presence.with_record([](presence::PresenceRecord& r) {
         r.running["alpha"] = 1;
@@ -306,10 +309,8 @@ TEST(ActionRowLook, StoppingShowsNoStopButtonAndDisablesNothingElse)
 TEST(ActionRowLook, DownloadWithoutCancelHandleHasNoCancel)
 {
     toolkit::Headless ui(ui::install_fonts);
-    const test::TempDir programs;
-    test::CoreParts core;
-    core.install_dir = programs.path();
-    core.set_apps({test::sample_app("alpha", "Alpha")});
+    AlphaCore alpha;
+    test::CoreParts& core = alpha.core;
     core.apps[0].newest = test::sample_build("alpha", "2.0");
     core.apps[0].job.state = InstallJob::Downloading{0.25f};
     ui::Actions actions;
@@ -322,10 +323,8 @@ TEST(ActionRowLook, DownloadWithoutCancelHandleHasNoCancel)
 TEST(ActionRowLook, ACancelledDownloadShowsCancellingUntilItHasStopped)
 {
     toolkit::Headless ui(ui::install_fonts);
-    const test::TempDir programs;
-    test::CoreParts core;
-    core.install_dir = programs.path();
-    core.set_apps({test::sample_app("alpha", "Alpha")});
+    AlphaCore alpha;
+    test::CoreParts& core = alpha.core;
     core.apps[0].newest = test::sample_build("alpha", "2.0");
     core.apps[0].job.state = InstallJob::Downloading{0.25f};
     core.apps[0].job_handle = launcher::new_install_handle();
@@ -343,10 +342,8 @@ TEST(ActionRowLook, ACancelledDownloadShowsCancellingUntilItHasStopped)
 TEST(ActionRowLook, ARunningGameCannotBeUpdated)
 {
     toolkit::Headless ui(ui::install_fonts);
-    const test::TempDir programs;
-    test::CoreParts core;
-    core.install_dir = programs.path();
-    core.set_apps({test::sample_app("alpha", "Alpha")});
+    AlphaCore alpha;
+    test::CoreParts& core = alpha.core;
     core.apps[0].newest = test::sample_build("alpha", "2.0");
     test::install_program(core, "alpha", "1.0");
     core.presence.with_record([](presence::PresenceRecord& r) { r.running["alpha"] = 1; });
@@ -362,10 +359,8 @@ TEST(ActionRowLook, ARunningGameCannotBeUpdated)
 TEST(PlayTimeLine, FollowsTheRowForAnAppWithPlayTime)
 {
     toolkit::Headless ui(ui::install_fonts);
-    const test::TempDir programs;
-    test::CoreParts core;
-    core.install_dir = programs.path();
-    core.set_apps({test::sample_app("alpha", "Alpha")});
+    AlphaCore alpha;
+    test::CoreParts& core = alpha.core;
     test::install_program(core, "alpha", "1.0");
     ui::Actions actions;
     ui.frame(row_frame(core, actions));
