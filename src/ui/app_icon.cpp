@@ -1,6 +1,6 @@
 #include "ui/app_icon.hpp"
 
-#include "main/app.hpp"
+#include "records/jobs.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/style/style.hpp"
 #include "util/text.hpp"

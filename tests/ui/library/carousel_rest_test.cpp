@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "page_support.hpp"
+#include "support/test_support.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/library/carousel.hpp"
 #include "ui/toolkit/picture.hpp"
 
@@ -28,14 +30,17 @@ const std::vector<SampleApp> fresh = {
 };
 
 struct CarouselRest : ::testing::Test {
-    toolkit::Headless ui;
-    test::AppFixture fx{ui.ctx()};
+    CarouselRest() { core.install_dir = programs.path(); }
+
+    toolkit::Headless ui{ui::install_fonts};
+    test::TempDir programs; // the installs' programs
+    test::CoreParts core;
+    test::PageStores stores;
     bool shown = true; // false: the page without its banner (the Store closed)
-    test::PageFrames page{ui, fx,
-                          [this](library::PagesState& own, launcher::LauncherApp& a, const toolkit::Context& ctx,
+    test::PageFrames page{ui, core, stores,
+                          [this](library::PagesState& own, const test::PageViews& views, const toolkit::Context& ctx,
                                  ui::Actions& actions) {
                               if (!shown) return;
-                              const test::PageViews views(a);
                               carousel::draw(own.carousel, views.library, ctx, actions);
                           }};
 
@@ -43,7 +48,7 @@ struct CarouselRest : ::testing::Test {
 
     void SetUp() override
     {
-        test::set_library(fx, fresh);
+        test::set_library(core, fresh);
         page.hover(ImVec2(1170, 700)); // off the banner, which would stop it
         ASSERT_LT(ui.run_until_idle(page.draw()), 100);
     }
