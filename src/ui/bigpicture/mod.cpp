@@ -259,9 +259,12 @@ ui::Actions frame(const View& view, Record& held, const toolkit::Context& ctx,
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    // The mode moves its own focus and acts on its own keys (above): the toolkit's keyboard
+    // navigation must not also move over the page and press the item it holds, which would be
+    // whatever lies where its cursor was, on the page this frame's key has just opened too.
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                                       ImGuiWindowFlags_NoScrollWithMouse;
+                                       ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav;
     BigPictureClick click = click::Nothing{};
     // An open menu (or the setup wizard) lies above the notice cards: its overlay gets a window of
     // its own, begun after theirs.

@@ -3,7 +3,9 @@
 
 #include "bp_fixture.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string_view>
 
 #include <imgui_internal.h>
@@ -191,6 +193,86 @@ TEST_F(BigPictureMode, ClicksActLikeTheirEvents)
         << "clicking Exit Big Picture";
     EXPECT_TRUE(actions.empty());
 }
+
+// One press acts once, on the page that showed when it came: confirming Home's "Game details"
+// opens the details page and presses nothing on it, although the new page has an item (the
+// star) where the button was. Each way of confirming, with the keys or the pad, in frames as the
+// window runs them (the key goes down in one frame and up in the next).
+struct ConfirmCase {
+    const char* name;
+    std::optional<ImGuiKey> key; // none: the pad's confirm button
+    friend void PrintTo(const ConfirmCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BigPictureOnePress : public test::BigPictureFixture, public ::testing::WithParamInterface<ConfirmCase> {
+protected:
+    void step()
+    {
+        ui.frame([&](const toolkit::Context& ctx) {
+            for (launcher::UiAction& a : frame(ctx, queued)) pushed.push_back(std::move(a));
+        });
+    }
+    // One press of the case's kind: a key down for a frame, then up; or one pad event.
+    void press(ImGuiKey key, pad::NavEvent pad_event)
+    {
+        if (GetParam().key) {
+            ui.key(key, true);
+            step();
+            ui.key(key, false);
+            step();
+        } else {
+            queued.push_back(pad_event);
+            step();
+            step();
+        }
+    }
+    void right() { press(ImGuiKey_RightArrow, {NavCode::Move, static_cast<std::int8_t>(bigpicture::Direction::Right), 0}); }
+    void confirm() { press(GetParam().key.value_or(ImGuiKey_None), {NavCode::Activate, 0, 0}); }
+    std::size_t favourites_pushed() const
+    {
+        return static_cast<std::size_t>(std::count_if(pushed.begin(), pushed.end(), [](const launcher::UiAction& a) {
+            return a.is<launcher::UiAction::SetFavorite>();
+        }));
+    }
+
+    std::vector<pad::NavEvent> queued;
+    ui::Actions pushed;
+};
+
+TEST_P(BigPictureOnePress, ConfirmOnGameDetailsOnlyOpensThePage)
+{
+    apps({"Nightly Runner"});
+    enter();
+    step();
+    ASSERT_EQ(layout().rows.at(0).items.size(), 2u) << "the featured game's action and Game details";
+    right();
+    ASSERT_EQ(bigpicture::current_grid(record()).col, 1u);
+
+    confirm();
+    ASSERT_TRUE(record().details) << "the details page opened";
+    EXPECT_EQ(record().details->app_id, "a0");
+    EXPECT_TRUE(record().focus_in_page);
+    const bigpicture::FocusGrid& focus = bigpicture::current_grid(record());
+    EXPECT_EQ(focus.row, 0u);
+    EXPECT_EQ(focus.col, 0u) << "the focus starts on the page's first item";
+    EXPECT_EQ(favourites_pushed(), 0u) << "the star was not pressed";
+    EXPECT_TRUE(pushed.empty());
+    EXPECT_FALSE(record().menu);
+
+    // On the page, a press acts once on the item the mode focuses.
+    right();
+    confirm();
+    EXPECT_EQ(favourites_pushed(), 1u) << "the star, pressed once";
+    EXPECT_EQ(pushed.size(), 1u);
+    ASSERT_TRUE(record().details) << "the page stays";
+    bigpicture::exit(big_picture, ui.ctx());
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, BigPictureOnePress,
+                         ::testing::Values(ConfirmCase{"Enter", ImGuiKey_Enter},
+                                           ConfirmCase{"KeypadEnter", ImGuiKey_KeypadEnter},
+                                           ConfirmCase{"Space", ImGuiKey_Space}, ConfirmCase{"Pad", std::nullopt}),
+                         [](const ::testing::TestParamInfo<ConfirmCase>& info) { return std::string(info.param.name); });
 
 // Every layer of the frame lies in the window it is drawn in, whatever the window's size and the
 // zoom that follows from it: the tab strip, the hints bar and the notice cards.
