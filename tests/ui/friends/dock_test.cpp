@@ -331,7 +331,7 @@ TEST_F(Dock, TheFindPeopleTooltipStaysInsideTheWindow)
         EXPECT_TRUE(test::on_screen(shown[0].rect)) << "ends at " << shown[0].rect.max.x;
         EXPECT_LE(ui.text_rect(tip)->max.x, shown[0].rect.max.x) << "the text runs out of its tooltip";
         click(plus);
-        ui::apply_actions(app(), own, std::move(actions));
+        program::apply_actions(app(), own, std::move(actions));
         actions.clear();
         ui.run_until_idle(dock());
     }
@@ -672,7 +672,7 @@ TEST_F(Dock, EscapeClosesTheDockUnlessTyping)
     const auto searches = pushed<launcher::SocialAction::Search>();
     ASSERT_FALSE(searches.empty());
     EXPECT_EQ(searches.back().text, "gu");
-    ui::apply_actions(app(), own, actions);
+    program::apply_actions(app(), own, actions);
     EXPECT_EQ(hub().impl().search_text, "gu");
     actions.clear();
     ui.press_key(ImGuiKey_Escape, dock());

@@ -90,7 +90,7 @@ public:
     // Opens the page as a click does: through the window's drain, which also has the hub load it.
     void open_and_load(std::int64_t user)
     {
-        ui::apply_actions(app(), own, {launcher::UiAction::Social{launcher::SocialAction::OpenProfile{user}}});
+        program::apply_actions(app(), own, {launcher::UiAction::Social{launcher::SocialAction::OpenProfile{user}}});
     }
     std::optional<profile::PageState>& page_record() { return own.social.profile; }
     profile::PageState& view() { return *own.social.profile; }
@@ -142,7 +142,7 @@ public:
     // Hands the last frame's actions to the window's drain, as the frame does.
     void apply()
     {
-        ui::apply_actions(app(), own, std::move(actions));
+        program::apply_actions(app(), own, std::move(actions));
         actions.clear();
     }
     // Draws frames (in real time: the hub's workers talk to the fake server) until `done` holds;

@@ -54,7 +54,7 @@ struct ProfileExits : ::testing::Test, profiletest::PageFixture {
     }
     toolkit::Headless::Draw window()
     {
-        return [this](const toolkit::Context& ctx) { ui::window_frame(app(), own, ctx); };
+        return [this](const toolkit::Context& ctx) { program::window_frame(app(), own, ctx); };
     }
     void open_juno()
     {

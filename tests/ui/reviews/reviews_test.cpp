@@ -135,7 +135,7 @@ protected:
     // Through the window's drain, which keeps the section's record in `own`.
     void act(ReviewAction::Variant a)
     {
-        ui::apply_actions(fx.app(), own, {launcher::UiAction::Review{ReviewAction{"starfall", std::move(a)}}});
+        program::apply_actions(fx.app(), own, {launcher::UiAction::Review{ReviewAction{"starfall", std::move(a)}}});
     }
     ReviewUi ui()
     {

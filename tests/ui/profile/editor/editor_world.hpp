@@ -101,10 +101,10 @@ struct EditorWorld {
     // Performs the actions the frame pushed, as the window's drain does, and forgets them.
     void apply()
     {
-        ui::apply_actions(app(), own, std::move(actions));
+        program::apply_actions(app(), own, std::move(actions));
         actions.clear();
     }
-    void edit() { ui::apply_actions(app(), own, {launcher::UiAction::Social{launcher::SocialAction::EditProfile{}}}); }
+    void edit() { program::apply_actions(app(), own, {launcher::UiAction::Social{launcher::SocialAction::EditProfile{}}}); }
 
     // The editor card as the profile page holds it.
     toolkit::Headless::Draw card()

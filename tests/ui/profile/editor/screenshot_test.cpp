@@ -54,7 +54,7 @@ struct World {
             s.images["http://127.0.0.1:1/avatars/owl.png"] = hub::ImageReady{gradient(64, 64, {90, 90, 200}, {30, 30, 90})};
             s.images["http://127.0.0.1:1/avatars/pilot.png"] = hub::ImageReady{gradient(64, 64, {60, 200, 160}, {20, 90, 80})};
         });
-        ui::apply_actions(fx->app(), own, {launcher::UiAction::Social{launcher::SocialAction::EditProfile{}}});
+        program::apply_actions(fx->app(), own, {launcher::UiAction::Social{launcher::SocialAction::EditProfile{}}});
         hub::ProfileDraft& draft = *own.social.profile->editor;
         draft.accent_color = "#36b3a8";
         draft.avatar_frame = "silver";
