@@ -246,9 +246,11 @@ private:
                        [&](UiAction::ShowHelp& a) { help::set_open(app_, a.open); },
                        [&](UiAction::Notices& a) { toasts::apply(app_.notices, a.report); },
                        [&](UiAction::Social& a) { append(friends::handle_social_action(app_, std::move(a.social))); },
-                       [&](UiAction::Review& a) { append(reviews::apply_review_action(app_, std::move(a.review))); },
+                       [&](UiAction::Review& a) {
+                           if (app_.hub) append(reviews::apply_review_action(*app_.hub, std::move(a.review)));
+                       },
                        [&](UiAction::Safety& a) {
-                           if (a.action) safety::handle_action(app_, *a.action);
+                           if (a.action && app_.hub) safety::handle_action(*app_.hub, *a.action);
                        },
                        [&](UiAction::Hq& a) { hq::handle_action(app_, std::move(a.hq)); },
                        [&](UiAction::DepthTools& a) { app_.depth_tools.perform(a.op, app_.window.repaint); },

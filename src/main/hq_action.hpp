@@ -33,10 +33,18 @@ struct HqAction {
 
 } // namespace hq
 
+namespace hub {
+class Hub;
+}
 namespace launcher {
 class LauncherApp;
 }
 
 namespace hq {
+// Votes, hearts and older posts, nothing without a hub; MarkSeen writes the hub's seen marks into
+// the state.
 void handle_action(launcher::LauncherApp& app, HqAction action);
+// The requests to the hub (votes, hearts, older posts); false, doing nothing, for MarkSeen, which
+// is the core's state.
+bool perform_on_hub(hub::Hub& hub, const HqAction& action);
 }

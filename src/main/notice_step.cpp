@@ -27,20 +27,25 @@ toasts::Answers pending_answers(const hub::Hub& hub, const toasts::NeededAnswers
 
 } // namespace
 
-std::optional<std::chrono::steady_clock::time_point> age_stack(launcher::LauncherApp& app,
+std::optional<std::chrono::steady_clock::time_point> age_stack(toasts::NoticeStack& stack,
+                                                               const launcher::LibraryState& library,
+                                                               const hub::Hub* hub, bool focused,
                                                                std::chrono::steady_clock::time_point now)
 {
     // The stack is drawn over the library only; elsewhere its cards wait as they are.
-    if (!app.library.is<ui::LibraryState::Ready>()) return std::nullopt;
-    const bool focused = app.window.has_focus();
+    if (!library.is<ui::LibraryState::Ready>()) return std::nullopt;
     // Invites and requests answered elsewhere (another device, the server) take their cards along.
-    if (app.hub)
-        toasts::drop_answered(app.notices.cards, now,
-                              pending_answers(*app.hub, toasts::needed_answers(app.notices.cards)));
-    toasts::age_cards(app.notices, now, focused);
-    const auto due = toasts::next_expiry(app.notices, focused);
+    if (hub) toasts::drop_answered(stack.cards, now, pending_answers(*hub, toasts::needed_answers(stack.cards)));
+    toasts::age_cards(stack, now, focused);
+    const auto due = toasts::next_expiry(stack, focused);
     if (!due) return std::nullopt;
     return now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(*due);
+}
+
+std::optional<std::chrono::steady_clock::time_point> age_stack(launcher::LauncherApp& app,
+                                                               std::chrono::steady_clock::time_point now)
+{
+    return age_stack(app.notices, app.library, app.hub ? &*app.hub : nullptr, app.window.has_focus(), now);
 }
 
 } // namespace notices

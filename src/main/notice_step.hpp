@@ -6,8 +6,15 @@
 #include <chrono>
 #include <optional>
 
+namespace hub {
+class Hub;
+}
 namespace launcher {
 class LauncherApp;
+struct LibraryState;
+}
+namespace toasts {
+struct NoticeStack;
 }
 
 namespace notices {
@@ -15,6 +22,13 @@ namespace notices {
 // Drops the answered cards and ages the application's stack at `now` and the window's focus; when the window has to wake for
 // the soonest card to run out.
 std::optional<std::chrono::steady_clock::time_point> age_stack(launcher::LauncherApp& app,
+                                                               std::chrono::steady_clock::time_point now);
+// The same over the records it reads: the stack, the library (only a ready one's cards age), the
+// hub whose pending invites and requests keep their cards (none: nothing is dropped) and the
+// window's focus.
+std::optional<std::chrono::steady_clock::time_point> age_stack(toasts::NoticeStack& stack,
+                                                               const launcher::LibraryState& library,
+                                                               const hub::Hub* hub, bool focused,
                                                                std::chrono::steady_clock::time_point now);
 
 } // namespace notices

@@ -1,7 +1,7 @@
 #include "main/review_actions.hpp"
 
 #include "main/actions.hpp"
-#include "main/app.hpp"
+#include "social/hub/hub.hpp"
 #include "social/checks.hpp"
 #include "util/overload.hpp"
 
@@ -28,10 +28,8 @@ using Follow = std::vector<UiAction>;
 
 } // namespace
 
-Follow apply_review_action(launcher::LauncherApp& app, ReviewAction action)
+Follow apply_review_action(hub::Hub& hub, ReviewAction action)
 {
-    if (!app.hub) return {};
-    hub::Hub& hub = *app.hub;
     const std::string& id = action.app;
     return std::visit(Overload{
                           [&](ReviewAction::SetRecommend&) -> Follow {

@@ -1,6 +1,5 @@
 #include "main/safety_actions.hpp"
 
-#include "main/app.hpp"
 #include "social/hub/hub.hpp"
 #include "util/text.hpp"
 
@@ -15,10 +14,8 @@ struct SafetyOverload : F... {
 
 } // namespace
 
-void handle_action(launcher::LauncherApp& app, const SafetyAction& action)
+void handle_action(hub::Hub& hub, const SafetyAction& action)
 {
-    if (!app.hub) return;
-    hub::Hub& hub = *app.hub;
     std::visit(SafetyOverload{
                    [&](const SafetyAction::Block& a) { hub.block(a.user); },
                    [&](const SafetyAction::Unblock& a) { hub.unblock(a.user); },

@@ -15,8 +15,8 @@
 #include "social/hub/safety.hpp"
 #include "social/people.hpp"
 
-namespace launcher {
-class LauncherApp;
+namespace hub {
+class Hub;
 }
 
 namespace safety {
@@ -63,8 +63,8 @@ struct SafetyAction {
     }
 };
 
-// Starts the hub requests one action asks for; discarded without a hub.
-void handle_action(launcher::LauncherApp& app, const SafetyAction& action);
+// Starts the hub requests one action asks for (the drain discards the action without a hub).
+void handle_action(hub::Hub& hub, const SafetyAction& action);
 
 // The longest details a report may carry, in characters (after trimming).
 inline constexpr std::size_t max_details = 1000;

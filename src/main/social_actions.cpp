@@ -4,6 +4,7 @@
 
 #include "main/app.hpp"
 #include "main/party_actions.hpp"
+#include "social/hub/hub.hpp"
 #include "social/bodies.hpp"
 #include "social/party.hpp"
 #include "util/overload.hpp"
@@ -48,14 +49,6 @@ Follow accept_invite(LauncherApp& app, const social::Invite& invite)
     return follow;
 }
 
-// Leaves the app page for the profile page (the interface opened its page record).
-void open_profile(LauncherApp& app, std::int64_t user)
-{
-    app.open_app.reset();
-    app.settings_app.reset();
-    if (app.hub) app.hub->open_profile(user);
-}
-
 Follow join_friend(LauncherApp& app, const std::string& id, std::string join)
 {
     const auto index = app.index_of(id);
@@ -67,11 +60,12 @@ Follow join_friend(LauncherApp& app, const std::string& id, std::string join)
 
 std::vector<UiAction> handle_social_action(LauncherApp& app, SocialAction action)
 {
-    auto* hub = app.hub ? &*app.hub : nullptr;
-    return std::visit(
+    // The core's part first (an opened profile leaves the app page), then the hub's.
+    Follow follow = std::visit(
         Overload{
-            [&](SocialAction::OpenProfile& a) -> Follow {
-                open_profile(app, a.user);
+            [&](SocialAction::OpenProfile&) -> Follow {
+                app.open_app.reset();
+                app.settings_app.reset();
                 return {};
             },
             [&](SocialAction::SetFriendsOpen& a) -> Follow {
@@ -79,90 +73,63 @@ std::vector<UiAction> handle_social_action(LauncherApp& app, SocialAction action
                 app.state.save();
                 return {};
             },
-            [&](SocialAction::ToggleFindPeople&) -> Follow {
-                if (hub) hub->search({}); // the field starts empty either way
-                return {};
-            },
-            [&](SocialAction::Search& a) -> Follow {
-                if (hub) hub->search(std::move(a.text));
-                return {};
-            },
-            [&](SocialAction::AddFriend& a) -> Follow {
-                if (hub) hub->friend_action(a.user, true);
-                return {};
-            },
-            [&](SocialAction::RemoveFriend& a) -> Follow {
-                if (hub) hub->friend_action(a.user, false);
-                return {};
-            },
             [&](SocialAction::InviteToLobby& a) -> Follow {
                 auto join = app.presence.local_join(a.app);
-                if (hub) hub->send_invite(a.friend_id, a.app, std::move(join));
+                if (app.hub) app.hub->send_invite(a.friend_id, a.app, std::move(join));
                 return {};
             },
             [&](SocialAction::AcceptInvite& a) -> Follow {
                 if (!a.invite) return {};
                 return accept_invite(app, *a.invite);
             },
-            [&](SocialAction::DeclineInvite& a) -> Follow {
-                if (hub) hub->decline_invite(a.invite);
-                return {};
-            },
             [&](SocialAction::JoinFriend& a) -> Follow { return join_friend(app, a.app, std::move(a.join)); },
-            [&](SocialAction::EditProfile&) -> Follow {
-                // The new draft starts clean: the last save's outcome is forgotten.
-                if (hub) hub->clear_profile_save_status();
-                return {};
-            },
-            // The profile page's own.
-            [&](SocialAction::CancelEdit&) -> Follow { return {}; },
-            [&](SocialAction::SaveProfile& a) -> Follow {
-                if (hub && a.edit) hub->save_profile(*a.edit);
-                return {};
-            },
-            [&](SocialAction::PostComment& a) -> Follow {
-                if (hub) hub->post_comment(a.user, std::move(a.body));
-                return {};
-            },
-            [&](SocialAction::ConfirmDelete&) -> Follow { return {}; }, // the profile page's own
-            [&](SocialAction::DeleteComment& a) -> Follow {
-                if (hub) hub->delete_comment(a.user, a.comment);
-                return {};
-            },
-            [&](SocialAction::OlderComments& a) -> Follow {
-                if (hub) hub->load_comments(a.user, true);
-                return {};
-            },
-            [&](SocialAction::OlderFeed&) -> Follow {
-                if (hub) hub->load_older_feed();
-                return {};
-            },
-            // The leaderboards' choices are the window's own (its step keeps them).
-            [](SocialAction::SetBoardView&) -> Follow { return {}; },
-            [](SocialAction::SetBoardRemoval&) -> Follow { return {}; },
-            [&](SocialAction::RemoveBoardEntry& a) -> Follow {
-                if (!hub) return {};
-                hub->remove_board_entry(a.app, a.board, a.entry);
-                return {};
-            },
-            [&](SocialAction::Fetch& a) -> Follow {
-                if (hub) hub->fetch(a.want);
-                return {};
-            },
-            [&](SocialAction::CommentPostedSeen& a) -> Follow {
-                if (hub) hub->take_comment_posted(a.user);
-                return {};
-            },
-            [&](SocialAction::ProfileSavedSeen&) -> Follow {
-                if (hub) hub->clear_profile_save_status();
-                return {};
-            },
             [&](SocialAction::Party& a) -> Follow {
                 if (!a.action) return {};
                 return party::handle_action(app, *a.action);
             },
+            [](auto&) -> Follow { return {}; }, // the hub's alone
         },
         action.action);
+    if (app.hub) perform_on_hub(*app.hub, std::move(action));
+    return follow;
+}
+
+void perform_on_hub(hub::Hub& hub, SocialAction action)
+{
+    std::visit(Overload{
+                   [&](SocialAction::OpenProfile& a) { hub.open_profile(a.user); },
+                   // The field starts empty either way.
+                   [&](SocialAction::ToggleFindPeople&) { hub.search({}); },
+                   [&](SocialAction::Search& a) { hub.search(std::move(a.text)); },
+                   [&](SocialAction::AddFriend& a) { hub.friend_action(a.user, true); },
+                   [&](SocialAction::RemoveFriend& a) { hub.friend_action(a.user, false); },
+                   [&](SocialAction::DeclineInvite& a) { hub.decline_invite(a.invite); },
+                   // The new draft starts clean: the last save's outcome is forgotten.
+                   [&](SocialAction::EditProfile&) { hub.clear_profile_save_status(); },
+                   [&](SocialAction::SaveProfile& a) {
+                       if (a.edit) hub.save_profile(*a.edit);
+                   },
+                   [&](SocialAction::PostComment& a) { hub.post_comment(a.user, std::move(a.body)); },
+                   [&](SocialAction::DeleteComment& a) { hub.delete_comment(a.user, a.comment); },
+                   [&](SocialAction::OlderComments& a) { hub.load_comments(a.user, true); },
+                   [&](SocialAction::OlderFeed&) { hub.load_older_feed(); },
+                   [&](SocialAction::RemoveBoardEntry& a) { hub.remove_board_entry(a.app, a.board, a.entry); },
+                   [&](SocialAction::Fetch& a) { hub.fetch(a.want); },
+                   [&](SocialAction::CommentPostedSeen& a) { hub.take_comment_posted(a.user); },
+                   [&](SocialAction::ProfileSavedSeen&) { hub.clear_profile_save_status(); },
+                   // The profile page's and the leaderboards' own records (the window's step keeps them).
+                   [](SocialAction::CancelEdit&) {},
+                   [](SocialAction::ConfirmDelete&) {},
+                   [](SocialAction::SetBoardView&) {},
+                   [](SocialAction::SetBoardRemoval&) {},
+                   // The core's (handle_social_action).
+                   [](SocialAction::SetFriendsOpen&) {},
+                   [](SocialAction::InviteToLobby&) {},
+                   [](SocialAction::AcceptInvite&) {},
+                   [](SocialAction::JoinFriend&) {},
+                   [](SocialAction::Party&) {},
+               },
+               action.action);
 }
 
 } // namespace friends

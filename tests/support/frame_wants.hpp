@@ -11,16 +11,9 @@
 #include "main/actions.hpp"
 #include "main/app.hpp"
 #include "main/drain.hpp"
+#include "support/read_actions.hpp"
 
 namespace test {
-
-inline bool is_read_action(const launcher::UiAction& action)
-{
-    using launcher::SocialAction;
-    const auto* social = action.get<launcher::UiAction::Social>();
-    return social && (social->social.get<SocialAction::Fetch>() || social->social.get<SocialAction::CommentPostedSeen>() ||
-                      social->social.get<SocialAction::ProfileSavedSeen>());
-}
 
 inline void apply_reads(launcher::LauncherApp& app, launcher::Actions& actions)
 {

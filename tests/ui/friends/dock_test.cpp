@@ -12,8 +12,6 @@
 
 #include "dnd/settings.hpp"
 #include "fakes/fake_social.hpp"
-#include "main/app.hpp"
-#include "main/drain.hpp"
 #include "main/party_actions.hpp"
 #include "main/safety_actions.hpp"
 #include "social/hub/hub.hpp"
@@ -22,10 +20,10 @@
 #include "social/hub/state.hpp"
 #include "social/party.hpp"
 #include "social/people.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
+#include "support/hub_drain.hpp"
 #include "support/floating_windows.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/frame.hpp"
 #include "ui/friends/face/avatar.hpp"
 #include "ui/dnd/menu.hpp"
 #include "ui/friends/dock.hpp"
@@ -36,7 +34,6 @@
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "util/text.hpp"
-#include "support/frame_wants.hpp"
 
 namespace {
 
@@ -186,9 +183,9 @@ TEST(CountBadge, NinetyNinePlusFromOneHundred)
 struct Dock : ::testing::Test {
     fakes::FakeSocial social;
     toolkit::Headless ui{ui::install_fonts};
-    test::AppFixture fx{ui.ctx()};
+    test::CoreParts core;
     launcher::Actions actions;
-    ui::FrameUi own;
+    test::SocialRecords own;
 
     Dock()
     {
@@ -197,8 +194,8 @@ struct Dock : ::testing::Test {
         for (const auto& [id, name] : std::vector<std::pair<std::string, std::string>>{
                  {"sky", "Sky"}, {"starfall", "Starfall"}, {"pixel-forge", "Pixel Forge"}})
             apps.push_back(test::sample_app(id, name));
-        fx.set_apps(apps);
-        app().hub.emplace(social.url(), [] { return std::optional<std::string>("tok"); }, "", ui.ctx().repaint());
+        core.set_apps(apps);
+        core.hub.emplace(social.url(), [] { return std::optional<std::string>("tok"); }, "", ui.ctx().repaint());
         seed([](hub::HubState& s) {
             s.status = hub::ServerStatus::Reachable;
             s.me = social::Profile{};
@@ -206,8 +203,7 @@ struct Dock : ::testing::Test {
             s.me->friendship = social::Relation::Self;
         });
     }
-    launcher::LauncherApp& app() { return fx.app(); }
-    hub::Hub& hub() { return *app().hub; }
+    hub::Hub& hub() { return *core.hub; }
     void seed(const std::function<void(hub::HubState&)>& f) { hub().shared()->with(f); }
     void set_friends(social::Friends lists)
     {
@@ -216,8 +212,9 @@ struct Dock : ::testing::Test {
     toolkit::Headless::Draw dock()
     {
         return [this](const toolkit::Context& ctx) {
-            friends::draw_dock(own.social, launcher::core_view(app()), dnd::menu_view(launcher::core_view(app()), app().dnd_state.held.size()), ctx, actions);
-            test::apply_reads(app(), actions);
+            const launcher::CoreView view = core.view();
+            friends::draw_dock(own.social, view, dnd::menu_view(view, 0), ctx, actions);
+            if (core.hub) test::apply_reads(*core.hub, actions);
         };
     }
     // Enough frames for the dock to measure its list and finish growing.
@@ -255,7 +252,7 @@ TEST_F(Dock, OnlyWhileTheServerIsReachableOrBackingOff)
         EXPECT_FALSE(shows("Mae"));
     }
     seed([](hub::HubState& s) { s.status = hub::ServerStatus::Unreachable; });
-    app().state.friends_open = true;
+    core.state.friends_open = true;
     ui.frame(dock());
     ASSERT_TRUE(dock_rect());
     EXPECT_TRUE(shows("Friends offline"));
@@ -265,7 +262,7 @@ TEST_F(Dock, OnlyWhileTheServerIsReachableOrBackingOff)
 
 TEST_F(Dock, OpensTo321FirstThenFitsItsMeasuredBody)
 {
-    app().state.friends_open = true;
+    core.state.friends_open = true;
     set_friends({{person(1, "Ann")}, {}, {}});
     ui.frame(dock());
     ASSERT_TRUE(dock_rect());
@@ -280,7 +277,7 @@ TEST_F(Dock, OpensTo321FirstThenFitsItsMeasuredBody)
     ui.frames(20, dock()); // 0.32 s: the height animation has ended
     EXPECT_NEAR(dock_rect()->height(), measured, 0.5);
 
-    app().state.friends_open = false;
+    core.state.friends_open = false;
     ui.frames(20, dock());
     EXPECT_FLOAT_EQ(dock_rect()->height(), 60);
 }
@@ -313,7 +310,7 @@ TEST_F(Dock, TheClosedHeaderCountsRequestsAndFriendsOnline)
 // longer, lies inside the window (the dock grows with the search field, so the "+" is sought again).
 TEST_F(Dock, TheFindPeopleTooltipStaysInsideTheWindow)
 {
-    app().state.friends_open = true;
+    core.state.friends_open = true;
     set_friends({{person(1, "Ann")}, {}, {}});
     settle();
     for (const char* tip : {"Find people", "Stop finding people"}) {
@@ -331,7 +328,7 @@ TEST_F(Dock, TheFindPeopleTooltipStaysInsideTheWindow)
         EXPECT_TRUE(test::on_screen(shown[0].rect)) << "ends at " << shown[0].rect.max.x;
         EXPECT_LE(ui.text_rect(tip)->max.x, shown[0].rect.max.x) << "the text runs out of its tooltip";
         click(plus);
-        program::apply_actions(app(), own, std::move(actions));
+        test::apply_to_hub(core, own, std::move(actions));
         actions.clear();
         ui.run_until_idle(dock());
     }
@@ -354,7 +351,7 @@ TEST_F(Dock, OwnEntryOpensTheOwnProfileAndShowsNewComments)
 
 TEST_F(Dock, TheOpenListHasItsSectionsInOrder)
 {
-    app().state.friends_open = true;
+    core.state.friends_open = true;
     social::Friends lists;
     lists.friends = {person(1, "Ann"), person(2, "Bea"), person(3, "Cid", false)};
     lists.incoming = {person(4, "Dee")};
@@ -393,7 +390,7 @@ TEST_F(Dock, TheOpenListHasItsSectionsInOrder)
 
 TEST_F(Dock, SentRequestsAloneStillShowTheEmptyState)
 {
-    app().state.friends_open = true;
+    core.state.friends_open = true;
     set_friends({{}, {}, {person(5, "Eve")}});
     settle();
     EXPECT_TRUE(shows("Eve"));
@@ -402,7 +399,7 @@ TEST_F(Dock, SentRequestsAloneStillShowTheEmptyState)
 
 TEST_F(Dock, PeopleSearchByTheTrimmedText)
 {
-    app().state.friends_open = true;
+    core.state.friends_open = true;
     own.social.dock.people_search = true;
     set_friends({{person(1, "Ann")}, {}, {person(7, "Gus")}});
     own.social.dock.search_text = "   ";
@@ -437,7 +434,7 @@ TEST_F(Dock, PeopleSearchByTheTrimmedText)
 
 TEST_F(Dock, TheJoinPillSaysWhatAClickWouldDo)
 {
-    fx.install("sky", "1.0.0");
+    core.install("sky", "1.0.0");
     struct C {
         std::string name;
         std::string app;
@@ -453,18 +450,18 @@ TEST_F(Dock, TheJoinPillSaysWhatAClickWouldDo)
     };
     for (const C& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto pill = friends::join_pill(launcher::core_view(app()), c.app, c.join);
+        const auto pill = friends::join_pill(core.view(), c.app, c.join);
         EXPECT_EQ(pill.enabled, c.enabled);
         EXPECT_EQ(pill.hover, c.hover);
     }
-    app().apps[0].job.state = launcher::InstallJob::Downloading{0.5f};
-    EXPECT_FALSE(friends::join_pill(launcher::core_view(app()), "sky", "10.0.0.5:7777").enabled);
+    core.apps[0].job.state = launcher::InstallJob::Downloading{0.5f};
+    EXPECT_FALSE(friends::join_pill(core.view(), "sky", "10.0.0.5:7777").enabled);
 }
 
 TEST_F(Dock, AFriendsJoinPillIsDrawnOnlyForAJoinableActivity)
 {
-    fx.install("sky", "1.0.0");
-    app().state.friends_open = true;
+    core.install("sky", "1.0.0");
+    core.state.friends_open = true;
     auto host = person(1, "Hal");
     host.presence.activity = activity("sky", social::PlayState::Hosting);
     host.presence.activity->join = "10.0.0.5:7777";
@@ -488,14 +485,14 @@ TEST_F(Dock, InviteToListsAtMostEightInstalledAppsAndMarksSentInvites)
 {
     std::vector<CatalogApp> apps;
     for (int i = 0; i < 10; ++i) apps.push_back(test::sample_app("app" + std::to_string(i), "Game " + std::to_string(i)));
-    fx.set_apps(apps);
-    for (int i = 0; i < 10; ++i) fx.install("app" + std::to_string(i), "1.0.0");
-    const auto candidates = friends::invite_candidates(launcher::core_view(app()));
+    core.set_apps(apps);
+    for (int i = 0; i < 10; ++i) core.install("app" + std::to_string(i), "1.0.0");
+    const auto candidates = friends::invite_candidates(core.view());
     ASSERT_EQ(candidates.size(), 8u);
     EXPECT_EQ(candidates.front(), "app0");
     EXPECT_EQ(candidates.back(), "app7");
 
-    app().state.friends_open = true;
+    core.state.friends_open = true;
     set_friends({{person(1, "Ann")}, {}, {}});
     seed([](hub::HubState& s) { s.invites_sent.insert({1, "app2"}); });
     settle();
@@ -515,7 +512,7 @@ TEST_F(Dock, InviteToListsAtMostEightInstalledAppsAndMarksSentInvites)
 
 TEST_F(Dock, NoInstalledAppMeansNoInviteSection)
 {
-    EXPECT_TRUE(friends::invite_candidates(launcher::core_view(app())).empty());
+    EXPECT_TRUE(friends::invite_candidates(core.view()).empty());
 }
 
 // Only the rows in view are laid out and drawn, however long the list: scrolled to the top the
@@ -524,7 +521,7 @@ TEST_F(Dock, LongFriendListsScrollInsideTheTallestDockAndDrawOnlyTheRowsInView)
 {
     for (const int count : {120, 100000}) {
         SCOPED_TRACE(count);
-        app().state.friends_open = true;
+        core.state.friends_open = true;
         if (dock_rect()) { // back to the top of the list the last case scrolled
             ui.mouse_move(ImVec2(dock_rect()->center().x, dock_rect()->max.y - 80));
             for (int i = 0; i < 40; ++i) {
@@ -570,7 +567,7 @@ TEST_F(Dock, LongFriendListsScrollInsideTheTallestDockAndDrawOnlyTheRowsInView)
 // groups tampered with between frames stay as they are until the hub's lists change.
 TEST_F(Dock, TheGroupsOfACrowdAreMadeAgainOnlyWhenTheListsChange)
 {
-    app().state.friends_open = true;
+    core.state.friends_open = true;
     social::Friends lists;
     for (int i = 0; i < 100000; ++i) lists.friends.push_back(person(100 + i, "Player " + std::to_string(i), i % 3 == 0));
     set_friends(std::move(lists));
@@ -606,9 +603,9 @@ TEST_F(Dock, TheGroupsOfACrowdAreMadeAgainOnlyWhenTheListsChange)
 // and still names the first online friend whose request failed.
 TEST_F(Dock, TheInvitePopupLaysOutOnlyTheRowsInView)
 {
-    fx.install("sky", "1.0.0");
+    core.install("sky", "1.0.0");
     const toolkit::Headless::Draw draw = [&](const toolkit::Context& ctx) {
-        friends::draw_invite_friend_button(launcher::core_view(app()), "sky", ctx, actions);
+        friends::draw_invite_friend_button(core.view(), "sky", ctx, actions);
     };
     const auto rows_drawn = [&] {
         const auto all = ui.text_strings();
@@ -654,7 +651,7 @@ TEST_F(Dock, TheInvitePopupLaysOutOnlyTheRowsInView)
 
 TEST_F(Dock, EscapeClosesTheDockUnlessTyping)
 {
-    app().state.friends_open = true;
+    core.state.friends_open = true;
     ui.frame(dock());
     actions.clear();
     ui.press_key(ImGuiKey_Escape, dock());
@@ -672,7 +669,7 @@ TEST_F(Dock, EscapeClosesTheDockUnlessTyping)
     const auto searches = pushed<launcher::SocialAction::Search>();
     ASSERT_FALSE(searches.empty());
     EXPECT_EQ(searches.back().text, "gu");
-    program::apply_actions(app(), own, actions);
+    test::apply_to_hub(core, own, actions);
     EXPECT_EQ(hub().impl().search_text, "gu");
     actions.clear();
     ui.press_key(ImGuiKey_Escape, dock());
@@ -747,7 +744,7 @@ TEST_F(Dock, TheClosedHeaderHasThePartyStripThenTheCounts)
     EXPECT_TRUE(shows("In Mae's party · 4 of 8"));
 
     // Open, the strip gives way to the party section, between the search and the list.
-    app().state.friends_open = true;
+    core.state.friends_open = true;
     own.social.dock.people_search = true;
     settle();
     EXPECT_FALSE(shows("+2"));
@@ -768,14 +765,14 @@ TEST_F(Dock, WithoutAPartyTheHeaderKeepsItsRoom)
     ASSERT_TRUE(requests);
     // The badge's centre is 9 left of where the controls start (42 in, 6 + 26 + 20 for the moon).
     EXPECT_NEAR(requests->center().x, dock_rect()->max.x - 42 - 6 - 26 - 20 - 9, 1);
-    app().state.friends_open = true;
+    core.state.friends_open = true;
     settle();
     EXPECT_FALSE(shows("PARTY"));
 }
 
 TEST_F(Dock, TheFriendMenuOffersWhatFitsTheRelation)
 {
-    app().state.friends_open = true;
+    core.state.friends_open = true;
     const social::UserSummary ann = person(1, "Ann Lee");
     set_friends({{ann, person(2, "Bo")}, {}, {}});
     struct C {
@@ -838,7 +835,7 @@ TEST_F(Dock, TheFriendMenuOffersWhatFitsTheRelation)
 
 TEST_F(Dock, TheFriendMenusPartyAndSafetyItemsPushTheirActions)
 {
-    app().state.friends_open = true;
+    core.state.friends_open = true;
     const social::UserSummary ann = person(1, "Ann Lee");
     set_friends({{ann}, {}, {}});
     seed([](hub::HubState& s) {
@@ -914,7 +911,7 @@ TEST_F(Dock, DoNotDisturbPulsesOnTheOwnAvatar)
 {
     constexpr ImU32 amber = IM_COL32(0xf4, 0xac, 0x3c, 255);
     constexpr ImU32 green = IM_COL32(0x5c, 0xd6, 0x5c, 255);
-    app().state.dnd.manual = dnd::Manual::on(std::nullopt);
+    core.state.dnd.manual = dnd::Manual::on(std::nullopt);
     settle();
     EXPECT_TRUE(shows("Do not disturb"));
     // Centred 3 in from the 34-point avatar's lower right corner, radius 5.
@@ -938,7 +935,7 @@ TEST_F(Dock, DoNotDisturbPulsesOnTheOwnAvatar)
     ASSERT_TRUE(deadline);
     EXPECT_LE(*deadline - ui.now(), std::chrono::milliseconds(40));
 
-    app().state.dnd.manual = dnd::Manual::off();
+    core.state.dnd.manual = dnd::Manual::off();
     settle();
     EXPECT_FALSE(painted_near(ui, amber, mark, 12).opaque);
     const auto online = painted_near(ui, green, ImVec2(mark.x - 0.15f, mark.y - 0.15f), 12).opaque;
@@ -946,7 +943,7 @@ TEST_F(Dock, DoNotDisturbPulsesOnTheOwnAvatar)
     EXPECT_NEAR(online->width(), 9, 1.2);
 
     // Offline, no mark at all.
-    app().state.dnd.manual = dnd::Manual::on(std::nullopt);
+    core.state.dnd.manual = dnd::Manual::on(std::nullopt);
     seed([](hub::HubState& s) { s.status = hub::ServerStatus::Unreachable; });
     settle();
     EXPECT_TRUE(shows("Friends offline"));
@@ -955,7 +952,7 @@ TEST_F(Dock, DoNotDisturbPulsesOnTheOwnAvatar)
 
 TEST_F(Dock, RowsShowTheFeaturedBadgesThatFitBesideTheName)
 {
-    app().state.friends_open = true;
+    core.state.friends_open = true;
     seed([](hub::HubState& s) {
         social::Catalog catalog;
         social::CatalogBadge owl;
@@ -1015,9 +1012,9 @@ TEST_F(Dock, AvatarsWearTheirFrame)
 
 TEST_F(Dock, TheInviteFriendButtonOnlyWithFriendsAndAReachableServer)
 {
-    fx.install("sky", "1.0.0");
+    core.install("sky", "1.0.0");
     const toolkit::Headless::Draw draw = [&](const toolkit::Context& ctx) {
-        friends::draw_invite_friend_button(launcher::core_view(app()), "sky", ctx, actions);
+        friends::draw_invite_friend_button(core.view(), "sky", ctx, actions);
     };
     struct C {
         std::string name;
@@ -1055,7 +1052,7 @@ TEST_F(Dock, TheInviteFriendButtonOnlyWithFriendsAndAReachableServer)
     EXPECT_EQ(pushed<launcher::SocialAction::InviteToLobby>()[0].app, "sky");
     EXPECT_EQ(pushed<launcher::SocialAction::InviteToLobby>()[0].friend_id, 1);
 
-    app().hub.reset();
+    core.hub.reset();
     ui.frames(2, draw);
     EXPECT_FALSE(shows("Invite friend…"));
 }

@@ -1,7 +1,6 @@
-// The profile and comment wall's social actions, performed through the window's drain on a
-// launcher whose hub talks to the fake social server: opening a profile leaves the app page (and
-// jumps to one's own wall when new comments wait), the delete question lives in the page's record,
-// and the requests reach the server.
+// The profile and comment wall's social actions, performed as the window's drain performs them
+// (the window's step, then the hub) on the core's records with a hub that talks to the fake social
+// server: the delete question lives in the page's record, and the requests reach the server.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,13 +8,13 @@
 #include <thread>
 
 #include "fakes/fake_social.hpp"
-#include "main/app.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
 #include "social/people.hpp"
-#include "support/app_fixture.hpp"
-#include "ui/frame.hpp"
+#include "support/core_parts.hpp"
+#include "support/hub_drain.hpp"
+#include "support/test_support.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace {
@@ -32,8 +31,8 @@ bool soon(const std::function<bool()>& done)
 struct ProfileActions : ::testing::Test {
     fakes::FakeSocial social;
     toolkit::Headless ui;
-    test::AppFixture fx{ui.ctx()};
-    ui::FrameUi own;
+    test::CoreParts core;
+    test::SocialRecords own;
 
     ProfileActions()
     {
@@ -41,8 +40,8 @@ struct ProfileActions : ::testing::Test {
         fakes::Reply own; // the signed-in user's own profile under their id
         own.body = test::read_text(std::filesystem::path(OVRA_FAKE_SOCIAL_SAMPLE_DIR) / "me.json");
         social.script("GET", "/v1/users/42", own);
-        fx.set_apps({test::sample_app("starfall", "Starfall")});
-        app().hub.emplace(social.url(), [] { return std::optional<std::string>("tok"); }, "", ui.ctx().repaint());
+        core.set_apps({test::sample_app("starfall", "Starfall")});
+        core.hub.emplace(social.url(), [] { return std::optional<std::string>("tok"); }, "", ui.ctx().repaint());
         hub().shared()->with([](hub::HubState& s) {
             s.status = hub::ServerStatus::Reachable;
             s.me = social::Profile{};
@@ -51,9 +50,8 @@ struct ProfileActions : ::testing::Test {
             s.heartbeat.new_comments = 3;
         });
     }
-    launcher::LauncherApp& app() { return fx.app(); }
-    hub::Hub& hub() { return *app().hub; }
-    void perform(SocialAction action) { program::apply_actions(app(), own, {launcher::UiAction::Social{std::move(action)}}); }
+    hub::Hub& hub() { return *core.hub; }
+    void perform(SocialAction action) { test::apply_to_hub(core, own, {launcher::UiAction::Social{std::move(action)}}); }
     std::optional<profile::PageState>& page() { return own.social.profile; }
     std::size_t requests(const std::string& method, const std::string& path) const
     {
@@ -62,49 +60,6 @@ struct ProfileActions : ::testing::Test {
         return n;
     }
 };
-
-TEST_F(ProfileActions, OpeningAProfileLeavesTheAppPageAndOnlyOnesOwnJumpsToTheWall)
-{
-    program::apply_actions(app(), own,
-                      {launcher::UiAction::OpenApp{"starfall"}, launcher::UiAction::ShowAppSettings{"starfall"},
-                       launcher::UiAction::ShowUninstall{"starfall"}});
-    ASSERT_EQ(own.selected, 0u);
-    perform(SocialAction::OpenProfile{101});
-    EXPECT_FALSE(own.selected);
-    EXPECT_FALSE(app().open_app);
-    EXPECT_FALSE(own.app_settings);
-    EXPECT_FALSE(app().settings_app);
-    EXPECT_FALSE(own.uninstall_prompt);
-    ASSERT_TRUE(page());
-    EXPECT_EQ(page()->user, 101);
-    EXPECT_FALSE(page()->jump_to_wall);
-    EXPECT_EQ(hub().new_comment_count(), 3);
-
-    page()->comment_draft = "half written";
-    perform(SocialAction::OpenProfile{101}); // the same user: the page keeps its record
-    EXPECT_EQ(page()->comment_draft, "half written");
-
-    perform(SocialAction::OpenProfile{42});
-    EXPECT_EQ(page()->user, 42);
-    EXPECT_TRUE(page()->comment_draft.empty());
-    EXPECT_TRUE(page()->jump_to_wall);
-    EXPECT_EQ(hub().new_comment_count(), 0);
-    EXPECT_TRUE(soon([&] { return hub().comments(42).loaded; }));
-
-    // An app page takes the central area from the profile; a stale app id leaves it open.
-    perform(SocialAction::OpenProfile{101});
-    program::apply_actions(app(), own, {launcher::UiAction::OpenApp{"gone"}});
-    EXPECT_TRUE(page());
-    program::apply_actions(app(), own, {launcher::UiAction::OpenApp{"starfall"}});
-    EXPECT_FALSE(page());
-    EXPECT_EQ(own.selected, 0u);
-
-    // Without a hub only the app page is left.
-    app().hub.reset();
-    perform(SocialAction::OpenProfile{42});
-    EXPECT_FALSE(own.selected);
-    EXPECT_FALSE(page());
-}
 
 TEST_F(ProfileActions, TheDeleteQuestionAndItsAnswer)
 {

@@ -10,12 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "fakes/fake_gitlab.hpp"
 #include "fakes/fake_social.hpp"
 #include "fakes/social_crowd.hpp"
-#include "main/app.hpp"
 #include "social/hub/hub.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
+#include "support/hub_drain.hpp"
 #include "support/screenshot.hpp"
 #include "support/test_support.hpp"
 #include "ui/fonts/fonts.hpp"
@@ -24,7 +23,6 @@
 #include "ui/social_ui.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/memory.hpp"
-#include "support/frame_wants.hpp"
 
 namespace {
 
@@ -32,12 +30,11 @@ using FriendsScreenshot = test::DisplayTest;
 
 constexpr int crowd = 120;
 
-// A launcher signed in to the sample world, its friends lists, profile and party loaded.
+// The core's records with a hub signed in to the sample world, its friends lists, profile and
+// party loaded from the fake server.
 struct World {
-    fakes::FakeGitlab gitlab;
     fakes::FakeSocial social;
-    std::unique_ptr<test::ScopedEnv> social_url;
-    std::unique_ptr<test::AppFixture> fx;
+    test::CoreParts core;
 
     World(const toolkit::Context& ctx, bool open)
     {
@@ -45,23 +42,26 @@ struct World {
         fakes::Reply friends;
         friends.body = fakes::crowd_friends(crowd).dump();
         social.script("GET", "/v1/friends", friends);
-        fx = std::make_unique<test::AppFixture>(ctx, test::token_config(gitlab.url()));
-        social_url = std::make_unique<test::ScopedEnv>("OVRA_SOCIAL_URL", social.url());
-        app().state.friends_open = open;
-        app().reload_config();
+        core.state.friends_open = open;
+        core.hub.emplace(social.url(), [] { return std::optional<std::string>("test-token"); }, "", ctx.repaint());
         for (int i = 0; i < 3000; ++i) {
-            app().frame_step(std::chrono::steady_clock::now());
-            if (app().hub) {
-                const auto lists = app().hub->friends();
-                if (lists && lists->friends.size() >= crowd && app().hub->me() && app().hub->party()) break;
-            }
+            test::tick(core, std::chrono::steady_clock::now());
+            const auto lists = core.hub->friends();
+            if (lists && lists->friends.size() >= crowd && core.hub->me() && core.hub->party()) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         // The library as if GitLab had listed the sample's two apps.
-        fx->set_apps({test::sample_app("starfall", "Starfall"), test::sample_app("pixel-forge", "Pixel Forge")});
-        fx->install("starfall", "1.0.0");
+        core.set_apps({test::sample_app("starfall", "Starfall"), test::sample_app("pixel-forge", "Pixel Forge")});
+        core.install("starfall", "1.0.0");
     }
-    launcher::LauncherApp& app() { return fx->app(); }
+    // One frame of the dock, its reads performed on the hub.
+    void draw_dock(const toolkit::Context& ctx)
+    {
+        ui::Actions actions;
+        const launcher::CoreView view = core.view();
+        friends::draw_dock(own, view, dnd::menu_view(view, 0), ctx, actions);
+        test::apply_reads(*core.hub, actions);
+    }
     ui::SocialUi own; // the dock's record
 };
 
@@ -79,9 +79,7 @@ util::Result<util::RgbaImage> shot(const char* title, bool open, bool scroll)
             ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBringToFrontOnFocus);
             ImGui::End();
             ImGui::PopStyleColor();
-            ui::Actions actions;
-            friends::draw_dock(world->own, launcher::core_view(world->app()), dnd::menu_view(launcher::core_view(world->app()), world->app().dnd_state.held.size()), c, actions);
-            test::apply_reads(world->app(), actions);
+            world->draw_dock(c);
             const auto* dock = c.memory().temp<toolkit::Rect>(toolkit::make_id("friends-dock"));
             if (scroll && dock && ++*frame == 3) {
                 // A real pointer on the virtual display turns the wheel over the list.
@@ -101,14 +99,10 @@ TEST(FriendsWorld, TheDockShowsTheCrowdFromTheServer)
 {
     toolkit::Headless ui{ui::install_fonts};
     World world(ui.ctx(), true);
-    ASSERT_TRUE(world.app().hub);
-    EXPECT_TRUE(world.app().library.is<launcher::LibraryState::Ready>());
-    EXPECT_EQ(world.app().hub->status(), hub::ServerStatus::Reachable);
-    ui::Actions actions;
-    ui.frames(30, [&](const toolkit::Context& ctx) {
-        friends::draw_dock(world.own, launcher::core_view(world.app()), dnd::menu_view(launcher::core_view(world.app()), world.app().dnd_state.held.size()), ctx, actions);
-        test::apply_reads(world.app(), actions);
-    });
+    ASSERT_TRUE(world.core.hub);
+    EXPECT_TRUE(world.core.library.is<launcher::LibraryState::Ready>());
+    EXPECT_EQ(world.core.hub->status(), hub::ServerStatus::Reachable);
+    ui.frames(30, [&](const toolkit::Context& ctx) { world.draw_dock(ctx); });
     EXPECT_TRUE(ui.find_text("Mae"));
     EXPECT_TRUE(ui.find_text("PARTY")) << "the sample's party";
     EXPECT_TRUE(ui.find_text_containing("Bartholomew"));
@@ -119,10 +113,7 @@ TEST(FriendsWorld, TheDockShowsTheCrowdFromTheServer)
     ui.mouse_move(ImVec2(dock->center().x, dock->max.y - 80));
     for (int notch = 0; notch < 80 && !ui.find_text("Юлия Кузнецова"); ++notch) {
         ui.mouse_wheel(0, -1);
-        ui.frames(2, [&](const toolkit::Context& ctx) {
-            friends::draw_dock(world.own, launcher::core_view(world.app()), dnd::menu_view(launcher::core_view(world.app()), world.app().dnd_state.held.size()), ctx, actions);
-            test::apply_reads(world.app(), actions);
-        });
+        ui.frames(2, [&](const toolkit::Context& ctx) { world.draw_dock(ctx); });
     }
     EXPECT_TRUE(ui.find_text("Юлия Кузнецова"));
 }

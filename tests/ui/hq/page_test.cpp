@@ -1,56 +1,53 @@
-// The HQ page and its sidebar entry in a launcher pointed at the fake social server: the unread
-// mark, the seen marks saved in state.json once, votes and hearts through the drain (a closed
-// poll's 409 shown on the page), and the unavailable and offline cards.
+// The HQ page and its sidebar entry over the core's records with a hub at the fake social server:
+// votes and hearts performed as the drain performs them (a closed poll's 409 shown on the page),
+// and the unavailable and offline cards.
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "fakes/fake_gitlab.hpp"
 #include "fakes/fake_social.hpp"
-#include "main/drain.hpp"
-#include "records/state.hpp"
 #include "social/hub/hq_state.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
+#include "support/hub_drain.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/hq/page.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "support/hub_look.hpp"
-#include "support/frame_wants.hpp"
 
 namespace {
 
 using launcher::UiAction;
 
+// Ticks the hub as the core's frame step does until `done` holds; false after about 10 s.
+bool ticks_until(test::CoreParts& core, const toolkit::Headless& ui, const std::function<bool()>& done)
+{
+    for (int i = 0; i < 2000; ++i) {
+        test::tick(core, ui.now());
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 struct HqPage : ::testing::Test {
-    fakes::FakeGitlab gitlab;
     fakes::FakeSocial social;
     toolkit::Headless ui{ui::install_fonts};
-    std::unique_ptr<test::AppFixture> fx;
-    std::unique_ptr<test::ScopedEnv> social_url;
+    test::CoreParts core;
+    test::SocialRecords own;
 
     void SetUp() override
     {
         social.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
-        fx = std::make_unique<test::AppFixture>(ui.ctx(), test::token_config(gitlab.url()));
-        social_url = std::make_unique<test::ScopedEnv>("OVRA_SOCIAL_URL", social.url());
-        app().reload_config();
+        core.hub.emplace(social.url(), [] { return std::optional<std::string>("test-token"); }, "", ui.ctx().repaint());
     }
-    launcher::LauncherApp& app() { return fx->app(); }
-    bool frames_until(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 2000; ++i) {
-            app().frame_step(ui.now());
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
+    hub::Hub& hub() { return *core.hub; }
+    bool frames_until(const std::function<bool()>& done) { return ticks_until(core, ui, done); }
     launcher::Actions draw_page()
     {
         launcher::Actions actions;
-        ui.frame_in_window([&](const toolkit::Context& c) { hq::draw_page(launcher::core_view(app()), c, actions); });
-        test::apply_reads(app(), actions);
+        ui.frame_in_window([&](const toolkit::Context& c) { hq::draw_page(core.view(), c, actions); });
+        test::apply_reads(hub(), actions);
         return actions;
     }
     launcher::Page page = launcher::Page::Home; // the page the side panel has chosen
@@ -58,7 +55,7 @@ struct HqPage : ::testing::Test {
     {
         launcher::Actions actions;
         ui.frame_in_window([&](const toolkit::Context& c) {
-            hq::draw_nav_entry(launcher::core_view(app()), c, page, highlight, actions);
+            hq::draw_nav_entry(core.view(), c, page, highlight, actions);
         });
         return actions;
     }
@@ -74,38 +71,12 @@ struct HqPage : ::testing::Test {
     void load_page()
     {
         ASSERT_TRUE(frames_until([&] {
-            auto h = test::look(*app().hub, app().hub->hq());
+            auto h = test::look(hub(), hub().hq());
             return h.devlog_loaded && h.polls_loaded && !h.devlog_loading && !h.polls_loading &&
                    h.summary_fetched_at && !h.summary_loading;
         }));
     }
 };
-
-TEST_F(HqPage, TheEntryShowsNewsUntilThePageMarksItSeenAndTheMarkIsSaved)
-{
-    ASSERT_TRUE(app().hub);
-    draw_entry();
-    EXPECT_FALSE(ui.find_text("Ovra HQ")) << "no entry before the server answered";
-    ASSERT_TRUE(frames_until([&] { return app().hub->hq_seen_marks().post.has_value(); }));
-    draw_entry();
-    ASSERT_TRUE(ui.find_text("Ovra HQ"));
-    EXPECT_TRUE(app().hub->hq_has_news(app().state.hq));
-
-    page = launcher::Page::Hq;
-    load_page();
-    auto actions = draw_page();
-    ASSERT_EQ(count_hq(actions), 1u) << "one MarkSeen";
-    launcher::apply_actions(app(), std::move(actions));
-    EXPECT_EQ(count_hq(draw_page()), 0u) << "nothing changed since";
-
-    const auto saved = launcher::State::load_from(fx->data_dir() / "state.json");
-    ASSERT_TRUE(saved.hq.post);
-    EXPECT_EQ(*saved.hq.post, (social::PostMark{1767200000, 31}));
-    EXPECT_EQ(saved.hq.polls, (std::set<std::int64_t>{12}));
-    // The open poll can still be voted in: the mark stays lit on another page.
-    page = launcher::Page::Home;
-    EXPECT_TRUE(app().hub->hq_has_news(app().state.hq));
-}
 
 TEST_F(HqPage, APollClosedUnderTheVoteShowsItsSentenceAndReloads)
 {
@@ -124,8 +95,8 @@ TEST_F(HqPage, APollClosedUnderTheVoteShowsItsSentenceAndReloads)
         return r;
     }());
     social.clear_log();
-    launcher::apply_actions(app(), {UiAction::Hq{hq::HqAction{hq::HqAction::Vote{12, 123}}}});
-    ASSERT_TRUE(frames_until([&] { return test::look(*app().hub, app().hub->hq()).hq_error.has_value(); }));
+    test::apply_to_hub(core, own, {UiAction::Hq{hq::HqAction{hq::HqAction::Vote{12, 123}}}});
+    ASSERT_TRUE(frames_until([&] { return test::look(hub(), hub().hq()).hq_error.has_value(); }));
     draw_page();
     EXPECT_TRUE(ui.find_text("This poll has closed."));
     // The reload goes out with the next frame's step.
@@ -144,7 +115,7 @@ TEST_F(HqPage, HeartsAndVotesChangeTheCardsAtOnce)
     const fakes::Reply slow = fakes::held_reply(held);
     social.script("PUT", "/v1/devlog/31/heart", slow);
     social.script("PUT", "/v1/polls/12/vote", slow); // both shown before their answers come
-    launcher::apply_actions(app(), {UiAction::Hq{hq::HqAction{hq::HqAction::Heart{31, true}}},
+    test::apply_to_hub(core, own, {UiAction::Hq{hq::HqAction{hq::HqAction::Heart{31, true}}},
                                     UiAction::Hq{hq::HqAction{hq::HqAction::Vote{12, 123}}}});
     draw_page();
     EXPECT_TRUE(ui.find_text("♥  13"));
@@ -153,7 +124,7 @@ TEST_F(HqPage, HeartsAndVotesChangeTheCardsAtOnce)
     EXPECT_TRUE(ui.find_text("Take back my vote"));
     held->release();
     ASSERT_TRUE(frames_until([&] {
-        auto h = test::look(*app().hub, app().hub->hq());
+        auto h = test::look(hub(), hub().hq());
         return h.hearting.empty() && h.voting.empty();
     }));
     draw_page();
@@ -167,7 +138,7 @@ TEST_F(HqPage, NoDevlogHidesTheEntryAndExplainsThePage)
     gone.status = 404;
     gone.body = R"({"error":"not_found"})";
     social.script("GET", "/v1/devlog", gone);
-    ASSERT_TRUE(frames_until([&] { return !app().hub->hq_available() && app().hub->status() == hub::ServerStatus::Reachable; }));
+    ASSERT_TRUE(frames_until([&] { return !hub().hq_available() && hub().status() == hub::ServerStatus::Reachable; }));
     EXPECT_TRUE(draw_entry().empty());
     EXPECT_FALSE(ui.find_text("Ovra HQ"));
     page = launcher::Page::Hq;
@@ -178,19 +149,14 @@ TEST_F(HqPage, NoDevlogHidesTheEntryAndExplainsThePage)
 
 TEST(HqPageOffline, AnUnreachableServerShowsTheOfflineCard)
 {
-    fakes::FakeGitlab gitlab;
     toolkit::Headless ui{ui::install_fonts};
-    test::AppFixture fx(ui.ctx(), test::token_config(gitlab.url()));
-    test::ScopedEnv social_url("OVRA_SOCIAL_URL", "http://127.0.0.1:9");
-    fx.app().reload_config();
-    ASSERT_TRUE(fx.app().hub);
-    for (int i = 0; i < 2000 && fx.app().hub->status() != hub::ServerStatus::Unreachable; ++i) {
-        fx.app().frame_step(ui.now());
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_EQ(fx.app().hub->status(), hub::ServerStatus::Unreachable);
+    test::CoreParts core;
+    core.hub.emplace("http://127.0.0.1:9", [] { return std::optional<std::string>("test-token"); }, "",
+                     ui.ctx().repaint());
+    ticks_until(core, ui, [&] { return core.hub->status() == hub::ServerStatus::Unreachable; });
+    ASSERT_EQ(core.hub->status(), hub::ServerStatus::Unreachable);
     launcher::Actions actions;
-    ui.frame_in_window([&](const toolkit::Context& c) { hq::draw_page(launcher::core_view(fx.app()), c, actions); });
+    ui.frame_in_window([&](const toolkit::Context& c) { hq::draw_page(core.view(), c, actions); });
     EXPECT_TRUE(ui.find_text("Ovra HQ is offline"));
 }
 

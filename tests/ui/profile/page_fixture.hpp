@@ -1,6 +1,6 @@
 #pragma once
-// The profile page of a launcher whose hub talks to the fake social server (its sample world:
-// the signed-in Mae, id 42, and her friend Juno, id 101), drawn in headless frames.
+// The profile page over the core's records with a hub that talks to the fake social server (its
+// sample world: the signed-in Mae, id 42, and her friend Juno, id 101), drawn in headless frames.
 
 #include <gtest/gtest.h>
 
@@ -14,83 +14,88 @@
 #include <imgui.h>
 
 #include "fakes/fake_social.hpp"
-#include "main/app.hpp"
-#include "main/drain.hpp"
+#include "patchnotes/store.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/impl.hpp"
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
+#include "support/hub_drain.hpp"
 #include "ui/actions.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/frame.hpp"
+#include "ui/social_ui.hpp"
 #include "ui/profile/page.hpp"
 #include "ui/toolkit/headless.hpp"
-#include "support/frame_wants.hpp"
 
 namespace profiletest {
 
 inline constexpr std::int64_t mae = 42;
 inline constexpr std::int64_t juno = 101;
 
-// The launcher with its hub and the sample world, for any GUI context (headless or a window's).
+// What the hub's workers would have stored of the sample world, fetched from the fake server: the
+// signed-in profile, Juno's, Mae's wall, the catalogue and both people's ranks, achievements and
+// progression, as fresh cached views, so that nothing arrives while a test draws.
+inline void seed_sample_world(hub::Hub& hub)
+{
+    hub.shared()->with([](hub::HubState& s) { s.status = hub::ServerStatus::Reachable; });
+    auto& client = hub.impl().client;
+    auto me = client.me();
+    auto friend_profile = client.user_profile(juno);
+    auto wall = client.list_comments(mae);
+    auto catalog = client.catalog();
+    EXPECT_TRUE(me && friend_profile && wall && catalog);
+    const auto now = hub::Clock::now();
+    std::map<std::int64_t, hub::CacheEntry<social::UserAchievements>> achievements;
+    std::map<std::pair<std::string, std::int64_t>, hub::CacheEntry<social::Progress>> progression;
+    std::map<std::int64_t, hub::CacheEntry<std::vector<social::Rank>>> ranks;
+    for (std::int64_t user : {mae, juno}) {
+        auto best = client.user_ranks(user);
+        ranks[user] = {best ? std::optional(best->ranks) : std::nullopt, now};
+        auto got = client.user_achievements(user);
+        achievements[user] = {got ? std::optional(*got) : std::nullopt, now};
+        for (const char* app : {"starfall", "pixel-forge"}) {
+            auto p = client.progression(app, user);
+            progression[{app, user}] = {p ? std::optional(*p) : std::nullopt, now};
+        }
+    }
+    hub.shared()->with([&](hub::HubState& s) {
+        if (me) s.me = *me, s.profiles[mae] = *me;
+        if (friend_profile) s.profiles[juno] = *friend_profile;
+        if (wall) s.comments[mae] = hub::CommentWall{wall->comments, wall->more, true, false};
+        s.user_achievements = achievements;
+        s.progression = progression;
+        s.ranks = ranks;
+        s.blocks = std::vector<social::Blocked>{};
+        s.blocks_fetched_at = now;
+        if (catalog) s.catalog = *catalog;
+    });
+}
+
+// The core's records with a hub at the fake social server and the sample world, for any GUI
+// context (headless or a window's); what the page pushes is performed on that hub.
 class World {
 public:
-    explicit World(const toolkit::Context& ctx) : fx(ctx)
+    World()
     {
         fake.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
-        fx.set_apps({test::sample_app("starfall", "Starfall"), test::sample_app("pixel-forge", "Pixel Forge")});
-        app().hub.emplace(fake.url(), [] { return std::optional<std::string>("tok-1"); }, "http://127.0.0.1:9/gitlab",
-                          util::Repaint{});
-        hub().shared()->with([](hub::HubState& s) { s.status = hub::ServerStatus::Reachable; });
-        // What the hub's workers would have stored, fetched from the fake server.
-        auto& client = hub().impl().client;
-        auto me = client.me();
-        auto friend_profile = client.user_profile(juno);
-        auto wall = client.list_comments(mae);
-        auto catalog = client.catalog();
-        EXPECT_TRUE(me && friend_profile && wall && catalog);
-        // The cached views the page reads, fresh, so that nothing arrives while a test draws.
-        const auto now = hub::Clock::now();
-        std::map<std::int64_t, hub::CacheEntry<social::UserAchievements>> achievements;
-        std::map<std::pair<std::string, std::int64_t>, hub::CacheEntry<social::Progress>> progression;
-        std::map<std::int64_t, hub::CacheEntry<std::vector<social::Rank>>> ranks;
-        for (std::int64_t user : {mae, juno}) {
-            auto best = client.user_ranks(user);
-            ranks[user] = {best ? std::optional(best->ranks) : std::nullopt, now};
-            auto got = client.user_achievements(user);
-            achievements[user] = {got ? std::optional(*got) : std::nullopt, now};
-            for (const char* app : {"starfall", "pixel-forge"}) {
-                auto p = client.progression(app, user);
-                progression[{app, user}] = {p ? std::optional(*p) : std::nullopt, now};
-            }
-        }
-        hub().shared()->with([&](hub::HubState& s) {
-            if (me) s.me = *me, s.profiles[mae] = *me;
-            if (friend_profile) s.profiles[juno] = *friend_profile;
-            if (wall) s.comments[mae] = hub::CommentWall{wall->comments, wall->more, true, false};
-            s.user_achievements = achievements;
-            s.progression = progression;
-            s.ranks = ranks;
-            s.blocks = std::vector<social::Blocked>{};
-            s.blocks_fetched_at = now;
-            if (catalog) s.catalog = *catalog;
-        });
-        ui::follow_hub(own.social, own.game_page.reviews, launcher::core_view(app()));
+        core.set_apps({test::sample_app("starfall", "Starfall"), test::sample_app("pixel-forge", "Pixel Forge")});
+        core.hub.emplace(fake.url(), [] { return std::optional<std::string>("tok-1"); }, "http://127.0.0.1:9/gitlab",
+                         util::Repaint{});
+        seed_sample_world(hub());
+        ui::follow_hub(own.social, own.reviews, core.view());
     }
 
-    launcher::LauncherApp& app() { return fx.app(); }
-    hub::Hub& hub() { return *app().hub; }
+    hub::Hub& hub() { return *core.hub; }
     template <class F>
     decltype(auto) with_state(F&& f)
     {
         return hub().shared()->with(std::forward<F>(f));
     }
     void open(std::int64_t user) { own.social.profile = profile::PageState{.user = user}; }
-    // Opens the page as a click does: through the window's drain, which also has the hub load it.
+    // Opens the page as a click does: the window's step opens its record, the hub loads it.
     void open_and_load(std::int64_t user)
     {
-        program::apply_actions(app(), own, {launcher::UiAction::Social{launcher::SocialAction::OpenProfile{user}}});
+        test::apply_to_hub(core, own, {launcher::UiAction::Social{launcher::SocialAction::OpenProfile{user}}});
     }
     std::optional<profile::PageState>& page_record() { return own.social.profile; }
     profile::PageState& view() { return *own.social.profile; }
@@ -102,15 +107,16 @@ public:
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration);
         // As the router does: the page only while a profile is open.
-        if (own.social.profile) profile::draw_page(*own.social.profile, {launcher::core_view(app()), app().patch_notes}, ctx, actions);
+        if (own.social.profile) profile::draw_page(*own.social.profile, {core.view(), patch_notes}, ctx, actions);
         ImGui::End();
-        test::apply_reads(app(), actions);
+        test::apply_reads(hub(), actions);
     }
 
     fakes::FakeSocial fake;
-    test::AppFixture fx;
+    test::CoreParts core;
+    patchnotes::PatchNotes patch_notes{"/nonexistent/data"}; // its folder is never made: drawing never reads it
     ui::Actions actions;
-    ui::FrameUi own; // the window's records, the open profile page's among them
+    test::SocialRecords own; // the window's records, the open profile page's among them
 };
 
 class PageFixture : public World {
@@ -139,10 +145,10 @@ public:
         return out;
     }
 
-    // Hands the last frame's actions to the window's drain, as the frame does.
+    // Hands the last frame's actions to the window's step and the hub, as the drain does.
     void apply()
     {
-        program::apply_actions(app(), own, std::move(actions));
+        test::apply_to_hub(core, own, std::move(actions));
         actions.clear();
     }
     // Draws frames (in real time: the hub's workers talk to the fake server) until `done` holds;
@@ -178,7 +184,7 @@ private:
             toolkit::Headless::Options{display, std::chrono::milliseconds(16), ui::install_fonts});
     }
     explicit PageFixture(std::unique_ptr<toolkit::Headless> headless)
-        : World(headless->ctx()), owned_ui(std::move(headless)), ui(*owned_ui)
+        : owned_ui(std::move(headless)), ui(*owned_ui)
     {}
 };
 

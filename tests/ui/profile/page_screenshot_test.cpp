@@ -44,7 +44,8 @@ void dress_up(profiletest::World& world)
 TEST_F(ProfileScreenshot, OwnProfile)
 {
     auto image = test::screenshot("Own profile", [](const toolkit::Context& ctx) {
-        auto world = std::make_shared<profiletest::World>(ctx);
+        ui::install_fonts(ctx);
+        auto world = std::make_shared<profiletest::World>();
         dress_up(*world);
         world->open(mae);
         return [world](const toolkit::Context& c) { world->draw_in_window(c); };
@@ -59,7 +60,8 @@ TEST_F(ProfileScreenshot, OwnProfile)
 TEST_F(ProfileScreenshot, SomebodyElsesProfile)
 {
     auto image = test::screenshot("Friend's profile", [](const toolkit::Context& ctx) {
-        auto world = std::make_shared<profiletest::World>(ctx);
+        ui::install_fonts(ctx);
+        auto world = std::make_shared<profiletest::World>();
         dress_up(*world);
         world->open(juno);
         return [world](const toolkit::Context& c) { world->draw_in_window(c); };
@@ -72,7 +74,8 @@ TEST_F(ProfileScreenshot, SomebodyElsesProfile)
 TEST_F(ProfileScreenshot, OwnCommentWall)
 {
     auto image = test::screenshot("Own comment wall", [](const toolkit::Context& ctx) {
-        auto world = std::make_shared<profiletest::World>(ctx);
+        ui::install_fonts(ctx);
+        auto world = std::make_shared<profiletest::World>();
         dress_up(*world);
         world->open(mae);
         world->view().jump_to_wall = true; // as the unseen-comments badge opens it
@@ -87,7 +90,8 @@ TEST_F(ProfileScreenshot, OwnCommentWall)
 TEST_F(ProfileScreenshot, EditingOwnProfile)
 {
     auto image = test::screenshot("Editing own profile", [](const toolkit::Context& ctx) {
-        auto world = std::make_shared<profiletest::World>(ctx);
+        ui::install_fonts(ctx);
+        auto world = std::make_shared<profiletest::World>();
         dress_up(*world);
         world->open(mae);
         // The header previews the draft's look as it is chosen (accent and frame); the name

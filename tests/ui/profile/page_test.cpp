@@ -94,7 +94,7 @@ TEST_F(ProfilePage, AFailedRequestSaysWhatCouldNotBeLoaded)
 TEST_F(ProfilePage, TheBannerPaintsTheChosenArtAroundTheProfilesFocus)
 {
     // Juno's banner is Starfall's cover with the focus at 0.3.
-    launcher::LibraryEntry& starfall = app().apps[0];
+    launcher::LibraryEntry& starfall = core.apps[0];
     ASSERT_EQ(starfall.app.id, "starfall");
     util::RgbaImage tall{100, 400, std::vector<std::uint8_t>(100 * 400 * 4, 180)};
     starfall.art_images[art::index(art::ArtKind::Cover)] = std::make_shared<const util::RgbaImage>(tall);
@@ -181,7 +181,7 @@ TEST_F(ProfilePage, JoinOnlyForAnInstalledAppWithAJoinString)
     open(juno);
     draw();
     EXPECT_FALSE(ui.find_text("Join")); // Starfall is not installed
-    fx.install("starfall", "1.0.0");
+    core.install("starfall", "1.0.0");
     draw();
     ASSERT_TRUE(click("Join"));
     const auto join = only_social<launcher::SocialAction::JoinFriend>();
@@ -418,7 +418,7 @@ TEST_F(ProfilePage, TheHeaderSafetyMenuReportsBlocksAndUnblocks)
 
 TEST_F(ProfilePage, RelationMenusUnfriendCancelAndInvite)
 {
-    fx.install("starfall", "1.0.0");
+    core.install("starfall", "1.0.0");
     open(juno);
     draw();
     ASSERT_TRUE(click("Friends ▾"));

@@ -18,12 +18,12 @@
 #include "social/hub/hub.hpp"
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
-#include "support/app_fixture.hpp"
-#include "ui/frame.hpp"
+#include "support/core_parts.hpp"
+#include "support/hub_drain.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/reviews/section.hpp"
 #include "ui/reviews/texts.hpp"
 #include "ui/toolkit/headless.hpp"
-#include "support/frame_wants.hpp"
 #include "support/wheel.hpp"
 
 namespace {
@@ -113,38 +113,38 @@ social::Review made_review(std::int64_t id, std::string name, bool recommended, 
 // A launcher with a hub at the fake social server, its status reachable.
 class ReviewActions : public ::testing::Test {
 protected:
-    toolkit::Headless headless;
-    test::AppFixture fx{headless.ctx()};
+    toolkit::Headless headless{ui::install_fonts};
     fakes::FakeSocial fake;
+    test::CoreParts core;
 
     template <class F>
     auto with(F&& f)
     {
-        return fx.app().hub->shared()->with(std::forward<F>(f));
+        return core.hub->shared()->with(std::forward<F>(f));
     }
 
     void SetUp() override
     {
         fake.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
-        fx.set_apps({test::sample_app("starfall", "Starfall")});
-        fx.app().hub.emplace(fake.url(), [] { return std::optional<std::string>("tok"); }, "http://127.0.0.1:9",
-                             util::Repaint{});
+        core.set_apps({test::sample_app("starfall", "Starfall")});
+        core.hub.emplace(fake.url(), [] { return std::optional<std::string>("tok"); }, "http://127.0.0.1:9",
+                         util::Repaint{});
         with([](hub::HubState& s) { s.status = hub::ServerStatus::Reachable; });
     }
-    hub::Hub& hub() { return *fx.app().hub; }
-    // Through the window's drain, which keeps the section's record in `own`.
+    hub::Hub& hub() { return *core.hub; }
+    // As the window's drain performs it: the section's record kept in `own`, the request on the hub.
     void act(ReviewAction::Variant a)
     {
-        program::apply_actions(fx.app(), own, {launcher::UiAction::Review{ReviewAction{"starfall", std::move(a)}}});
+        test::apply_to_hub(core, own, {launcher::UiAction::Review{ReviewAction{"starfall", std::move(a)}}});
     }
     ReviewUi ui()
     {
-        const auto it = own.game_page.reviews.find("starfall");
-        return it != own.game_page.reviews.end() ? it->second : ReviewUi{};
+        const auto it = own.reviews.find("starfall");
+        return it != own.reviews.end() ? it->second : ReviewUi{};
     }
     // "Post review" as the section pushes it: the editor's choice and text.
     ReviewAction::Post post() { return {ui().recommend == ReviewUi::Recommend::Yes, ui().text}; }
-    ui::FrameUi own;
+    test::SocialRecords own;
     // The app's reviews as a loaded, fresh page (none is asked for during the test).
     void seed_reviews(std::vector<social::Review> page, std::optional<bool> can_review = std::nullopt)
     {
@@ -251,8 +251,8 @@ TEST_F(ReviewActions, TheSectionDrawsNothingBeforeAPageAndTheFailureAfterIt)
         ui::Actions actions;
         for (int i = 0; i < 3; ++i) {
             actions.clear();
-            headless.frame_in_window([&](const toolkit::Context& ctx) { reviews::draw_section(own.game_page.reviews, launcher::core_view(fx.app()), ctx, 0, actions); });
-            test::apply_reads(fx.app(), actions);
+            headless.frame_in_window([&](const toolkit::Context& ctx) { reviews::draw_section(own.reviews, core.view(), ctx, 0, actions); });
+            test::apply_reads(hub(), actions);
         }
         return actions;
     };
@@ -294,9 +294,9 @@ TEST_F(ReviewActions, ALongColumnLaysOutOnlyTheCardsInView)
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("reviews", nullptr, ImGuiWindowFlags_NoDecoration);
-        reviews::draw_section(own.game_page.reviews, launcher::core_view(fx.app()), ctx, 0, actions);
+        reviews::draw_section(own.reviews, core.view(), ctx, 0, actions);
         ImGui::End();
-        test::apply_reads(fx.app(), actions);
+        test::apply_reads(hub(), actions);
     };
     const auto cards_drawn = [&] {
         const auto all = headless.text_strings();
@@ -352,11 +352,11 @@ TEST_F(ReviewActions, CardsFirstMetBelowTheFoldShowWhenScrolledTo)
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
         ImGui::Dummy(ImVec2(10, 1500)); // the game page's header, art and cards above the reviews
-        reviews::draw_section(own.game_page.reviews, launcher::core_view(fx.app()), ctx, 0, actions);
+        reviews::draw_section(own.reviews, core.view(), ctx, 0, actions);
         ImGui::Dummy(ImVec2(10, 200));
         if (at_end) ImGui::SetScrollY(ImGui::GetScrollMaxY());
         ImGui::End();
-        test::apply_reads(fx.app(), actions);
+        test::apply_reads(hub(), actions);
         actions.clear();
     };
     headless.frames(6, page);
@@ -381,9 +381,9 @@ TEST_F(ReviewActions, OtherPeoplesReviewsHaveTheReportMenuOnceTheUserIsKnown)
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("reviews", nullptr, ImGuiWindowFlags_NoDecoration);
-        reviews::draw_section(own.game_page.reviews, launcher::core_view(fx.app()), ctx, 0, actions);
+        reviews::draw_section(own.reviews, core.view(), ctx, 0, actions);
         ImGui::End();
-        test::apply_reads(fx.app(), actions);
+        test::apply_reads(hub(), actions);
     };
     auto frame = [&](int n = 3) { headless.frames(n, section); };
     auto menus = [&] {

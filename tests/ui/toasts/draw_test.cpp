@@ -14,6 +14,7 @@
 #include "fakes/fake_social.hpp"
 #include "main/app_test_helpers.hpp"
 #include "main/drain.hpp"
+#include "main/notice_step.hpp"
 #include "main/achievement_icons.hpp"
 #include "ui/achievements/icons.hpp"
 #include "ui/library/cover_card_draw.hpp"
@@ -22,9 +23,11 @@
 #include "social/hub/state.hpp"
 #include "social/notices/holding.hpp"
 #include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toasts/card_text.hpp"
 #include "ui/toasts/draw.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/frame.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/memory.hpp"
@@ -54,24 +57,29 @@ Notice busy(std::vector<Notice> held) { return Notice{.kind = Kind::Busy, .held 
 // The window is 1180 × 720: without a friends dock the stack's corner is 24 px in from it.
 constexpr float corner_x = 1180 - 24, corner_y = 720 - 24;
 
-// One frame as the window runs it: the core's step (the cards age), the stack drawn, then the
-// drain. `actions` keeps what the cards pushed besides the stack's own report.
+// One frame as the window runs it, over the core's records: the core's step (the cards age, and
+// the window wakes when the soonest runs out), the stack drawn, then its report applied as the
+// drain applies it. `actions` keeps what the cards pushed besides the stack's own report.
 struct StackTest : ::testing::Test {
-    toolkit::Headless ui;
-    test::AppFixture fx{ui.ctx()};
+    toolkit::Headless ui{ui::install_fonts};
+    test::CoreParts core;
+    toasts::NoticeStack notices;
     ui::Actions actions;
 
-    StackTest() { fx.set_apps({}); }
-    launcher::LauncherApp& app() { return fx.app(); }
+    StackTest() { core.set_apps({}); }
     void draw(const toolkit::Context& ctx)
     {
-        app().next_check = ctx.now() + 24h; // no periodic checks in these frames
-        app().frame_step(ctx.now());
+        const launcher::CoreView view = core.view();
+        if (const auto due = notices::age_stack(notices, core.library, view.hub, ctx.has_focus(), ctx.now()))
+            ctx.request_repaint_after(std::max(*due - ctx.now(), toolkit::Context::Clock::duration::zero()));
         ui::Actions pushed;
-        toasts::notice_stack({launcher::core_view(app()), app().notices}, ctx, pushed);
-        for (const ui::UiAction& a : pushed)
-            if (!a.is<ui::UiAction::Notices>()) actions.push_back(a);
-        launcher::apply_actions(app(), std::move(pushed));
+        toasts::notice_stack({view, notices}, ctx, pushed);
+        for (const ui::UiAction& a : pushed) {
+            if (const auto* report = a.get<ui::UiAction::Notices>())
+                toasts::apply(notices, report->report);
+            else
+                actions.push_back(a);
+        }
     }
     void frame() { ui.frame([&](const toolkit::Context& ctx) { draw(ctx); }); }
     // Past the entry slide, so the cards stand at their places in full colour.
@@ -84,8 +92,8 @@ struct StackTest : ::testing::Test {
     void click(ImVec2 at) { ui.click(at, [&](const toolkit::Context& ctx) { draw(ctx); }); }
     const toasts::NoticeCard* card(std::uint64_t seq)
     {
-        auto it = std::ranges::find(app().notices.cards, seq, &toasts::NoticeCard::seq);
-        return it == app().notices.cards.end() ? nullptr : &*it;
+        auto it = std::ranges::find(notices.cards, seq, &toasts::NoticeCard::seq);
+        return it == notices.cards.end() ? nullptr : &*it;
     }
 };
 
@@ -180,12 +188,12 @@ TEST_F(UnlockCard, WithoutAFileTheTrophyStays)
 TEST_F(StackTest, ThreeNewestCardsAndThePillForTheRest)
 {
     for (auto [id, name] : {std::pair{1, "Ada"}, {2, "Bo"}, {3, "Cy"}})
-        toasts::show(app().notices, online(id, name));
+        toasts::show(notices, online(id, name));
     settle();
     EXPECT_TRUE(ui.find_text("Ada") && ui.find_text("Bo") && ui.find_text("Cy"));
     EXPECT_FALSE(ui.find_text_containing("more"));
 
-    toasts::show(app().notices, online(4, "Dee"));
+    toasts::show(notices, online(4, "Dee"));
     settle();
     EXPECT_FALSE(ui.find_text("Ada"));
     const toolkit::DrawnText* pill = ui.find_text("+1 more");
@@ -215,7 +223,7 @@ TEST_F(StackTest, ThreeNewestCardsAndThePillForTheRest)
 
 TEST_F(StackTest, AgesOnlyWhileFocusedAndNotUnderThePointer)
 {
-    toasts::show(app().notices, online(1, "Ada"));
+    toasts::show(notices, online(1, "Ada"));
     settle();
     ui.ctx().set_focus(false);
     frame();
@@ -252,13 +260,13 @@ TEST_F(StackTest, AgesOnlyWhileFocusedAndNotUnderThePointer)
     EXPECT_TRUE(card(1)->leaving());
     ui.advance(300ms);
     frame();
-    EXPECT_TRUE(app().notices.cards.empty());
+    EXPECT_TRUE(notices.cards.empty());
 }
 
 TEST_F(StackTest, CloseButtonShowsOnHoverAndOnlyDismisses)
 {
-    fx.set_apps({test::sample_app("alpha", "Alpha")});
-    toasts::show(app().notices, playing(1, "Ada", "alpha"));
+    core.set_apps({test::sample_app("alpha", "Alpha")});
+    toasts::show(notices, playing(1, "Ada", "alpha"));
     settle();
     EXPECT_FALSE(ui.find_text("×"));
     const ImVec2 close(corner_x - 14, corner_y - 70 + 14);
@@ -289,8 +297,8 @@ TEST_F(StackTest, BusySummaryShowsItsHeldNotices)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app().notices = {};
-        toasts::show(app().notices, busy(held));
+        notices = {};
+        toasts::show(notices, busy(held));
         settle();
         EXPECT_TRUE(ui.find_text("While you were busy"));
         EXPECT_TRUE(ui.find_text("1 friend playing,"));
@@ -302,10 +310,10 @@ TEST_F(StackTest, BusySummaryShowsItsHeldNotices)
             at = r->center();
         }
         click(at);
-        ASSERT_EQ(app().notices.cards.size(), c.shows ? 4u : 1u);
-        EXPECT_TRUE(app().notices.cards[0].leaving());
+        ASSERT_EQ(notices.cards.size(), c.shows ? 4u : 1u);
+        EXPECT_TRUE(notices.cards[0].leaving());
         if (c.shows) {
-            EXPECT_EQ(app().notices.cards[3].notice.name, "Cy");
+            EXPECT_EQ(notices.cards[3].notice.name, "Cy");
         }
     }
     EXPECT_TRUE(actions.empty());
@@ -313,7 +321,7 @@ TEST_F(StackTest, BusySummaryShowsItsHeldNotices)
 
 TEST_F(StackTest, BusySummaryTooltipAndAchievementGlint)
 {
-    toasts::show(app().notices, busy({online(1, "Ada"), playing(2, "Bo", "alpha")}));
+    toasts::show(notices, busy({online(1, "Ada"), playing(2, "Bo", "alpha")}));
     settle();
     ui.mouse_move(ImVec2(corner_x - 120, corner_y - 100));
     for (int i = 0; i < 3; ++i) frame();
@@ -321,10 +329,10 @@ TEST_F(StackTest, BusySummaryTooltipAndAchievementGlint)
 
     // The glint sweeps once, from 0.156 s after the card was first drawn, for 1.1 s.
     ui.mouse_move(ImVec2(10, 10));
-    app().notices = {};
+    notices = {};
     Notice achievement{.kind = Kind::Achievement, .id = "a1"};
     achievement.label = "First lap";
-    toasts::show(app().notices, achievement);
+    toasts::show(notices, achievement);
     const ImU32 band = ui::style::from_premultiplied(34, 31, 24, 34);
     frame();
     EXPECT_FALSE(ui.color_bounds(band));
@@ -339,7 +347,7 @@ TEST_F(StackTest, BusySummaryTooltipAndAchievementGlint)
 
 TEST_F(StackTest, AccentBarAndFrameColours)
 {
-    toasts::show(app().notices, online(1, "Ada"));
+    toasts::show(notices, online(1, "Ada"));
     settle();
     // The bar along the left edge (the accent word shares its colour further right).
     auto bar = ui.color_bounds(IM_COL32(88, 166, 255, 255));
@@ -362,7 +370,7 @@ TEST_F(StackTest, SitsAboveTheFriendsDockWhenOneIsStored)
 {
     ui.ctx().memory().set_temp(toolkit::make_id("friends-dock"),
                                toolkit::Rect{ImVec2(900, 500), ImVec2(1100, 700)});
-    toasts::show(app().notices, online(1, "Ada"));
+    toasts::show(notices, online(1, "Ada"));
     settle();
     auto bar = ui.color_bounds(IM_COL32(88, 166, 255, 255));
     ASSERT_TRUE(bar);
@@ -372,7 +380,7 @@ TEST_F(StackTest, SitsAboveTheFriendsDockWhenOneIsStored)
 
 TEST_F(StackTest, EntersFromTheRightAndFadesIn)
 {
-    toasts::show(app().notices, online(1, "Ada"));
+    toasts::show(notices, online(1, "Ada"));
     frame();
     auto first = ui.text_rect("Ada");
     ASSERT_TRUE(first);

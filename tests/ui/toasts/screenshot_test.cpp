@@ -4,9 +4,10 @@
 
 #include <imgui.h>
 
-#include "main/drain.hpp"
-#include "support/app_fixture.hpp"
+#include "main/actions.hpp"
+#include "support/core_parts.hpp"
 #include "support/screenshot.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/toasts/draw.hpp"
 
 namespace {
@@ -18,14 +19,14 @@ using Kind = toasts::Notice::Kind;
 TEST_F(NoticeStackScreenshot, ThreeCardsAndThePill)
 {
     struct Scene {
-        std::unique_ptr<test::AppFixture> fx;
-        ui::Actions actions;
+        test::CoreParts core;
+        toasts::NoticeStack notices;
     };
     auto image = test::screenshot("Notices", [](const toolkit::Context& ctx) {
+        ui::install_fonts(ctx);
         auto scene = std::make_shared<Scene>();
-        scene->fx = std::make_unique<test::AppFixture>(ctx);
-        scene->fx->set_apps({test::sample_app("star-rally", "Star Rally"), test::sample_app("moss", "Moss Garden")});
-        toasts::NoticeStack& stack = scene->fx->app().notices;
+        scene->core.set_apps({test::sample_app("star-rally", "Star Rally"), test::sample_app("moss", "Moss Garden")});
+        toasts::NoticeStack& stack = scene->notices;
 
         toasts::Notice older{.kind = Kind::FriendOnline, .user_id = 4};
         older.name = "Noor";
@@ -38,10 +39,12 @@ TEST_F(NoticeStackScreenshot, ThreeCardsAndThePill)
         toasts::Notice invite{.kind = Kind::Invite, .user_id = 7, .id = "i1"};
         toasts::Notice busy{.kind = Kind::Busy, .held = {a, b, invite}};
         for (const toasts::Notice& n : {older, achievement, playing, busy}) toasts::show(stack, n);
+        // Each frame's report applied to the stack as the drain applies it.
         return [scene](const toolkit::Context& c) {
-            toasts::notice_stack({launcher::core_view(scene->fx->app()), scene->fx->app().notices}, c, scene->actions);
-            launcher::apply_actions(scene->fx->app(), std::move(scene->actions));
-            scene->actions.clear();
+            ui::Actions actions;
+            toasts::notice_stack({scene->core.view(), scene->notices}, c, actions);
+            for (const ui::UiAction& a : actions)
+                if (const auto* report = a.get<ui::UiAction::Notices>()) toasts::apply(scene->notices, report->report);
         };
     });
     ASSERT_TRUE(image) << image.error().to_string();

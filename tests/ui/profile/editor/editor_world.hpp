@@ -1,7 +1,7 @@
 #pragma once
-// The signed-in user Mae on her own profile page, with the launcher's hub pointed at the fake
-// social server's sample world (its profile, catalogue and gamerpic packs already fetched), a
-// library of three apps, and a tall headless window to draw the editor in.
+// The signed-in user Mae on her own profile page, over the core's records with a hub pointed at
+// the fake social server's sample world (its profile, catalogue and gamerpic packs already
+// fetched), a library of four apps, and a tall headless window to draw the editor in.
 
 #include <chrono>
 #include <filesystem>
@@ -13,21 +13,19 @@
 
 #include "fakes/fake_gitlab.hpp"
 #include "fakes/fake_social.hpp"
-#include "main/app.hpp"
-#include "main/social_actions.hpp"
-#include "ui/frame.hpp"
 #include "social/avatars.hpp"
 #include "social/catalog.hpp"
 #include "social/hub/hub.hpp"
 #include "social/hub/impl.hpp"
 #include "social/hub/state.hpp"
 #include "social/people.hpp"
-#include "support/app_fixture.hpp"
+#include "support/core_parts.hpp"
+#include "support/hub_drain.hpp"
 #include "support/test_support.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/profile/editor.hpp"
 #include "ui/toolkit/headless.hpp"
-#include "support/frame_wants.hpp"
+#include "ui/social_ui.hpp"
 
 namespace editor_test {
 
@@ -52,9 +50,9 @@ inline social::EarnedBadge badge(std::string id, std::string kind, std::optional
 
 // Mae signed in on her own profile page: four apps, her profile with four badges, the catalogue
 // and the gamerpic packs as the hub fetched them from the sample world.
-inline void open_own_profile(::test::AppFixture& fx, ui::FrameUi& own)
+inline void open_own_profile(::test::CoreParts& core, ::test::SocialRecords& own)
 {
-    fx.set_apps({::test::sample_app("starfall", "Starfall"), ::test::sample_app("pixel-forge", "Pixel Forge"),
+    core.set_apps({::test::sample_app("starfall", "Starfall"), ::test::sample_app("pixel-forge", "Pixel Forge"),
                  ::test::sample_app("orbit", "Orbit Run"), ::test::sample_app("tides", "Tides")});
     auto me = social::read_profile(sample("me.json"));
     me->badges = {badge("e-host", "host", social::BadgeTier::Silver, "Party Host", "starfall"),
@@ -63,7 +61,7 @@ inline void open_own_profile(::test::AppFixture& fx, ui::FrameUi& own)
                   badge("e-host2", "host", social::BadgeTier::Bronze, "Party Host", "pixel-forge")};
     auto catalog = social::read_catalog(sample("catalog.json"));
     auto packs = social::read_avatar_packs(sample("avatars.json"));
-    hub::Hub& hub = *fx.app().hub;
+    hub::Hub& hub = *core.hub;
     hub.shared()->with([&](hub::HubState& s) {
         s.status = hub::ServerStatus::Reachable;
         s.me = *me;
@@ -71,7 +69,7 @@ inline void open_own_profile(::test::AppFixture& fx, ui::FrameUi& own)
         s.avatars = *packs;
         s.avatars_fetched_at = hub::Clock::now() + std::chrono::hours(1); // no fetch while the test runs
     });
-    ui::follow_hub(own.social, own.game_page.reviews, launcher::core_view(fx.app()));
+    ui::follow_hub(own.social, own.reviews, core.view());
     own.social.profile = profile::PageState{.user = 42};
 }
 
@@ -79,39 +77,37 @@ struct EditorWorld {
     fakes::FakeGitlab gitlab;
     fakes::FakeSocial social;
     toolkit::Headless ui{toolkit::Headless::Options{ImVec2(1180, 2600), std::chrono::milliseconds(16), ui::install_fonts}};
-    std::unique_ptr<::test::AppFixture> fx;
-    std::unique_ptr<::test::ScopedEnv> social_url;
+    ::test::CoreParts core;
     launcher::Actions actions;
-    ui::FrameUi own; // the window's records, the open profile page's among them
+    ::test::SocialRecords own; // the window's records, the open profile page's among them
 
     EditorWorld()
     {
         social.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
-        fx = std::make_unique<::test::AppFixture>(ui.ctx(), ::test::token_config(gitlab.url()));
-        social_url = std::make_unique<::test::ScopedEnv>("OVRA_SOCIAL_URL", social.url());
-        app().reload_config();
-        open_own_profile(*fx, own);
+        core.hub.emplace(social.url(), [] { return std::optional<std::string>("test-token"); }, gitlab.url(),
+                         ui.ctx().repaint());
+        open_own_profile(core, own);
     }
 
-    launcher::LauncherApp& app() { return fx->app(); }
-    hub::Hub& hub() { return *app().hub; }
+    hub::Hub& hub() { return *core.hub; }
     hub::ProfileDraft& draft() { return *own.social.profile->editor; }
     social::Profile me() { return *hub().me(); }
 
-    // Performs the actions the frame pushed, as the window's drain does, and forgets them.
+    // Performs the actions the frame pushed, as the window's drain does (the window's step, then
+    // the hub), and forgets them.
     void apply()
     {
-        program::apply_actions(app(), own, std::move(actions));
+        ::test::apply_to_hub(core, own, std::move(actions));
         actions.clear();
     }
-    void edit() { program::apply_actions(app(), own, {launcher::UiAction::Social{launcher::SocialAction::EditProfile{}}}); }
+    void edit() { ::test::apply_to_hub(core, own, {launcher::UiAction::Social{launcher::SocialAction::EditProfile{}}}); }
 
     // The editor card as the profile page holds it.
     toolkit::Headless::Draw card()
     {
         return [this](const toolkit::Context& ctx) {
-            profile::draw_editor_card(launcher::core_view(app()), hub(), me(), draft(), ctx, actions);
-            test::apply_reads(app(), actions);
+            profile::draw_editor_card(core.view(), hub(), me(), draft(), ctx, actions);
+            ::test::apply_reads(hub(), actions);
         };
     }
     // Two frames: the card takes its height from the frame before.

@@ -9,7 +9,6 @@
 
 #include "editor_world.hpp"
 #include "support/screenshot.hpp"
-#include "support/frame_wants.hpp"
 
 namespace {
 
@@ -35,26 +34,24 @@ std::shared_ptr<util::RgbaImage> gradient(int w, int h, std::array<int, 3> a, st
 struct World {
     fakes::FakeGitlab gitlab;
     fakes::FakeSocial social;
-    std::unique_ptr<test::AppFixture> fx;
-    std::unique_ptr<test::ScopedEnv> social_url;
+    test::CoreParts core;
     launcher::Actions actions;
-    ui::FrameUi own;
+    test::SocialRecords own;
 
     explicit World(const toolkit::Context& ctx)
     {
         social.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
-        fx = std::make_unique<test::AppFixture>(ctx, test::token_config(gitlab.url()));
-        social_url = std::make_unique<test::ScopedEnv>("OVRA_SOCIAL_URL", social.url());
-        fx->app().reload_config();
-        editor_test::open_own_profile(*fx, own);
-        hub::Hub& hub = *fx->app().hub;
-        fx->app().apps[0].art_images[art::index(art::ArtKind::Hero)] = gradient(480, 155, {40, 60, 140}, {230, 120, 60});
+        core.hub.emplace(social.url(), [] { return std::optional<std::string>("test-token"); }, gitlab.url(),
+                         ctx.repaint());
+        editor_test::open_own_profile(core, own);
+        hub::Hub& hub = *core.hub;
+        core.apps[0].art_images[art::index(art::ArtKind::Hero)] = gradient(480, 155, {40, 60, 140}, {230, 120, 60});
         hub.shared()->with([](hub::HubState& s) {
             s.images["http://127.0.0.1:1/avatars/fox.png"] = hub::ImageReady{gradient(64, 64, {240, 140, 40}, {180, 60, 20})};
             s.images["http://127.0.0.1:1/avatars/owl.png"] = hub::ImageReady{gradient(64, 64, {90, 90, 200}, {30, 30, 90})};
             s.images["http://127.0.0.1:1/avatars/pilot.png"] = hub::ImageReady{gradient(64, 64, {60, 200, 160}, {20, 90, 80})};
         });
-        program::apply_actions(fx->app(), own, {launcher::UiAction::Social{launcher::SocialAction::EditProfile{}}});
+        test::apply_to_hub(core, own, {launcher::UiAction::Social{launcher::SocialAction::EditProfile{}}});
         hub::ProfileDraft& draft = *own.social.profile->editor;
         draft.accent_color = "#36b3a8";
         draft.avatar_frame = "silver";
@@ -66,7 +63,7 @@ struct World {
 
     void draw(const toolkit::Context& ctx)
     {
-        hub::Hub& hub = *fx->app().hub;
+        hub::Hub& hub = *core.hub;
         const social::Profile me = *hub.me();
         hub::ProfileDraft& draft = *own.social.profile->editor;
         // Three views of one card: its top, its middle and its end.
@@ -76,12 +73,12 @@ struct World {
             if (part > 0) ImGui::SameLine(0, 16);
             ImGui::PushID(part);
             ImGui::BeginChild("part", ImVec2(width, avail.y), ImGuiChildFlags_None, ImGuiWindowFlags_NoScrollbar);
-            profile::draw_editor_card(launcher::core_view(fx->app()), hub, me, draft, ctx, actions);
+            profile::draw_editor_card(core.view(), hub, me, draft, ctx, actions);
             ImGui::SetScrollY(ImGui::GetScrollMaxY() * static_cast<float>(part) / 2);
             ImGui::EndChild();
             ImGui::PopID();
         }
-        test::apply_reads(fx->app(), actions);
+        test::apply_reads(hub, actions);
         actions.clear();
     }
 };

@@ -1,14 +1,52 @@
+// The open profile in the window: the router gives it the central area, and every way out of it
+// (through the frame and the application's drain) leaves it for good.
 #include <gtest/gtest.h>
 
-#include "page_fixture.hpp"
+#include <imgui.h>
+
+#include "main/app.hpp"
+#include "social/hub/hub.hpp"
+#include "support/app_fixture.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/frame.hpp"
+#include "ui/profile/page_fixture.hpp"
 #include "ui/profile/parts.hpp"
 #include "ui/router.hpp"
 #include "ui/side_panel.hpp"
+#include "ui/toolkit/headless.hpp"
 
 namespace {
 
-struct ProfileRoute : ::testing::Test, profiletest::PageFixture {
+// The launcher with its hub at the fake social server and the sample world.
+class ProfileWindow {
+public:
+    ProfileWindow()
+    {
+        fake.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
+        fx.set_apps({test::sample_app("starfall", "Starfall"), test::sample_app("pixel-forge", "Pixel Forge")});
+        app().hub.emplace(fake.url(), [] { return std::optional<std::string>("tok-1"); }, "http://127.0.0.1:9/gitlab",
+                          util::Repaint{});
+        profiletest::seed_sample_world(hub());
+        ui::follow_hub(own.social, own.game_page.reviews, launcher::core_view(app()));
+    }
+    launcher::LauncherApp& app() { return fx.app(); }
+    hub::Hub& hub() { return *app().hub; }
+    template <class F>
+    decltype(auto) with_state(F&& f)
+    {
+        return hub().shared()->with(std::forward<F>(f));
+    }
+    void open(std::int64_t user) { own.social.profile = profile::PageState{.user = user}; }
+    std::optional<profile::PageState>& page_record() { return own.social.profile; }
+
+    toolkit::Headless ui{toolkit::Headless::Options{ImVec2(1180, 1600), std::chrono::milliseconds(16), ui::install_fonts}};
+    fakes::FakeSocial fake;
+    test::AppFixture fx{ui.ctx()};
+    ui::Actions actions;
+    ui::FrameUi own;
+};
+
+struct ProfileRoute : ::testing::Test, ProfileWindow {
     toolkit::Headless::Draw central()
     {
         return [this](const toolkit::Context& ctx) {
@@ -46,7 +84,7 @@ TEST_F(ProfileRoute, TheOpenProfileTakesTheCentralAreaWhileTheServerAnswersOrBri
 }
 
 // The whole window, frame and drain: every way out of an open profile leaves it for good.
-struct ProfileExits : ::testing::Test, profiletest::PageFixture {
+struct ProfileExits : ::testing::Test, ProfileWindow {
     std::optional<ui::Page> lit()
     {
         const launcher::CoreView core = launcher::core_view(app());
