@@ -294,7 +294,7 @@ std::optional<util::RgbaImage> screen_shot()
 // by another X client after partial presents equals the one taken after the same frame was
 // painted and presented whole. Kept in the window's back buffer, the partial paints redraw their
 // part there, with no framebuffer object between (the ring moves twice: the second paint must
-// also clear where the first one drew).
+// also clear where the first one drew; then it pulses over the part kept under it).
 TEST_F(KeptFrameTest, AFramePresentedInPartShowsOnScreenAsTheWholeFrame)
 {
     if (IsSkipped()) return;
@@ -308,7 +308,9 @@ TEST_F(KeptFrameTest, AFramePresentedInPartShowsOnScreenAsTheWholeFrame)
         ASSERT_EQ(paint(kept, frame(RingPage{})), Painted::whole);
         EXPECT_EQ(kept.in_window(), keep == Keep::window);
         kept.present(window_, Painted::whole);
-        const RingPage moves[] = {RingPage{.at = {220.55f, 90.6f}}, RingPage{.at = {320.8f, 92.1f}}};
+        // Two moves, then a pulse where the ring stands, which puts back the part kept under it.
+        const RingPage moves[] = {RingPage{.at = {220.55f, 90.6f}}, RingPage{.at = {320.8f, 92.1f}},
+                                  RingPage{.pulse = 0.45f, .at = {320.8f, 92.1f}}};
         for (const RingPage& move : moves) {
             ASSERT_EQ(paint(kept, frame(move)), Painted::partial);
             kept.present(window_, Painted::partial);
@@ -318,7 +320,8 @@ TEST_F(KeptFrameTest, AFramePresentedInPartShowsOnScreenAsTheWholeFrame)
         ASSERT_TRUE(in_part);
 
         kept.forget();
-        ASSERT_EQ(paint(kept, frame(moves[1])), Painted::whole);
+        EXPECT_TRUE(kept.last_work().under_put_back);
+        ASSERT_EQ(paint(kept, frame(moves[2])), Painted::whole);
         kept.present(window_, Painted::whole);
         glFinish();
         const auto whole = screen_shot();
