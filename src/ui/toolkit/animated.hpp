@@ -13,6 +13,7 @@
 // textures and clip rectangles); everything else in the frame is told apart as before.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "ui/toolkit/rect.hpp"
@@ -50,6 +51,14 @@ struct FrameDigest {
     // its vertices' box within the union of its commands' clip rectangles. Runs that paint
     // nothing are left out.
     std::vector<Rect> areas;
+    // Where the first marked run begins in the draw order: its draw list's place among the draw
+    // data's lists and its first index in that list. Everything drawn before it is still.
+    struct Position {
+        int list = 0;
+        int index = 0;
+        bool operator==(const Position&) const = default;
+    };
+    std::optional<Position> first_run;
 
     // Both parts in one, as draw_digest gives it.
     std::uint64_t whole() const;

@@ -257,7 +257,8 @@ FrameDigest frame_digest(const ImDrawData& data)
     const ImGuiContext* context = ImGui::GetCurrentContext();
     const int frame = ImGui::GetFrameCount();
     std::vector<Run> runs;
-    for (const ImDrawList* list : data.CmdLists) {
+    for (int n = 0; n < data.CmdListsCount; ++n) {
+        const ImDrawList* list = data.CmdLists[n];
         runs.clear();
         for (const Mark& m : marks())
             if (m.list == list && m.context == context && m.frame == frame)
@@ -283,6 +284,7 @@ FrameDigest frame_digest(const ImDrawData& data)
         if (sound && !merged.empty() && split_list(*list, merged, s, a, areas)) {
             still = s, animated = a;
             out.areas.insert(out.areas.end(), areas.begin(), areas.end());
+            if (!out.first_run) out.first_run = FrameDigest::Position{n, merged.front().idx_begin};
         } else {
             still = plain_list(still, *list);
         }

@@ -108,6 +108,8 @@ KeptFrame::~KeptFrame()
 {
     if (framebuffer_ != 0) framebuffer_calls().remove(1, &framebuffer_);
     if (texture_ != 0) glDeleteTextures(1, &texture_);
+    if (under_framebuffer_ != 0) framebuffer_calls().remove(1, &under_framebuffer_);
+    if (under_texture_ != 0) glDeleteTextures(1, &under_texture_);
 }
 
 bool KeptFrame::ensure(int width, int height)
@@ -168,7 +170,7 @@ KeptFrame::Painted KeptFrame::paint(ImDrawData& data, const FrameDigest& digest,
         if (box.empty()) {
             painted = Painted::nothing; // the areas moved where nothing of them shows
         } else {
-            paint_part(data, look, box);
+            paint_part(data, look, box, digest);
             painted = Painted::partial;
         }
     } else {
@@ -193,33 +195,156 @@ void KeptFrame::paint_whole(ImDrawData& data, const Look& look)
     ImGui_ImplOpenGL3_RenderDrawData(&data);
     framebuffer_calls().bind(GL_FRAMEBUFFER, 0);
     redrawn_ = {0, 0, look.width, look.height};
+    work_ = {};
+    for (const ImDrawList* list : data.CmdLists) {
+        work_.commands += static_cast<std::size_t>(list->CmdBuffer.Size);
+        work_.indices += static_cast<std::size_t>(list->IdxBuffer.Size);
+    }
 }
 
-void KeptFrame::paint_part(ImDrawData& data, const Look& look, PixelBox box)
+void KeptFrame::paint_part(ImDrawData& data, const Look& look, PixelBox box, const FrameDigest& digest)
 {
-    framebuffer_calls().bind(GL_FRAMEBUFFER, target());
+    work_ = {};
+    const FramebufferCalls& fb = framebuffer_calls();
+    fb.bind(GL_FRAMEBUFFER, target());
     glViewport(0, 0, look.width, look.height);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(box.x0, look.height - box.y1, box.x1 - box.x0, box.y1 - box.y0);
-    glClearColor(look.background[0], look.background[1], look.background[2], look.background[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    // Every command again, each with the scissor the whole frame gave it cut to the box: a clip
-    // rectangle that crosses the box is exact this way, and a command outside it draws nothing.
-    std::vector<ImVec4> kept_clips;
-    for (ImDrawList* list : data.CmdLists)
-        for (ImDrawCmd& cmd : list->CmdBuffer) {
-            kept_clips.push_back(cmd.ClipRect);
-            if (cmd.UserCallback) continue;
-            const PixelBox inside = cut(scissor_of(cmd.ClipRect, data, look.height), box);
-            cmd.ClipRect = inside.empty() ? ImVec4(0, 0, 0, 0) : clip_for(inside, data);
+    const std::optional<FrameDigest::Position> first = digest.first_run;
+    // Equal still digests and looks give equal commands before the first animated run: what they
+    // painted in the box is what was kept, when the box lies inside the part kept.
+    const bool put_back = first && under_kept_ && under_still_ == digest.still && under_look_ == look &&
+                          under_first_ == *first && cut(box, under_box_) == box;
+    if (put_back) {
+        put_back_under(look, box);
+        work_.under_put_back = true;
+    } else {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(box.x0, look.height - box.y1, box.x1 - box.x0, box.y1 - box.y0);
+        glClearColor(look.background[0], look.background[1], look.background[2], look.background[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        under_kept_ = false;
+        if (first) {
+            draw_range(data, look, box, {}, *first);
+            if (keep_under(look, box)) {
+                under_kept_ = true;
+                under_box_ = box;
+                under_still_ = digest.still;
+                under_look_ = look;
+                under_first_ = *first;
+            }
         }
-    ImGui_ImplOpenGL3_RenderDrawData(&data);
+    }
+    draw_range(data, look, box, first.value_or(FrameDigest::Position{}), std::nullopt);
+    fb.bind(GL_FRAMEBUFFER, 0);
+    redrawn_ = box;
+}
+
+void KeptFrame::draw_range(ImDrawData& data, const Look& look, PixelBox box, FrameDigest::Position from,
+                           std::optional<FrameDigest::Position> to)
+{
+    // Every command of the range with the scissor the whole frame gave it cut to the box: a clip
+    // rectangle that crosses the box is exact this way. Commands outside the range or the box
+    // draw nothing (an empty clip rectangle), lists with nothing to draw are not handed over, and
+    // a command the range's ends cut draws the part inside. Triangles drawn in two calls in
+    // order blend as in one.
+    struct Kept {
+        ImVec4 clip;
+        unsigned offset, count;
+        ImDrawCallback callback;
+    };
+    std::vector<Kept> kept;
+    ImDrawData part = data;
+    part.CmdLists.resize(0);
+    part.TotalIdxCount = part.TotalVtxCount = 0;
+    for (int n = 0; n < data.CmdListsCount; ++n) {
+        ImDrawList* list = data.CmdLists[n];
+        const int lo = n < from.list ? INT32_MAX : n == from.list ? from.index : 0;
+        const int hi = !to || n < to->list ? INT32_MAX : n == to->list ? to->index : 0;
+        bool drawn = false;
+        for (ImDrawCmd& cmd : list->CmdBuffer) {
+            kept.push_back({cmd.ClipRect, cmd.IdxOffset, cmd.ElemCount, cmd.UserCallback});
+            const int begin = std::max(static_cast<int>(cmd.IdxOffset), lo);
+            const int end = std::min(static_cast<int>(cmd.IdxOffset + cmd.ElemCount), hi);
+            if (cmd.UserCallback) {
+                // A callback runs where its place falls.
+                const int at = static_cast<int>(cmd.IdxOffset);
+                if (at >= lo && at < hi) {
+                    drawn = true;
+                    continue;
+                }
+                cmd.UserCallback = nullptr;
+                cmd.ElemCount = 0;
+                cmd.ClipRect = ImVec4(0, 0, 0, 0);
+                continue;
+            }
+            const PixelBox inside = cut(scissor_of(cmd.ClipRect, data, look.height), box);
+            if (begin >= end || inside.empty()) {
+                cmd.ClipRect = ImVec4(0, 0, 0, 0);
+                continue;
+            }
+            cmd.ClipRect = clip_for(inside, data);
+            cmd.IdxOffset = static_cast<unsigned>(begin);
+            cmd.ElemCount = static_cast<unsigned>(end - begin);
+            drawn = true;
+            ++work_.commands;
+            work_.indices += cmd.ElemCount;
+        }
+        if (drawn) {
+            part.CmdLists.push_back(list);
+            part.TotalIdxCount += list->IdxBuffer.Size;
+            part.TotalVtxCount += list->VtxBuffer.Size;
+        }
+    }
+    part.CmdListsCount = part.CmdLists.Size;
+    if (part.CmdListsCount > 0) ImGui_ImplOpenGL3_RenderDrawData(&part);
     std::size_t i = 0;
     for (ImDrawList* list : data.CmdLists)
-        for (ImDrawCmd& cmd : list->CmdBuffer) cmd.ClipRect = kept_clips[i++];
-    framebuffer_calls().bind(GL_FRAMEBUFFER, 0);
-    redrawn_ = box;
+        for (ImDrawCmd& cmd : list->CmdBuffer) {
+            const Kept& k = kept[i++];
+            cmd.ClipRect = k.clip, cmd.IdxOffset = k.offset, cmd.ElemCount = k.count, cmd.UserCallback = k.callback;
+        }
+}
+
+bool KeptFrame::keep_under(const Look& look, PixelBox box)
+{
+    const FramebufferCalls& fb = framebuffer_calls();
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    if (under_framebuffer_ == 0) fb.gen(1, &under_framebuffer_);
+    if (under_texture_ == 0) glGenTextures(1, &under_texture_);
+    GLint last_texture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &last_texture);
+    glBindTexture(GL_TEXTURE_2D, under_texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last_texture));
+    fb.bind(GL_FRAMEBUFFER, under_framebuffer_);
+    fb.attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, under_texture_, 0);
+    const bool complete = fb.status(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        glDisable(GL_SCISSOR_TEST);
+        fb.bind(GL_READ_FRAMEBUFFER, target());
+        fb.bind(GL_DRAW_FRAMEBUFFER, under_framebuffer_);
+        const int y0 = look.height - box.y1;
+        fb.blit(box.x0, y0, box.x1, y0 + h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    fb.bind(GL_FRAMEBUFFER, target());
+    return complete;
+}
+
+void KeptFrame::put_back_under(const Look& look, PixelBox box) const
+{
+    const FramebufferCalls& fb = framebuffer_calls();
+    glDisable(GL_SCISSOR_TEST); // a blit keeps to the scissor
+    fb.bind(GL_READ_FRAMEBUFFER, under_framebuffer_);
+    fb.bind(GL_DRAW_FRAMEBUFFER, target());
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    // The kept part's rows from the bottom, as the texture holds them.
+    const int sx = box.x0 - under_box_.x0, sy = under_box_.y1 - box.y1;
+    const int y0 = look.height - box.y1;
+    fb.blit(sx, sy, sx + w, sy + h, box.x0, y0, box.x1, y0 + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    fb.bind(GL_FRAMEBUFFER, target());
 }
 
 struct KeptFrame::SubBuffer {

@@ -5,11 +5,15 @@
 // that part is cleared to the background and every draw command that reaches into it is drawn
 // again, in order, with its own scissor cut to it. Any other change paints the whole frame.
 // Under a software rasteriser most of a frame's cost is painting it, so a pulsing focus ring or a
-// sliding banner then costs the pixels it moves, not the window's.
+// sliding banner then costs the pixels it moves, not the window's. What lies under the animated
+// areas there (every draw command before the first animated one, often a stack of full-screen
+// layers) is painted once and kept aside; later partial paints of the same still frame put it
+// back with one copy and draw only the animated commands and what lies above them.
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ui/toolkit/animated.hpp"
@@ -69,7 +73,7 @@ public:
     // it. The draw commands' clip rectangles are the same again on return.
     Painted paint(ImDrawData& data, const FrameDigest& digest, const Look& look);
     // The next frame is painted whole (the window was uncovered, the font atlas moved).
-    void forget() { kept_ = false; }
+    void forget() { kept_ = false, under_kept_ = false; }
     // Hands the kept frame to the window after a paint: all of it and a swap, or, after a partial
     // paint where the window system copies part of the back buffer to the screen
     // (GLX_MESA_copy_sub_buffer, which Mesa's drivers have), the redrawn part alone: a swap
@@ -82,6 +86,16 @@ public:
     // Whether the frame is kept in the window's back buffer (asked for and possible here).
     bool in_window() const { return in_window_; }
 
+    // What the last paint handed to the renderer: its draw commands and their indices, and
+    // whether it put back the part under the animated areas kept from an earlier paint instead
+    // of drawing it.
+    struct Work {
+        std::size_t commands = 0;
+        std::size_t indices = 0;
+        bool under_put_back = false;
+    };
+    Work last_work() const { return work_; }
+
     // For tests: the kept frame's pixels as glReadPixels gives them (RGBA, bottom row first;
     // kept in the window, the back buffer's, before it is presented), and the part of it the
     // last partial paint redrew.
@@ -92,7 +106,12 @@ private:
     bool ensure(int width, int height);
     void copy_to_window(const PixelBox& box) const;
     void paint_whole(ImDrawData& data, const Look& look);
-    void paint_part(ImDrawData& data, const Look& look, PixelBox box);
+    void paint_part(ImDrawData& data, const Look& look, PixelBox box, const FrameDigest& digest);
+    // Draws the commands from `from` up to `to` (the end: none) with their scissors cut to `box`.
+    void draw_range(ImDrawData& data, const Look& look, PixelBox box, FrameDigest::Position from,
+                    std::optional<FrameDigest::Position> to);
+    bool keep_under(const Look& look, PixelBox box);
+    void put_back_under(const Look& look, PixelBox box) const;
     unsigned target() const { return in_window_ ? 0 : framebuffer_; }
 
     Keep keep_;
@@ -108,6 +127,16 @@ private:
     std::uint64_t still_ = 0, animated_ = 0;
     PixelBox animated_box_; // where the kept frame's animated areas painted
     PixelBox redrawn_;
+    Work work_;
+
+    // The part of the window under the animated areas as the commands before the first animated
+    // run painted it (see paint_part), for the still frame it was painted for.
+    unsigned under_texture_ = 0, under_framebuffer_ = 0;
+    bool under_kept_ = false;
+    PixelBox under_box_;
+    std::uint64_t under_still_ = 0;
+    Look under_look_;
+    FrameDigest::Position under_first_;
 
     struct SubBuffer; // the window system's call that copies part of the back buffer
     std::shared_ptr<const SubBuffer> sub_buffer_;

@@ -219,6 +219,61 @@ TEST_F(KeptFrameTest, AnyChangeOutsideTheAnimatedAreasPaintsTheWholeFrame)
     EXPECT_EQ(toolkit::paint_counts().whole, before.whole);
 }
 
+// A pulse goes on frame after frame over one still page: the first partial paint draws what lies
+// under the ring and keeps it, the later ones put it back and hand the renderer only the ring and
+// what lies above it (the panel), none of the page's cards and texts. Each frame equals the same
+// frame painted whole, also after the page changed under the ring and a new part was kept.
+TEST_F(KeptFrameTest, APulseFrameDrawsOnlyTheRingAndWhatLiesAboveItOverTheKeptPartUnderIt)
+{
+    if (IsSkipped()) return;
+    using Painted = toolkit::KeptFrame::Painted;
+    struct Step {
+        const char* name;
+        RingPage page;
+        Painted painted;
+        bool put_back;
+    };
+    const ImU32 other_card = IM_COL32(61, 70, 90, 255);
+    const Step steps[] = {
+        {"the first frame", {.pulse = 0.34f}, Painted::whole, false},
+        {"the first pulse frame", {.pulse = 0.38f}, Painted::partial, false},
+        {"the next pulse frame", {.pulse = 0.42f}, Painted::partial, true},
+        {"and the next", {.pulse = 0.5f}, Painted::partial, true},
+        {"the card under the ring changed", {.pulse = 0.5f, .card = other_card}, Painted::whole, false},
+        {"a pulse frame over the changed card", {.pulse = 0.46f, .card = other_card}, Painted::partial, false},
+        {"the next one", {.pulse = 0.4f, .card = other_card}, Painted::partial, true},
+    };
+    toolkit::KeptFrame over;
+    frame(steps[0].page); // the first frame of the windows lays them out
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ImDrawData& data = frame(step.page);
+        const toolkit::FrameDigest digest = toolkit::frame_digest(data);
+        ASSERT_EQ(over.paint(data, digest, {width, height, {0.1f, 0.1f, 0.1f, 0.7f}, 0}), step.painted);
+        const toolkit::KeptFrame::Work work = over.last_work();
+        EXPECT_EQ(work.under_put_back, step.put_back);
+        ASSERT_TRUE(digest.first_run);
+        std::size_t total = 0, from_ring = 0;
+        for (int n = 0; n < data.CmdListsCount; ++n) {
+            const auto size = static_cast<std::size_t>(data.CmdLists[n]->IdxBuffer.Size);
+            total += size;
+            if (n > digest.first_run->list) from_ring += size;
+            if (n == digest.first_run->list) from_ring += size - static_cast<std::size_t>(digest.first_run->index);
+        }
+        if (step.put_back) {
+            EXPECT_LE(work.indices, from_ring) << "nothing under the ring is drawn again";
+            EXPECT_GT(work.indices, 0u);
+        } else if (step.painted == Painted::partial) {
+            EXPECT_GT(work.indices, from_ring) << "what lies under the ring is drawn";
+        } else {
+            EXPECT_EQ(work.indices, total);
+        }
+        toolkit::KeptFrame whole;
+        ASSERT_EQ(paint(whole, data), Painted::whole);
+        EXPECT_EQ(differences(over.pixels(), whole.pixels()), "");
+    }
+}
+
 // The window's pixels as another X client sees them.
 std::optional<util::RgbaImage> screen_shot()
 {
@@ -239,7 +294,7 @@ std::optional<util::RgbaImage> screen_shot()
 // by another X client after partial presents equals the one taken after the same frame was
 // painted and presented whole. Kept in the window's back buffer, the partial paints redraw their
 // part there, with no framebuffer object between (the ring moves twice: the second paint must
-// also clear where the first one drew).
+// also clear where the first one drew; then it pulses over the part kept under it).
 TEST_F(KeptFrameTest, AFramePresentedInPartShowsOnScreenAsTheWholeFrame)
 {
     if (IsSkipped()) return;
@@ -253,7 +308,9 @@ TEST_F(KeptFrameTest, AFramePresentedInPartShowsOnScreenAsTheWholeFrame)
         ASSERT_EQ(paint(kept, frame(RingPage{})), Painted::whole);
         EXPECT_EQ(kept.in_window(), keep == Keep::window);
         kept.present(window_, Painted::whole);
-        const RingPage moves[] = {RingPage{.at = {220.55f, 90.6f}}, RingPage{.at = {320.8f, 92.1f}}};
+        // Two moves, then a pulse where the ring stands, which puts back the part kept under it.
+        const RingPage moves[] = {RingPage{.at = {220.55f, 90.6f}}, RingPage{.at = {320.8f, 92.1f}},
+                                  RingPage{.pulse = 0.45f, .at = {320.8f, 92.1f}}};
         for (const RingPage& move : moves) {
             ASSERT_EQ(paint(kept, frame(move)), Painted::partial);
             kept.present(window_, Painted::partial);
@@ -263,7 +320,8 @@ TEST_F(KeptFrameTest, AFramePresentedInPartShowsOnScreenAsTheWholeFrame)
         ASSERT_TRUE(in_part);
 
         kept.forget();
-        ASSERT_EQ(paint(kept, frame(moves[1])), Painted::whole);
+        EXPECT_TRUE(kept.last_work().under_put_back);
+        ASSERT_EQ(paint(kept, frame(moves[2])), Painted::whole);
         kept.present(window_, Painted::whole);
         glFinish();
         const auto whole = screen_shot();
