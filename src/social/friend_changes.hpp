@@ -1,6 +1,6 @@
 #pragma once
 // What changed among the user's friends since the last frame. The hub takes a compact snapshot of
-// the friends lists each frame and compares it with the one before; a friend whose connection
+// the friends lists when they changed and compares it with the one before; a friend whose connection
 // flaps, or who restarts the same app, is not announced again within 30 s.
 
 #include <chrono>
@@ -37,6 +37,9 @@ struct Snapshot {
 // Kept between frames by the hub.
 struct DiffState {
     std::optional<Snapshot> previous;
+    // The version of the friend lists `previous` was made from (the hub's lists count their
+    // changes): while it stands there is nothing to compare.
+    std::optional<std::uint64_t> lists_version;
     std::map<std::int64_t, Instant> went_offline;
     std::map<std::pair<std::int64_t, std::string>, Instant> activity_ended;
 };

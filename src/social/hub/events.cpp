@@ -59,6 +59,10 @@ std::vector<SocialEvent> friend_change_events(HubState& state, notices::DiffStat
         return {};
     }
     if (!state.friends) return {};
+    // The lists the last snapshot was made from have nothing new to tell: a crowd of friends is
+    // looked at when it changes, not on every frame.
+    if (diff.previous && diff.lists_version == state.friends.version()) return {};
+    diff.lists_version = state.friends.version();
     const std::vector<social::UserSummary>& friends = state.friends->friends;
     auto summary = [&](std::int64_t id) -> const social::UserSummary* {
         auto it = std::find_if(friends.begin(), friends.end(), [&](const social::UserSummary& u) { return u.id == id; });

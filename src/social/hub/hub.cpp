@@ -131,10 +131,7 @@ std::optional<social::UserSummary> Hub::user(std::int64_t id) const
 {
     return impl_->shared->with([&](HubState& s) -> std::optional<social::UserSummary> {
         if (s.me && s.me->user.id == id) return s.me->user;
-        if (s.friends)
-            for (const auto* list : {&s.friends->friends, &s.friends->incoming, &s.friends->outgoing})
-                for (const social::UserSummary& person : *list)
-                    if (person.id == id) return person;
+        if (auto found = s.friends.find(id)) return *found->person;
         if (auto it = s.profiles.find(id); it != s.profiles.end()) return it->second.user;
         return std::nullopt;
     });
@@ -153,12 +150,7 @@ std::optional<social::Relation> Hub::relation_to(std::int64_t id) const
     return impl_->shared->with([&](HubState& s) -> std::optional<social::Relation> {
         if (s.me && s.me->user.id == id) return social::Relation::Self;
         if (!s.friends) return std::nullopt;
-        auto holds = [&](const std::vector<social::UserSummary>& list) {
-            return std::any_of(list.begin(), list.end(), [&](const social::UserSummary& u) { return u.id == id; });
-        };
-        if (holds(s.friends->friends)) return social::Relation::Friends;
-        if (holds(s.friends->incoming)) return social::Relation::Incoming;
-        if (holds(s.friends->outgoing)) return social::Relation::Outgoing;
+        if (auto found = s.friends.find(id)) return found->list;
         return std::nullopt;
     });
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <tuple>
 
 #include "social/hub/state.hpp"
 
@@ -186,6 +187,36 @@ social::Friends& SharedFriends::edit()
         return *copy;
     }
     return const_cast<social::Friends&>(*lists_);
+}
+
+std::optional<SharedFriends::Found> SharedFriends::find(std::int64_t id)
+{
+    if (!lists_) return std::nullopt;
+    const std::vector<UserSummary>* lists[] = {&lists_->friends, &lists_->incoming, &lists_->outgoing};
+    constexpr social::Relation relations[] = {social::Relation::Friends, social::Relation::Incoming,
+                                              social::Relation::Outgoing};
+    if (index_version_ != version_) {
+        index_.clear();
+        index_.reserve(lists[0]->size() + lists[1]->size() + lists[2]->size());
+        for (std::uint8_t l = 0; l < 3; ++l)
+            for (std::size_t i = 0; i < lists[l]->size(); ++i)
+                index_.push_back({(*lists[l])[i].id, static_cast<std::uint32_t>(i), l});
+        std::sort(index_.begin(), index_.end(), [](const Entry& a, const Entry& b) {
+            return std::tie(a.id, a.list, a.index) < std::tie(b.id, b.list, b.index);
+        });
+        index_version_ = version_;
+    }
+    const auto it = std::lower_bound(index_.begin(), index_.end(), id,
+                                     [](const Entry& e, std::int64_t wanted) { return e.id < wanted; });
+    if (it == index_.end() || it->id != id) return std::nullopt;
+    if (it->index < lists[it->list]->size() && (*lists[it->list])[it->index].id == id)
+        return Found{&(*lists[it->list])[it->index], relations[it->list]};
+    // The lists were changed through a reference edit() handed out before the index was made:
+    // every change is to ask edit() anew. Walked rather than answered wrongly.
+    for (std::size_t l = 0; l < 3; ++l)
+        for (const UserSummary& person : *lists[l])
+            if (person.id == id) return Found{&person, relations[l]};
+    return std::nullopt;
 }
 
 void HubState::update_user(const UserSummary& user)

@@ -211,7 +211,17 @@ public:
     // so a page may keep what it worked out from lists (the friends online) while it stands,
     // without holding them: held lists would make every change copy them.
     std::uint64_t version() const { return version_; }
-    // The lists to change in place, empty ones when they were unknown.
+    // The person of that id in the lists, with the list that holds them (Friends, Incoming or
+    // Outgoing; the friends first where two hold them); none when none does. Looked up in an
+    // index of the ids made at the first look-up after a change: rows that each ask about their
+    // person do not each walk a crowd.
+    struct Found {
+        const social::UserSummary* person = nullptr;
+        social::Relation list = social::Relation::Friends;
+    };
+    std::optional<Found> find(std::int64_t id);
+    // The lists to change in place, empty ones when they were unknown; asked anew for every change
+    // (a look-up in between makes the index of the lists as they stand then).
     social::Friends& edit();
     // Empty lists in place of the ones kept, to fill in.
     social::Friends& emplace()
@@ -224,6 +234,13 @@ private:
     void changed();
     std::shared_ptr<const social::Friends> lists_;
     std::uint64_t version_ = 0;
+    struct Entry {
+        std::int64_t id = 0;
+        std::uint32_t index = 0; // in its list
+        std::uint8_t list = 0;   // friends, incoming, outgoing
+    };
+    std::vector<Entry> index_;       // by id, then list
+    std::uint64_t index_version_ = 0; // the lists' version it was made from (0: none)
 };
 
 struct HubState {

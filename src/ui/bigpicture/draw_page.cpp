@@ -230,7 +230,7 @@ Rect paint_lan_card(Frame& f, Rect rect, const item::LanCard& lan, float t)
     list->AddRectFilled(card.min, card.max, style::from_premultiplied(v, v, v, v), 14);
     const float cy = card.center().y;
     const Rect square{ImVec2(card.min.x + 36 - 22, cy - 22), ImVec2(card.min.x + 36 + 22, cy + 22)};
-    person_picture(f.ctx, list, square, hub_of(f), lan.person ? &*lan.person : nullptr, lan.title, f.wants);
+    person_picture(f.ctx, list, square, hub_of(f), lan.person, lan.title, f.wants);
     const float x = square.max.x + 14;
     const float width = card.max.x - x - (lan.joinable ? 86 : 16);
     text(f.ctx, list, lan.title, semibold(18), ImVec2(x, cy - 10), H::Left, V::Centre, style::text, width);

@@ -459,7 +459,8 @@ PageLayout details_page(const View& view, std::size_t index, float width)
     std::vector<PageItem> entries;
     std::vector<std::string> friend_names;
     if (view.core.hub && view.core.hub->is_active())
-        if (const auto lists = view.core.hub->friends())
+        if (const auto lists = view.core.hub->friends()) {
+            layout.friends = lists;
             for (const social::UserSummary& f : lists->friends) {
                 if (!f.presence.online || !f.presence.activity || f.presence.activity->app != id) continue;
                 const social::Activity& activity = *f.presence.activity;
@@ -470,21 +471,22 @@ PageLayout details_page(const View& view, std::size_t index, float width)
                 else
                     subtitle = friends::activity_text(view.core.apps, activity);
                 friend_names.push_back(f.username);
-                entries.push_back({item::LanCard{f.display_name.empty() ? f.username : f.display_name, subtitle, f,
+                entries.push_back({item::LanCard{f.display_name.empty() ? f.username : f.display_name, subtitle, &f,
                                                  join_target.has_value()},
                                    target::JoinFriend{f.id},
                                    {}});
             }
+        }
     for (const presence::LanLobby& peer : view.core.presence.lan_lobbies(id)) {
         if (std::find(friend_names.begin(), friend_names.end(), peer.user) != friend_names.end()) continue;
         if (peer.state == presence::PlayState::Hosting && peer.join) {
-            entries.push_back({item::LanCard{peer.user, "Hosting on your network · Join", std::nullopt, true},
+            entries.push_back({item::LanCard{peer.user, "Hosting on your network · Join", nullptr, true},
                                target::JoinLan{peer.join, index},
                                {}});
         } else {
             std::string where = peer.host.empty() ? "Playing on your network" : "Playing on " + peer.host;
             entries.push_back(
-                {item::LanCard{peer.user, std::move(where), std::nullopt, false}, target::JoinLan{std::nullopt, index}, {}});
+                {item::LanCard{peer.user, std::move(where), nullptr, false}, target::JoinLan{std::nullopt, index}, {}});
         }
     }
     float y = 510;

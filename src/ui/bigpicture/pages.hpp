@@ -72,7 +72,9 @@ struct FriendCard {           // a friend on the Friends tab; presence and joina
 struct LanCard {              // a friend in this app (with the person) or a game on the local network
     std::string title;
     std::string subtitle;
-    std::optional<social::UserSummary> person;
+    // The friend in the lists PageLayout::friends keeps, like FriendCard's: a person held by value
+    // would make every item of a page (a friend card too) as large as a whole person.
+    const social::UserSummary* person = nullptr;
     bool joinable = false;
     bool operator==(const LanCard&) const = default;
 };

@@ -241,6 +241,32 @@ TEST_F(Drain, WhatChangedWhileTheServerWasAwayIsNotAnnounced)
     EXPECT_EQ(kinds(hub->drain_notices()), std::vector<std::string>{"online Juno"});
 }
 
+// The lists are compared with the snapshot only when they changed: a crowd of friends is not
+// walked on every frame. A snapshot made to disagree with lists that stand finds nothing; the
+// same lists edited (a new version, whatever they hold) are compared again.
+TEST(FriendChangeEvents, ListsThatStandAreNotComparedAgain)
+{
+    HubState s;
+    s.status = ServerStatus::Reachable;
+    s.friends.emplace().friends = {friend_(101, "Juno", true), friend_(102, "Bram", false)};
+    notices::DiffState diff;
+    const Clock::time_point now{};
+    EXPECT_TRUE(friend_change_events(s, diff, now).empty()) << "the first look only takes the snapshot";
+    ASSERT_TRUE(diff.previous);
+
+    diff.previous->friends[101].online = false;
+    for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(friend_change_events(s, diff, now).empty()) << frame;
+
+    s.friends.edit();
+    EXPECT_EQ(kinds(friend_change_events(s, diff, now)), std::vector<std::string>{"online Juno"});
+    EXPECT_TRUE(friend_change_events(s, diff, now).empty());
+
+    // Bram comes online: a change of the lists, announced once.
+    s.friends.edit().friends[1].presence.online = true;
+    EXPECT_EQ(kinds(friend_change_events(s, diff, now)), std::vector<std::string>{"online Bram"});
+    EXPECT_TRUE(friend_change_events(s, diff, now).empty());
+}
+
 using RestartedHub = HubFixture;
 
 TEST_F(RestartedHub, ALaunchFromBeforeTheHubFirstHeardTheServerIsNotFollowed)

@@ -144,3 +144,54 @@ TEST(HubTeardown, TheDevelopmentUserTheImageTokenAndTheHandOver)
 }
 
 } // namespace
+
+// People are found by id in an index of the lists, which follows every change of them: a refresh's
+// new lists, a push that edits them in place, someone moving from a request to the friends. A
+// person in two lists counts as a friend.
+TEST(SharedFriendsIndex, FindsEachPersonInTheListsAsTheyStandNow)
+{
+    auto person = [](std::int64_t id, std::string name) {
+        social::UserSummary u;
+        u.id = id;
+        u.username = name;
+        u.display_name = std::move(name);
+        return u;
+    };
+    hub::SharedFriends lists;
+    EXPECT_FALSE(lists.find(7)) << "lists unknown";
+    social::Friends f;
+    for (int i = 0; i < 1000; ++i) f.friends.push_back(person(5000 - 3 * i, "F" + std::to_string(i)));
+    f.incoming = {person(8, "Ilse"), person(2003, "also a friend")};
+    f.outgoing = {person(9, "Pia")};
+    lists = std::move(f);
+    const auto where = [&](std::int64_t id) -> std::optional<std::pair<std::string, social::Relation>> {
+        auto found = lists.find(id);
+        if (!found) return std::nullopt;
+        return std::pair{found->person->display_name, found->list};
+    };
+    using R = social::Relation;
+    EXPECT_EQ(where(5000), std::pair(std::string("F0"), R::Friends));
+    EXPECT_EQ(where(2003), std::pair(std::string("F999"), R::Friends));
+    EXPECT_EQ(where(8), std::pair(std::string("Ilse"), R::Incoming));
+    EXPECT_EQ(where(9), std::pair(std::string("Pia"), R::Outgoing));
+    EXPECT_FALSE(where(4999));
+    EXPECT_FALSE(where(0));
+
+    // Ilse's request accepted: she moves to the friends, at the front.
+    {
+        social::Friends& edit = lists.edit();
+        edit.friends.insert(edit.friends.begin(), edit.incoming.front());
+        edit.incoming.erase(edit.incoming.begin());
+    }
+    EXPECT_EQ(where(8), std::pair(std::string("Ilse"), R::Friends));
+    EXPECT_EQ(where(5000), std::pair(std::string("F0"), R::Friends)) << "one place further down";
+    EXPECT_EQ(lists.find(5000)->person, &(*lists).friends[1]);
+
+    lists.edit().friends[1].display_name = "renamed";
+    EXPECT_EQ(where(5000), std::pair(std::string("renamed"), R::Friends));
+    lists = social::Friends{{person(1, "Ann")}, {}, {}};
+    EXPECT_FALSE(where(5000));
+    EXPECT_EQ(where(1), std::pair(std::string("Ann"), R::Friends));
+    lists.reset();
+    EXPECT_FALSE(where(1));
+}

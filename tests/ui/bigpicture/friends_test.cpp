@@ -247,7 +247,7 @@ TEST_F(BigPictureFriends, PlayingNowListsLanPlayersAfterFriends)
         EXPECT_EQ(card.title, expected[i].title);
         EXPECT_EQ(card.subtitle, expected[i].subtitle);
         EXPECT_EQ(card.joinable, expected[i].joinable);
-        EXPECT_EQ(card.person.has_value(), expected[i].person);
+        EXPECT_EQ(card.person != nullptr, expected[i].person);
         EXPECT_FLOAT_EQ(row.top, 510 + 80 * static_cast<float>(i));
         EXPECT_FLOAT_EQ(row.items[0].rect.max_y - row.items[0].rect.min_y, 68);
     }
