@@ -16,8 +16,9 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <malloc.h>
+#include <future>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
@@ -225,7 +226,40 @@ std::vector<std::string>& FontDefinitions::family(std::string_view name)
     return it->second;
 }
 
+namespace {
+
+FontDefinitions look_up_defaults();
+
+// The defaults looked up beside the window's set-up, once a window asked for them early.
+std::mutex early_mutex;
+std::optional<std::shared_future<FontDefinitions>> early_defaults;
+
+} // namespace
+
+void FontDefinitions::look_up_defaults_early()
+{
+    std::lock_guard lock(early_mutex);
+    if (early_defaults) return;
+    try {
+        early_defaults = std::async(std::launch::async, look_up_defaults).share();
+    } catch (const std::system_error&) {
+        // No thread to be had: `defaults` looks them up itself.
+    }
+}
+
 FontDefinitions FontDefinitions::defaults()
+{
+    std::optional<std::shared_future<FontDefinitions>> early;
+    {
+        std::lock_guard lock(early_mutex);
+        early = early_defaults;
+    }
+    return early ? early->get() : look_up_defaults();
+}
+
+namespace {
+
+FontDefinitions look_up_defaults()
 {
     FontDefinitions defs;
     std::vector<std::string> prop, mono;
@@ -254,6 +288,8 @@ FontDefinitions FontDefinitions::defaults()
     defs.families[std::string(monospace)] = mono;
     return defs;
 }
+
+} // namespace
 
 // ---- Fonts: resolving, recording, rebuilding ----------------------------------------------
 
@@ -482,7 +518,7 @@ void Fonts::absorb_missing()
     missing_.clear();
 }
 
-Fonts::Prepared Fonts::prepare(ImFontAtlas& atlas, Clock::time_point now)
+Fonts::Prepared Fonts::prepare(ImFontAtlas& atlas, Clock::time_point now, Pace pace)
 {
     definitions();
     absorb_lookup();
@@ -497,11 +533,12 @@ Fonts::Prepared Fonts::prepare(ImFontAtlas& atlas, Clock::time_point now)
     // Text already on screen lacks these glyphs: they never wait for the interval, which spaces the
     // rebuilds of sizes (an animated size asks for a new one every frame). Each code point is
     // baked once, so these rebuilds stay bounded all the same.
-    if (!glyphs_due_ && last_build_ && &atlas == impl_->atlas && atlas.IsBuilt() &&
+    if (pace == Pace::spaced && !glyphs_due_ && last_build_ && &atlas == impl_->atlas && atlas.IsBuilt() &&
         now - *last_build_ < limits_.min_rebuild_interval)
         return {false, limits_.min_rebuild_interval - (now - *last_build_)};
     build(atlas);
-    last_build_ = now;
+    // Rebuilds nobody saw start no interval: the first size asked on screen is baked at once.
+    if (pace == Pace::spaced) last_build_ = now;
     if (&atlas == ImGui::GetIO().Fonts) ImGui::GetIO().FontDefault = resolve(default_).font;
     return {true, std::nullopt};
 }
@@ -623,8 +660,9 @@ void Fonts::build(ImFontAtlas& atlas)
     }
     for (ImFont* font : atlas.Fonts) drop_fallback_from_index(*font);
     // The baked glyphs and pixels are all the frames need; the next rebuild adds the faces again.
+    // The baking's scratch memory goes back to the system when the window next rests (IdleTrim),
+    // not here, where a trim would hold up the first frame.
     atlas.ClearInputData();
-    malloc_trim(0); // hand the baking's scratch memory back to the system rather than keep it in the heap
     ++builds_;
     dirty_ = false;
     glyphs_due_ = false;

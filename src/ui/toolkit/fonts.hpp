@@ -64,6 +64,10 @@ struct FontDefinitions {
     // DejaVu Sans, Symbola (all found through fontconfig; read from disk once per process). Dear
     // ImGui's built-in face stands in for a family none of whose faces exist on this machine.
     static FontDefinitions defaults();
+    // Starts looking the defaults up on a thread of their own (fontconfig's start reads its
+    // configuration and caches: tens of milliseconds), for a window to call before its own set-up;
+    // `defaults` then waits for that lookup and hands out copies of its result.
+    static void look_up_defaults_early();
 };
 
 // A font to draw with at a size: `font` may be baked at another size than `size`.
@@ -117,8 +121,12 @@ public:
         bool rebuilt = false;                        // the atlas texture must be uploaded again
         std::optional<Clock::duration> retry_after;  // something waits for the rebuild interval
     };
+    // How soon new sizes are baked: `spaced` keeps the rebuild interval between them (an
+    // animated size asks for a new one every frame); `at_once` is for frames nobody sees yet,
+    // before the window shows, where a rebuild delays nothing on screen.
+    enum class Pace { spaced, at_once };
     // Between frames: rebuilds the atlas when something new was asked.
-    Prepared prepare(ImFontAtlas& atlas, Clock::time_point now);
+    Prepared prepare(ImFontAtlas& atlas, Clock::time_point now, Pace pace = Pace::spaced);
     // Something asked during the frame waits for the next prepare.
     bool wants_rebuild() const;
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <malloc.h>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -34,14 +35,25 @@ bool input_answered_next_frame()
 
 } // namespace
 
-bool before_frame(const Context& ctx)
+bool before_frame(const Context& ctx, bool shown)
 {
     auto now = ctx.now();
     detail::forget_animated_areas();
     ctx.memory().begin_frame(now);
-    auto prepared = ctx.fonts().prepare(*ImGui::GetIO().Fonts, now);
+    auto prepared = ctx.fonts().prepare(*ImGui::GetIO().Fonts, now, shown ? Fonts::Pace::spaced : Fonts::Pace::at_once);
     if (prepared.retry_after) ctx.request_repaint_after(*prepared.retry_after);
     return prepared.rebuilt;
+}
+
+bool draw_unseen_frames(const Context& ctx, const std::function<void()>& frame)
+{
+    bool rebuilt = false;
+    for (int drawn = 0; drawn < max_unseen_frames; ++drawn) {
+        rebuilt = before_frame(ctx, false) || rebuilt;
+        frame();
+        if (!ctx.fonts().wants_rebuild()) return rebuilt;
+    }
+    return ctx.fonts().prepare(*ImGui::GetIO().Fonts, ctx.now(), Fonts::Pace::at_once).rebuilt || rebuilt;
 }
 
 void after_update(const Context& ctx)
@@ -101,5 +113,7 @@ void Settle::drawn(std::uint64_t digest, bool appearing)
     ++frames_;
     if (frames_ >= max_frames || (frames_ >= min_frames && same)) active_ = false;
 }
+
+void release_free_memory() { malloc_trim(0); }
 
 } // namespace toolkit

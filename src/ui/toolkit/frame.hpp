@@ -1,7 +1,9 @@
 #pragma once
 // The steps every frame loop runs around the pages' drawing, in the window and headless alike.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 
 struct ImDrawData;
 struct ImGuiIO;
@@ -12,7 +14,18 @@ class Context;
 
 // Between frames, before ImGui::NewFrame: the frame's time, and a font atlas rebuild when
 // something new was asked. True when the atlas was rebuilt (its texture must be uploaded again).
-bool before_frame(const Context& ctx);
+// `shown`: whether the window is on screen; before it is, new sizes are baked without waiting
+// for the interval between rebuilds.
+bool before_frame(const Context& ctx, bool shown = true);
+
+// Frames drawn before the window shows, which nobody sees. Each one's text asks the fonts for
+// its sizes and glyphs, which are baked at once, until a frame asks for nothing new (at most
+// `max_unseen_frames`); what the last one asked for is baked before this returns. The first frame
+// on screen then draws every text from glyphs baked at its own size, and the frame after it
+// waits for no rebuild. `frame` draws one frame, ImGui::NewFrame to after_render, as the loop
+// does. True when the atlas was rebuilt (its texture must be uploaded again).
+inline constexpr int max_unseen_frames = 4;
+bool draw_unseen_frames(const Context& ctx, const std::function<void()>& frame);
 // After the pages drew, before ImGui::Render: popup shadows, the pointer shape, and repaint
 // requests for animations still moving, fonts still to bake and input just answered.
 void after_update(const Context& ctx);
@@ -64,5 +77,28 @@ private:
     std::uint64_t last_ = 0;
     bool has_last_ = false;
 };
+
+// When the loop hands the memory its frames freed back to the system: as it goes to sleep for a
+// while after drawing. glibc's malloc keeps freed pages for reuse, and what a page change frees
+// (a reply's parse, the records and draw lists of the page left) was 7 to 13 MiB of a window at
+// rest, measured. Not before a frame due soon (an animation's next), and once a rest.
+class IdleTrim {
+public:
+    static constexpr std::chrono::milliseconds min_rest{1000};
+
+    void drawn() { drawn_ = true; }
+    // Before the loop waits up to `rest`: whether to trim now.
+    bool resting(std::chrono::milliseconds rest)
+    {
+        if (!drawn_ || rest < min_rest) return false;
+        drawn_ = false;
+        return true;
+    }
+
+private:
+    bool drawn_ = false;
+};
+// Hands the heap's free pages back to the system (malloc_trim).
+void release_free_memory();
 
 } // namespace toolkit

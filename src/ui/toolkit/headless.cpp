@@ -55,7 +55,7 @@ Headless::~Headless()
 
 void Headless::use() { ImGui::SetCurrentContext(imgui_); }
 
-void Headless::frame(const Draw& draw)
+void Headless::step_clock()
 {
     use();
     *now_ += options_.frame_step;
@@ -65,11 +65,41 @@ void Headless::frame(const Draw& draw)
     io.DeltaTime = static_cast<float>(std::max(dt, 1e-4));
     last_frame_ = *now_;
     log_.clear(); // before a rebuild frees the fonts it points at
-    if (before_frame(ctx_) || !io.Fonts->TexID) {
-        // "Uploaded" as the window's loop does it, which keeps no pixels on the CPU side.
-        io.Fonts->SetTexID(headless_atlas);
-        io.Fonts->ClearTexData();
-    }
+}
+
+void Headless::upload_atlas()
+{
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->SetTexID(headless_atlas);
+    io.Fonts->ClearTexData();
+}
+
+void Headless::frame(const Draw& draw)
+{
+    step_clock();
+    if (before_frame(ctx_) || !ImGui::GetIO().Fonts->TexID) upload_atlas();
+    draw_frame(draw);
+}
+
+int Headless::unseen_frames(const Draw& draw)
+{
+    int drawn = 0;
+    // They follow each other at once, as before a window shows: the clock steps once.
+    step_clock();
+    const bool rebuilt = draw_unseen_frames(ctx_, [&] {
+        log_.clear();
+        const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+        if (!atlas.TexID || atlas.TexPixelsAlpha8) upload_atlas();
+        draw_frame(draw);
+        ++drawn;
+    });
+    if (rebuilt) upload_atlas();
+    return drawn;
+}
+
+void Headless::draw_frame(const Draw& draw)
+{
+    ImGuiIO& io = ImGui::GetIO();
     if (raw_input_hook_) raw_input_hook_(ctx_);
     // The display in points under the interface zoom (input stays in points).
     const float zoom = ctx_.zoom();

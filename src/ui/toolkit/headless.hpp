@@ -59,6 +59,9 @@ public:
     // after_update and Render, as the window's loop does.
     void frame(const Draw& draw);
     void frames(int count, const Draw& draw);
+    // The frames before a window shows (draw_unseen_frames), drawn as `frame` draws them but with
+    // their sizes and glyphs baked at once. Returns how many were drawn.
+    int unseen_frames(const Draw& draw);
     // The same inside a borderless window that covers the display, for page content.
     void frame_in_window(const Draw& draw);
     // `draw` inside that window, as one Draw.
@@ -100,6 +103,12 @@ public:
 
 private:
     void use();
+    // The clock's step and the frame's time; before before_frame.
+    void step_clock();
+    // "Uploaded" as the window's loop does it, which keeps no pixels on the CPU side.
+    void upload_atlas();
+    // NewFrame to after_render, with the frame's text log.
+    void draw_frame(const Draw& draw);
 
     std::shared_ptr<Context::Clock::time_point> now_;
     Context ctx_;

@@ -19,6 +19,7 @@
 #include <imgui_impl_sdl2.h>
 
 #include "ui/toolkit/animated.hpp"
+#include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/frame.hpp"
 #include "ui/toolkit/frame_log.hpp"
 #include "ui/toolkit/kept_frame.hpp"
@@ -139,6 +140,8 @@ void set_icon(SDL_Window* window, const util::RgbaImage& icon)
 
 util::Status run_native(const std::string& app_name, const NativeOptions& options, const Creator& creator)
 {
+    // The fonts' faces are looked up while SDL and GL start; the application's fonts wait for them.
+    FontDefinitions::look_up_defaults_early();
     SDL_SetHint(SDL_HINT_APP_NAME, app_name.c_str());
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // A desktop window or nothing: without X11 or Wayland SDL would fall back to the console
@@ -161,7 +164,8 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Hidden until its first frames were drawn unseen (see draw_unseen_frames below).
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = options.width, h = options.height;
     SDL_Rect bounds{};
     if (options.fullscreen && SDL_GetDisplayBounds(0, &bounds) == 0) {
@@ -203,6 +207,24 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     std::unique_ptr<App> app = creator(ctx);
     if (!app) return util::fail("the application could not be created");
 
+    // The text of the first frames asks for sizes and glyphs the start-up's atlas lacks. Drawn on
+    // screen, they would show it scaled from other sizes and be redrawn after a rebuild a quarter
+    // of a second later; drawn unseen first, the first frame shown has them all.
+    draw_unseen_frames(ctx, [&] {
+        app->raw_input_hook(ctx);
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(session.window, &w, &h);
+        apply_zoom(ImGui::GetIO(), ctx.zoom(), w, h);
+        ImGui::NewFrame();
+        app->update(ctx);
+        after_update(ctx);
+        ImGui::Render();
+        after_render(ctx);
+    });
+    SDL_ShowWindow(session.window);
+
     bool running = true;
     bool fullscreen = options.fullscreen;
     // After any event the window draws until the interface has settled, then waits again.
@@ -218,6 +240,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     // font atlas was uploaded again. Where the window system shows part of the back buffer, the
     // back buffer is the kept frame.
     KeptFrame kept(KeptFrame::Keep::window);
+    IdleTrim idle_trim;
     while (running) {
         int timeout = idle_wait_ms;
         if (settle.wanted() || frame_log.continuous()) {
@@ -226,6 +249,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
             auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Context::Clock::now()).count();
             timeout = left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, idle_wait_ms));
         }
+        if (idle_trim.resting(std::chrono::milliseconds(timeout))) release_free_memory();
         SDL_Event event;
         bool got = timeout == 0 ? SDL_PollEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
         if (!got && !settle.wanted() && !frame_log.continuous()) {
@@ -339,6 +363,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         kept.present(session.window, painted);
         settle.drawn(whole, windows_appearing());
         after_render(ctx);
+        idle_trim.drawn();
         frame_log.end(whole);
     }
     app->on_exit();

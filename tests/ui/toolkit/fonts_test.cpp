@@ -90,6 +90,54 @@ void counted_free(void* block, void*) { std::free(block); }
 
 // A rebuild reads every face's bytes where they are: the atlas makes no copy of a font file for
 // each size it bakes (which cost more time than the baking and, for a moment, megabytes a size).
+// Before the window shows, its first frames are drawn unseen and what their text asks for (a
+// size the start did not bake, a letter beyond the base set) is baked at once, without the
+// interval that spaces rebuilds on screen: the first frame shown draws that text from glyphs of
+// its own size, and the second needs no rebuild. Those rebuilds start no interval either: a size
+// the first content on screen asks for (the library, arrived) is baked by its next frame. A size
+// that keeps changing stops the unseen frames at their limit.
+TEST(FontSizes, TheFramesBeforeTheWindowShowsBakeWhatTheFirstFrameDraws)
+{
+    toolkit::Headless ui;
+    auto& fonts = ui.ctx().fonts();
+    bool arrived = false;
+    auto draw = [&](const toolkit::Context& ctx) {
+        begin_window();
+        text_in(ctx, {toolkit::proportional, 14}, "Pokémon");
+        text_in(ctx, {toolkit::proportional, 30}, "Library ✓");
+        if (arrived) text_in(ctx, {toolkit::proportional, 19}, "App 1");
+        ImGui::End();
+    };
+    EXPECT_EQ(ui.unseen_frames(draw), 2); // the second finds 30 and é baked
+    const auto builds = fonts.builds();
+    ui.frame(draw);
+    const toolkit::DrawnText* title = ui.find_text("Library ✓");
+    const toolkit::DrawnText* name = ui.find_text("Pokémon");
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(title->font->FontSize, 30);
+    EXPECT_NE(title->font->FindGlyphNoFallback(static_cast<ImWchar>(U'✓')), nullptr);
+    EXPECT_NE(name->font->FindGlyphNoFallback(static_cast<ImWchar>(U'é')), nullptr);
+    ui.frame(draw);
+    EXPECT_EQ(fonts.builds(), builds);
+    EXPECT_FALSE(fonts.wants_rebuild());
+
+    arrived = true;
+    ui.frame(draw);
+    ui.frame(draw); // 16 ms later
+    EXPECT_EQ(fonts.builds(), builds + 1);
+    ASSERT_NE(ui.find_text("App 1"), nullptr);
+    EXPECT_EQ(ui.find_text("App 1")->font->FontSize, 19);
+
+    toolkit::Headless growing;
+    float size = 10;
+    EXPECT_EQ(growing.unseen_frames([&](const toolkit::Context& ctx) {
+        begin_window();
+        text_in(ctx, {toolkit::proportional, size++}, "grow");
+        ImGui::End();
+    }), toolkit::max_unseen_frames);
+}
+
 TEST(FontSizes, ARebuildCopiesNoFontFiles)
 {
     toolkit::Headless ui;

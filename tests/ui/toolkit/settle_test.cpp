@@ -122,4 +122,31 @@ TEST(Settle, ARepaintRequestDrawsOneFrameAndMoreOnlyWhileTheyChange)
     EXPECT_EQ(settle_frames(ui, settle, draw), 1);
 }
 
+// The loop gives freed memory back as it goes to sleep after drawing: once a rest, not before an
+// animation's next frame, not on a wake-up that drew nothing.
+TEST(IdleTrim, TrimsOnceWhenTheLoopRestsAfterDrawing)
+{
+    using namespace std::chrono_literals;
+    struct Step {
+        bool drew;                      // a frame was drawn before this wait
+        std::chrono::milliseconds rest; // how long the loop will wait
+        bool trims;
+    };
+    const std::vector<Step> steps = {
+        {false, 5000ms, false}, // nothing drawn yet
+        {true, 0ms, false},     // more frames wanted at once
+        {true, 16ms, false},    // an animation's next frame
+        {false, 999ms, false},
+        {false, 1000ms, true},  // the frames before it rest now
+        {false, 5000ms, false}, // woke for nothing, sleeps again
+        {true, 5000ms, true},   // a wake-up's frame, then rest
+    };
+    toolkit::IdleTrim trim;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].drew) trim.drawn();
+        EXPECT_EQ(trim.resting(steps[i].rest), steps[i].trims) << "step " << i;
+    }
+}
+
 } // namespace
+
