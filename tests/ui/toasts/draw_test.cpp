@@ -377,7 +377,9 @@ TEST_F(StackTest, EntersFromTheRightAndFadesIn)
     auto first = ui.text_rect("Ada");
     ASSERT_TRUE(first);
     EXPECT_GT(first->min.x, corner_x - 320 + 74 + 40);
-    EXPECT_GT(ui.ctx().repaint_requests(), 0u);
+    const auto next = ui.ctx().repaint_deadline();
+    ASSERT_TRUE(next) << "the entry asks for its next frame";
+    EXPECT_LE(*next, ui.now());
     ui.advance(300ms);
     frame();
     auto rested = ui.text_rect("Ada");
