@@ -12,8 +12,8 @@
 // may change from frame to frame in any way (colours, positions, the number of shapes, their
 // textures and clip rectangles); everything else in the frame is told apart as before.
 // Draw callbacks the list got while the object lived count with the mark when the last of them
-// is ImDrawCallback_ResetRenderState, so that what follows the mark is drawn as without it; a
-// list with any other callback counts as still.
+// is ImDrawCallback_ResetRenderState, so that what follows the mark is drawn as without it. A
+// list with a callback elsewhere, or a mark whose last callback is another, counts as still.
 
 #include <cstdint>
 #include <vector>
