@@ -124,13 +124,17 @@ void paint_glint(const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect re
 {
     if (!card.shown_at) return;
     double t = (seconds(now - *card.shown_at) - 0.156) / 1.1;
+    // The next frame by a deadline: a wake-up would be answered with a frame more once the sweep
+    // ends, the same as the one before it.
     if (t < 0) {
-        ctx.request_repaint();
+        ctx.request_repaint_after({});
         return;
     }
     if (t >= 1) return;
-    ctx.request_repaint();
     float x0 = rect.min.x - 98 + ease(static_cast<float>(t)) * (rect.width() + 168);
+    // Past the card's right edge (within its frame) nothing of the band shows: the sweep ends.
+    if (x0 >= rect.max.x - 1) return;
+    ctx.request_repaint_after({});
     const ImU32 band = ui::style::from_premultiplied(34, 31, 24, 34);
     const ImU32 clear = ui::style::with_alpha(band, 0);
     const float top = rect.min.y, bottom = rect.max.y;
@@ -645,7 +649,9 @@ void notice_stack(const View& view, const toolkit::Context& ctx, ui::Actions& ac
 
     // The drain applies what changed after the frame, and the frame that follows draws it.
     if (changes(stack, report)) actions.push_back(ui::UiAction::Notices{std::move(report)});
-    if (animating) ctx.request_repaint();
+    // A deadline, not a wake-up, which would be answered with one frame more after the last one
+    // that moved, the same as it.
+    if (animating) ctx.request_repaint_after({});
 }
 
 } // namespace toasts

@@ -11,6 +11,9 @@
 // A mark covers the vertices and indices the list got while the object lived. What it covers
 // may change from frame to frame in any way (colours, positions, the number of shapes, their
 // textures and clip rectangles); everything else in the frame is told apart as before.
+// Draw callbacks the list got while the object lived count with the mark when the last of them
+// is ImDrawCallback_ResetRenderState, so that what follows the mark is drawn as without it. A
+// list with a callback elsewhere, or a mark whose last callback is another, counts as still.
 
 #include <cstdint>
 #include <optional>
@@ -38,6 +41,7 @@ private:
     ImDrawList* list_ = nullptr;
     int vertices_ = 0;
     int indices_ = 0;
+    int commands_ = 0;
 };
 
 // A rendered frame's digest in two parts.

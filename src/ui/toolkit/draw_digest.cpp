@@ -63,6 +63,7 @@ struct Mark {
     int frame = 0;
     const ImDrawList* list = nullptr;
     int vtx_begin = 0, vtx_end = 0, idx_begin = 0, idx_end = 0;
+    int cmd_begin = 0, cmd_end = 0; // the draw commands the mark may have added to or made
 };
 
 std::vector<Mark>& marks()
@@ -95,6 +96,13 @@ public:
         header_ = header;
         count_ += count;
     }
+    // A draw callback where it stands among the commands.
+    void callback(const ImDrawCmd& cmd)
+    {
+        flush();
+        h_ = mix_value(h_, cmd.UserCallback);
+        h_ = mix_value(h_, cmd.UserCallbackData);
+    }
 
 private:
     void flush()
@@ -117,6 +125,8 @@ std::uint64_t plain_list(std::uint64_t h, const ImDrawList& list)
     for (const ImDrawCmd& cmd : list.CmdBuffer) {
         h = mix_value(h, cmd.ClipRect);
         h = mix_value(h, cmd.TextureId);
+        h = mix_value(h, cmd.UserCallback);
+        h = mix_value(h, cmd.UserCallbackData);
         const unsigned counts[3] = {cmd.ElemCount, cmd.IdxOffset, cmd.VtxOffset};
         h = mix_value(h, counts);
     }
@@ -124,12 +134,24 @@ std::uint64_t plain_list(std::uint64_t h, const ImDrawList& list)
 }
 
 struct Run {
-    int vtx_begin, vtx_end, idx_begin, idx_end;
+    int vtx_begin, vtx_end, idx_begin, idx_end, cmd_begin, cmd_end;
 };
+
+// The run whose commands hold the callback command at `k` (its place among the indices within
+// the run's), or none.
+std::size_t run_of_callback(const std::vector<Run>& runs, int k, const ImDrawCmd& cmd)
+{
+    const int at = static_cast<int>(cmd.IdxOffset);
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        if (k >= runs[r].cmd_begin && k < runs[r].cmd_end && at >= runs[r].idx_begin && at <= runs[r].idx_end)
+            return r;
+    return runs.size();
+}
 
 // The list's still part into `still` and its runs into `animated` and `areas`; false when the
 // list does not keep the order every ImDrawList primitive keeps (an index of a run pointing
-// outside it, or the other way round), and the list must count as still.
+// outside it, or the other way round), or has a draw callback outside its runs or one inside a
+// run that leaves the render state changed after it, and the list must count as still.
 bool split_list(const ImDrawList& list, const std::vector<Run>& runs, std::uint64_t& still, std::uint64_t& animated,
                 std::vector<Rect>& areas)
 {
@@ -147,6 +169,7 @@ bool split_list(const ImDrawList& list, const std::vector<Run>& runs, std::uint6
 
     std::vector<ImVec4> clips(runs.size(), ImVec4(0, 0, 0, 0));
     std::vector<bool> clipped(runs.size(), false);
+    std::vector<int> resets(runs.size(), 0); // the run's last callback: 0 none, 1 a reset, 2 another
     std::uint64_t still_indices = 0x84222325CBF29CE4ull, animated_indices = 0x2325CBF29CE48422ull;
     {
         NumberStream still_stream(still_indices), animated_stream(animated_indices);
@@ -155,8 +178,18 @@ bool split_list(const ImDrawList& list, const std::vector<Run>& runs, std::uint6
         int shift = 0;       // the vertices of the runs before the position
         int gap_begin = 0;   // the still vertices the position may point to: [gap_begin, gap_end)
         int gap_end = runs.empty() ? list.VtxBuffer.Size : runs[0].vtx_begin;
-        for (const ImDrawCmd& cmd : list.CmdBuffer) {
-            if (cmd.UserCallback) return false;
+        for (int k = 0; k < list.CmdBuffer.Size; ++k) {
+            const ImDrawCmd& cmd = list.CmdBuffer[k];
+            if (cmd.UserCallback) {
+                // A callback changes how what follows it is drawn: inside a run, it counts with
+                // the run when the run's last callback resets the render state, which then holds
+                // again for everything after the run.
+                const std::size_t owner = run_of_callback(runs, k, cmd);
+                if (owner == runs.size()) return false;
+                animated_headers.callback(cmd);
+                resets[owner] = cmd.UserCallback == ImDrawCallback_ResetRenderState ? 1 : 2;
+                continue;
+            }
             const Header header{cmd.ClipRect, cmd.TextureId};
             const int end = static_cast<int>(cmd.IdxOffset + cmd.ElemCount);
             int p = static_cast<int>(cmd.IdxOffset);
@@ -195,6 +228,7 @@ bool split_list(const ImDrawList& list, const std::vector<Run>& runs, std::uint6
         }
         // The streams and header runs flush as the block ends.
     }
+    if (std::find(resets.begin(), resets.end(), 2) != resets.end()) return false;
     s = mix_value(s, still_indices);
     a = mix_value(a, animated_indices);
 
@@ -226,6 +260,8 @@ AnimatedArea::AnimatedArea(ImDrawList* list)
     list_ = list;
     vertices_ = list->VtxBuffer.Size;
     indices_ = list->IdxBuffer.Size;
+    // The list's last command, empty or not, may become the area's first (a callback among them).
+    commands_ = std::max(list->CmdBuffer.Size - 1, 0);
 }
 
 void AnimatedArea::end()
@@ -234,7 +270,8 @@ void AnimatedArea::end()
     if (!list || split(list)) return;
     const int vertices = list->VtxBuffer.Size, indices = list->IdxBuffer.Size;
     if (vertices < vertices_ || indices < indices_ || (vertices == vertices_ && indices == indices_)) return;
-    marks().push_back(Mark{ImGui::GetCurrentContext(), ImGui::GetFrameCount(), list, vertices_, vertices, indices_, indices});
+    marks().push_back(Mark{ImGui::GetCurrentContext(), ImGui::GetFrameCount(), list, vertices_, vertices, indices_, indices,
+                           commands_, list->CmdBuffer.Size});
 }
 
 std::uint64_t FrameDigest::whole() const
@@ -262,7 +299,7 @@ FrameDigest frame_digest(const ImDrawData& data)
         runs.clear();
         for (const Mark& m : marks())
             if (m.list == list && m.context == context && m.frame == frame)
-                runs.push_back(Run{m.vtx_begin, m.vtx_end, m.idx_begin, m.idx_end});
+                runs.push_back(Run{m.vtx_begin, m.vtx_end, m.idx_begin, m.idx_end, m.cmd_begin, m.cmd_end});
         // In draw order; nested or overlapping marks become one run.
         std::sort(runs.begin(), runs.end(), [](const Run& x, const Run& y) { return x.idx_begin < y.idx_begin; });
         std::vector<Run> merged;
@@ -274,6 +311,8 @@ FrameDigest frame_digest(const ImDrawData& data)
                 last.vtx_begin = std::min(last.vtx_begin, run.vtx_begin);
                 last.vtx_end = std::max(last.vtx_end, run.vtx_end);
                 last.idx_end = std::max(last.idx_end, run.idx_end);
+                last.cmd_begin = std::min(last.cmd_begin, run.cmd_begin);
+                last.cmd_end = std::max(last.cmd_end, run.cmd_end);
             } else {
                 if (!merged.empty() && run.vtx_begin < merged.back().vtx_end) sound = false;
                 merged.push_back(run);

@@ -20,6 +20,7 @@ namespace {
 
 std::atomic<std::uint64_t> whole_paints{0};
 std::atomic<std::uint64_t> partial_paints{0};
+std::atomic<std::uint64_t> partial_pixels{0};
 
 // GLX through the GL loader, so that no X11 header (with its macros) comes into this library.
 using GetCurrent = void* (*)();
@@ -100,7 +101,7 @@ PixelBox pixels_of(const Rect& area, const ImDrawData& data)
     return cut(box, framebuffer_of(data));
 }
 
-PaintCounts paint_counts() { return {whole_paints.load(), partial_paints.load()}; }
+PaintCounts paint_counts() { return {whole_paints.load(), partial_paints.load(), partial_pixels.load()}; }
 
 KeptFrame::KeptFrame(Keep keep) : keep_(keep) {}
 
@@ -182,7 +183,11 @@ KeptFrame::Painted KeptFrame::paint(ImDrawData& data, const FrameDigest& digest,
     animated_ = digest.animated;
     animated_box_ = now;
     if (painted == Painted::whole) whole_paints.fetch_add(1);
-    if (painted == Painted::partial) partial_paints.fetch_add(1);
+    if (painted == Painted::partial) {
+        partial_paints.fetch_add(1);
+        partial_pixels.fetch_add(static_cast<std::uint64_t>(redrawn_.x1 - redrawn_.x0) *
+                                 static_cast<std::uint64_t>(redrawn_.y1 - redrawn_.y0));
+    }
     return painted;
 }
 

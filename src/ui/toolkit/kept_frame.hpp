@@ -39,6 +39,7 @@ PixelBox pixels_of(const Rect& area, const ImDrawData& data);
 struct PaintCounts {
     std::uint64_t whole = 0;
     std::uint64_t partial = 0;
+    std::uint64_t partial_pixels = 0; // the pixels the partial paints redrew, all together
 };
 PaintCounts paint_counts();
 

@@ -3,15 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "page_support.hpp"
+#include "support/screenshot.hpp"
 #include "support/test_support.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/library/carousel.hpp"
+#include "ui/toolkit/kept_frame.hpp"
+#include "ui/toolkit/native.hpp"
 #include "ui/toolkit/picture.hpp"
 
 // Named apart: the test files of this folder are compiled together.
@@ -129,6 +135,97 @@ TEST_F(CarouselRest, ASlideChangeDrawsFewFramesAndEachOneMoves)
         for (std::size_t i = 1; i < rest.size(); ++i) EXPECT_NE(rest[i], rest[i - 1]) << "frame " << i;
         EXPECT_EQ(state().current, static_cast<std::size_t>(slide % 3));
     }
+}
+
+// The banner in a real window (Mesa's software rasteriser), sliding from one slide to the next
+// as soon as it rests. Each slide shows once before the counting starts, so that the fonts have
+// every glyph and size; then the frames of the next changes are counted, with how the window
+// painted them.
+class SlidingBanner : public toolkit::App {
+public:
+    static constexpr int counted_changes = 3;
+
+    struct Counted {
+        int frames = 0;
+        toolkit::PaintCounts paints;
+        toolkit::Rect banner;
+    };
+
+    explicit SlidingBanner(Counted* counted) : counted_(counted)
+    {
+        core_.install_dir = programs_.path();
+        test::set_library(core_, fresh);
+    }
+    void update(const toolkit::Context& ctx) override
+    {
+        if (++frames_ > 3000) ctx.close();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        // Wherever the display's pointer stands, it is off the banner, which would stop it.
+        ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        carousel::State& state = own_.carousel;
+        const double now = std::chrono::duration<double>(ctx.memory().frame_time().time_since_epoch()).count();
+        const bool resting = now - state.switched_at >= carousel::transition_seconds;
+        if (resting && frames_ > 1) {
+            // The rest after a change (or the first frames) is over: the next slide is due now.
+            if (changes_ == 3 + counted_changes) {
+                const toolkit::PaintCounts paints = toolkit::paint_counts();
+                counted_->paints = {paints.whole - start_.whole, paints.partial - start_.partial,
+                                    paints.partial_pixels - start_.partial_pixels};
+                counted_->frames = frames_ - start_frame_;
+                ctx.close();
+            }
+            if (changes_ == 3) start_ = toolkit::paint_counts(), start_frame_ = frames_;
+            state.shown_for = carousel::slide_seconds;
+            ++changes_;
+        }
+        const test::PageViews views(core_, stores_);
+        carousel::draw(state, views.library, ctx, actions_);
+        // The banner's last item is the whole slide.
+        counted_->banner = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+        ImGui::End();
+        // The frame that ends a change asks for the next one, which starts the next change.
+        if (now - state.switched_at >= carousel::transition_seconds) ctx.request_repaint_after({});
+    }
+
+private:
+    Counted* counted_;
+    test::TempDir programs_;
+    test::CoreParts core_;
+    test::PageStores stores_;
+    library::PagesState own_;
+    ui::Actions actions_;
+    int frames_ = 0, changes_ = 0, start_frame_ = 0;
+    toolkit::PaintCounts start_;
+};
+
+class BannerInAWindow : public test::DisplayTest {};
+
+// Every frame of a slide change differs from the one before and is painted in part, over the
+// banner alone: the slides' pictures, drawn without blending, count as the banner's animation.
+TEST_F(BannerInAWindow, EachFrameOfASlideChangeRepaintsTheBannerAlone)
+{
+    if (IsSkipped()) return;
+    test::ScopedEnv env("DISPLAY", test::virtual_display());
+    SlidingBanner::Counted counted;
+    auto result = toolkit::run_native("banner", toolkit::NativeOptions{.title = "sliding banner"},
+                                      [&](const toolkit::Context& ctx) -> std::unique_ptr<toolkit::App> {
+                                          ui::install_fonts(ctx);
+                                          return std::make_unique<SlidingBanner>(&counted);
+                                      });
+    ASSERT_TRUE(result) << result.error().to_string();
+    ASSERT_GT(counted.frames, 0) << "the counted changes never ended";
+    // A change is some 15 frames; the frame that ends one starts the next.
+    EXPECT_GE(counted.frames, SlidingBanner::counted_changes * 8);
+    EXPECT_LE(counted.frames, SlidingBanner::counted_changes * 25);
+    EXPECT_EQ(counted.paints.whole, 0u);
+    EXPECT_EQ(counted.paints.partial, static_cast<std::uint64_t>(counted.frames)) << "no frame drawn for nothing";
+    // The banner's own pixels, and the one around it for the anti-aliased fringe.
+    const toolkit::Rect b = counted.banner;
+    const double most = (std::ceil(b.max.x) - std::floor(b.min.x) + 2) * (std::ceil(b.max.y) - std::floor(b.min.y) + 2);
+    EXPECT_GT(b.height(), 200.f);
+    EXPECT_LE(static_cast<double>(counted.paints.partial_pixels), most * static_cast<double>(counted.paints.partial));
 }
 
 } // namespace

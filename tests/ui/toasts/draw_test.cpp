@@ -385,12 +385,58 @@ TEST_F(StackTest, EntersFromTheRightAndFadesIn)
     auto first = ui.text_rect("Ada");
     ASSERT_TRUE(first);
     EXPECT_GT(first->min.x, corner_x - 320 + 74 + 40);
-    EXPECT_GT(ui.ctx().repaint_requests(), 0u);
+    const auto next = ui.ctx().repaint_deadline();
+    ASSERT_TRUE(next) << "the entry asks for its next frame";
+    EXPECT_LE(*next, ui.now());
     ui.advance(300ms);
     frame();
     auto rested = ui.text_rect("Ada");
     ASSERT_TRUE(rested);
     EXPECT_FLOAT_EQ(rested->min.x, corner_x - 320 + 74);
+}
+
+// A card's entry and an unlock's glint ask for their frames by deadlines, so the loop draws each
+// frame of them once: none repeats the one before, and the frames stop with the last one that
+// moved. The glint's last frames are those in which its band still crosses the card.
+TEST_F(StackTest, EntriesAndTheGlintDrawNoFrameTwice)
+{
+    const auto draw_frame = [&](const toolkit::Context& ctx) { draw(ctx); };
+    ASSERT_LT(ui.run_until_idle(draw_frame), 100) << "the empty stack settles";
+    Notice achievement{.kind = Kind::Achievement, .id = "a1"};
+    achievement.label = "First lap";
+    const ImU32 band = ui::style::from_premultiplied(34, 31, 24, 34);
+    const struct {
+        const char* name;
+        Notice notice;
+        double at_most_seconds; // from the first frame to the last
+    } cases[] = {
+        {"a friend online", online(1, "Ada"), 0.26 + 0.05},
+        // The band leaves the 320-point card some 0.68 s after the card was first drawn, long
+        // before the sweep's 1.1 s end.
+        {"an unlock", achievement, 0.75},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app().notices = {};
+        toasts::show(app().notices, c.notice);
+        ui.ctx().request_repaint_after({}); // the notice's arrival
+        const auto start = ui.now();
+        std::vector<std::uint64_t> digests;
+        bool banded = false;
+        int drawn = 0;
+        for (; drawn < 200; ++drawn) {
+            std::vector<std::uint64_t> one;
+            if (ui.run_until_idle(draw_frame, 1, &one) == 0) break;
+            digests.push_back(one.front());
+            banded |= ui.color_bounds(band).has_value();
+        }
+        ASSERT_LT(drawn, 200) << "the card never rests";
+        EXPECT_GE(drawn, 10);
+        for (std::size_t i = 1; i < digests.size(); ++i) EXPECT_NE(digests[i], digests[i - 1]) << "frame " << i;
+        EXPECT_LE(std::chrono::duration<double>(ui.now() - start).count(), c.at_most_seconds);
+        EXPECT_EQ(banded, c.notice.kind == Kind::Achievement);
+        EXPECT_FALSE(ui.color_bounds(band)) << "the last frame shows the card as it rests";
+    }
 }
 
 // ---- answering through the hub ------------------------------------------------------------

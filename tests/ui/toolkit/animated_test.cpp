@@ -23,7 +23,12 @@ struct Scene {
     bool ring_last = false;           // the ring drawn after the later shapes instead
     bool marked = true;
     ImVec4 clip{0, 0, 1000, 1000};    // the ring's clip rectangle
+    // Draw callbacks (never called headless): around the ring's picture, the last one a reset of
+    // the backend's state or not, or one among the still shapes.
+    enum class Callbacks { none, around_picture, left_changed, outside } callbacks = Callbacks::none;
 };
+
+void changes_state(const ImDrawList*, const ImDrawCmd*) {}
 
 void draw_scene(const Scene& s)
 {
@@ -36,16 +41,25 @@ void draw_scene(const Scene& s)
     const auto ring = [&] {
         list->PushClipRect(ImVec2(s.clip.x, s.clip.y), ImVec2(s.clip.z, s.clip.w), true);
         toolkit::AnimatedArea mark(s.marked ? list : nullptr);
+        const bool around = s.callbacks == Scene::Callbacks::around_picture || s.callbacks == Scene::Callbacks::left_changed;
+        // First in the mark: under a clip rectangle of its own, the callback takes the list's
+        // last command, made empty before the mark began.
+        if (around) list->AddCallback(changes_state, nullptr);
+        if (s.ring_image || around)
+            list->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(77)), ImVec2(s.ring_x + 20, 120),
+                           ImVec2(s.ring_x + 60, 160));
+        if (s.callbacks == Scene::Callbacks::around_picture) list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
         for (int i = 0; i < s.ring_strokes; ++i)
             list->AddRect(ImVec2(s.ring_x - 3.f * i, 100 - 3.f * i), ImVec2(s.ring_x + 120 + 3.f * i, 220 + 3.f * i),
                           s.ring, 12, 0, 2.5f);
-        if (s.ring_image)
-            list->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(77)), ImVec2(s.ring_x + 20, 120),
-                           ImVec2(s.ring_x + 60, 160));
         mark.end();
         list->PopClipRect();
     };
     if (!s.ring_last) ring();
+    if (s.callbacks == Scene::Callbacks::outside) {
+        list->AddCallback(changes_state, nullptr);
+        list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+    }
     list->AddRectFilled(ImVec2(400, 300), ImVec2(600, 380), s.after, 4);
     list->AddText(ImVec2(420, 320), IM_COL32_WHITE, "Store");
     if (s.ring_last) ring();
@@ -67,6 +81,7 @@ TEST(AnimatedArea, TheStillDigestChangesExactlyWhenSomethingOutsideTheMarksDoes)
         void (*change)(Scene&);
         bool still_same;
         bool animated_same;
+        bool split = true; // the list is told apart into its still part and the ring
     };
     const Case cases[] = {
         {"nothing", [](Scene&) {}, true, true},
@@ -78,7 +93,17 @@ TEST(AnimatedArea, TheStillDigestChangesExactlyWhenSomethingOutsideTheMarksDoes)
         {"a text before the ring", [](Scene& s) { s.label = "Librarz"; }, false, true},
         {"a shape after the ring", [](Scene& s) { s.after = IM_COL32(200, 61, 60, 255); }, false, true},
         {"the ring drawn later", [](Scene& s) { s.ring_last = true; }, false, true},
-        {"the ring no longer marked", [](Scene& s) { s.marked = false; }, false, false},
+        {"the ring no longer marked", [](Scene& s) { s.marked = false; }, false, false, false},
+        {"an unblended picture in the ring",
+         [](Scene& s) {
+             s.callbacks = Scene::Callbacks::around_picture;
+             s.clip = ImVec4(5, 5, 630, 390);
+         },
+         true, false},
+        {"a callback in the ring that leaves the state changed",
+         [](Scene& s) { s.callbacks = Scene::Callbacks::left_changed; }, false, false, false},
+        {"callbacks among the still shapes", [](Scene& s) { s.callbacks = Scene::Callbacks::outside; }, false, false,
+         false},
     };
     toolkit::Headless ui;
     const toolkit::FrameDigest base = digest_of(ui, Scene{});
@@ -90,6 +115,7 @@ TEST(AnimatedArea, TheStillDigestChangesExactlyWhenSomethingOutsideTheMarksDoes)
         EXPECT_EQ(d.still == base.still, c.still_same);
         EXPECT_EQ(d.animated == base.animated, c.animated_same);
         EXPECT_EQ(d.whole() == base.whole(), c.still_same && c.animated_same);
+        EXPECT_EQ(!d.areas.empty(), c.split);
         // What the loop's settling and the frame log compare.
         EXPECT_EQ(toolkit::draw_digest(*ui.draw_data()), d.whole());
     }

@@ -49,7 +49,38 @@ struct RingPage {
     ImVec2 at{120.3f, 90.6f}; // the ring's card, at fractional points
     int strokes = 7;
     ImU32 card = IM_COL32(60, 70, 90, 255);
+    // An opaque picture sliding under the ring, as a banner's slides do: drawn without blending
+    // between two draw callbacks (the second resets the backend's state), or blended like the rest.
+    ImTextureID picture{};
+    float picture_x = 40;
+    bool unblended = true;
 };
+
+void no_blending(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }
+
+// A picture of w × h texels, opaque: a gradient with a light spot, no two neighbours alike.
+GLuint opaque_texture(int w, int h)
+{
+    std::vector<std::uint8_t> texels(static_cast<std::size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* t = &texels[(static_cast<std::size_t>(y) * w + x) * 4];
+            t[0] = static_cast<std::uint8_t>(x * 255 / w);
+            t[1] = static_cast<std::uint8_t>(y * 255 / h);
+            t[2] = static_cast<std::uint8_t>((x * 7 + y * 13) % 256);
+            t[3] = 255;
+        }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+constexpr int picture_w = 150, picture_h = 120;
 
 // A page with text and cards, the ring around one card under a clip rectangle with fractional
 // edges that cuts through the ring, and a translucent panel in a window above it.
@@ -71,6 +102,11 @@ void draw_ring_page(const RingPage& s)
     list->PushClipRect(ImVec2(10.5f, 84.25f), ImVec2(width - 30.75f, 215.5f), true);
     {
         toolkit::AnimatedArea pulsing(list);
+        if (s.picture) {
+            if (s.unblended) list->AddCallback(no_blending, nullptr);
+            list->AddImage(s.picture, ImVec2(s.picture_x, 70), ImVec2(s.picture_x + picture_w, 70 + picture_h));
+            if (s.unblended) list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+        }
         focus_ring(list, s.at, ImVec2(s.at.x + 80, s.at.y + 110), s.pulse, s.strokes);
     }
     list->PopClipRect();
@@ -105,9 +141,11 @@ protected:
         ImGui::GetIO().IniFilename = nullptr;
         ASSERT_TRUE(ImGui_ImplOpenGL3_Init("#version 330 core"));
         imgui_ = true;
+        picture_ = opaque_texture(picture_w, picture_h);
     }
     void TearDown() override
     {
+        if (picture_) glDeleteTextures(1, &picture_);
         if (imgui_) {
             ImGui_ImplOpenGL3_Shutdown();
             ImGui::DestroyContext();
@@ -141,6 +179,9 @@ protected:
     SDL_Window* window_ = nullptr;
     SDL_GLContext gl_ = nullptr;
     bool imgui_ = false;
+    GLuint picture_ = 0;
+
+    ImTextureID picture() const { return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(picture_)); }
 };
 
 // Pixels that differ between two pictures of the kept frame, and the first of them.
@@ -173,7 +214,15 @@ TEST_F(KeptFrameTest, AFramePaintedOverTheKeptOneEqualsTheSameFramePaintedWhole)
         {"the pulse under a zoom", 1.25f, {.pulse = 0.34f}, {.pulse = 0.5f}},
         {"the ring moved under a zoom", 1.25f, {.at = {120.3f, 90.6f}}, {.at = {97.1f, 92.35f}}},
     };
-    for (const Case& c : cases) {
+    const ImTextureID pic = picture();
+    const Case with_pictures[] = {
+        {"an unblended picture slid", 1, {.picture = pic, .picture_x = 40}, {.picture = pic, .picture_x = 57}},
+        {"an unblended picture slid under a zoom", 1.25f, {.picture = pic, .picture_x = 40},
+         {.picture = pic, .picture_x = 31.2f}},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(with_pictures), std::end(with_pictures));
+    for (const Case& c : all) {
         SCOPED_TRACE(c.name);
         toolkit::KeptFrame over, whole;
         frame(c.before, c.scale); // the first frame of the windows lays them out
@@ -272,6 +321,22 @@ TEST_F(KeptFrameTest, APulseFrameDrawsOnlyTheRingAndWhatLiesAboveItOverTheKeptPa
         ASSERT_EQ(paint(whole, data), Painted::whole);
         EXPECT_EQ(differences(over.pixels(), whole.pixels()), "");
     }
+}
+
+// An opaque picture looks the same drawn without blending as blended over the frame: the
+// callbacks around it change only how it is drawn, and the backend's state after them is its own
+// again (the translucent panel drawn later still blends).
+TEST_F(KeptFrameTest, AnOpaquePictureDrawnWithoutBlendingLooksAsBlended)
+{
+    if (IsSkipped()) return;
+    toolkit::KeptFrame unblended, blended;
+    const RingPage page{.picture = picture(), .picture_x = 40.f};
+    RingPage plain = page;
+    plain.unblended = false;
+    frame(page);
+    ASSERT_EQ(paint(unblended, frame(page)), toolkit::KeptFrame::Painted::whole);
+    ASSERT_EQ(paint(blended, frame(plain)), toolkit::KeptFrame::Painted::whole);
+    EXPECT_EQ(differences(unblended.pixels(), blended.pixels()), "");
 }
 
 // The window's pixels as another X client sees them.
