@@ -211,6 +211,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     // screen, they would show it scaled from other sizes and be redrawn after a rebuild a quarter
     // of a second later; drawn unseen first, the first frame shown has them all.
     draw_unseen_frames(ctx, [&] {
+        atlas_texture.upload(*io.Fonts); // as every frame's atlas: in GL, one channel (when rebuilt)
         app->raw_input_hook(ctx);
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
