@@ -417,8 +417,8 @@ TEST_F(StackTest, EntriesAndTheGlintDrawNoFrameTwice)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        app().notices = {};
-        toasts::show(app().notices, c.notice);
+        notices = {};
+        toasts::show(notices, c.notice);
         ui.ctx().request_repaint_after({}); // the notice's arrival
         const auto start = ui.now();
         std::vector<std::uint64_t> digests;
