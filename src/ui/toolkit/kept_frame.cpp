@@ -89,6 +89,25 @@ ImVec4 clip_for(const PixelBox& box, const ImDrawData& data)
                   px(static_cast<float>(box.y1) - 0.25f, off.y, scale.y));
 }
 
+// Makes `texture` a w × h RGBA texture (no filtering, one level) and the colour of `framebuffer`,
+// creating either where it is 0, and leaves that framebuffer bound; true when it is complete.
+bool bind_texture_target(const FramebufferCalls& fb, unsigned& framebuffer, unsigned& texture, int w, int h)
+{
+    if (framebuffer == 0) fb.gen(1, &framebuffer);
+    if (texture == 0) glGenTextures(1, &texture);
+    GLint last_texture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &last_texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last_texture));
+    fb.bind(GL_FRAMEBUFFER, framebuffer);
+    fb.attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    return fb.status(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
 } // namespace
 
 PixelBox pixels_of(const Rect& area, const ImDrawData& data)
@@ -130,19 +149,7 @@ bool KeptFrame::ensure(int width, int height)
     kept_ = false;
     const FramebufferCalls& fb = framebuffer_calls();
     if (!fb.ok()) return usable_ = false;
-    if (framebuffer_ == 0) fb.gen(1, &framebuffer_);
-    if (texture_ == 0) glGenTextures(1, &texture_);
-    GLint last_texture = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &last_texture);
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last_texture));
-    fb.bind(GL_FRAMEBUFFER, framebuffer_);
-    fb.attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
-    usable_ = fb.status(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    usable_ = bind_texture_target(fb, framebuffer_, texture_, width, height);
     fb.bind(GL_FRAMEBUFFER, 0);
     width_ = width, height_ = height;
     return usable_;
@@ -314,19 +321,7 @@ bool KeptFrame::keep_under(const Look& look, PixelBox box)
 {
     const FramebufferCalls& fb = framebuffer_calls();
     const int w = box.x1 - box.x0, h = box.y1 - box.y0;
-    if (under_framebuffer_ == 0) fb.gen(1, &under_framebuffer_);
-    if (under_texture_ == 0) glGenTextures(1, &under_texture_);
-    GLint last_texture = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &last_texture);
-    glBindTexture(GL_TEXTURE_2D, under_texture_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last_texture));
-    fb.bind(GL_FRAMEBUFFER, under_framebuffer_);
-    fb.attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, under_texture_, 0);
-    const bool complete = fb.status(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    const bool complete = bind_texture_target(fb, under_framebuffer_, under_texture_, w, h);
     if (complete) {
         glDisable(GL_SCISSOR_TEST);
         fb.bind(GL_READ_FRAMEBUFFER, target());
