@@ -1,7 +1,7 @@
 #pragma once
 // The main window's frame: which screen it shows, the panels, windows and dialogs in their fixed
 // order, drawn from the core's view; and the window's part of the drain of the actions they pushed
-// (the program's window hands them to the core's drain, program/window.hpp).
+// (the window hands them to the core's drain, ui/window.hpp).
 
 #include <cstddef>
 #include <cstdint>

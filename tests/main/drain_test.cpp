@@ -24,7 +24,7 @@ protected:
     }
     launcher::LauncherApp& app() { return fx_.app(); }
     // The whole drain: each action's step in the window's records, then the core's part.
-    void apply(ui::Actions actions) { program::apply_actions(app(), own_, std::move(actions)); }
+    void apply(ui::Actions actions) { ui::apply_actions(app(), own_, std::move(actions)); }
     std::filesystem::path state_file() const { return fx_.data_dir() / "state.json"; }
 
     toolkit::Headless ui_;

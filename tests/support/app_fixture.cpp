@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "ui/kit.hpp"
-#include "program/window.hpp"
+#include "ui/window.hpp"
 
 namespace test {
 
@@ -28,7 +28,7 @@ void AppFixture::start(const toolkit::Context& ctx)
     launcher::LauncherApp::StartOptions options;
     options.lan = presence::LanOptions::off();
     options.program = std::optional<std::filesystem::path>();
-    app_ = program::make_app(ctx, std::move(options));
+    app_ = ui::make_app(ctx, std::move(options));
 }
 
 void AppFixture::restart(const toolkit::Context& ctx)

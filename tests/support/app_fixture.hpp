@@ -10,8 +10,8 @@
 //   ui.frame([&](const toolkit::Context& ctx) { stats::draw_page(launcher::core_view(fx.app()), ctx, actions); });
 //
 // A test of the whole window drives its frames as the window does, through the seam
-// (program/window.hpp): program::window_frame(fx.app(), own, ctx) draws from the core's view and drains what
-// the frame pushed; program::apply_actions(fx.app(), own, actions) is that drain alone.
+// (ui/window.hpp): ui::window_frame(fx.app(), own, ctx) draws from the core's view and drains what
+// the frame pushed; ui::apply_actions(fx.app(), own, actions) is that drain alone.
 
 #include <chrono>
 #include <filesystem>
@@ -26,7 +26,7 @@
 #include "support/core_parts.hpp"
 #include "support/test_support.hpp"
 #include "ui/toolkit/context.hpp"
-#include "program/window.hpp"
+#include "ui/window.hpp"
 
 namespace test {
 

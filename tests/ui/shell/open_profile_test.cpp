@@ -52,13 +52,13 @@ struct ProfileActionsOverTheApp : ::testing::Test {
     }
     launcher::LauncherApp& app() { return fx.app(); }
     hub::Hub& hub() { return *app().hub; }
-    void perform(SocialAction action) { program::apply_actions(app(), own, {launcher::UiAction::Social{std::move(action)}}); }
+    void perform(SocialAction action) { ui::apply_actions(app(), own, {launcher::UiAction::Social{std::move(action)}}); }
     std::optional<profile::PageState>& page() { return own.social.profile; }
 };
 
 TEST_F(ProfileActionsOverTheApp, OpeningAProfileLeavesTheAppPageAndOnlyOnesOwnJumpsToTheWall)
 {
-    program::apply_actions(app(), own,
+    ui::apply_actions(app(), own,
                       {launcher::UiAction::OpenApp{"starfall"}, launcher::UiAction::ShowAppSettings{"starfall"},
                        launcher::UiAction::ShowUninstall{"starfall"}});
     ASSERT_EQ(own.selected, 0u);
@@ -86,9 +86,9 @@ TEST_F(ProfileActionsOverTheApp, OpeningAProfileLeavesTheAppPageAndOnlyOnesOwnJu
 
     // An app page takes the central area from the profile; a stale app id leaves it open.
     perform(SocialAction::OpenProfile{101});
-    program::apply_actions(app(), own, {launcher::UiAction::OpenApp{"gone"}});
+    ui::apply_actions(app(), own, {launcher::UiAction::OpenApp{"gone"}});
     EXPECT_TRUE(page());
-    program::apply_actions(app(), own, {launcher::UiAction::OpenApp{"starfall"}});
+    ui::apply_actions(app(), own, {launcher::UiAction::OpenApp{"starfall"}});
     EXPECT_FALSE(page());
     EXPECT_EQ(own.selected, 0u);
 

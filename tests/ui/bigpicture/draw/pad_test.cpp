@@ -133,13 +133,13 @@ TEST(BigPicturePad, MoveToATileOpenItInstallAndSeeTheProgress)
 
     ui.set_raw_input_hook([&](const toolkit::Context& ctx) {
         toolkit::with_raw_input(ctx, [&](toolkit::RawInput& raw) {
-            program::pump_pads(app, frame_ui, ctx, raw);
+            ui::pump_pads(app, frame_ui, ctx, raw);
         });
     });
     auto frame = [&] {
         ui.frame([&](const toolkit::Context& ctx) {
             app.frame_step(ctx.now(), frame_ui.big_picture != nullptr);
-            program::window_frame(app, frame_ui, ctx);
+            ui::window_frame(app, frame_ui, ctx);
         });
     };
     // Frames until the condition holds (the reader thread delivers on its own time).

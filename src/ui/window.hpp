@@ -1,8 +1,8 @@
 #pragma once
-// The program's window: it makes the application object, owns what the interface keeps between
-// frames, and runs each frame (the core's step, then the interface and its actions). It sits above
-// both the core and the interface and is the one place that holds them together: the interface
-// reads the core's view and hands back actions, which this seam gives to the core's drain.
+// The launcher's window: it makes the application object, owns what the interface keeps between
+// frames, and runs each frame (the core's step, then the interface and its actions). It is the seam
+// between the window and the core: the only part of the interface that holds the application; the
+// frame reads the core's view and hands back actions, which the seam gives to the core's drain.
 
 #include <memory>
 
@@ -15,21 +15,19 @@ struct RawInput;
 }
 
 namespace ui {
-struct FrameUi;
-}
 
-namespace program {
+struct FrameUi;
 
 // One frame of the interface as the window runs it (after the core's frame step): the frame drawn
 // from the core's view, then its actions drained, then those the window performs itself.
-void window_frame(launcher::LauncherApp& app, ui::FrameUi& own, const toolkit::Context& ctx, ui::Actions first = {});
+void window_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx, Actions first = {});
 
 // The core's drain of `actions` with the window's part of each (its choices, the social pages'
 // records, the controllers window's), without the window's own actions (big picture).
-void apply_actions(launcher::LauncherApp& app, ui::FrameUi& own, ui::Actions actions);
+void apply_actions(launcher::LauncherApp& app, FrameUi& own, Actions actions);
 
 // The pads' events of this frame, before the toolkit reads the frame's input.
-void pump_pads(launcher::LauncherApp& app, ui::FrameUi& own, const toolkit::Context& ctx, toolkit::RawInput& raw);
+void pump_pads(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx, toolkit::RawInput& raw);
 
 // The application object as the window starts it: the fonts installed first, the interface's own
 // textures loaded after (tests make theirs the same way).
@@ -39,4 +37,4 @@ std::unique_ptr<launcher::LauncherApp> make_app(const toolkit::Context& ctx,
 // Opens the window and runs it until it closes; returns the process exit status.
 int run_window(bool big_picture);
 
-} // namespace program
+} // namespace ui

@@ -1,4 +1,4 @@
-#include "program/window.hpp"
+#include "ui/window.hpp"
 
 #include <cstdio>
 #include <memory>
@@ -22,7 +22,7 @@
 #include "ui/tour.hpp"
 #include "util/image.hpp"
 
-namespace program {
+namespace ui {
 
 namespace {
 
@@ -30,7 +30,7 @@ namespace {
 class Window : public toolkit::App {
 public:
     Window(std::unique_ptr<launcher::LauncherApp> app, const toolkit::Context& ctx, bool big_picture)
-        : app_(std::move(app)), tour_(ui::Tour::from_environment())
+        : app_(std::move(app)), tour_(Tour::from_environment())
     {
         if (big_picture) {
             // The window opened full screen for the mode, so leaving the mode gives the normal
@@ -42,7 +42,7 @@ public:
     void update(const toolkit::Context& ctx) override
     {
         app_->frame_step(ctx.now(), frame_.big_picture != nullptr);
-        ui::Actions first;
+        Actions first;
         if (tour_) tour_->step(launcher::core_view(*app_), ctx, first);
         window_frame(*app_, frame_, ctx, std::move(first));
     }
@@ -58,46 +58,46 @@ public:
 
 private:
     std::unique_ptr<launcher::LauncherApp> app_;
-    ui::FrameUi frame_;
-    std::unique_ptr<ui::Tour> tour_;
+    FrameUi frame_;
+    std::unique_ptr<Tour> tour_;
 };
 
 } // namespace
 
-void window_frame(launcher::LauncherApp& app, ui::FrameUi& own, const toolkit::Context& ctx, ui::Actions first)
+void window_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx, Actions first)
 {
-    ui::Actions actions = ui::ui_frame(launcher::frame_view(app), own, ctx, std::move(first));
-    ui::Actions window_own;
-    for (const ui::UiAction& action : actions)
-        if (ui::window_action(action)) window_own.push_back(action);
+    Actions actions = ui_frame(launcher::frame_view(app), own, ctx, std::move(first));
+    Actions window_own;
+    for (const UiAction& action : actions)
+        if (window_action(action)) window_own.push_back(action);
     apply_actions(app, own, std::move(actions));
-    ui::window_actions(own, launcher::core_view(app), ctx, window_own);
+    window_actions(own, launcher::core_view(app), ctx, window_own);
 }
 
-void apply_actions(launcher::LauncherApp& app, ui::FrameUi& own, ui::Actions actions)
+void apply_actions(launcher::LauncherApp& app, FrameUi& own, Actions actions)
 {
-    launcher::apply_actions(app, std::move(actions), [&](const launcher::CoreView& now, const ui::UiAction& action) {
-        ui::interface_step(own, now, action, app.window);
+    launcher::apply_actions(app, std::move(actions), [&](const launcher::CoreView& now, const UiAction& action) {
+        interface_step(own, now, action, app.window);
     });
 }
 
-void pump_pads(launcher::LauncherApp& app, ui::FrameUi& own, const toolkit::Context& ctx, toolkit::RawInput& raw)
+void pump_pads(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx, toolkit::RawInput& raw)
 {
     const launcher::FrameView view = launcher::frame_view(app);
-    controller::pump_pad_events(ui::pad_view(view.core, own), ui::big_picture_view(view, own), own.pad, own.controllers,
+    controller::pump_pad_events(pad_view(view.core, own), big_picture_view(view, own), own.pad, own.controllers,
                                 own.big_picture, ctx, raw);
 }
 
 std::unique_ptr<launcher::LauncherApp> make_app(const toolkit::Context& ctx, launcher::LauncherApp::StartOptions options)
 {
-    ui::install_fonts(ctx);
+    install_fonts(ctx);
     launcher::WindowLink link;
     link.repaint = ctx.repaint();
     link.now = [ctx] { return ctx.now(); };
     link.has_focus = [ctx] { return ctx.has_focus(); };
     link.set_title = [ctx](std::string title) { ctx.set_title(std::move(title)); };
     auto app = launcher::LauncherApp::create(std::move(link), std::move(options));
-    (void)ui::platform_icon_textures(ctx); // a broken bundled icon stops the start-up here
+    (void)platform_icon_textures(ctx); // a broken bundled icon stops the start-up here
     return app;
 }
 
@@ -117,4 +117,4 @@ int run_window(bool big_picture)
     return 0;
 }
 
-} // namespace program
+} // namespace ui

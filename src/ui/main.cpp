@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "main/entry.hpp"
-#include "program/window.hpp"
+#include "ui/window.hpp"
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return launcher::run(args, program::run_window);
+    return launcher::run(args, ui::run_window);
 }
