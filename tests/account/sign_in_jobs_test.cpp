@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include "fakes/fake_gitlab.hpp"
 #include "fakes/fake_social.hpp"
 #include "records/state.hpp"
+#include "support/host.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -43,13 +42,6 @@ struct Reports {
                 }};
     }
 };
-
-unsigned mode_of(const fs::path& path)
-{
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) return 0;
-    return st.st_mode & 0777;
-}
 
 // The sign-in files land in the default data folder, never in OVRA_LAUNCHER_DATA's.
 class SignInJobs : public ::testing::Test {
@@ -102,7 +94,7 @@ TEST_F(SignInJobs, GitlabSignInEndToEnd)
 
     fs::path file = env.data_dir / "auth.json";
     ASSERT_TRUE(fs::exists(file));
-    EXPECT_EQ(mode_of(file), 0600u);
+    EXPECT_EQ(test::mode_of(file), 0600u);
     EXPECT_FALSE(fs::exists(home / "elsewhere" / "auth.json"));
     std::string text = test::read_text(file);
     EXPECT_EQ(text.find_first_of(" \n"), std::string::npos) << text;
@@ -139,7 +131,7 @@ TEST_F(SignInJobs, ServerSignInEndToEnd)
     EXPECT_TRUE(reports.browser[0].starts_with(social.url() + "/auth/discord/start?port="));
     fs::path file = env.data_dir / "ovra-session.json";
     ASSERT_TRUE(fs::exists(file));
-    EXPECT_EQ(mode_of(file), 0600u);
+    EXPECT_EQ(test::mode_of(file), 0600u);
     EXPECT_FALSE(fs::exists(home / "elsewhere" / "ovra-session.json"));
 
     auto access = account::choose_gitlab_access(config(), env);

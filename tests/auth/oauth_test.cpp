@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -11,18 +9,12 @@
 #include "auth/oauth.hpp"
 #include "fakes/fake_gitlab.hpp"
 #include "platform/process.hpp"
+#include "support/host.hpp"
 #include "support/test_support.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-unsigned mode_of(const fs::path& path)
-{
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) return 0;
-    return st.st_mode & 0777;
-}
 
 // The query pairs of a URL in their order, still encoded.
 std::vector<std::pair<std::string, std::string>> raw_pairs(const std::string& url)
@@ -171,7 +163,7 @@ TEST_F(OAuthTest, TokenFilesAreCompactPrivateJson)
         ASSERT_TRUE(auth::save(data.path(), publish, "https://g.example", auth::OAuthToken{"acc", std::nullopt, 42}));
         EXPECT_EQ(test::read_text(file),
                   R"({"gitlab_url":"https://g.example","token":{"access_token":"acc","refresh_token":null,"expires_at":42}})");
-        EXPECT_EQ(mode_of(file), 0600u);
+        EXPECT_EQ(test::mode_of(file), 0600u);
         auto back = auth::read_saved(data.path(), publish);
         ASSERT_TRUE(back);
         EXPECT_EQ(*back, (auth::Saved{"https://g.example", {"acc", std::nullopt, 42}}));
@@ -252,7 +244,7 @@ TEST_F(BrowserSignIn, CompletesAndSavesTheToken)
     EXPECT_TRUE(saved->token.access_token.starts_with("oauth-access-"));
     EXPECT_TRUE(saved->token.refresh_token.has_value());
     EXPECT_EQ(saved->token.expires_at, 1'000'000u + 7200u);
-    EXPECT_EQ(mode_of(data / "auth.json"), 0600u);
+    EXPECT_EQ(test::mode_of(data / "auth.json"), 0600u);
     EXPECT_FALSE(fs::exists(data / "publish-auth.json"));
     EXPECT_TRUE(browser_page().find("Signed in to Ovra Launcher.") != std::string::npos);
 

@@ -8,6 +8,7 @@
 #include "gitlab/download.hpp"
 #include "support/test_support.hpp"
 
+namespace gitlab_builds {
 namespace {
 
 using gitlab::Build;
@@ -482,3 +483,4 @@ TEST_F(BuildsTest, LauncherUpdateIsTheBuildForThisMachine)
 }
 
 } // namespace
+} // namespace gitlab_builds

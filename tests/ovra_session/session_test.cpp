@@ -244,7 +244,7 @@ TEST_F(SessionTest, SignOutTellsTheServer)
     EXPECT_FALSE(server.is_live("acc-0"));
 }
 
-class BrowserSignIn : public SessionTest {
+class SessionBrowserSignIn : public SessionTest {
 protected:
     test::ScopedEnv path{"PATH", (test::fake_bin_dir() / "browser").string() + ":" + std::getenv("PATH")};
     test::ScopedEnv log{"OVRA_BROWSER_LOG", (data / "browser.log").string()};
@@ -269,7 +269,7 @@ protected:
     }
 };
 
-TEST_F(BrowserSignIn, CompletesAndSavesTheSession)
+TEST_F(SessionBrowserSignIn, CompletesAndSavesTheSession)
 {
     std::string verifier;
     auto status = sign_in(&verifier);
@@ -291,7 +291,7 @@ TEST_F(BrowserSignIn, CompletesAndSavesTheSession)
     EXPECT_NE(browser_page().find("Signed in to Ovra Launcher."), std::string::npos);
 }
 
-TEST_F(BrowserSignIn, CodeExchangeWithoutUserStoresNull)
+TEST_F(SessionBrowserSignIn, CodeExchangeWithoutUserStoresNull)
 {
     server.set_user(nullptr);
     ASSERT_TRUE(sign_in());
@@ -299,7 +299,7 @@ TEST_F(BrowserSignIn, CodeExchangeWithoutUserStoresNull)
     EXPECT_NE(test::read_text(data / "ovra-session.json").find(R"("user":null)"), std::string::npos);
 }
 
-TEST_F(BrowserSignIn, Failures)
+TEST_F(SessionBrowserSignIn, Failures)
 {
     ASSERT_TRUE(ovra_session::save(Saved{server.url(), "earlier", "r", 1, std::nullopt}, data.path()));
     server.script("POST", "/v1/auth/token", fakes::Reply{.status = 400, .body = "{}", .times = 1});

@@ -6,6 +6,7 @@
 #include "helpers.hpp"
 #include "presence/commands.hpp"
 #include "presence/beacon.hpp"
+#include "support/host.hpp"
 
 namespace {
 
@@ -15,7 +16,6 @@ using presence_test::Background;
 
 const std::string usage = "usage: ovra-launcher announce <app-id> [--host <join>] [--user <name>]";
 
-bool in_test_network() { return std::getenv("OVRA_TEST_NETNS") && std::string(std::getenv("OVRA_TEST_NETNS")) == "1"; }
 
 TEST(AnnounceArgs, ParsesLeftToRight)
 {
@@ -67,7 +67,7 @@ class LanCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!in_test_network()) GTEST_SKIP() << "listen and announce run only in the private test network (OVRA_TEST_NETNS=1)";
+        if (!test::in_test_network()) GTEST_SKIP() << "listen and announce run only in the private test network (OVRA_TEST_NETNS=1)";
     }
     test::TempDir home;
     std::vector<std::string> env{"OVRA_LAUNCHER_CONFIG=" + (home / "config.toml").string(),

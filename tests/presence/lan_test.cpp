@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "support/counting_repaint.hpp"
+#include "support/host.hpp"
 #include "helpers.hpp"
 #include "presence/games.hpp"
 #include "presence/lan.hpp"
@@ -20,7 +21,6 @@ using presence::PresenceRecord;
 using presence_test::wait_until;
 using presence_test::write_script;
 
-bool in_test_network() { return std::getenv("OVRA_TEST_NETNS") && std::string(std::getenv("OVRA_TEST_NETNS")) == "1"; }
 
 // A loopback socket the announcer is aimed at, reading what it sends.
 struct Catcher {
@@ -238,7 +238,7 @@ TEST(Lan, CommandOutput)
 // A launcher on another machine of the test network: its beacons arrive from 10.213.0.1.
 TEST(Lan, PeersFromTheNetwork)
 {
-    if (!in_test_network()) GTEST_SKIP() << "needs the private test network (OVRA_TEST_NETNS=1)";
+    if (!test::in_test_network()) GTEST_SKIP() << "needs the private test network (OVRA_TEST_NETNS=1)";
     const auto port = free_port();
     auto options = presence::LanOptions::off();
     options.listen_port = port;

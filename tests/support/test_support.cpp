@@ -1,4 +1,5 @@
 #include "support/test_support.hpp"
+#include "support/host.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +81,19 @@ std::string read_text(const std::filesystem::path& path)
 
 std::filesystem::path fake_bin_dir() { return OVRA_TEST_BIN_DIR; }
 std::filesystem::path launcher_exe() { return OVRA_LAUNCHER_EXE; }
+
+unsigned mode_of(const std::filesystem::path& path)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & 0777;
+}
+
+bool in_test_network()
+{
+    const char* netns = std::getenv("OVRA_TEST_NETNS");
+    return netns && std::string_view(netns) == "1";
+}
 
 RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& env, int timeout_s)

@@ -15,6 +15,7 @@
 #include "json/value.hpp"
 #include "json/read.hpp"
 #include "social/client.hpp"
+#include "support/host.hpp"
 
 namespace {
 
@@ -163,13 +164,12 @@ TEST_F(SocialClientTest, PlainHttpOffThisMachineGoesWithoutTheToken)
     EXPECT_EQ(*tokens.asked, 0);
 }
 
-bool in_test_network() { return std::getenv("OVRA_TEST_NETNS") && std::string(std::getenv("OVRA_TEST_NETNS")) == "1"; }
 
 // The same against another host of the private test network: every kind of request goes, none
 // carries the token, and the refusals still map to their kinds.
 TEST(SocialClientPlainHttp, AServerOnAnotherHostGetsEveryRequestWithoutTheToken)
 {
-    if (!in_test_network()) GTEST_SKIP() << "needs the private test network (OVRA_TEST_NETNS=1)";
+    if (!test::in_test_network()) GTEST_SKIP() << "needs the private test network (OVRA_TEST_NETNS=1)";
     fakes::LoopbackServer lan;
     std::mutex mutex;
     std::vector<std::pair<std::string, std::optional<std::string>>> seen; // method and path, Authorization

@@ -38,12 +38,12 @@ std::string party_body(std::string id, std::uint64_t rev, std::optional<std::str
 
 const std::string no_party = R"({"party":null})";
 
-struct Party : HubFixture {
+struct HubParty : HubFixture {
     std::mutex mutex;
     std::vector<Clock::duration> sleeps;
     std::function<void(std::size_t)> on_sleep; // called with the number of the pause
 
-    Party()
+    HubParty()
     {
         hub->shared()->with([](HubState& s) { s.status = ServerStatus::Reachable; });
         hub->set_sleep([this](Clock::duration d) {
@@ -70,7 +70,7 @@ struct Party : HubFixture {
     bool launch_ended() { return !hub->party_launching().has_value(); }
 };
 
-TEST_F(Party, AServerThatNeverReportsReadySees15Requests3sApartTheLastOneReady)
+TEST_F(HubParty, AServerThatNeverReportsReadySees15Requests3sApartTheLastOneReady)
 {
     server.script("POST", "/v1/party/launch", party_reply(200, party_body("party-3", 5, "starfall", false), 15));
     hub->launch_party("starfall");
@@ -84,7 +84,7 @@ TEST_F(Party, AServerThatNeverReportsReadySees15Requests3sApartTheLastOneReady)
     EXPECT_EQ(sleeps, std::vector<Clock::duration>(14, std::chrono::seconds(3)));
 }
 
-TEST_F(Party, TheLaunchLoopStopsEarly)
+TEST_F(HubParty, TheLaunchLoopStopsEarly)
 {
     struct C {
         std::string name;
@@ -120,7 +120,7 @@ TEST_F(Party, TheLaunchLoopStopsEarly)
     }
 }
 
-TEST_F(Party, LeavingDuringTheLaunchEndsItAtItsNextAnswerWithoutStoringIt)
+TEST_F(HubParty, LeavingDuringTheLaunchEndsItAtItsNextAnswerWithoutStoringIt)
 {
     server.script("POST", "/v1/party/launch", party_reply(200, party_body("party-3", 5, "starfall", false), 15));
     std::atomic<bool> left = false;
@@ -142,7 +142,7 @@ TEST_F(Party, LeavingDuringTheLaunchEndsItAtItsNextAnswerWithoutStoringIt)
     EXPECT_EQ(sleeps.size(), 2u);
 }
 
-TEST_F(Party, ALaunchStartsOnlyWhileReachable)
+TEST_F(HubParty, ALaunchStartsOnlyWhileReachable)
 {
     hub->shared()->with([](HubState& s) { s.status = ServerStatus::Unreachable; });
     hub->launch_party("starfall");
@@ -151,7 +151,7 @@ TEST_F(Party, ALaunchStartsOnlyWhileReachable)
     EXPECT_EQ(count_requests(server, "POST", "/v1/party/launch"), 0u);
 }
 
-TEST_F(Party, AReplyNeverRollsBackANewerRevisionOfTheSameParty)
+TEST_F(HubParty, AReplyNeverRollsBackANewerRevisionOfTheSameParty)
 {
     struct C {
         std::string name;
@@ -187,7 +187,7 @@ TEST_F(Party, AReplyNeverRollsBackANewerRevisionOfTheSameParty)
     EXPECT_EQ(nlohmann::json::parse(server.requests().back().body), nlohmann::json({{"to", 105}}));
 }
 
-TEST_F(Party, RemovalsCountA404AsDoneAndRefreshTheParty)
+TEST_F(HubParty, RemovalsCountA404AsDoneAndRefreshTheParty)
 {
     const auto held = std::make_shared<fakes::Hold>();
     // the kick is still on its way when it is pressed again
@@ -204,7 +204,7 @@ TEST_F(Party, RemovalsCountA404AsDoneAndRefreshTheParty)
     EXPECT_EQ(hub->party()->id, "party-3");
 }
 
-TEST_F(Party, AFailedRemovalKeepsThePartyAndSkipsTheFetch)
+TEST_F(HubParty, AFailedRemovalKeepsThePartyAndSkipsTheFetch)
 {
     server.script("DELETE", "/v1/party/members/103", party_reply(403, R"({"error":"not_leader","message":"Only the leader can do that."})"));
     hub->kick_from_party(103);
@@ -223,7 +223,7 @@ social::PartyInvite received_invite(std::string id)
     return invite;
 }
 
-TEST_F(Party, AcceptingWhileUnreachableKeepsTheInviteAndSaysWhy)
+TEST_F(HubParty, AcceptingWhileUnreachableKeepsTheInviteAndSaysWhy)
 {
     hub->shared()->with([](HubState& s) {
         s.status = ServerStatus::Unreachable;
@@ -236,7 +236,7 @@ TEST_F(Party, AcceptingWhileUnreachableKeepsTheInviteAndSaysWhy)
     EXPECT_EQ(count_requests(server, "POST", "/v1/party/invites/pinv-12/accept"), 0u);
 }
 
-TEST_F(Party, AnAcceptHidesTheInviteAndARefusedOneShowsItAgain)
+TEST_F(HubParty, AnAcceptHidesTheInviteAndARefusedOneShowsItAgain)
 {
     hub->shared()->with([](HubState& s) { s.heartbeat.party_invites = {received_invite("pinv-12"), received_invite("pinv-13")}; });
     const auto held = std::make_shared<fakes::Hold>();
@@ -260,7 +260,7 @@ TEST_F(Party, AnAcceptHidesTheInviteAndARefusedOneShowsItAgain)
     EXPECT_EQ(hub->party()->id, "party-3");
 }
 
-TEST_F(Party, DecliningTwiceSendsOneDeleteInAnyStatus)
+TEST_F(HubParty, DecliningTwiceSendsOneDeleteInAnyStatus)
 {
     hub->shared()->with([](HubState& s) {
         s.status = ServerStatus::Unreachable;

@@ -16,7 +16,7 @@ namespace {
 using dnd::Manual;
 using toasts::Notice;
 
-constexpr std::int64_t now_secs = 1'800'000'000;
+constexpr std::int64_t busy_now = 1'800'000'000;
 
 // ---- the do-not-disturb step ----------------------------------------------------------------
 
@@ -46,9 +46,9 @@ TEST_F(Busy, ExpiriesAndTheTimedEnd)
         std::optional<std::int64_t> ends_in; // seconds from now
     };
     const std::vector<Case> cases = {
-        {"timed, run out", Manual::on(now_secs - 1), false, Manual::unset(), true, std::nullopt},
-        {"timed, ends exactly now", Manual::on(now_secs), false, Manual::unset(), true, std::nullopt},
-        {"timed, still on", Manual::on(now_secs + 3600), false, Manual::on(now_secs + 3600), false, 3600},
+        {"timed, run out", Manual::on(busy_now - 1), false, Manual::unset(), true, std::nullopt},
+        {"timed, ends exactly now", Manual::on(busy_now), false, Manual::unset(), true, std::nullopt},
+        {"timed, still on", Manual::on(busy_now + 3600), false, Manual::on(busy_now + 3600), false, 3600},
         {"always", Manual::on(std::nullopt), false, Manual::on(std::nullopt), false, std::nullopt},
         {"off, no game", Manual::off(), false, Manual::unset(), true, std::nullopt},
         {"off, a game runs", Manual::off(), true, Manual::off(), false, std::nullopt},
@@ -58,7 +58,7 @@ TEST_F(Busy, ExpiriesAndTheTimedEnd)
         game_running(c.playing);
         app().state.dnd.manual = c.manual;
         const auto now = ui.now();
-        auto ends = notices::update_busy(app(), now, now_secs);
+        auto ends = notices::update_busy(app(), now, busy_now);
         EXPECT_EQ(app().state.dnd.manual, c.after) << c.name;
         EXPECT_EQ(std::filesystem::exists(fx.data_dir() / "state.json"), c.saved) << c.name;
         if (c.saved) {
@@ -81,14 +81,14 @@ TEST_F(Busy, HeldNoticesComeBackWhenTheUserStopsBeingBusy)
 
     // One held notice comes back as it was.
     app().state.dnd.manual = Manual::on(std::nullopt);
-    notices::update_busy(app(), ui.now(), now_secs, hub);
+    notices::update_busy(app(), ui.now(), busy_now, hub);
     app().dnd_state.held = {invite};
-    notices::update_busy(app(), ui.now(), now_secs, hub);
+    notices::update_busy(app(), ui.now(), busy_now, hub);
     EXPECT_TRUE(app().notices.cards.empty()) << "still busy: held";
     EXPECT_EQ(app().dnd_state.held.size(), 1u);
 
     app().state.dnd.manual = Manual::unset();
-    notices::update_busy(app(), ui.now(), now_secs, hub);
+    notices::update_busy(app(), ui.now(), busy_now, hub);
     ASSERT_EQ(app().notices.cards.size(), 1u);
     EXPECT_EQ(app().notices.cards[0].notice.kind, Notice::Kind::Invite);
     EXPECT_TRUE(app().dnd_state.held.empty());
@@ -96,10 +96,10 @@ TEST_F(Busy, HeldNoticesComeBackWhenTheUserStopsBeingBusy)
     // Several come back as one busy card holding them, lobby invites last.
     app().notices.cards.clear();
     game_running(true); // busy by itself (auto is on)
-    notices::update_busy(app(), ui.now(), now_secs, hub);
+    notices::update_busy(app(), ui.now(), busy_now, hub);
     app().dnd_state.held = {invite, request};
     game_running(false);
-    notices::update_busy(app(), ui.now(), now_secs, hub);
+    notices::update_busy(app(), ui.now(), busy_now, hub);
     ASSERT_EQ(app().notices.cards.size(), 1u);
     const Notice& busy = app().notices.cards[0].notice;
     EXPECT_EQ(busy.kind, Notice::Kind::Busy);
@@ -111,11 +111,11 @@ TEST_F(Busy, HeldNoticesComeBackWhenTheUserStopsBeingBusy)
     // The invite was answered elsewhere meanwhile, the request withdrawn: nothing comes back.
     app().notices.cards.clear();
     game_running(true);
-    notices::update_busy(app(), ui.now(), now_secs, hub);
+    notices::update_busy(app(), ui.now(), busy_now, hub);
     app().dnd_state.held = {invite, request};
     pending = {};
     game_running(false);
-    notices::update_busy(app(), ui.now(), now_secs, hub);
+    notices::update_busy(app(), ui.now(), busy_now, hub);
     EXPECT_TRUE(app().notices.cards.empty());
     EXPECT_TRUE(app().dnd_state.held.empty());
 }
@@ -129,12 +129,12 @@ TEST_F(Busy, BecomingBusyHoldsTheShownSocialCards)
     toasts::show(app().notices, request);
     app().state.dnd.invites_through = true;
     app().state.dnd.manual = Manual::on(std::nullopt);
-    notices::update_busy(app(), ui.now(), now_secs, hub);
+    notices::update_busy(app(), ui.now(), busy_now, hub);
     ASSERT_EQ(app().notices.cards.size(), 1u);
     EXPECT_EQ(app().notices.cards[0].notice.kind, Notice::Kind::Invite) << "invites come through";
     ASSERT_EQ(app().dnd_state.held.size(), 1u);
     EXPECT_EQ(app().dnd_state.held[0].kind, Notice::Kind::FriendRequest);
-    notices::update_busy(app(), ui.now(), now_secs, hub);
+    notices::update_busy(app(), ui.now(), busy_now, hub);
     EXPECT_EQ(app().dnd_state.held.size(), 1u) << "only the change to busy holds the cards";
 }
 
@@ -143,25 +143,25 @@ TEST_F(Busy, WithoutASocialHubNothingIsHeldOrBroughtBack)
     Notice request{Notice::Kind::FriendRequest, 8, "", "", {}, "", ""};
     toasts::show(app().notices, request);
     app().state.dnd.manual = Manual::on(std::nullopt);
-    notices::update_busy(app(), ui.now(), now_secs);
+    notices::update_busy(app(), ui.now(), busy_now);
     EXPECT_EQ(app().notices.cards.size(), 1u);
     app().dnd_state.held = {request};
     app().state.dnd.manual = Manual::unset();
-    notices::update_busy(app(), ui.now(), now_secs);
+    notices::update_busy(app(), ui.now(), busy_now);
     EXPECT_TRUE(app().dnd_state.held.empty());
     EXPECT_EQ(app().notices.cards.size(), 1u);
 }
 
 TEST_F(Busy, RuleFollowsAutoAndTheRunningGame)
 {
-    EXPECT_FALSE(notices::is_busy(app(), now_secs));
+    EXPECT_FALSE(notices::is_busy(app(), busy_now));
     game_running(true);
-    EXPECT_TRUE(notices::is_busy(app(), now_secs));
+    EXPECT_TRUE(notices::is_busy(app(), busy_now));
     app().state.dnd.automatic = false;
-    EXPECT_FALSE(notices::is_busy(app(), now_secs));
-    app().state.dnd.manual = Manual::on(now_secs + 10);
-    EXPECT_TRUE(notices::is_busy(app(), now_secs));
-    EXPECT_FALSE(notices::is_busy(app(), now_secs + 10));
+    EXPECT_FALSE(notices::is_busy(app(), busy_now));
+    app().state.dnd.manual = Manual::on(busy_now + 10);
+    EXPECT_TRUE(notices::is_busy(app(), busy_now));
+    EXPECT_FALSE(notices::is_busy(app(), busy_now + 10));
 }
 
 } // namespace

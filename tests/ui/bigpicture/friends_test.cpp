@@ -18,6 +18,7 @@
 #include "social/hub/hub.hpp"
 #include "social/hub/shared.hpp"
 #include "social/hub/state.hpp"
+#include "support/host.hpp"
 #include "support/people.hpp"
 #include "support/frame_wants.hpp"
 
@@ -282,8 +283,7 @@ TEST_F(BigPictureFriends, PlayingNowListsLanPlayersAfterFriends)
 // The same over real UDP: a launcher on another machine of the test network announces a1.
 TEST_F(BigPictureFriends, PlayingNowHearsTheNetwork)
 {
-    const char* netns = std::getenv("OVRA_TEST_NETNS");
-    if (!netns || std::string(netns) != "1") GTEST_SKIP() << "needs the private test network (OVRA_TEST_NETNS=1)";
+    if (!test::in_test_network()) GTEST_SKIP() << "needs the private test network (OVRA_TEST_NETNS=1)";
     const std::uint16_t port = presence::listen_socket(0)->local_port();
     auto options = presence::LanOptions::off();
     options.listen_port = port;

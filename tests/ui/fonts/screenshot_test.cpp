@@ -33,9 +33,9 @@ util::RgbaImage solid(int w, int h, std::array<std::uint8_t, 4> rgba)
 
 // The toolkit's demo page: text in every family and size, symbols and emoji, textures and a
 // textured quad.
-class Demo {
+class FontsDemo {
 public:
-    explicit Demo(const toolkit::Context& ctx)
+    explicit FontsDemo(const toolkit::Context& ctx)
     {
         ui::install_fonts(ctx);
         icons_ = ui::load_platform_icons(ctx);
@@ -119,7 +119,7 @@ Box marker_box(const util::RgbaImage& image)
 TEST_F(Screenshot, TheDemoPageDrawsTextTexturesAndMeshes)
 {
     auto image = test::screenshot("Toolkit demo", [](const toolkit::Context& ctx) {
-        auto demo = std::make_shared<Demo>(ctx);
+        auto demo = std::make_shared<FontsDemo>(ctx);
         return [demo](const toolkit::Context& c) { demo->draw(c); };
     });
     ASSERT_TRUE(image) << image.error().to_string();
@@ -158,7 +158,7 @@ TEST_F(Screenshot, TheDemoPageDrawsTextTexturesAndMeshes)
 TEST_F(Screenshot, WindowsIconShowsItsFourPanesAtCardSizes)
 {
     auto image = test::screenshot("Toolkit demo", [](const toolkit::Context& ctx) {
-        auto demo = std::make_shared<Demo>(ctx);
+        auto demo = std::make_shared<FontsDemo>(ctx);
         return [demo](const toolkit::Context& c) { demo->draw(c); };
     });
     ASSERT_TRUE(image) << image.error().to_string();

@@ -32,11 +32,11 @@ constexpr int crowd = 120;
 
 // The core's records with a hub signed in to the sample world, its friends lists, profile and
 // party loaded from the fake server.
-struct World {
+struct DockWorld {
     fakes::FakeSocial social;
     test::CoreParts core;
 
-    World(const toolkit::Context& ctx, bool open)
+    DockWorld(const toolkit::Context& ctx, bool open)
     {
         social.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
         fakes::Reply friends;
@@ -70,7 +70,7 @@ util::Result<util::RgbaImage> shot(const char* title, bool open, bool scroll)
 {
     return test::screenshot_frames(title, [open, scroll](const toolkit::Context& ctx) {
         ui::install_fonts(ctx);
-        auto world = std::make_shared<World>(ctx, open);
+        auto world = std::make_shared<DockWorld>(ctx, open);
         auto frame = std::make_shared<int>(0);
         return [world, frame, scroll](const toolkit::Context& c) {
             ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -98,7 +98,7 @@ util::Result<util::RgbaImage> shot(const char* title, bool open, bool scroll)
 TEST(FriendsWorld, TheDockShowsTheCrowdFromTheServer)
 {
     toolkit::Headless ui{ui::install_fonts};
-    World world(ui.ctx(), true);
+    DockWorld world(ui.ctx(), true);
     ASSERT_TRUE(world.core.hub);
     EXPECT_TRUE(world.core.library.is<launcher::LibraryState::Ready>());
     EXPECT_EQ(world.core.hub->status(), hub::ServerStatus::Reachable);

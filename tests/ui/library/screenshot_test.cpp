@@ -11,6 +11,7 @@
 #include "ui/library/store.hpp"
 #include "ui/style/style.hpp"
 
+namespace library_screenshot {
 namespace {
 
 using LibraryScreenshot = test::DisplayTest;
@@ -159,3 +160,4 @@ TEST_F(LibraryScreenshot, HomePageOfANewUser)
 }
 
 } // namespace
+} // namespace library_screenshot

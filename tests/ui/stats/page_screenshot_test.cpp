@@ -18,8 +18,8 @@ using StatsPageScreenshot = test::DisplayTest;
 
 constexpr std::int64_t day = 86'400;
 
-struct Demo {
-    Demo()
+struct StatsDemo {
+    StatsDemo()
     {
         const std::pair<const char*, const char*> apps[] = {{"star-rally", "Star Rally"}, {"moss", "Moss & Stone"},
                                                             {"tidewatch", "Tidewatch"},   {"pixel-forge", "Pixel Forge"},
@@ -69,7 +69,7 @@ TEST_F(StatsPageScreenshot, MonthOfPlayReachesTheScreen)
 {
     auto image = test::screenshot("Stats", [](const toolkit::Context& ctx) {
         ui::install_fonts(ctx);
-        auto demo = std::make_shared<Demo>();
+        auto demo = std::make_shared<StatsDemo>();
         return [demo](const toolkit::Context& c) { demo->draw(c); };
     });
     ASSERT_TRUE(image) << image.error().to_string();

@@ -16,6 +16,7 @@
 #include "ui/toolkit/headless.hpp"
 #include "util/fingerprint.hpp"
 
+namespace stats_page {
 namespace {
 
 using ui::UiAction;
@@ -430,3 +431,4 @@ TEST(StatsSeriesColors, RankPicksTheColourNamesComeFromTheCatalogue)
 }
 
 } // namespace
+} // namespace stats_page

@@ -17,6 +17,7 @@
 #include "ui/storage/draw.hpp"
 #include "ui/storage/page.hpp"
 
+namespace storage_screenshot {
 namespace {
 
 using StoragePageScreenshot = test::DisplayTest;
@@ -110,3 +111,4 @@ TEST_F(StoragePageScreenshot, LowDiskWindowOverThePage)
 }
 
 } // namespace
+} // namespace storage_screenshot

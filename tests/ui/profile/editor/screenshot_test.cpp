@@ -31,14 +31,14 @@ std::shared_ptr<util::RgbaImage> gradient(int w, int h, std::array<int, 3> a, st
     return image;
 }
 
-struct World {
+struct ShotWorld {
     fakes::FakeGitlab gitlab;
     fakes::FakeSocial social;
     test::CoreParts core;
     launcher::Actions actions;
     test::SocialRecords own;
 
-    explicit World(const toolkit::Context& ctx)
+    explicit ShotWorld(const toolkit::Context& ctx)
     {
         social.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
         core.hub.emplace(social.url(), [] { return std::optional<std::string>("test-token"); }, gitlab.url(),
@@ -85,10 +85,10 @@ struct World {
 
 TEST_F(EditorScreenshot, TheWholeEditorInThreeViews)
 {
-    std::shared_ptr<World> world;
+    std::shared_ptr<ShotWorld> world;
     auto image = test::screenshot("Profile editor", [&](const toolkit::Context& ctx) {
         ui::install_fonts(ctx);
-        world = std::make_shared<World>(ctx);
+        world = std::make_shared<ShotWorld>(ctx);
         return [world](const toolkit::Context& c) { world->draw(c); };
     });
     ASSERT_TRUE(image) << image.error().to_string();
