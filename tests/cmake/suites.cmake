@@ -5,7 +5,8 @@
 # test belongs to the folder of the file that defines it, and a suite is named after its folder,
 # "<dir>: Suite.*". The suites named in a folder's SOLO run one process per test.
 #
-# In: TEST_EXECUTABLE, CTEST_FILE, WORKING_DIRECTORY, SOURCE_DIR (tests/), DIRS (one entry per
+# In: TEST_EXECUTABLE, CTEST_FILE, WORKING_DIRECTORY, SOURCE_DIR (tests/), BUILD_DIR (where the
+# compiles ran: a source compiled on its own is named relative to it), DIRS (one entry per
 # folder: "dir|timeout seconds per test|resource lock or empty|comma-separated solo suites").
 cmake_minimum_required(VERSION 3.25)
 
@@ -41,10 +42,11 @@ foreach(line IN LISTS lines)
   elseif(line MATCHES "^          \"name\": \"(.*)\",?$")
     set(test "${CMAKE_MATCH_1}")
   elseif(line MATCHES "^          \"file\": \"(.*)\",?$")
-    file(RELATIVE_PATH relative "${SOURCE_DIR}" "${CMAKE_MATCH_1}")
+    get_filename_component(source "${CMAKE_MATCH_1}" ABSOLUTE BASE_DIR "${BUILD_DIR}")
+    file(RELATIVE_PATH relative "${SOURCE_DIR}" "${source}")
     get_filename_component(dir "${relative}" DIRECTORY)
     if(NOT dir IN_LIST known)
-      message(FATAL_ERROR "${TEST_EXECUTABLE}: ${suite}.${test} is defined in ${CMAKE_MATCH_1}, in none of its folders (${known})")
+      message(FATAL_ERROR "${TEST_EXECUTABLE}: ${suite}.${test} is defined in ${source}, in none of its folders (${known})")
     endif()
     set(key "${dir}|${suite}")
     if(NOT DEFINED tests_${key})
