@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -126,12 +127,16 @@ private:
     GLuint name_ = 0;
 };
 
+// The icon's pixels go into a surface of SDL's own, which SDL may read or change as it likes.
 void set_icon(SDL_Window* window, const util::RgbaImage& icon)
 {
     if (icon.pixels.empty()) return;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.pixels.data()), icon.width,
-                                                              icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, icon.width, icon.height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!surface) return;
+    const auto row = static_cast<std::size_t>(icon.width) * 4;
+    for (int y = 0; y < icon.height; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch,
+                    icon.pixels.data() + static_cast<std::size_t>(y) * row, row);
     SDL_SetWindowIcon(window, surface);
     SDL_FreeSurface(surface);
 }
