@@ -5,9 +5,10 @@
 
 namespace assets {
 
-std::span<const unsigned char> inter_regular();
-std::span<const unsigned char> inter_semibold();
-std::span<const unsigned char> inter_bold();
+// The fonts' bytes are writable, for the font atlas (see embedded.S.in); nothing writes them.
+std::span<unsigned char> inter_regular();
+std::span<unsigned char> inter_semibold();
+std::span<unsigned char> inter_bold();
 // 256 × 256 RGBA PNG.
 std::span<const unsigned char> window_icon_png();
 // 64 × 64 RGBA PNGs, white shapes on transparent (drawn tinted).

@@ -1,40 +1,47 @@
 #pragma once
-// The launcher's window: it makes the application object, owns what the interface keeps between
-// frames, and runs each frame (the core's step, then the interface and its actions). It is the seam
-// between the window and the core: the only part of the interface that holds the application; the
-// frame reads the core's view and hands back actions, which the seam gives to the core's drain.
+// The interface as the core runs it each frame (launcher::Interface): the frame drawn from the
+// core's view with what the window keeps of its own (FrameUi), the window's part of each action
+// the core drains, and the actions the window performs itself once the drain is through. It holds
+// no application: the program's source joins the two with launcher::run_frame, and tests of the
+// whole window drive it the same way.
 
-#include <memory>
-
-#include "main/app.hpp"
+#include "main/interface.hpp"
 #include "ui/actions.hpp"
 #include "ui/toolkit/context.hpp"
 
-namespace toolkit {
-struct RawInput;
+namespace launcher {
+struct WindowLink;
 }
 
 namespace ui {
 
 struct FrameUi;
+class Tour;
 
-// One frame of the interface as the window runs it (after the core's frame step): the frame drawn
-// from the core's view, then its actions drained, then those the window performs itself.
-void window_frame(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx, Actions first = {});
+class Window final : public launcher::Interface {
+public:
+    // `own` and `tour` outlive the window's frames; `tour`, when given, walks the pages (its
+    // actions come before those the pages push).
+    Window(FrameUi& own, const toolkit::Context& ctx, Tour* tour = nullptr);
 
-// The core's drain of `actions` with the window's part of each (its choices, the social pages'
-// records, the controllers window's), without the window's own actions (big picture).
-void apply_actions(launcher::LauncherApp& app, FrameUi& own, Actions actions);
+    Actions draw(const launcher::FrameView& view) override;
+    void step(const launcher::CoreView& now, const UiAction& action, const launcher::WindowLink& window) override;
+    void drained(const launcher::CoreView& now) override;
 
-// The pads' events of this frame, before the toolkit reads the frame's input.
-void pump_pads(launcher::LauncherApp& app, FrameUi& own, const toolkit::Context& ctx, toolkit::RawInput& raw);
+    // The pads' events of this frame (and the tour's pointer), before the toolkit reads the
+    // frame's input.
+    void input(const launcher::FrameView& view);
 
-// The application object as the window starts it: the fonts installed first, the interface's own
-// textures loaded after (tests make theirs the same way).
-std::unique_ptr<launcher::LauncherApp> make_app(const toolkit::Context& ctx,
-                                                launcher::LauncherApp::StartOptions options = {});
+private:
+    FrameUi& own_;
+    toolkit::Context ctx_;
+    Tour* tour_;
+    Actions window_own_; // the actions of the frame drawn last that the window performs itself
+};
 
-// Opens the window and runs it until it closes; returns the process exit status.
-int run_window(bool big_picture);
+// The interface's start, before the application's: the fonts installed and the bundled pictures
+// loaded (a broken bundled icon stops the start-up here). Returns the link the application keeps
+// to this window.
+launcher::WindowLink start_interface(const toolkit::Context& ctx);
 
 } // namespace ui

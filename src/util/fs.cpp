@@ -158,15 +158,13 @@ Result<MappedFile> map_file(const std::filesystem::path& path, std::uint64_t max
         ::close(*fd);
         return MappedFile{};
     }
-    void* mapped = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, *fd, 0);
+    void* mapped = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE, *fd, 0);
     const int err = errno;
     ::close(*fd); // the mapping keeps the file
     if (mapped == MAP_FAILED) return fail_errno(err);
     const auto length = static_cast<std::size_t>(size);
-    std::shared_ptr<const unsigned char> data(static_cast<const unsigned char*>(mapped),
-                                              [length](const unsigned char* p) {
-                                                  ::munmap(const_cast<unsigned char*>(p), length);
-                                              });
+    std::shared_ptr<unsigned char> data(static_cast<unsigned char*>(mapped),
+                                        [length](unsigned char* p) { ::munmap(p, length); });
     return MappedFile{std::move(data), length};
 }
 

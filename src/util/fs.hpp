@@ -34,8 +34,10 @@ Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t m
 // read when it is first touched, and every process mapping the file shares the system's copy.
 // Only for files that are replaced rather than rewritten in place (installed fonts): one truncated
 // while mapped would fault on the pages it lost.
+// A file mapped privately: the pages are the file's until written, and a write stays in this
+// process (copy on write), never reaching the file.
 struct MappedFile {
-    std::shared_ptr<const unsigned char> data; // null for an empty file
+    std::shared_ptr<unsigned char> data; // null for an empty file
     std::size_t size = 0;
 };
 // Maps the whole file, refused as read_file refuses it (what is not a regular file, or is larger

@@ -382,7 +382,7 @@ TEST_F(Actions, UninstallOfARunningAppDoesNothing)
     ui::FrameUi own; // the window's records: the confirmation is open
     own.uninstall_prompt = "alpha";
     app().presence.with_record([](presence::PresenceRecord& r) { r.running["alpha"] = 1; });
-    ui::apply_actions(app(), own, {launcher::UiAction::Uninstall{"alpha"}});
+    test::apply_actions(app(), own, {launcher::UiAction::Uninstall{"alpha"}});
     EXPECT_EQ(own.uninstall_prompt, std::nullopt) << "the dialog closes in any case";
     EXPECT_TRUE(app().apps[0].job.is<InstallJob::None>());
     EXPECT_TRUE(app().state.installed.contains("alpha"));

@@ -4,7 +4,10 @@
 #include <filesystem>
 
 #include "support/app_fixture.hpp"
+#include "main/core_view.hpp"
 #include "main/drain.hpp"
+#include "main/frame_view.hpp"
+#include "main/interface.hpp"
 #include "social/hub/hub.hpp"
 #include "toasts/stack.hpp"
 #include "ui/actions.hpp"
@@ -24,13 +27,42 @@ protected:
     }
     launcher::LauncherApp& app() { return fx_.app(); }
     // The whole drain: each action's step in the window's records, then the core's part.
-    void apply(ui::Actions actions) { ui::apply_actions(app(), own_, std::move(actions)); }
+    void apply(ui::Actions actions) { test::apply_actions(app(), own_, std::move(actions)); }
     std::filesystem::path state_file() const { return fx_.data_dir() / "state.json"; }
 
     toolkit::Headless ui_;
     test::AppFixture fx_{ui_.ctx()};
     ui::FrameUi own_;
 };
+
+// The core's frame over an interface: drawn from the view, each pushed action's interface part
+// seeing the core as the actions before it left it, then the word that the drain is through.
+TEST_F(Drain, AFrameDrawsThenDrainsWithTheInterfacesStepThenSaysItIsThrough)
+{
+    struct Recording final : launcher::Interface {
+        std::vector<std::string> heard;
+        static std::string favourites(const launcher::CoreView& core)
+        {
+            std::string names;
+            for (const std::string& id : core.state.favorites) names += " " + id;
+            return names.empty() ? " none" : names;
+        }
+        ui::Actions draw(const launcher::FrameView& view) override
+        {
+            heard.push_back("draw" + favourites(view.core));
+            return {UiAction::SetFavorite{"beta", true}, UiAction::SetFavorite{"gamma", true}};
+        }
+        void step(const launcher::CoreView& now, const UiAction& action, const launcher::WindowLink&) override
+        {
+            heard.push_back("step " + action.get<UiAction::SetFavorite>()->app + " over" + favourites(now));
+        }
+        void drained(const launcher::CoreView& now) override { heard.push_back("drained" + favourites(now)); }
+    };
+    Recording interface;
+    launcher::run_frame(app(), interface);
+    EXPECT_EQ(interface.heard, (std::vector<std::string>{"draw none", "step beta over none", "step gamma over beta",
+                                                         "drained beta gamma"}));
+}
 
 TEST_F(Drain, ShowPageQueuesClosingTheAppPageRightBehindIt)
 {

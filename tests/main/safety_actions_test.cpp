@@ -109,7 +109,7 @@ struct SafetyActions : ::testing::Test {
     void act(A a)
     {
         const auto action = std::make_shared<const safety::SafetyAction>(safety::SafetyAction{std::move(a)});
-        ui::apply_actions(app(), own, {launcher::UiAction::Safety{action}});
+        test::apply_actions(app(), own, {launcher::UiAction::Safety{action}});
     }
     ui::FrameUi own;
 };

@@ -63,7 +63,7 @@ struct SocialActions : ::testing::Test {
         return friends::handle_social_action(app(), std::move(action));
     }
     // Through the window's drain, which keeps the pages' own records in `own`.
-    void perform_in_window(SocialAction action) { ui::apply_actions(app(), own, {UiAction::Social{std::move(action)}}); }
+    void perform_in_window(SocialAction action) { test::apply_actions(app(), own, {UiAction::Social{std::move(action)}}); }
     ui::FrameUi own;
 };
 
@@ -260,8 +260,8 @@ TEST_F(SocialActions, AnotherHubStartsTheSocialPagesAfresh)
     perform_in_window(SocialAction::OpenProfile{101});
     perform_in_window(SocialAction::ToggleFindPeople{});
     own.social.dock.search_text = "ju";
-    ui::apply_actions(app(), own,
-                      {UiAction::Review{launcher::ReviewAction{"starfall", launcher::ReviewAction::SetText{"draft"}}}});
+    test::apply_actions(app(), own,
+                        {UiAction::Review{launcher::ReviewAction{"starfall", launcher::ReviewAction::SetText{"draft"}}}});
     ASSERT_TRUE(own.social.profile);
     ASSERT_EQ(own.game_page.reviews["starfall"].text, "draft");
 

@@ -56,7 +56,7 @@ struct SocialLauncher {
     {
         ui.frame([&, own = ui::FrameUi{}](const toolkit::Context& ctx) mutable {
             app().frame_step(ctx.now());
-            ui::window_frame(app(), own, ctx);
+            test::run_frame(app(), own, ctx);
         });
     }
 };

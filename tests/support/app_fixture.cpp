@@ -4,10 +4,26 @@
 
 #include <fmt/format.h>
 
+#include "main/drain.hpp"
+#include "main/interface.hpp"
+#include "ui/frame.hpp"
 #include "ui/kit.hpp"
 #include "ui/window.hpp"
 
 namespace test {
+
+void run_frame(launcher::LauncherApp& app, ui::FrameUi& own, const toolkit::Context& ctx)
+{
+    ui::Window window(own, ctx);
+    launcher::run_frame(app, window);
+}
+
+void apply_actions(launcher::LauncherApp& app, ui::FrameUi& own, ui::Actions actions)
+{
+    launcher::apply_actions(app, std::move(actions), [&](const launcher::CoreView& now, const ui::UiAction& action) {
+        ui::interface_step(own, now, action, app.window);
+    });
+}
 
 AppFixture::AppFixture(const toolkit::Context& ctx, const std::string& config_text)
 {
@@ -28,7 +44,7 @@ void AppFixture::start(const toolkit::Context& ctx)
     launcher::LauncherApp::StartOptions options;
     options.lan = presence::LanOptions::off();
     options.program = std::optional<std::filesystem::path>();
-    app_ = ui::make_app(ctx, std::move(options));
+    app_ = launcher::LauncherApp::create(ui::start_interface(ctx), std::move(options));
 }
 
 void AppFixture::restart(const toolkit::Context& ctx)

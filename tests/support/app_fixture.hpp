@@ -9,9 +9,10 @@
 //   fx.set_apps({test::sample_app("alpha", "Alpha")});
 //   ui.frame([&](const toolkit::Context& ctx) { stats::draw_page(launcher::core_view(fx.app()), ctx, actions); });
 //
-// A test of the whole window drives its frames as the window does, through the seam
-// (ui/window.hpp): ui::window_frame(fx.app(), own, ctx) draws from the core's view and drains what
-// the frame pushed; ui::apply_actions(fx.app(), own, actions) is that drain alone.
+// A test of the whole window drives its frames as the program does: test::run_frame(fx.app(), own,
+// ctx) runs the interface over `own` (ui::Window) through the core's launcher::run_frame, which
+// draws from the core's view and drains what the frame pushed; test::apply_actions(fx.app(), own,
+// actions) is that drain alone, with the window's part of each action.
 
 #include <chrono>
 #include <filesystem>
@@ -26,9 +27,19 @@
 #include "support/core_parts.hpp"
 #include "support/test_support.hpp"
 #include "ui/toolkit/context.hpp"
-#include "ui/window.hpp"
+#include "ui/actions.hpp"
+
+namespace ui {
+struct FrameUi;
+}
 
 namespace test {
+
+// One frame of the whole window over the application, as the program's window runs it (without
+// the application's frame step, which a test calls when it wants it).
+void run_frame(launcher::LauncherApp& app, ui::FrameUi& own, const toolkit::Context& ctx);
+// The core's drain of `actions` with the window's part of each, as in a frame.
+void apply_actions(launcher::LauncherApp& app, ui::FrameUi& own, ui::Actions actions);
 
 class AppFixture {
 public:

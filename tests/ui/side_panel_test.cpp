@@ -58,7 +58,7 @@ struct Panel {
             ui::side_panel(frame.side_panel, view(core), ctx, pushed);
             ImGui::End();
             actions.insert(actions.end(), pushed.begin(), pushed.end());
-            ui::apply_actions(fx.app(), frame, std::move(pushed));
+            test::apply_actions(fx.app(), frame, std::move(pushed));
         };
     }
     void frames(int n = 2) { ui.frames(n, draw()); }

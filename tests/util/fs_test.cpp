@@ -83,6 +83,20 @@ TEST(ReadFile, RefusesWhatIsNotARegularFileAtOnceWithASentence)
     EXPECT_EQ(error_of(util::read_file("/dev/null")), "null is a device, not a regular file");
 }
 
+// A mapped file's bytes are the process's own: the font atlas takes them through a writable
+// pointer, and a write through it changes neither the file nor a later mapping of it.
+TEST(MapFile, AWriteThroughTheMappingStaysInTheProcess)
+{
+    test::TempDir dir;
+    test::write_text(dir / "face.otf", "OTTO glyphs");
+    auto mapped = util::map_file(dir / "face.otf", util::default_read_cap);
+    ASSERT_TRUE(mapped) << mapped.error().to_string();
+    mapped->data.get()[0] = 'X';
+    EXPECT_EQ(error_of(mapped), "read XTTO glyphs");
+    EXPECT_EQ(test::read_text(dir / "face.otf"), "OTTO glyphs");
+    EXPECT_EQ(error_of(util::map_file(dir / "face.otf", util::default_read_cap)), "read OTTO glyphs");
+}
+
 TEST(ReadFile, RefusesAFileBiggerThanItsCapBeforeReadingIt)
 {
     test::TempDir dir;

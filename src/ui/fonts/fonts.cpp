@@ -11,7 +11,7 @@ namespace ui {
 
 namespace {
 
-toolkit::FontFace embedded(std::string name, std::span<const unsigned char> bytes)
+toolkit::FontFace embedded(std::string name, std::span<unsigned char> bytes)
 {
     toolkit::FontFace face;
     face.name = std::move(name);

@@ -121,7 +121,7 @@ std::optional<FontFace> system_face(std::string name, std::string_view family)
     FontFace face;
     face.name = std::move(name);
     face.owned = bytes->data;
-    face.data = std::span<const unsigned char>(bytes->data.get(), bytes->size);
+    face.data = std::span<unsigned char>(bytes->data.get(), bytes->size);
     face.index = file->index;
     face.path = file->path;
     return face;

@@ -604,7 +604,7 @@ void Fonts::build(ImFontAtlas& atlas)
             if (!face || face->builtin) {
                 added = atlas.AddFontDefault(&cfg);
             } else {
-                cfg.FontData = const_cast<unsigned char*>(face->data.data());
+                cfg.FontData = face->data.data();
                 cfg.FontDataSize = static_cast<int>(face->data.size());
                 // The atlas copies font data it does not own, once for every size of every face
                 // (megabytes a size, and more time than the baking). Marked as its own, it takes
@@ -758,7 +758,7 @@ void Fonts::absorb_lookup()
             FontFace face;
             face.name = name;
             face.owned = found.bytes.data;
-            face.data = std::span<const unsigned char>(found.bytes.data.get(), found.bytes.size);
+            face.data = std::span<unsigned char>(found.bytes.data.get(), found.bytes.size);
             face.index = found.index;
             face.path = found.path;
             definitions_->add_face(std::move(face));

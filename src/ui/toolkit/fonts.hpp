@@ -42,8 +42,9 @@ struct FontId {
 
 struct FontFace {
     std::string name;
-    // Font file bytes used in place: static data of the program or `owned`.
-    std::span<const unsigned char> data;
+    // Font file bytes used in place: writable static data of the program, or `owned` (a file's
+    // private mapping). Writable because the atlas takes them so; nothing writes them.
+    std::span<unsigned char> data;
     std::shared_ptr<const void> owned;
     int index = 0;    // face inside a collection file
     std::string path; // the file it came from; empty when compiled in

@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -126,12 +128,36 @@ private:
     GLuint name_ = 0;
 };
 
+// One frame of the interface after its atlas is uploaded: the application's input hook, the
+// backends' and Dear ImGui's new frame at the drawable's size under the zoom, the application's
+// update, then the draw data. `pointer`: the pointer as the window's events put it (none while the
+// window is unseen). Returns the drawable's size.
+std::pair<int, int> build_frame(App& app, const Context& ctx, SDL_Window* window, const WindowPointer* pointer)
+{
+    app.raw_input_hook(ctx);
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    if (pointer) pointer->apply(ImGui::GetIO(), SDL_GetMouseFocus() == window, SDL_GetMouseState(nullptr, nullptr) != 0);
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    apply_zoom(ImGui::GetIO(), ctx.zoom(), w, h);
+    ImGui::NewFrame();
+    app.update(ctx);
+    after_update(ctx);
+    ImGui::Render();
+    return {w, h};
+}
+
+// The icon's pixels go into a surface of SDL's own, which SDL may read or change as it likes.
 void set_icon(SDL_Window* window, const util::RgbaImage& icon)
 {
     if (icon.pixels.empty()) return;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.pixels.data()), icon.width,
-                                                              icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, icon.width, icon.height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!surface) return;
+    const auto row = static_cast<std::size_t>(icon.width) * 4;
+    for (int y = 0; y < icon.height; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch,
+                    icon.pixels.data() + static_cast<std::size_t>(y) * row, row);
     SDL_SetWindowIcon(window, surface);
     SDL_FreeSurface(surface);
 }
@@ -212,16 +238,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     // of a second later; drawn unseen first, the first frame shown has them all.
     draw_unseen_frames(ctx, [&] {
         atlas_texture.upload(*io.Fonts); // as every frame's atlas: in GL, one channel (when rebuilt)
-        app->raw_input_hook(ctx);
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplSDL2_NewFrame();
-        int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(session.window, &w, &h);
-        apply_zoom(ImGui::GetIO(), ctx.zoom(), w, h);
-        ImGui::NewFrame();
-        app->update(ctx);
-        after_update(ctx);
-        ImGui::Render();
+        build_frame(*app, ctx, session.window, nullptr);
         after_render(ctx);
     });
     SDL_ShowWindow(session.window);
@@ -335,23 +352,12 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         if (commands.minimised) *commands.minimised ? SDL_MinimizeWindow(session.window) : SDL_RestoreWindow(session.window);
         if (commands.focus) SDL_RaiseWindow(session.window);
 
-        bool fonts_rebuilt = before_frame(ctx);
-        app->raw_input_hook(ctx);
-        ImGui_ImplOpenGL3_NewFrame();
-        if (fonts_rebuilt || !fonts_uploaded) {
+        if (before_frame(ctx) || !fonts_uploaded) {
             atlas_texture.upload(*io.Fonts);
             kept.forget(); // the glyphs of the frame on screen may have moved in the atlas
         }
         fonts_uploaded = true;
-        ImGui_ImplSDL2_NewFrame();
-        pointer.apply(ImGui::GetIO(), SDL_GetMouseFocus() == session.window, SDL_GetMouseState(nullptr, nullptr) != 0);
-        int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(session.window, &w, &h);
-        apply_zoom(ImGui::GetIO(), ctx.zoom(), w, h);
-        ImGui::NewFrame();
-        app->update(ctx);
-        after_update(ctx);
-        ImGui::Render();
+        const auto [w, h] = build_frame(*app, ctx, session.window, &pointer);
 
         ImDrawData& data = *ImGui::GetDrawData();
         const FrameDigest digest = frame_digest(data);

@@ -5,6 +5,7 @@
 
 #include "hub_fixture.hpp"
 #include "social/hub/impl.hpp"
+#include "support/people.hpp"
 
 namespace {
 
@@ -13,6 +14,7 @@ using hub::HubState;
 using hub::ServerStatus;
 using hub::StartGuard;
 using hub::Worker;
+using test::person;
 
 using HubStarter = HubFixture;
 
@@ -77,13 +79,6 @@ TEST_F(HubStarter, AWorkerThatThrowsStillGivesItsKeyBackAndUndoesItsMark)
 
 TEST_F(HubStarter, AccessorsCopyOutWhatTheStateHolds)
 {
-    auto person = [](std::int64_t id, std::string name) {
-        social::UserSummary u;
-        u.id = id;
-        u.username = name;
-        u.display_name = std::move(name);
-        return u;
-    };
     social::Profile me;
     me.user = person(42, "Mae");
     me.friendship = social::Relation::Self;
@@ -150,13 +145,6 @@ TEST(HubTeardown, TheDevelopmentUserTheImageTokenAndTheHandOver)
 // person in two lists counts as a friend.
 TEST(SharedFriendsIndex, FindsEachPersonInTheListsAsTheyStandNow)
 {
-    auto person = [](std::int64_t id, std::string name) {
-        social::UserSummary u;
-        u.id = id;
-        u.username = name;
-        u.display_name = std::move(name);
-        return u;
-    };
     hub::SharedFriends lists;
     EXPECT_FALSE(lists.find(7)) << "lists unknown";
     social::Friends f;

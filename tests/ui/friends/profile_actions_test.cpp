@@ -3,30 +3,17 @@
 // server: the delete question lives in the page's record, and the requests reach the server.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-#include <thread>
-
 #include "fakes/fake_social.hpp"
-#include "social/hub/hub.hpp"
-#include "social/hub/shared.hpp"
-#include "social/hub/state.hpp"
-#include "social/people.hpp"
 #include "support/core_parts.hpp"
 #include "support/hub_drain.hpp"
+#include "support/signed_in_hub.hpp"
 #include "support/test_support.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace {
 
 using launcher::SocialAction;
-using namespace std::chrono_literals;
-
-bool soon(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(5ms);
-    return done();
-}
+using test::soon;
 
 struct ProfileActions : ::testing::Test {
     fakes::FakeSocial social;
@@ -36,19 +23,8 @@ struct ProfileActions : ::testing::Test {
 
     ProfileActions()
     {
-        social.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
-        fakes::Reply own; // the signed-in user's own profile under their id
-        own.body = test::read_text(std::filesystem::path(OVRA_FAKE_SOCIAL_SAMPLE_DIR) / "me.json");
-        social.script("GET", "/v1/users/42", own);
         core.set_apps({test::sample_app("starfall", "Starfall")});
-        core.hub.emplace(social.url(), [] { return std::optional<std::string>("tok"); }, "", ui.ctx().repaint());
-        hub().shared()->with([](hub::HubState& s) {
-            s.status = hub::ServerStatus::Reachable;
-            s.me = social::Profile{};
-            s.me->user.id = 42;
-            s.me->user.display_name = "Mae";
-            s.heartbeat.new_comments = 3;
-        });
+        test::sign_in_mae(social, core.hub, ui.ctx().repaint());
     }
     hub::Hub& hub() { return *core.hub; }
     void perform(SocialAction action) { test::apply_to_hub(core, own, {launcher::UiAction::Social{std::move(action)}}); }

@@ -373,7 +373,7 @@ TEST_F(GamePage, DetailRowsOfAnInstalledApp)
     ASSERT_TRUE(open);
     EXPECT_EQ(open->app, "alpha");
     ui::FrameUi window;
-    ui::apply_actions(app(), window, actions);
+    test::apply_actions(app(), window, actions);
     EXPECT_EQ(window.controllers.target, controllers::ControllersTarget{"alpha"}) << "the window opens for this game";
 }
 

@@ -133,15 +133,15 @@ TEST(HelpOpening, AsksTheServerOncePerRun)
     app.config->social_url = social.url() + "//";
 
     ui::FrameUi own;
-    ui::apply_actions(app, own, {ui::UiAction::ShowHelp{true}});
+    test::apply_actions(app, own, {ui::UiAction::ShowHelp{true}});
     EXPECT_TRUE(own.help_open);
     EXPECT_TRUE(app.server_info.requested());
     ASSERT_TRUE(wait_for_address(*app.server_info.slot));
     EXPECT_EQ(help::support_address(*app.server_info.slot), "desk@ovra.gg");
 
-    ui::apply_actions(app, own, {ui::UiAction::ShowHelp{false}});
+    test::apply_actions(app, own, {ui::UiAction::ShowHelp{false}});
     EXPECT_FALSE(own.help_open);
-    ui::apply_actions(app, own, {ui::UiAction::ShowHelp{true}});
+    test::apply_actions(app, own, {ui::UiAction::ShowHelp{true}});
     auto requests = social.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, "/v1/info");
@@ -155,10 +155,10 @@ TEST(HelpOpening, NoRequestWithoutAUsableServer)
     ui::FrameUi own;
     for (const char* url : {"", "http://192.168.1.5:8080", "not a url"}) {
         app.config->social_url = url;
-        ui::apply_actions(app, own, {ui::UiAction::ShowHelp{true}});
+        test::apply_actions(app, own, {ui::UiAction::ShowHelp{true}});
         EXPECT_TRUE(own.help_open);
         EXPECT_FALSE(app.server_info.requested()) << url;
-        ui::apply_actions(app, own, {ui::UiAction::ShowHelp{false}});
+        test::apply_actions(app, own, {ui::UiAction::ShowHelp{false}});
     }
     app.config.reset();
     help::set_open(app, true);

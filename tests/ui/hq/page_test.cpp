@@ -11,9 +11,8 @@
 #include "support/core_parts.hpp"
 #include "support/hub_drain.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/hq/page.hpp"
 #include "ui/toolkit/headless.hpp"
-#include "support/hub_look.hpp"
+#include "hq_frames.hpp"
 
 namespace {
 
@@ -30,7 +29,7 @@ bool ticks_until(test::CoreParts& core, const toolkit::Headless& ui, const std::
     return false;
 }
 
-struct HqPage : ::testing::Test {
+struct HqPage : HqFrames<HqPage> {
     fakes::FakeSocial social;
     toolkit::Headless ui{ui::install_fonts};
     test::CoreParts core;
@@ -42,40 +41,9 @@ struct HqPage : ::testing::Test {
         core.hub.emplace(social.url(), [] { return std::optional<std::string>("test-token"); }, "", ui.ctx().repaint());
     }
     hub::Hub& hub() { return *core.hub; }
+    launcher::CoreView view() { return core.view(); }
+    void take_reads(launcher::Actions& actions) { test::apply_reads(hub(), actions); }
     bool frames_until(const std::function<bool()>& done) { return ticks_until(core, ui, done); }
-    launcher::Actions draw_page()
-    {
-        launcher::Actions actions;
-        ui.frame_in_window([&](const toolkit::Context& c) { hq::draw_page(core.view(), c, actions); });
-        test::apply_reads(hub(), actions);
-        return actions;
-    }
-    launcher::Page page = launcher::Page::Home; // the page the side panel has chosen
-    launcher::Actions draw_entry(bool highlight = true)
-    {
-        launcher::Actions actions;
-        ui.frame_in_window([&](const toolkit::Context& c) {
-            hq::draw_nav_entry(core.view(), c, page, highlight, actions);
-        });
-        return actions;
-    }
-    static std::size_t count_hq(const launcher::Actions& actions)
-    {
-        return static_cast<std::size_t>(std::count_if(actions.begin(), actions.end(), [](const UiAction& a) {
-            return a.is<UiAction::Hq>();
-        }));
-    }
-    // Draws the page until the hub's page data is in and no request runs.
-    // Until the page's posts and polls are in, and the summary the frame steps fetch beside them
-    // too (its answer replaces the polls it brings back).
-    void load_page()
-    {
-        ASSERT_TRUE(frames_until([&] {
-            auto h = test::look(hub(), hub().hq());
-            return h.devlog_loaded && h.polls_loaded && !h.devlog_loading && !h.polls_loading &&
-                   h.summary_fetched_at && !h.summary_loading;
-        }));
-    }
 };
 
 TEST_F(HqPage, APollClosedUnderTheVoteShowsItsSentenceAndReloads)

@@ -12,16 +12,15 @@
 #include "social/hub/hq_state.hpp"
 #include "support/app_fixture.hpp"
 #include "ui/fonts/fonts.hpp"
-#include "ui/hq/page.hpp"
 #include "ui/toolkit/headless.hpp"
-#include "support/hub_look.hpp"
 #include "support/frame_wants.hpp"
+#include "hq_frames.hpp"
 
 namespace {
 
 using launcher::UiAction;
 
-struct HqSeenMarksOverTheApp : ::testing::Test {
+struct HqSeenMarksOverTheApp : HqFrames<HqSeenMarksOverTheApp> {
     fakes::FakeGitlab gitlab;
     fakes::FakeSocial social;
     toolkit::Headless ui{ui::install_fonts};
@@ -36,6 +35,9 @@ struct HqSeenMarksOverTheApp : ::testing::Test {
         app().reload_config();
     }
     launcher::LauncherApp& app() { return fx->app(); }
+    launcher::CoreView view() { return launcher::core_view(app()); }
+    hub::Hub& hub() { return *app().hub; }
+    void take_reads(launcher::Actions& actions) { test::apply_reads(app(), actions); }
     bool frames_until(const std::function<bool()>& done)
     {
         for (int i = 0; i < 2000; ++i) {
@@ -44,39 +46,6 @@ struct HqSeenMarksOverTheApp : ::testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
-    }
-    launcher::Actions draw_page()
-    {
-        launcher::Actions actions;
-        ui.frame_in_window([&](const toolkit::Context& c) { hq::draw_page(launcher::core_view(app()), c, actions); });
-        test::apply_reads(app(), actions);
-        return actions;
-    }
-    launcher::Page page = launcher::Page::Home; // the page the side panel has chosen
-    launcher::Actions draw_entry(bool highlight = true)
-    {
-        launcher::Actions actions;
-        ui.frame_in_window([&](const toolkit::Context& c) {
-            hq::draw_nav_entry(launcher::core_view(app()), c, page, highlight, actions);
-        });
-        return actions;
-    }
-    static std::size_t count_hq(const launcher::Actions& actions)
-    {
-        return static_cast<std::size_t>(std::count_if(actions.begin(), actions.end(), [](const UiAction& a) {
-            return a.is<UiAction::Hq>();
-        }));
-    }
-    // Draws the page until the hub's page data is in and no request runs.
-    // Until the page's posts and polls are in, and the summary the frame steps fetch beside them
-    // too (its answer replaces the polls it brings back).
-    void load_page()
-    {
-        ASSERT_TRUE(frames_until([&] {
-            auto h = test::look(*app().hub, app().hub->hq());
-            return h.devlog_loaded && h.polls_loaded && !h.devlog_loading && !h.polls_loading &&
-                   h.summary_fetched_at && !h.summary_loading;
-        }));
     }
 };
 

@@ -40,14 +40,14 @@ struct PublishRoad : ::testing::Test {
         gitlab_.add_package_file("ovra/alpha", "alpha", "1.0", "alpha-linux-x64.zip", "old build");
         fx_ = std::make_unique<test::AppFixture>(ui_.ctx(), test::token_config(gitlab_.url()));
         EXPECT_TRUE(fx_->pump_until([&] { return !app().apps.empty() && app().apps[0].builds_loaded; }));
-        ui::apply_actions(app(), own_, {ui::UiAction::OpenApp{"alpha"}, ui::UiAction::ShowAppSettings{"alpha"}});
+        test::apply_actions(app(), own_, {ui::UiAction::OpenApp{"alpha"}, ui::UiAction::ShowAppSettings{"alpha"}});
         test::write_text(dir_ / "Alpha.AppImage", appimage_bytes());
     }
     launcher::LauncherApp& app() { return fx_->app(); }
     launcher::LibraryEntry& alpha() { return app().apps.at(0); }
     void frames(int n)
     {
-        for (int i = 0; i < n; ++i) ui_.frame([this](const toolkit::Context& ctx) { ui::window_frame(app(), own_, ctx); });
+        for (int i = 0; i < n; ++i) ui_.frame([this](const toolkit::Context& ctx) { test::run_frame(app(), own_, ctx); });
     }
     // Frames, with the job events applied between them, until `done` or a few seconds pass.
     bool frames_until(const std::function<bool()>& done)

@@ -30,7 +30,7 @@ protected:
     {
         fx_.set_apps({test::sample_app("alpha", "Alpha")});
         app().apps[0].maintainer = true;
-        ui::apply_actions(app(), own_, {ui::UiAction::OpenApp{"alpha"}, ui::UiAction::ShowAppSettings{"alpha"}});
+        test::apply_actions(app(), own_, {ui::UiAction::OpenApp{"alpha"}, ui::UiAction::ShowAppSettings{"alpha"}});
     }
     launcher::LauncherApp& app() { return fx_.app(); }
     // The router in a window like the central panel; the dialogs' pushes are collected.
@@ -269,10 +269,10 @@ TEST(AppSettingsDrop, DroppedBuildOpensTheDraftDialogAndTheWindowStaysUsable)
     auto& app = fx.app();
     app.apps[0].maintainer = true;
     ui::FrameUi own;
-    ui::apply_actions(app, own, {ui::UiAction::OpenApp{"alpha"}, ui::UiAction::ShowAppSettings{"alpha"}});
+    test::apply_actions(app, own, {ui::UiAction::OpenApp{"alpha"}, ui::UiAction::ShowAppSettings{"alpha"}});
     const auto build = fx.dir() / "game.zip";
     test::write_text(build, "not really a zip");
-    auto frame = [&](const toolkit::Context& ctx) { ui::window_frame(app, own, ctx); };
+    auto frame = [&](const toolkit::Context& ctx) { test::run_frame(app, own, ctx); };
     ui.frames(4, frame);
     ASSERT_TRUE(ui.find_text("Alpha settings"));
 

@@ -23,10 +23,10 @@ class WindowChoices : public ::testing::Test {
 protected:
     WindowChoices() { fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")}); }
     launcher::LauncherApp& app() { return fx.app(); }
-    void apply(ui::Actions actions) { ui::apply_actions(app(), own, std::move(actions)); }
+    void apply(ui::Actions actions) { test::apply_actions(app(), own, std::move(actions)); }
     void frame()
     {
-        ui.frame([&](const toolkit::Context& ctx) { ui::window_frame(app(), own, ctx); });
+        ui.frame([&](const toolkit::Context& ctx) { test::run_frame(app(), own, ctx); });
     }
     void load(std::vector<CatalogApp> apps)
     {

@@ -29,7 +29,7 @@ TEST(FrameClicks, FirstClickAfterAPageChangeCounts)
     test::AppFixture fx(ui.ctx());
     fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
     ui::FrameUi own;
-    auto frame = [&](const toolkit::Context& ctx) { ui::window_frame(fx.app(), own, ctx); };
+    auto frame = [&](const toolkit::Context& ctx) { test::run_frame(fx.app(), own, ctx); };
     ui.frames(3, frame);
     auto store = ui.text_rect("Store");
     ASSERT_TRUE(store);
@@ -52,7 +52,7 @@ TEST(FrameClicks, AppliedActionsAskForAFollowingFrame)
     test::AppFixture fx(ui.ctx());
     fx.set_apps({test::sample_app("alpha", "Alpha")});
     ui::FrameUi own;
-    auto frame = [&](const toolkit::Context& ctx) { ui::window_frame(fx.app(), own, ctx); };
+    auto frame = [&](const toolkit::Context& ctx) { test::run_frame(fx.app(), own, ctx); };
     ui.frames(3, frame);
     const auto before = ui.ctx().repaint_requests();
     ui.frame(frame); // nothing pushed

@@ -3,30 +3,17 @@
 // wall when new comments wait; an app page takes the central area back.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-#include <thread>
-
 #include "fakes/fake_social.hpp"
 #include "main/app.hpp"
-#include "social/hub/hub.hpp"
-#include "social/hub/shared.hpp"
-#include "social/hub/state.hpp"
-#include "social/people.hpp"
 #include "support/app_fixture.hpp"
+#include "support/signed_in_hub.hpp"
 #include "ui/frame.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace {
 
 using launcher::SocialAction;
-using namespace std::chrono_literals;
-
-bool soon(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(5ms);
-    return done();
-}
+using test::soon;
 
 struct ProfileActionsOverTheApp : ::testing::Test {
     fakes::FakeSocial social;
@@ -36,31 +23,20 @@ struct ProfileActionsOverTheApp : ::testing::Test {
 
     ProfileActionsOverTheApp()
     {
-        social.load_sample(OVRA_FAKE_SOCIAL_SAMPLE_DIR);
-        fakes::Reply own; // the signed-in user's own profile under their id
-        own.body = test::read_text(std::filesystem::path(OVRA_FAKE_SOCIAL_SAMPLE_DIR) / "me.json");
-        social.script("GET", "/v1/users/42", own);
         fx.set_apps({test::sample_app("starfall", "Starfall")});
-        app().hub.emplace(social.url(), [] { return std::optional<std::string>("tok"); }, "", ui.ctx().repaint());
-        hub().shared()->with([](hub::HubState& s) {
-            s.status = hub::ServerStatus::Reachable;
-            s.me = social::Profile{};
-            s.me->user.id = 42;
-            s.me->user.display_name = "Mae";
-            s.heartbeat.new_comments = 3;
-        });
+        test::sign_in_mae(social, app().hub, ui.ctx().repaint());
     }
     launcher::LauncherApp& app() { return fx.app(); }
     hub::Hub& hub() { return *app().hub; }
-    void perform(SocialAction action) { ui::apply_actions(app(), own, {launcher::UiAction::Social{std::move(action)}}); }
+    void perform(SocialAction action) { test::apply_actions(app(), own, {launcher::UiAction::Social{std::move(action)}}); }
     std::optional<profile::PageState>& page() { return own.social.profile; }
 };
 
 TEST_F(ProfileActionsOverTheApp, OpeningAProfileLeavesTheAppPageAndOnlyOnesOwnJumpsToTheWall)
 {
-    ui::apply_actions(app(), own,
-                      {launcher::UiAction::OpenApp{"starfall"}, launcher::UiAction::ShowAppSettings{"starfall"},
-                       launcher::UiAction::ShowUninstall{"starfall"}});
+    test::apply_actions(app(), own,
+                        {launcher::UiAction::OpenApp{"starfall"}, launcher::UiAction::ShowAppSettings{"starfall"},
+                         launcher::UiAction::ShowUninstall{"starfall"}});
     ASSERT_EQ(own.selected, 0u);
     perform(SocialAction::OpenProfile{101});
     EXPECT_FALSE(own.selected);
@@ -86,9 +62,9 @@ TEST_F(ProfileActionsOverTheApp, OpeningAProfileLeavesTheAppPageAndOnlyOnesOwnJu
 
     // An app page takes the central area from the profile; a stale app id leaves it open.
     perform(SocialAction::OpenProfile{101});
-    ui::apply_actions(app(), own, {launcher::UiAction::OpenApp{"gone"}});
+    test::apply_actions(app(), own, {launcher::UiAction::OpenApp{"gone"}});
     EXPECT_TRUE(page());
-    ui::apply_actions(app(), own, {launcher::UiAction::OpenApp{"starfall"}});
+    test::apply_actions(app(), own, {launcher::UiAction::OpenApp{"starfall"}});
     EXPECT_FALSE(page());
     EXPECT_EQ(own.selected, 0u);
 

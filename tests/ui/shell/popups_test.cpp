@@ -24,7 +24,7 @@ TEST(FramePopups, CoverCardMenuShowsItsEntriesInsideItsPadding)
     test::AppFixture fx(ui.ctx());
     fx.set_apps({test::sample_app("alpha", "Alpha"), test::sample_app("beta", "Beta")});
     ui::FrameUi own; // one record for every frame: the drawing calls copy the frame's function
-    auto frame = [&](const toolkit::Context& ctx) { ui::window_frame(fx.app(), own, ctx); };
+    auto frame = [&](const toolkit::Context& ctx) { test::run_frame(fx.app(), own, ctx); };
     ui.frames(3, frame);
     auto store = ui.text_rect("Store");
     ASSERT_TRUE(store);

@@ -92,7 +92,7 @@ struct ProfileExits : ::testing::Test, ProfileWindow {
     }
     toolkit::Headless::Draw window()
     {
-        return [this](const toolkit::Context& ctx) { ui::window_frame(app(), own, ctx); };
+        return [this](const toolkit::Context& ctx) { test::run_frame(app(), own, ctx); };
     }
     void open_juno()
     {

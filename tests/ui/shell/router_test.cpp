@@ -30,7 +30,7 @@ using RouterScreenshot = test::DisplayTest;
 class Router : public ::testing::Test {
 protected:
     // One frame of the whole window; the actions it pushed are applied by the frame itself.
-    void frame() { ui_.frame([&, own = ui::FrameUi{}](const toolkit::Context& ctx) mutable { ui::window_frame(fx_.app(), own, ctx); }); }
+    void frame() { ui_.frame([&, own = ui::FrameUi{}](const toolkit::Context& ctx) mutable { test::run_frame(fx_.app(), own, ctx); }); }
     std::function<void(const toolkit::Context&)> router(ui::Actions& actions)
     {
         return [this, &actions](const toolkit::Context& ctx) { test::central_panel(own_, fx_.app(), ctx, actions); };
@@ -225,7 +225,7 @@ TEST(ReloadConfig, NamesInOtherScriptsHaveTheirGlyphsOnTheirFirstFrame)
     ui::FrameUi own;
     ui.frames(2, [&](const toolkit::Context& ctx) {
         fx.app().frame_step(ctx.now());
-        ui::window_frame(fx.app(), own, ctx);
+        test::run_frame(fx.app(), own, ctx);
     });
     launcher::apply_actions(fx.app(), {ui::UiAction::ReloadConfig{}});
     own.page = ui::Page::Store;
@@ -234,7 +234,7 @@ TEST(ReloadConfig, NamesInOtherScriptsHaveTheirGlyphsOnTheirFirstFrame)
     while (std::chrono::steady_clock::now() < deadline && glyphs_at < 0) {
         ui.frame([&](const toolkit::Context& ctx) {
         fx.app().frame_step(ctx.now());
-        ui::window_frame(fx.app(), own, ctx);
+        test::run_frame(fx.app(), own, ctx);
     });
         const toolkit::DrawnText* name = ui.find_text_containing("Жук");
         if (name && shown_at < 0) shown_at = frame;
@@ -268,7 +268,7 @@ TEST_F(RouterScreenshot, LibraryStates)
         auto image = test::screenshot_frames("Library state", [&](const toolkit::Context& ctx) {
             fixture = std::make_shared<test::AppFixture>(ctx);
             fixture->app().library = state;
-            return [fixture, own = ui::FrameUi{}](const toolkit::Context& c) mutable { ui::window_frame(fixture->app(), own, c); };
+            return [fixture, own = ui::FrameUi{}](const toolkit::Context& c) mutable { test::run_frame(fixture->app(), own, c); };
         });
         ASSERT_TRUE(image) << image.error().to_string();
     }

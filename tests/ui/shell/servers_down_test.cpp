@@ -75,7 +75,7 @@ protected:
     void frame()
     {
         app().frame_step(ui.now());
-        ui.frame([this](const toolkit::Context& ctx) { ui::window_frame(app(), own, ctx); });
+        ui.frame([this](const toolkit::Context& ctx) { test::run_frame(app(), own, ctx); });
     }
     // Frames in real time (the workers talk to the servers) until `done` holds; false after a
     // minute, which only catches what never happens: on a loaded 2-core machine a software frame

@@ -483,7 +483,7 @@ struct NoticeAnswers : ::testing::Test {
         ui.frame([&](const toolkit::Context& ctx) {
             ui::Actions pushed;
             toasts::notice_stack({launcher::core_view(app()), app().notices}, ctx, pushed);
-            ui::apply_actions(app(), own, std::move(pushed));
+            test::apply_actions(app(), own, std::move(pushed));
         });
     }
     void show(Notice notice)
@@ -501,7 +501,7 @@ struct NoticeAnswers : ::testing::Test {
     void click(ImVec2 at) { ui.click(at, [&](const toolkit::Context& ctx) {
         ui::Actions pushed;
         toasts::notice_stack({launcher::core_view(app()), app().notices}, ctx, pushed);
-        ui::apply_actions(app(), own, std::move(pushed));
+        test::apply_actions(app(), own, std::move(pushed));
     }); }
     bool click_text(std::string_view text)
     {

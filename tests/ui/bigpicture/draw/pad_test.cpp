@@ -24,6 +24,8 @@
 #include "../app_view.hpp"
 #include "install/archive_fixtures.hpp"
 #include "main/app.hpp"
+#include "main/frame_view.hpp"
+#include "main/interface.hpp"
 #include "support/app_fixture.hpp"
 #include "support/test_support.hpp"
 #include "ui/bigpicture/mod.hpp"
@@ -31,7 +33,7 @@
 #include "ui/fonts/fonts.hpp"
 #include "ui/frame.hpp"
 #include "ui/toolkit/headless.hpp"
-#include "ui/toolkit/raw_input.hpp"
+#include "ui/window.hpp"
 #include "util/fs.hpp"
 
 namespace {
@@ -131,15 +133,14 @@ TEST(BigPicturePad, MoveToATileOpenItInstallAndSeeTheProgress)
     bigpicture::enter(frame_ui.big_picture, ui.ctx(), false);
     ASSERT_TRUE(frame_ui.big_picture);
 
-    ui.set_raw_input_hook([&](const toolkit::Context& ctx) {
-        toolkit::with_raw_input(ctx, [&](toolkit::RawInput& raw) {
-            ui::pump_pads(app, frame_ui, ctx, raw);
-        });
-    });
+    // The window's callbacks as the program's are: the pads' input before the frame, the core's
+    // frame step, then the interface's frame over the application.
+    ui::Window window(frame_ui, ui.ctx());
+    ui.set_raw_input_hook([&](const toolkit::Context&) { window.input(launcher::frame_view(app)); });
     auto frame = [&] {
         ui.frame([&](const toolkit::Context& ctx) {
             app.frame_step(ctx.now(), frame_ui.big_picture != nullptr);
-            ui::window_frame(app, frame_ui, ctx);
+            launcher::run_frame(app, window);
         });
     };
     // Frames until the condition holds (the reader thread delivers on its own time).

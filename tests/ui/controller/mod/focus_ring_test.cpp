@@ -338,7 +338,7 @@ protected:
     }
     toolkit::Headless::Draw window()
     {
-        return [this](const toolkit::Context& ctx) { ui::window_frame(fx.app(), own, ctx); };
+        return [this](const toolkit::Context& ctx) { test::run_frame(fx.app(), own, ctx); };
     }
     // One press, then the frames that see it through.
     std::optional<toolkit::WidgetRecord> press(controller::Direction d)
