@@ -613,34 +613,79 @@ bool matches_search(const launcher::LibraryEntry& entry, std::string_view text)
 
 // ---- Anchored text and app names ----------------------------------------------------------
 
-std::string fitted_text(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, float max_width)
-{
-    const float width = std::max(max_width, 10.0f);
-    if (text_size(ctx, text, font).x <= width) return std::string(text);
-    const float ellipsis = text_size(ctx, "…", font).x;
+namespace {
+
+// How much of `text` the anchored paint shows in `width`: all of it (`cut` false), or the bytes
+// kept before the "…". The widths of the prefixes are summed one character at a time, in the
+// order and with the steps Dear ImGui's own measure of each prefix takes, so the cut falls where
+// measuring every prefix anew would put it.
+struct Fit {
+    bool cut = false;
     std::size_t keep = 0;
+};
+
+Fit fit_text(const toolkit::ResolvedFont& f, std::string_view text, float width, float whole)
+{
+    if (whole <= width) return {};
+    const float ellipsis = f.font->CalcTextSizeA(f.size, FLT_MAX, 0.f, "…").x;
+    // A line break starts a new line of Dear ImGui's measure: such text is measured prefix by
+    // prefix.
+    const bool one_line = text.find_first_of("\n\r") == std::string_view::npos;
+    std::size_t keep = 0;
+    float prefix = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t next = pos;
         util::decode_utf8(text, next);
-        if (text_size(ctx, text.substr(0, next), font).x + ellipsis > width) break;
+        const std::string_view upto = text.substr(0, next);
+        const float w = one_line ? prefix + f.font->CalcTextSizeA(f.size, FLT_MAX, 0.f, text.data() + pos,
+                                                                  text.data() + next).x
+                                 : f.font->CalcTextSizeA(f.size, FLT_MAX, 0.f, upto.data(), upto.data() + upto.size()).x;
+        if (w + ellipsis > width) break;
+        prefix = w;
         keep = pos = next;
     }
-    return std::string(text.substr(0, keep)) + "…";
+    return {true, keep};
+}
+
+} // namespace
+
+std::string fitted_text(const toolkit::Context& ctx, std::string_view text, toolkit::FontId font, float max_width)
+{
+    const toolkit::ResolvedFont f = ctx.fonts().resolve(font);
+    if (!f.font) return std::string(text);
+    const float width = std::max(max_width, 10.0f);
+    const Fit fit = fit_text(f, text, width, f.font->CalcTextSizeA(f.size, FLT_MAX, 0.f, text.data(), text.data() + text.size()).x);
+    if (!fit.cut) return std::string(text);
+    return std::string(text.substr(0, fit.keep)) + "…";
 }
 
 Rect paint_text(const toolkit::Context& ctx, ImDrawList* painter, std::uint16_t alignment,
                          std::string_view text, toolkit::FontId font, float x, float y, float max_width,
                          ImU32 colour)
 {
-    const std::string shown = fitted_text(ctx, text, font, max_width);
-    const ImVec2 size = text_size(ctx, shown, font);
+    // Measured once; the text is copied only where it is cut.
+    const toolkit::ResolvedFont f = ctx.fonts().resolve(font);
+    const auto measure = [&f](std::string_view s) {
+        return f.font ? f.font->CalcTextSizeA(f.size, FLT_MAX, 0.f, s.data(), s.data() + s.size()) : ImVec2(0, 0);
+    };
+    ImVec2 size = measure(text);
+    std::string cut;
+    std::string_view shown = text;
+    if (f.font) {
+        if (const Fit fit = fit_text(f, text, std::max(max_width, 10.0f), size.x); fit.cut) {
+            cut = std::string(text.substr(0, fit.keep)) + "…";
+            shown = cut;
+            size = measure(shown);
+        }
+    }
     const auto place = [](float anchor, float extent, unsigned how) {
         if (how == 1) return anchor - extent / 2;
         if (how == 2) return anchor - extent;
         return anchor;
     };
     const ImVec2 min(place(x, size.x, alignment & 0xff), place(y, size.y, alignment >> 8));
-    if (!shown.empty()) paint_text(ctx, painter, min, shown, font, colour);
+    if (!shown.empty() && f.font)
+        painter->AddText(f.font, f.size, min, colour, shown.data(), shown.data() + shown.size());
     return {min, ImVec2(min.x + size.x, min.y + size.y)};
 }
 

@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "records/jobs.hpp"
+#include "support/counting_new.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
 #include "ui/toolkit/headless.hpp"
@@ -101,6 +102,58 @@ TEST_F(PaintText, CutsWithAnEllipsisAndNeverNarrowerThanTen)
     const toolkit::Rect ten = paint(ui::ALIGN_LEFT, text, 10, 10, 10);
     EXPECT_EQ(tiny_text, ui.texts().empty() ? "" : ui.texts()[0].text) << "a width below 10 lays out in 10";
     EXPECT_EQ(tiny.width(), ten.width());
+}
+
+TEST_F(PaintText, KeepsTheLongestStartThatFitsBesideTheEllipsis)
+{
+    const std::string text = "Grandmaster of the Eastern Leaderboards";
+    for (const float width : {40.0f, 80.0f, 123.5f, 200.0f}) {
+        paint(ui::ALIGN_LEFT, text, 10, 10, width);
+        ASSERT_EQ(ui.texts().size(), 1u) << width;
+        const std::string shown = ui.texts()[0].text;
+        ASSERT_TRUE(shown.ends_with("…")) << width << ": " << shown;
+        const std::string kept = shown.substr(0, shown.size() - 3);
+        ASSERT_TRUE(text.starts_with(kept)) << shown;
+        float with_one_more = 0, ellipsis = 0, kept_width = 0;
+        ui.frame([&](const toolkit::Context& ctx) {
+            kept_width = ui::text_size(ctx, kept, font).x;
+            with_one_more = ui::text_size(ctx, text.substr(0, kept.size() + 1), font).x;
+            ellipsis = ui::text_size(ctx, "…", font).x;
+        });
+        EXPECT_LE(kept_width + ellipsis, width) << shown;
+        EXPECT_GT(with_one_more + ellipsis, width) << shown << ": one more character would fit";
+    }
+    // A text that fits is shown whole.
+    paint(ui::ALIGN_LEFT, text, 10, 10, 1000);
+    ASSERT_EQ(ui.texts().size(), 1u);
+    EXPECT_EQ(ui.texts()[0].text, text);
+}
+
+TEST_F(PaintText, AWholeTextIsPaintedWithoutACopy)
+{
+    // Each frame paints its labels again: one that fits takes no allocation.
+    long fits = -1, cut = -1;
+    ui.frame([&](const toolkit::Context& ctx) {
+        std::vector<toolkit::DrawnText>* log = ctx.fonts().text_log();
+        ctx.fonts().set_text_log(nullptr); // the test's own log of texts copies each one
+        ImDrawList* list = ImGui::GetForegroundDrawList();
+        ui::paint_text(ctx, list, ui::ALIGN_CENTER, "warming the draw list up", font, 100, 100, 500, colour);
+        {
+            const test::CountedNews news;
+            ui::paint_text(ctx, list, ui::ALIGN_CENTER, "Grandmaster of the Eastern Leaderboards", font, 300, 100, 500,
+                           colour);
+            fits = news.count();
+        }
+        {
+            const test::CountedNews news;
+            ui::paint_text(ctx, list, ui::ALIGN_CENTER, "Grandmaster of the Eastern Leaderboards", font, 300, 100, 200,
+                           colour);
+            cut = news.count();
+        }
+        ctx.fonts().set_text_log(log);
+    });
+    EXPECT_EQ(fits, 0);
+    EXPECT_GE(cut, 1) << "the cut text is a string of its own";
 }
 
 TEST_F(PaintText, AnEmptyTextPaintsNothingButHasItsPlace)

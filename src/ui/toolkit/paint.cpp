@@ -72,9 +72,26 @@ struct ShadowMesh {
     std::vector<std::uint32_t> indices;
 };
 
-ShadowMesh shadow_mesh(ImVec2 min, ImVec2 max, float rounding, const Shadow& shadow)
-{
+// The buffers a shadow is made in, kept from one shadow to the next: every card of a page casts
+// one on every frame, and made anew each time they were a handful of allocations a card.
+struct ShadowScratch {
     ShadowMesh mesh;
+    std::vector<ImVec2> inner, outer;
+};
+
+ShadowScratch& shadow_scratch()
+{
+    static thread_local ShadowScratch scratch;
+    return scratch;
+}
+
+// The mesh in the thread's scratch buffers, valid until the next shadow is made.
+const ShadowMesh& shadow_mesh(ImVec2 min, ImVec2 max, float rounding, const Shadow& shadow)
+{
+    ShadowScratch& scratch = shadow_scratch();
+    ShadowMesh& mesh = scratch.mesh;
+    mesh.vertices.clear();
+    mesh.indices.clear();
     ImVec2 a(min.x + shadow.offset.x - shadow.spread, min.y + shadow.offset.y - shadow.spread);
     ImVec2 b(max.x + shadow.offset.x + shadow.spread, max.y + shadow.offset.y + shadow.spread);
     if (!(b.x > a.x) || !(b.y > a.y) || (shadow.color & IM_COL32_A_MASK) == 0) return mesh;
@@ -83,7 +100,10 @@ ShadowMesh shadow_mesh(ImVec2 min, ImVec2 max, float rounding, const Shadow& sha
     float shrink = std::min({half, (b.x - a.x) / 2, (b.y - a.y) / 2});
     int per_corner = std::clamp(static_cast<int>((r + half) / 3) + 2, 3, 12);
 
-    std::vector<ImVec2> inner, outer;
+    std::vector<ImVec2>& inner = scratch.inner;
+    std::vector<ImVec2>& outer = scratch.outer;
+    inner.clear();
+    outer.clear();
     rounded_outline(inner, ImVec2(a.x + shrink, a.y + shrink), ImVec2(b.x - shrink, b.y - shrink),
                     std::max(0.f, r - shrink), per_corner);
     rounded_outline(outer, ImVec2(a.x - half, a.y - half), ImVec2(b.x + half, b.y + half), r + half, per_corner);
@@ -136,7 +156,7 @@ void add_textured_quad(ImDrawList* list, ImTextureID texture, const std::array<I
 
 void paint_shadow(ImDrawList* list, ImVec2 min, ImVec2 max, float rounding, const Shadow& shadow)
 {
-    auto mesh = shadow_mesh(min, max, rounding, shadow);
+    const ShadowMesh& mesh = shadow_mesh(min, max, rounding, shadow);
     if (!mesh.indices.empty()) add_colored_mesh(list, mesh.vertices, mesh.indices);
 }
 
@@ -147,7 +167,7 @@ Id shadow_mark() { return make_id("toolkit-window-shadow"); }
 void shadow_behind_window(ImGuiWindow* window, const Shadow& shadow, float rounding)
 {
     ImDrawList* list = window->DrawList;
-    auto mesh = shadow_mesh(window->Pos, ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y), rounding, shadow);
+    const ShadowMesh& mesh = shadow_mesh(window->Pos, ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y), rounding, shadow);
     if (mesh.indices.empty() || !valid_mesh(list, mesh.vertices, mesh.indices)) return;
     if (list->_VtxCurrentIdx + mesh.vertices.size() >= max_vertices) return; // would need a new vertex offset
     // Its own draw command, moved in front of the window's: the renderer draws it first, under the

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "support/counting_new.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/paint.hpp"
 #include "ui/toolkit/texture.hpp"
@@ -115,6 +116,37 @@ TEST(Shadows, ASoftShadowAroundTheMovedRectangle)
     EXPECT_FLOAT_EQ(solid->max.y, 342);
     EXPECT_FLOAT_EQ(fringe->min.x, 86);
     EXPECT_FLOAT_EQ(fringe->max.y, 370);
+}
+
+TEST(Shadows, ShadowsOfAFrameLikeTheLastAllocateNothing)
+{
+    // Every card of a page casts its shadow on every frame, the resting ones too.
+    toolkit::Headless ui;
+    struct Cast {
+        ImVec2 min, max;
+        float rounding;
+        toolkit::Shadow shadow;
+    };
+    const std::vector<Cast> cards = {
+        {ImVec2(100, 100), ImVec2(284, 346), 8, {{0, 10}, 28, 0, IM_COL32(0, 0, 0, 150)}},
+        {ImVec2(20, 30), ImVec2(60, 50), 12, {{0, 8}, 42, 4, IM_COL32(0, 0, 0, 90)}},
+        {ImVec2(300, 40), ImVec2(560, 380), 0, {{0, 6}, 0, 0, IM_COL32(0, 0, 0, 60)}},
+    };
+    std::vector<long> counts;
+    for (int frame = 0; frame < 3; ++frame)
+        ui.frame([&](const toolkit::Context&) {
+            in_window([&](ImDrawList* list) {
+                const test::CountedNews news;
+                for (const Cast& c : cards) toolkit::paint_shadow(list, c.min, c.max, c.rounding, c.shadow);
+                counts.push_back(news.count());
+            });
+        });
+    EXPECT_EQ(counts[1], 0);
+    EXPECT_EQ(counts[2], 0);
+    // And they still paint: the first card's solid core where it was.
+    auto solid = ui.color_bounds(IM_COL32(0, 0, 0, 150));
+    ASSERT_TRUE(solid);
+    EXPECT_FLOAT_EQ(solid->min.x, 114);
 }
 
 // The first draw command of a window's list is what the renderer draws first, under the rest.
