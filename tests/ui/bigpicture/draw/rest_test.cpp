@@ -88,9 +88,12 @@ TEST_F(BigPictureAtRest, ThePulsingRingRepaintsOnlyItsOwnPartOfTheWindow)
                                       });
     ASSERT_TRUE(result) << result.error().to_string();
     ASSERT_LE(frames, 3000) << "the fonts never settled";
-    // Every frame of the pulse is painted in part; the clock's minute may turn once meanwhile.
+    // Every frame of the pulse is painted in part; the clock's minute may turn once meanwhile. A
+    // frame woken by something else in the same instant as a pulse frame draws the same picture
+    // and is not painted at all, which a busy machine makes likelier: most frames must still be
+    // painted, so a ring that stopped pulsing fails.
     EXPECT_LE(counted.whole, 1u);
-    EXPECT_GE(counted.partial + counted.whole, static_cast<std::uint64_t>(RestingHome::watched) - 1);
+    EXPECT_GE(counted.partial + counted.whole, static_cast<std::uint64_t>(RestingHome::watched) * 2 / 3);
 }
 
 } // namespace
