@@ -1,7 +1,7 @@
 #pragma once
 // What a page reads of the core, and nothing it could change: the app list, the persisted state,
 // how far the library is, the installs whose program is gone, the apps being launched or running,
-// who is signed in, the hub and the configuration. The window builds one per frame from the
+// who is signed in, the hub and the configuration. The core builds one per frame from the
 // application (core_view); a page test builds one from the few records it makes. A page that
 // reads a store of its own (the size cache, the patch notes, the versions) gets that store beside
 // this view, in its own view struct.

@@ -514,14 +514,17 @@ TEST_F(TallProfilePage, TheEditorCardShowsTheDraftLiveAndTheSaveError)
     view().editor = hub::profile_draft(me);
     view().editor->display_name = "Mae Rivers";
     view().editor->accent_color = "#36b3a8";
-    // The faces of the card's texts are looked up off the UI thread: on a busy machine its first
-    // frames can come before they are there.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    do {
-        draw();
-        if (ui.find_text("Cancel")) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < until);
+    // The faces of the card's texts are looked up off the UI thread: on a busy machine the first
+    // frames of a new text can come before they are there.
+    const auto draw_until_shown = [&](const char* text) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
+            draw();
+            if (ui.find_text(text)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < until);
+    };
+    draw_until_shown("Cancel");
     // The header previews the draft's look; the name stays as saved until the save.
     const auto name = ui.text_rect("Mae");
     ASSERT_TRUE(name);
@@ -539,7 +542,7 @@ TEST_F(TallProfilePage, TheEditorCardShowsTheDraftLiveAndTheSaveError)
     EXPECT_GT(ui.vertex_count(), unframed) << "the previewed frame is drawn";
 
     with_state([](hub::HubState& s) { s.profile_save = hub::ProfileSaveFailed{"Couldn't reach the server."}; });
-    draw();
+    draw_until_shown("Couldn't reach the server.");
     EXPECT_TRUE(ui.find_text("Couldn't reach the server."));
     EXPECT_TRUE(view().editor) << "a failed save keeps the draft";
     EXPECT_EQ(view().editor->display_name, "Mae Rivers");
