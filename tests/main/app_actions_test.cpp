@@ -335,7 +335,8 @@ TEST(PublishAction, ABuildDroppedOnTheWindowIsAnnouncedInTheFeed)
     EXPECT_EQ(posted[0], (nlohmann::json{{"kind", "published"}, {"app", "alpha"}, {"version", version}}));
     // The server's stored event joins the feed.
     ASSERT_TRUE(road.fx->pump_until([&] {
-        const auto feed = app.hub->feed().events;
+        const hub::FeedView view = app.hub->feed();
+        const auto& feed = view.events();
         return std::any_of(feed.begin(), feed.end(), [](const social::FeedEvent& e) { return e.id == 5007; });
     }));
 }

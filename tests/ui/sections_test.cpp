@@ -257,7 +257,7 @@ void give_feed(test::CoreParts& core)
         e.user.id = 101;
         e.user.display_name = "Ada";
         e.kind = social::FeedHosting{"moon-base"};
-        s.feed.push_back(e);
+        s.feed.edit().push_back(e);
         s.feed_loaded = true;
     });
 }

@@ -202,7 +202,8 @@ std::optional<std::string> Hub::party_launching() const
 
 FeedView Hub::feed() const
 {
-    return impl_->shared->with([](HubState& s) { return FeedView{s.feed, s.feed_more, s.feed_loaded}; });
+    return impl_->shared->with(
+        [](HubState& s) { return FeedView{s.feed.snapshot(), s.feed.version(), s.feed_more, s.feed_loaded}; });
 }
 
 std::int64_t Hub::new_comment_count() const

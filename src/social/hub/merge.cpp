@@ -123,9 +123,11 @@ void HubState::merge_friendship(const UserSummary& user, social::Relation friend
     if (incoming_requests) heartbeat.incoming_requests = *incoming_requests;
     if (announced_requests) announced_requests->erase(user.id);
     if (friendship != social::Relation::Friends) {
-        feed.erase(std::remove_if(feed.begin(), feed.end(),
-                                  [&](const social::FeedEvent& e) { return e.user.id == user.id; }),
-                   feed.end());
+        const auto theirs = [&](const social::FeedEvent& e) { return e.user.id == user.id; };
+        if (std::any_of(feed.begin(), feed.end(), theirs)) {
+            auto& events = feed.edit();
+            events.erase(std::remove_if(events.begin(), events.end(), theirs), events.end());
+        }
         auto& invites = heartbeat.invites;
         invites.erase(std::remove_if(invites.begin(), invites.end(),
                                      [&](const social::Invite& i) { return i.from.id == user.id; }),
@@ -174,6 +176,28 @@ void SharedFriends::changed()
 {
     static std::atomic<std::uint64_t> next{0};
     version_ = ++next;
+}
+
+namespace {
+std::atomic<std::uint64_t> next_feed_version{0};
+}
+
+SharedFeed::SharedFeed() : events_(std::make_shared<const Events>()) {}
+
+SharedFeed& SharedFeed::operator=(Events events)
+{
+    events_ = std::make_shared<const Events>(std::move(events));
+    version_ = ++next_feed_version;
+    return *this;
+}
+
+SharedFeed::Events& SharedFeed::edit()
+{
+    version_ = ++next_feed_version;
+    // As with the friend lists: a snapshot is taken under the state's lock, so events no page
+    // holds can change in place.
+    if (events_.use_count() > 1) events_ = std::make_shared<const Events>(*events_);
+    return const_cast<Events&>(*events_);
 }
 
 social::Friends& SharedFriends::edit()
@@ -260,9 +284,10 @@ void HubState::merge_comment(const social::Comment& comment, std::optional<std::
 
 void HubState::merge_feed(const social::FeedEvent& event)
 {
-    insert_feed_event(feed, event);
-    if (feed.size() > max_feed) {
-        feed.resize(max_feed);
+    auto& events = feed.edit();
+    insert_feed_event(events, event);
+    if (events.size() > max_feed) {
+        events.resize(max_feed);
         feed_more = true;
     }
 }

@@ -48,7 +48,7 @@ void store_refresh(HubState& state, RefreshResults results)
     state.push_backlog.reset();
     if (results.feed) {
         const bool was_loaded = state.feed_loaded;
-        insert_feed_page(state.feed, *results.feed);
+        insert_feed_page(state.feed.edit(), *results.feed);
         if (!was_loaded || state.feed.size() < 21) state.feed_more = results.feed->more;
         state.feed_loaded = true;
     }

@@ -150,12 +150,15 @@ struct CommentWall {
     bool operator==(const CommentWall&) const = default;
 };
 
-// The feed as the feed page reads it.
+// The feed as the feed page reads it: a snapshot of the events, cheap to take every frame.
 struct FeedView {
-    std::vector<social::FeedEvent> events; // newest first
+    std::shared_ptr<const std::vector<social::FeedEvent>> snapshot; // newest first; never null
+    // Equal versions, equal events (no two feeds of any hub share one): a page may keep what it
+    // worked out from the events while the version stands.
+    std::uint64_t version = 0;
     bool more = false;   // older events exist
     bool loaded = false; // fetched once
-    bool operator==(const FeedView&) const = default;
+    const std::vector<social::FeedEvent>& events() const { return *snapshot; }
 };
 
 // The outcome of the last profile save.
@@ -243,6 +246,33 @@ private:
     std::uint64_t index_version_ = 0; // the lists' version it was made from (0: none)
 };
 
+// The feed as the state keeps it (newest first). Pages take a snapshot every frame instead of
+// copying up to max_feed events; a change copies the events only while a snapshot is still held.
+class SharedFeed {
+public:
+    using Events = std::vector<social::FeedEvent>;
+    SharedFeed();
+    SharedFeed& operator=(Events events);
+    const Events& operator*() const { return *events_; }
+    const Events* operator->() const { return events_.get(); }
+    bool empty() const { return events_->empty(); }
+    std::size_t size() const { return events_->size(); }
+    const social::FeedEvent& operator[](std::size_t i) const { return (*events_)[i]; }
+    const social::FeedEvent& front() const { return events_->front(); }
+    const social::FeedEvent& back() const { return events_->back(); }
+    Events::const_iterator begin() const { return events_->begin(); }
+    Events::const_iterator end() const { return events_->end(); }
+    std::shared_ptr<const Events> snapshot() const { return events_; }
+    // Changes with every edit; 0 only for the empty feed a state starts with.
+    std::uint64_t version() const { return version_; }
+    // The events to change in place; asked anew for every change.
+    Events& edit();
+
+private:
+    std::shared_ptr<const Events> events_;
+    std::uint64_t version_ = 0;
+};
+
 struct HubState {
     // ---- the refresh cycle ----------------------------------------------------------------
     ServerStatus status = ServerStatus::Unknown;
@@ -259,7 +289,7 @@ struct HubState {
     std::optional<social::Profile> me;
     social::HeartbeatReply heartbeat; // edited in place by pushes
     SharedFriends friends;
-    std::vector<social::FeedEvent> feed; // newest first, at most max_feed
+    SharedFeed feed; // at most max_feed
     bool feed_more = false;
     bool feed_loaded = false;
     bool feed_loading = false;

@@ -182,7 +182,7 @@ void Hub::load_older_feed()
             s.feed_loading = false;
             if (!page) return;
             const bool was_loaded = s.feed_loaded;
-            insert_feed_page(s.feed, *page);
+            insert_feed_page(s.feed.edit(), *page);
             if (cursor || !was_loaded || s.feed.size() < 21) s.feed_more = page->more;
             s.feed_loaded = true;
         });
@@ -196,7 +196,7 @@ void Hub::post_event(const std::string& app, const std::string& version)
     start_request(f.client, f.shared, f.repaint, StartGuard{}, [app, version](Worker& w) {
         auto event = w.client().post_published_event(app, version);
         w.store([&](HubState& s) {
-            if (event) insert_feed_event(s.feed, *event);
+            if (event) insert_feed_event(s.feed.edit(), *event);
         });
     });
 }

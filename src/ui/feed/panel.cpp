@@ -22,6 +22,7 @@
 #include "ui/lazy_block.hpp"
 #include "ui/social_hub.hpp"
 #include "ui/style/style.hpp"
+#include "ui/toolkit/memory.hpp"
 
 namespace feed {
 
@@ -132,12 +133,28 @@ void draw_row(const launcher::CoreView& core, const toolkit::Context& ctx, const
 
 } // namespace
 
+const std::vector<std::uint32_t>& shown_events(const toolkit::Context& ctx, const hub::FeedView& view)
+{
+    ShownEvents& kept = ctx.memory().temp_or<ShownEvents>(shown_events_id());
+    if (kept.version == view.version) return kept.rows;
+    kept.version = view.version;
+    kept.rows.clear();
+    // The kinds the panel leaves out are known without the rows' words, which are put together
+    // only for the rows drawn.
+    const std::vector<social::FeedEvent>& events = view.events();
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (!std::holds_alternative<social::FeedOther>(events[i].kind)) kept.rows.push_back(static_cast<std::uint32_t>(i));
+    return kept.rows;
+}
+
+toolkit::Id shown_events_id() { return toolkit::make_id("friends-activity-shown"); }
+
 bool activity_available(const launcher::CoreView& core)
 {
     if (!core.hub) return false;
     switch (core.hub->status()) {
     case hub::ServerStatus::Reachable: return true;
-    case hub::ServerStatus::Unreachable: return !core.hub->feed().events.empty();
+    case hub::ServerStatus::Unreachable: return !core.hub->feed().events().empty();
     default: return false;
     }
 }
@@ -159,11 +176,8 @@ void draw_friends_activity(const launcher::CoreView& core, bool fill, const tool
     ui::label(ctx, ui::styled_text("Friends activity", ui::bold_font(20), style::text));
     ImGui::Dummy(ImVec2(0, 12));
 
-    // The kinds the panel leaves out are known without the rows' words, which are put together
-    // only for the rows drawn.
-    std::vector<const social::FeedEvent*> shown;
-    for (const auto& e : view.events)
-        if (!std::holds_alternative<social::FeedOther>(e.kind)) shown.push_back(&e);
+    const std::vector<social::FeedEvent>& events = view.events();
+    const std::vector<std::uint32_t>& shown = shown_events(ctx, view);
 
     if (shown.empty()) {
         const ImVec2 pos = ImGui::GetCursorScreenPos();
@@ -187,7 +201,7 @@ void draw_friends_activity(const launcher::CoreView& core, bool fill, const tool
         const auto width_bits = static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(width));
         for (std::size_t i = 0; i < limit; ++i) {
             if (i) ImGui::Dummy(ImVec2(0, 2));
-            const social::FeedEvent& event = *shown[i];
+            const social::FeedEvent& event = events[shown[i]];
             ImGui::PushID(static_cast<int>(event.id));
             const std::uint64_t shape = ui::block_shape(
                 {width_bits, static_cast<std::uint64_t>(event.id), static_cast<std::uint64_t>(my_id.value_or(0)),

@@ -117,7 +117,8 @@ namespace toolkit {
 namespace {
 
 // The code points baked at every text size: ASCII, the punctuation and the symbols the interface
-// itself draws. Anything else (accented letters of names, other scripts, emoji) is baked once some
+// itself draws. U+FFFD, the stand-in for letters no face has, is baked only at the sizes whose
+// text asked for it (Fonts::note_text). Anything else (accented letters of names, other scripts, emoji) is baked once some
 // text drew it: Latin-1 and Latin Extended-A, baked at every size as well, were more than half
 // of each size's glyphs, in the atlas's memory and in the time of every build, the one before
 // the first frame among them.
@@ -127,7 +128,7 @@ void add_base(std::set<char32_t>& out, float size)
         for (char32_t c = a; c <= b; ++c) out.insert(c);
     };
     range(0x20, 0x7E);
-    out.insert({0x2026, 0xFFFD});
+    out.insert(0x2026);
     if (size > 32) return; // large text (initials, headlines) bakes what it draws
     for (char32_t c : {0xA0, 0xA7, 0xA9, 0xAE, 0xB0, 0xB1, 0xB6, 0xB7, 0xD7}) out.insert(c);
     range(0x2010, 0x2027);
@@ -171,9 +172,8 @@ std::optional<Placement> pictograph_placement(FT_Face primary, FT_Face face, cha
 }
 
 // Dear ImGui finds a glyph through a table indexed by code point, as long as the font's largest
-// one: U+FFFD, the stand-in for missing letters, made it 65,534 entries of 8 bytes in every
-// baked font (half a megabyte each, cleared at each build) where the rest of the base set ends
-// below U+2800. The stand-in stays the font's fallback glyph, which is what Dear ImGui draws for
+// one: U+FFFD, the stand-in for missing letters, makes it 65,534 entries of 8 bytes in a font
+// that bakes it (half a megabyte) where the rest of the base set ends below U+2800. The stand-in stays the font's fallback glyph, which is what Dear ImGui draws for
 // any code point past the end of the table, so leaving it out of the table draws the same.
 void drop_fallback_from_index(ImFont& font)
 {
@@ -322,6 +322,11 @@ struct Fonts::Impl {
     // at those sizes only. A font's lookup table runs up to its largest code point, eight bytes
     // an entry: one emoji baked into every size of a family made each a megabyte.
     std::map<char32_t, std::set<BakedKey>> astral_sizes;
+    // The sizes whose text drew a code point no face has (or U+FFFD itself): they bake U+FFFD, the
+    // stand-in, as their fallback glyph. Baked in every font, it made each font's lookup table
+    // 65,534 entries long while the atlas was built (half a megabyte a font, written and then
+    // shrunk again: much of a build's time); elsewhere Dear ImGui falls back to '?'.
+    std::set<BakedKey> stand_in_sizes;
 
     std::thread worker;
     std::mutex mutex;
@@ -358,6 +363,7 @@ void Fonts::set_definitions(FontDefinitions definitions)
     definitions_ = std::move(definitions);
     extras_.clear();
     impl_->astral_sizes.clear();
+    impl_->stand_in_sizes.clear();
     uncoverable_.clear();
     dirty_ = true;
 }
@@ -432,8 +438,13 @@ void Fonts::note_text(const ImFont* font, const char* begin, const char* end)
         unsigned int c = 0;
         int n = ImTextCharFromUtf8(&c, p, end);
         p += n > 0 ? n : 1;
-        if (c == 0 || c == IM_UNICODE_CODEPOINT_INVALID || font->FindGlyphNoFallback(static_cast<ImWchar>(c))) continue;
-        if (uncoverable_.contains(c)) continue;
+        if (c == 0) continue;
+        // What is drawn with the fallback glyph: the stand-in, once this size has it.
+        if (c == IM_UNICODE_CODEPOINT_INVALID || uncoverable_.contains(c)) {
+            if (impl_->stand_in_sizes.insert(it->second).second) dirty_ = glyphs_due_ = true;
+            continue;
+        }
+        if (font->FindGlyphNoFallback(static_cast<ImWchar>(c))) continue;
         if (c > 0xFFFF && impl_->astral_sizes[c].insert(it->second).second) {
             // Baked at other sizes of the family already: this size gets it at the next build.
             auto family = extras_.find(it->second.family);
@@ -561,6 +572,7 @@ void Fonts::build(ImFontAtlas& atlas)
     for (const auto& key : sizes_) {
         std::set<char32_t> cps;
         add_base(cps, key.size);
+        if (impl_->stand_in_sizes.contains(key)) cps.insert(IM_UNICODE_CODEPOINT_INVALID);
         if (auto it = extras_.find(key.family); it != extras_.end()) cps.insert(it->second.begin(), it->second.end());
         for (auto it = cps.lower_bound(0x10000); it != cps.end();) {
             const auto sizes = impl_->astral_sizes.find(*it);
@@ -659,6 +671,10 @@ void Fonts::build(ImFontAtlas& atlas)
         atlas.Build();
     }
     for (ImFont* font : atlas.Fonts) drop_fallback_from_index(*font);
+    // The faces opened above to find covering faces and place pictographs hold FreeType's parsed
+    // tables (about a third of a megabyte for the six faces of a start); the frames need none of
+    // them, and a look-up between builds opens its face again.
+    impl_->drop_ft_faces();
     // The baked glyphs and pixels are all the frames need; the next rebuild adds the faces again.
     // The baking's scratch memory goes back to the system when the window next rests (IdleTrim),
     // not here, where a trim would hold up the first frame.

@@ -2,8 +2,11 @@
 // The frame log that bench/ui/run reads, written by the window loop here and by the bare
 // demo window it is measured against. OVRA_FRAME_LOG names a file that gets one line per frame
 // drawn: the wall clock at its end in microseconds since the epoch, the UI thread's CPU time of the
-// frame in microseconds, a digest of what was drawn, and the wall clock at the frame's start. OVRA_FRAME_CONTINUOUS=1 draws every frame, at
-// rest too, so that a frame's cost can be measured without input.
+// frame in microseconds, a digest of what was drawn, the wall clock at the frame's start, and the
+// CPU time the whole process (every thread) had used by the frame's end, in microseconds: on a
+// loaded machine the start-up's wall clock says more about the other work than about ours.
+// OVRA_FRAME_CONTINUOUS=1 draws every frame, at rest too, so that a frame's cost can be measured
+// without input.
 
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +19,13 @@ inline std::int64_t thread_cpu_us()
 {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+inline std::int64_t process_cpu_us()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
@@ -54,9 +64,9 @@ public:
     void end(std::uint64_t digest)
     {
         if (!file_) return;
-        std::fprintf(file_, "%lld %lld %016llx %lld\n", static_cast<long long>(wall_us()),
+        std::fprintf(file_, "%lld %lld %016llx %lld %lld\n", static_cast<long long>(wall_us()),
                      static_cast<long long>(thread_cpu_us() - started_), static_cast<unsigned long long>(digest),
-                     static_cast<long long>(started_wall_));
+                     static_cast<long long>(started_wall_), static_cast<long long>(process_cpu_us()));
         std::fflush(file_);
     }
 

@@ -175,7 +175,7 @@ TEST(HubMerge, EndingAFriendshipRemovesThatPersonsFeedEventsAndInvites)
         social::FeedEvent e;
         e.id = id;
         e.user = person(id == 2 ? 8 : 7, "x");
-        s.feed.push_back(e);
+        s.feed.edit().push_back(e);
     }
     s.heartbeat.invites = {invite("a", 10, 7), invite("b", 9, 8)};
     s.profiles[7] = profile_of(7, social::Relation::Friends);
@@ -537,3 +537,58 @@ TEST(HubMerge, EveryPushKindReachesItsMerge)
 }
 
 } // namespace
+
+// The interface reads the feed through snapshots taken under the lock and kept past it: a change
+// made meanwhile must leave a held snapshot as it was, must show in a new version, and must not
+// copy the events when no snapshot is held.
+TEST(SharedFeed, AHeldSnapshotStaysAsItWasAndEveryChangeIsANewVersion)
+{
+    social::FeedEvent first;
+    first.id = 1;
+    social::FeedEvent second;
+    second.id = 2;
+
+    hub::SharedFeed feed;
+    EXPECT_TRUE(feed.empty());
+    EXPECT_EQ(feed.version(), 0u) << "the empty feed a state starts with";
+    feed.edit().push_back(first);
+    const std::uint64_t v1 = feed.version();
+    EXPECT_NE(v1, 0u);
+
+    const auto held = feed.snapshot();
+    EXPECT_EQ(feed.snapshot(), held) << "taking a snapshot copies nothing";
+    hub::insert_feed_event(feed.edit(), second);
+    EXPECT_NE(feed.version(), v1);
+    ASSERT_EQ(held->size(), 1u) << "the held snapshot is not changed under its reader";
+    ASSERT_EQ(feed.size(), 2u);
+    EXPECT_EQ(feed.front().id, 2);
+    EXPECT_NE(feed.snapshot(), held);
+
+    const auto* storage = &*feed;
+    const std::uint64_t v2 = feed.version();
+    feed.edit().pop_back();
+    EXPECT_EQ(&*feed, storage) << "no snapshot held: changed in place";
+    EXPECT_NE(feed.version(), v2);
+
+    hub::SharedFeed other;
+    other = {first};
+    EXPECT_NE(other.version(), feed.version()) << "no two feeds share a version";
+    EXPECT_NE(other.version(), v1);
+}
+
+// A refresh or a push changes the feed's version; reading it does not.
+TEST(SharedFeed, MergesChangeTheVersionAndOnlyRemovalsThatRemoveSomething)
+{
+    HubState s = signed_in();
+    social::FeedEvent e;
+    e.id = 1;
+    e.user = person(7, "Bram");
+    s.merge_feed(e);
+    std::uint64_t v = s.feed.version();
+    EXPECT_NE(v, 0u);
+    s.merge_friendship(person(9, "Ilse"), social::Relation::None, 0);
+    EXPECT_EQ(s.feed.version(), v) << "none of Ilse's events to drop";
+    s.merge_friendship(person(7, "Bram"), social::Relation::None, 0);
+    EXPECT_NE(s.feed.version(), v);
+    EXPECT_TRUE(s.feed.empty());
+}

@@ -290,7 +290,7 @@ TEST(FeedPage, TheMoreFlagFollowsTheFirstPageOnlyWhileTheFeedIsShort)
         for (int i = 0; i < held; ++i) {
             social::FeedEvent e;
             e.id = 1000 - i;
-            s.feed.push_back(e);
+            s.feed.edit().push_back(e);
         }
         s.feed_loaded = true;
         s.feed_more = true;

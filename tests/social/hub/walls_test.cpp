@@ -239,11 +239,11 @@ TEST_F(Walls, OlderFeedShowsMoreOfWhatIsHeldBeforeAskingTheServer)
 {
     auto hold = [&](std::size_t n, bool more) {
         hub->shared()->with([&](HubState& s) {
-            s.feed.clear();
+            s.feed.edit().clear();
             for (std::size_t i = 0; i < n; ++i) {
                 social::FeedEvent e;
                 e.id = static_cast<std::int64_t>(1000 - i);
-                s.feed.push_back(e);
+                s.feed.edit().push_back(e);
             }
             s.feed_more = more;
             s.feed_loaded = true;

@@ -79,10 +79,11 @@ TEST_F(FeedPanel, SixRowsThenTenMorePerPress)
 {
     with_state([](hub::HubState& s) {
         s.status = hub::ServerStatus::Reachable;
-        for (int i = 7; i >= 1; --i) s.feed.push_back(hosting(i, fmt::format("P{}", i)));
+        for (int i = 7; i >= 1; --i) s.feed.edit().push_back(hosting(i, fmt::format("P{}", i)));
         social::FeedEvent other = hosting(99, "Nobody");
         other.kind = social::FeedOther{};
-        s.feed.insert(s.feed.begin(), other);
+        auto& events = s.feed.edit();
+        events.insert(events.begin(), other);
         s.feed_loaded = true;
         s.feed_more = false;
     });
@@ -95,6 +96,43 @@ TEST_F(FeedPanel, SixRowsThenTenMorePerPress)
     draw();
     EXPECT_EQ(rows(), 7u);
     EXPECT_FALSE(ui.find_text("Load more"));
+}
+
+// A frame over a feed that stands neither copies nor picks its events again: the rows the panel
+// worked out are kept for the feed's version (here altered behind its back, which a frame that
+// picked again would undo), and any change of the feed picks them anew.
+TEST_F(FeedPanel, AFeedThatStandsIsNotPickedAgain)
+{
+    with_state([](hub::HubState& s) {
+        s.status = hub::ServerStatus::Reachable;
+        for (int i = 7; i >= 1; --i) s.feed.edit().push_back(hosting(i, fmt::format("P{}", i)));
+        social::FeedEvent other = hosting(99, "Nobody");
+        other.kind = social::FeedOther{};
+        auto& events = s.feed.edit();
+        events.insert(events.begin() + 3, other);
+        s.feed_loaded = true;
+    });
+    EXPECT_EQ(core.hub->feed().snapshot, core.hub->feed().snapshot) << "a frame's read copies no events";
+    draw();
+    ASSERT_EQ(rows(), 6u);
+    EXPECT_TRUE(ui.find_text("P7"));
+    EXPECT_FALSE(ui.find_text("P1"));
+    auto* kept = ui.ctx().memory().temp<feed::ShownEvents>(feed::shown_events_id());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->rows, (std::vector<std::uint32_t>{0, 1, 2, 4, 5, 6, 7})) << "the unknown kind left out";
+
+    kept->rows.erase(kept->rows.begin());
+    for (int frame = 0; frame < 3; ++frame) {
+        draw();
+        EXPECT_FALSE(ui.find_text("P7")) << frame;
+        EXPECT_TRUE(ui.find_text("P1")) << frame;
+    }
+
+    with_state([](hub::HubState& s) { s.feed.edit(); });
+    draw();
+    EXPECT_TRUE(ui.find_text("P7")) << "picked again after the change";
+    EXPECT_FALSE(ui.find_text("P1"));
+    EXPECT_EQ(kept->rows.size(), 7u);
 }
 
 // Forty rows shown: once measured, only the rows in view are laid out (their words are put
@@ -110,7 +148,7 @@ TEST_F(FeedPanel, ALongFeedLaysOutOnlyTheRowsInView)
             friend_user.id = 5000 + i;
             friend_user.display_name = fmt::format("F{}", i);
             e.kind = social::FeedFriendship{friend_user};
-            s.feed.push_back(e);
+            s.feed.edit().push_back(e);
         }
         s.feed_loaded = true;
         s.feed_limit = 40;
@@ -148,7 +186,7 @@ TEST_F(FeedPanel, WhileAnOlderPageLoadsLoadMoreIsShownDisabled)
 {
     with_state([](hub::HubState& s) {
         s.status = hub::ServerStatus::Reachable;
-        s.feed.push_back(hosting(1, "Ada"));
+        s.feed.edit().push_back(hosting(1, "Ada"));
         s.feed_loaded = true;
         s.feed_more = true;
         s.feed_loading = true;
@@ -213,7 +251,7 @@ TEST_F(FeedPanel, FacesAndMedallionsComeFromTheSharedPainters)
     // The actor's avatar frame is worn in the row.
     const std::size_t plain = ui.vertex_count();
     with_state([](hub::HubState& s) {
-        for (auto& e : s.feed) e.user.avatar_frame = "sprout";
+        for (auto& e : s.feed.edit()) e.user.avatar_frame = "sprout";
     });
     draw();
     EXPECT_GT(ui.vertex_count(), plain);
@@ -231,7 +269,7 @@ TEST_F(FeedPanel, EmptyFeedAndAvailability)
 
     with_state([](hub::HubState& s) { s.status = hub::ServerStatus::Unreachable; });
     EXPECT_FALSE(feed::activity_available(core.view())) << "unreachable and empty: hidden";
-    with_state([](hub::HubState& s) { s.feed.push_back(hosting(1, "Ada")); });
+    with_state([](hub::HubState& s) { s.feed.edit().push_back(hosting(1, "Ada")); });
     EXPECT_TRUE(feed::activity_available(core.view())) << "unreachable, but events to show";
     for (auto status : {hub::ServerStatus::Unknown, hub::ServerStatus::Stopped}) {
         with_state([&](hub::HubState& s) { s.status = status; });
@@ -248,7 +286,7 @@ TEST_F(FeedPanel, AFriendshipRowOpensTheFriendAndItsFaceTheActor)
         grace.id = 777;
         grace.display_name = "Grace";
         e.kind = social::FeedFriendship{grace};
-        s.feed.push_back(e);
+        s.feed.edit().push_back(e);
         s.feed_loaded = true;
     });
     draw();

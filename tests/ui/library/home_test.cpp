@@ -119,7 +119,7 @@ struct HomeWithActivity : HomePage {
             e.user.id = 101;
             e.user.display_name = "Ada";
             e.kind = social::FeedHosting{"moon-base"};
-            s.feed.push_back(e);
+            s.feed.edit().push_back(e);
             s.feed_loaded = true;
         });
     }

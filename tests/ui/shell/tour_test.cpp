@@ -185,9 +185,14 @@ std::vector<LoggedFrame> logged_frames(const std::filesystem::path& log)
 {
     std::vector<LoggedFrame> frames;
     std::ifstream in(log);
-    long long end = 0, cpu = 0, start = 0;
-    std::string digest;
-    while (in >> end >> cpu >> digest >> start) frames.push_back({start, digest});
+    // A line a frame; fields past the fourth (the process's CPU time) are not read here.
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        long long end = 0, cpu = 0, start = 0;
+        std::string digest;
+        if (fields >> end >> cpu >> digest >> start) frames.push_back({start, digest});
+    }
     return frames;
 }
 

@@ -316,25 +316,65 @@ TEST(FontGlyphs, OtherLettersAreBakedTheFrameAfterTextDrewThem)
     }
 }
 
-// U+FFFD stands in for letters no face has. It stays each font's fallback glyph, which Dear ImGui
-// draws for any code point past its lookup table, so the table need not reach U+FFFD (half a
-// megabyte in every font): a missing letter, and U+FFFD itself, still draw and measure as it.
-TEST(FontGlyphs, TheStandInIsDrawnWithoutATableUpToIt)
+// U+FFFD stands in for letters no face has. A size bakes it once its text drew such a letter (or
+// U+FFFD itself); until then Dear ImGui falls back to '?', and no font's lookup table reaches
+// U+FFFD while the atlas is built. Baked, it is the font's fallback glyph, drawn for any code point
+// past its lookup table, so the table need not reach it (half a megabyte in every font) either: a
+// missing letter, and U+FFFD itself, still draw and measure as it.
+TEST(FontGlyphs, TheStandInIsBakedWhereTextNeedsItAndDrawnWithoutATableUpToIt)
 {
     toolkit::Headless ui;
     ui.frame({});
-    for (FontId id : {FontId{toolkit::proportional, 14}, FontId{toolkit::monospace, 13}}) {
-        SCOPED_TRACE(std::string(id.family));
-        ImFont* font = ui.ctx().fonts().resolve(id).font;
+    auto& fonts = ui.ctx().fonts();
+    const FontId drawn{toolkit::proportional, 14};
+    const FontId other{toolkit::monospace, 13};
+    for (FontId id : {drawn, other}) {
+        ImFont* font = fonts.resolve(id).font;
         ASSERT_NE(font->FallbackGlyph, nullptr);
-        EXPECT_EQ(font->FallbackGlyph->Codepoint, 0xFFFDu);
+        EXPECT_EQ(font->FallbackGlyph->Codepoint, static_cast<ImWchar>('?')) << id.family;
         EXPECT_LT(font->IndexLookup.Size, 0x2800);
-        EXPECT_EQ(font->FindGlyph(static_cast<ImWchar>(0xFFFD)), font->FallbackGlyph);
-        EXPECT_EQ(font->FindGlyph(static_cast<ImWchar>(0x0378)), font->FallbackGlyph); // unassigned
-        EXPECT_GT(font->FallbackGlyph->AdvanceX, 0.f);
-        EXPECT_FLOAT_EQ(font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, "\uFFFD").x, font->FallbackGlyph->AdvanceX);
-        EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(U'\u2026')), nullptr);
     }
+
+    // U+0378 is unassigned: no face on any machine has it, which fontconfig tells on a worker.
+    const char* text = "a͸b";
+    auto draw = [&](const toolkit::Context& c) {
+        begin_window();
+        text_in(c, drawn, text);
+        ImGui::End();
+    };
+    // Drawn, handed to the look-up, found in no face, then asked for the stand-in.
+    for (int i = 0; i < 6 && fonts.resolve(drawn).font->FallbackChar != 0xFFFD; ++i) {
+        ui.frame(draw);
+        ASSERT_TRUE(fonts.wait_for_lookup(10s));
+        ui.advance(1s);
+    }
+    EXPECT_TRUE(fonts.uncoverable(0x0378));
+    ImFont* font = fonts.resolve(drawn).font;
+    ASSERT_NE(font->FallbackGlyph, nullptr);
+    EXPECT_EQ(font->FallbackGlyph->Codepoint, 0xFFFDu);
+    EXPECT_LT(font->IndexLookup.Size, 0x2800);
+    EXPECT_EQ(font->FindGlyph(static_cast<ImWchar>(0xFFFD)), font->FallbackGlyph);
+    EXPECT_EQ(font->FindGlyph(static_cast<ImWchar>(0x0378)), font->FallbackGlyph);
+    EXPECT_GT(font->FallbackGlyph->AdvanceX, 0.f);
+    EXPECT_FLOAT_EQ(font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, "\uFFFD").x, font->FallbackGlyph->AdvanceX);
+    EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(U'\u2026')), nullptr);
+    EXPECT_EQ(fonts.resolve(other).font->FallbackGlyph->Codepoint, static_cast<ImWchar>('?'))
+        << "a size whose text lacked nothing bakes no stand-in";
+    const auto builds = fonts.builds();
+    ui.frames(3, draw);
+    EXPECT_EQ(fonts.builds(), builds) << "baked once";
+
+    // U+FFFD drawn as it is (an invalid byte reads as it too) asks for the stand-in at once.
+    const FontId large{toolkit::proportional, 20};
+    for (int i = 0; i < 3; ++i) { // baked at its size first, then with the stand-in
+        ui.frame([&](const toolkit::Context& c) {
+            begin_window();
+            text_in(c, large, "\uFFFD and \xFF");
+            ImGui::End();
+        });
+        ui.advance(1s);
+    }
+    EXPECT_EQ(fonts.resolve(large).font->FallbackGlyph->Codepoint, 0xFFFDu);
 }
 
 // A family without any face for a code point: fontconfig finds one (on a worker), and a code
@@ -371,9 +411,11 @@ TEST(FontGlyphs, FacesForMissingCodePointsComeFromFontconfig)
     EXPECT_TRUE(fonts.uncoverable(U'𐌰'));
 
     auto builds = fonts.builds();
+    ui.frame(draw); // the letter no face has asks for the stand-in
+    EXPECT_EQ(fonts.builds(), builds + 1);
     ui.frames(3, draw);
     EXPECT_FALSE(fonts.lookup_running());
-    EXPECT_EQ(fonts.builds(), builds);
+    EXPECT_EQ(fonts.builds(), builds + 1);
 }
 
 TEST(FontGlyphs, UnknownFamiliesAreServedAsProportional)
