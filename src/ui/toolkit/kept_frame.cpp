@@ -226,7 +226,8 @@ void KeptFrame::paint_part(ImDrawData& data, const Look& look, PixelBox box, con
     const bool put_back = first && under_kept_ && under_still_ == digest.still && under_look_ == look &&
                           under_first_ == *first && cut(box, under_box_) == box;
     if (put_back) {
-        put_back_under(look, box);
+        // The kept part goes back as the first thing the renderer draws: a copy between
+        // framebuffers of its own costs a software rasteriser more than the ring does.
         work_.under_put_back = true;
     } else {
         glEnable(GL_SCISSOR_TEST);
@@ -246,13 +247,13 @@ void KeptFrame::paint_part(ImDrawData& data, const Look& look, PixelBox box, con
             }
         }
     }
-    draw_range(data, look, box, first.value_or(FrameDigest::Position{}), std::nullopt);
+    draw_range(data, look, box, first.value_or(FrameDigest::Position{}), std::nullopt, put_back);
     fb.bind(GL_FRAMEBUFFER, 0);
     redrawn_ = box;
 }
 
 void KeptFrame::draw_range(ImDrawData& data, const Look& look, PixelBox box, FrameDigest::Position from,
-                           std::optional<FrameDigest::Position> to)
+                           std::optional<FrameDigest::Position> to, bool under_first)
 {
     // Every command of the range with the scissor the whole frame gave it cut to the box: a clip
     // rectangle that crosses the box is exact this way. Commands outside the range or the box
@@ -307,6 +308,34 @@ void KeptFrame::draw_range(ImDrawData& data, const Look& look, PixelBox box, Fra
             part.TotalVtxCount += list->VtxBuffer.Size;
         }
     }
+    // The kept part under the box, drawn first as one opaque quad over exactly its pixels (its
+    // texels are opaque, and met at their centres they are copied as they are).
+    ImDrawList under(ImGui::GetDrawListSharedData());
+    if (under_first) {
+        const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
+        const auto x = [&](int px) { return static_cast<float>(px) / scale.x + off.x; };
+        const auto y = [&](int px) { return static_cast<float>(px) / scale.y + off.y; };
+        const int kx0 = box.x0 - under_box_.x0, ky0 = box.y0 - under_box_.y0;
+        const float w = static_cast<float>(under_box_.x1 - under_box_.x0);
+        const float h = static_cast<float>(under_box_.y1 - under_box_.y0);
+        // The texture's rows run from the bottom of the kept part.
+        const float u0 = static_cast<float>(kx0) / w, u1 = static_cast<float>(kx0 + box.x1 - box.x0) / w;
+        const float v0 = 1 - static_cast<float>(ky0) / h, v1 = 1 - static_cast<float>(ky0 + box.y1 - box.y0) / h;
+        const ImU32 white = IM_COL32_WHITE;
+        under.VtxBuffer.push_back({ImVec2(x(box.x0), y(box.y0)), ImVec2(u0, v0), white});
+        under.VtxBuffer.push_back({ImVec2(x(box.x1), y(box.y0)), ImVec2(u1, v0), white});
+        under.VtxBuffer.push_back({ImVec2(x(box.x1), y(box.y1)), ImVec2(u1, v1), white});
+        under.VtxBuffer.push_back({ImVec2(x(box.x0), y(box.y1)), ImVec2(u0, v1), white});
+        for (const ImDrawIdx i : {0, 1, 2, 0, 2, 3}) under.IdxBuffer.push_back(i);
+        ImDrawCmd quad;
+        quad.ClipRect = clip_for(box, data);
+        quad.TextureId = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(under_texture_));
+        quad.ElemCount = 6;
+        under.CmdBuffer.push_back(quad);
+        part.CmdLists.push_front(&under);
+        part.TotalIdxCount += under.IdxBuffer.Size;
+        part.TotalVtxCount += under.VtxBuffer.Size;
+    }
     part.CmdListsCount = part.CmdLists.Size;
     if (part.CmdListsCount > 0) ImGui_ImplOpenGL3_RenderDrawData(&part);
     std::size_t i = 0;
@@ -331,20 +360,6 @@ bool KeptFrame::keep_under(const Look& look, PixelBox box)
     }
     fb.bind(GL_FRAMEBUFFER, target());
     return complete;
-}
-
-void KeptFrame::put_back_under(const Look& look, PixelBox box) const
-{
-    const FramebufferCalls& fb = framebuffer_calls();
-    glDisable(GL_SCISSOR_TEST); // a blit keeps to the scissor
-    fb.bind(GL_READ_FRAMEBUFFER, under_framebuffer_);
-    fb.bind(GL_DRAW_FRAMEBUFFER, target());
-    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
-    // The kept part's rows from the bottom, as the texture holds them.
-    const int sx = box.x0 - under_box_.x0, sy = under_box_.y1 - box.y1;
-    const int y0 = look.height - box.y1;
-    fb.blit(sx, sy, sx + w, sy + h, box.x0, y0, box.x1, y0 + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    fb.bind(GL_FRAMEBUFFER, target());
 }
 
 struct KeptFrame::SubBuffer {

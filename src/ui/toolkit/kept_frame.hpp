@@ -108,11 +108,11 @@ private:
     void copy_to_window(const PixelBox& box) const;
     void paint_whole(ImDrawData& data, const Look& look);
     void paint_part(ImDrawData& data, const Look& look, PixelBox box, const FrameDigest& digest);
-    // Draws the commands from `from` up to `to` (the end: none) with their scissors cut to `box`.
+    // Draws the commands from `from` up to `to` (the end: none) with their scissors cut to `box`;
+    // with `under_first`, the part kept under the animated areas first.
     void draw_range(ImDrawData& data, const Look& look, PixelBox box, FrameDigest::Position from,
-                    std::optional<FrameDigest::Position> to);
+                    std::optional<FrameDigest::Position> to, bool under_first = false);
     bool keep_under(const Look& look, PixelBox box);
-    void put_back_under(const Look& look, PixelBox box) const;
     unsigned target() const { return in_window_ ? 0 : framebuffer_; }
 
     Keep keep_;
