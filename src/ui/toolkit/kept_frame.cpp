@@ -108,6 +108,47 @@ bool bind_texture_target(const FramebufferCalls& fb, unsigned& framebuffer, unsi
     return fb.status(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
+// Before the kept part's quad: its texels are copied as they are, whatever their alpha.
+void without_blending(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }
+
+// Whether the renderer draws the command at all (draw_range empties the clip rectangle of each
+// command it leaves out).
+bool drawn_command(const ImDrawCmd& cmd)
+{
+    return cmd.ElemCount > 0 && cmd.ClipRect.z > cmd.ClipRect.x && cmd.ClipRect.w > cmd.ClipRect.y;
+}
+
+// The list from its first drawn command on, with the vertices from the lowest one those draw:
+// the renderer uploads the buffers of every list it is handed whole, and of a page's long list a
+// pulse frame draws only the few shapes at its end. False where the list goes as it is (nothing
+// before its first drawn command, draw callbacks, vertex offsets).
+bool trimmed_tail(const ImDrawList& list, ImDrawList& out)
+{
+    int first = list.IdxBuffer.Size, lowest = list.VtxBuffer.Size;
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+        if (cmd.UserCallback || (drawn_command(cmd) && cmd.VtxOffset != 0)) return false;
+        if (!drawn_command(cmd)) continue;
+        first = std::min(first, static_cast<int>(cmd.IdxOffset));
+        for (unsigned i = cmd.IdxOffset; i < cmd.IdxOffset + cmd.ElemCount; ++i)
+            lowest = std::min(lowest, static_cast<int>(list.IdxBuffer[static_cast<int>(i)]));
+    }
+    if (first <= 0 || first >= list.IdxBuffer.Size || lowest >= list.VtxBuffer.Size) return false;
+    out.VtxBuffer.resize(list.VtxBuffer.Size - lowest);
+    std::memcpy(out.VtxBuffer.Data, list.VtxBuffer.Data + lowest,
+                static_cast<std::size_t>(out.VtxBuffer.Size) * sizeof(ImDrawVert));
+    out.IdxBuffer.resize(list.IdxBuffer.Size - first);
+    // The indices of commands left out may wrap below the first vertex copied: they are not drawn.
+    for (int i = 0; i < out.IdxBuffer.Size; ++i)
+        out.IdxBuffer[i] = static_cast<ImDrawIdx>(list.IdxBuffer[first + i] - lowest);
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+        if (static_cast<int>(cmd.IdxOffset) < first) continue;
+        ImDrawCmd moved = cmd;
+        moved.IdxOffset -= static_cast<unsigned>(first);
+        out.CmdBuffer.push_back(moved);
+    }
+    return true;
+}
+
 } // namespace
 
 PixelBox pixels_of(const Rect& area, const ImDrawData& data)
@@ -266,6 +307,7 @@ void KeptFrame::draw_range(ImDrawData& data, const Look& look, PixelBox box, Fra
         ImDrawCallback callback;
     };
     std::vector<Kept> kept;
+    std::vector<std::unique_ptr<ImDrawList>> tails;
     ImDrawData part = data;
     part.CmdLists.resize(0);
     part.TotalIdxCount = part.TotalVtxCount = 0;
@@ -303,13 +345,16 @@ void KeptFrame::draw_range(ImDrawData& data, const Look& look, PixelBox box, Fra
             work_.indices += cmd.ElemCount;
         }
         if (drawn) {
-            part.CmdLists.push_back(list);
-            part.TotalIdxCount += list->IdxBuffer.Size;
-            part.TotalVtxCount += list->VtxBuffer.Size;
+            ImDrawList* handed = list;
+            auto tail = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
+            if (trimmed_tail(*list, *tail)) handed = tails.emplace_back(std::move(tail)).get();
+            part.CmdLists.push_back(handed);
+            part.TotalIdxCount += handed->IdxBuffer.Size;
+            part.TotalVtxCount += handed->VtxBuffer.Size;
         }
     }
-    // The kept part under the box, drawn first as one opaque quad over exactly its pixels (its
-    // texels are opaque, and met at their centres they are copied as they are).
+    // The kept part under the box, drawn first as one quad over exactly its pixels, without
+    // blending: its texels, met at their centres, are copied as they are.
     ImDrawList under(ImGui::GetDrawListSharedData());
     if (under_first) {
         const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
@@ -330,8 +375,13 @@ void KeptFrame::draw_range(ImDrawData& data, const Look& look, PixelBox box, Fra
         ImDrawCmd quad;
         quad.ClipRect = clip_for(box, data);
         quad.TextureId = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(under_texture_));
+        ImDrawCmd before = quad, after = quad;
+        before.UserCallback = without_blending;
+        after.UserCallback = ImDrawCallback_ResetRenderState;
         quad.ElemCount = 6;
+        under.CmdBuffer.push_back(before);
         under.CmdBuffer.push_back(quad);
+        under.CmdBuffer.push_back(after);
         part.CmdLists.push_front(&under);
         part.TotalIdxCount += under.IdxBuffer.Size;
         part.TotalVtxCount += under.VtxBuffer.Size;
