@@ -252,6 +252,7 @@ void KeptFrame::paint_whole(ImDrawData& data, const Look& look)
     for (const ImDrawList* list : data.CmdLists) {
         work_.commands += static_cast<std::size_t>(list->CmdBuffer.Size);
         work_.indices += static_cast<std::size_t>(list->IdxBuffer.Size);
+        work_.vertices += static_cast<std::size_t>(list->VtxBuffer.Size);
     }
 }
 
@@ -308,6 +309,7 @@ void KeptFrame::draw_range(ImDrawData& data, const Look& look, PixelBox box, Fra
     };
     std::vector<Kept> kept;
     std::vector<std::unique_ptr<ImDrawList>> tails;
+    std::unique_ptr<ImDrawList> spare; // trimmed_tail leaves a list it refuses untouched
     ImDrawData part = data;
     part.CmdLists.resize(0);
     part.TotalIdxCount = part.TotalVtxCount = 0;
@@ -346,11 +348,12 @@ void KeptFrame::draw_range(ImDrawData& data, const Look& look, PixelBox box, Fra
         }
         if (drawn) {
             ImDrawList* handed = list;
-            auto tail = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
-            if (trimmed_tail(*list, *tail)) handed = tails.emplace_back(std::move(tail)).get();
+            if (!spare) spare = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
+            if (trimmed_tail(*list, *spare)) handed = tails.emplace_back(std::move(spare)).get();
             part.CmdLists.push_back(handed);
             part.TotalIdxCount += handed->IdxBuffer.Size;
             part.TotalVtxCount += handed->VtxBuffer.Size;
+            work_.vertices += static_cast<std::size_t>(handed->VtxBuffer.Size);
         }
     }
     // The kept part under the box, drawn first as one quad over exactly its pixels, without

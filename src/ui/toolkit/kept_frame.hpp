@@ -93,6 +93,7 @@ public:
     struct Work {
         std::size_t commands = 0;
         std::size_t indices = 0;
+        std::size_t vertices = 0; // in the lists handed over, which the renderer uploads whole
         bool under_put_back = false;
     };
     Work last_work() const { return work_; }
