@@ -41,10 +41,18 @@ class NumberStream {
 public:
     explicit NumberStream(std::uint64_t& h) : h_(h) {}
     ~NumberStream() { flush(); }
-    void push(std::uint32_t n)
+    // Each of the n indices plus `add`, in order.
+    void push_indices(const ImDrawIdx* idx, int n, int add)
     {
-        block_[size_++] = n;
-        if (size_ == block_.size()) flush();
+        while (n > 0) {
+            const int k = std::min(n, static_cast<int>(block_.size() - size_));
+            std::uint32_t* out = block_.data() + size_;
+            for (int i = 0; i < k; ++i) out[i] = static_cast<std::uint32_t>(static_cast<int>(idx[i]) + add);
+            size_ += static_cast<std::size_t>(k);
+            idx += k;
+            n -= k;
+            if (size_ == block_.size()) flush();
+        }
     }
 
 private:
@@ -73,6 +81,18 @@ std::vector<Mark>& marks()
 }
 
 bool split(const ImDrawList* list) { return list->_Splitter._Count > 1; }
+
+// Whether every one of the n indices plus `offset` lies in [lo, hi).
+bool indices_within(const ImDrawIdx* idx, int n, int offset, int lo, int hi)
+{
+    if (n <= 0) return true;
+    ImDrawIdx least = idx[0], most = idx[0];
+    for (int i = 1; i < n; ++i) {
+        least = std::min(least, idx[i]);
+        most = std::max(most, idx[i]);
+    }
+    return static_cast<int>(least) + offset >= lo && static_cast<int>(most) + offset < hi;
+}
 
 // What a draw command is drawn with, apart from its indices.
 struct Header {
@@ -206,22 +226,21 @@ bool split_list(const ImDrawList& list, const std::vector<Run>& runs, std::uint6
                 if (inside) {
                     const Run& run = runs[r];
                     animated_headers.add(header, static_cast<unsigned>(q - p));
-                    for (int i = p; i < q; ++i) {
-                        const int v = static_cast<int>(list.IdxBuffer[i] + cmd.VtxOffset);
-                        if (v < run.vtx_begin || v >= run.vtx_end) return false;
-                        animated_stream.push(static_cast<std::uint32_t>(v - run.vtx_begin));
-                    }
+                    const ImDrawIdx* idx = list.IdxBuffer.Data + p;
+                    const int offset = static_cast<int>(cmd.VtxOffset);
+                    if (!indices_within(idx, q - p, offset, run.vtx_begin, run.vtx_end)) return false;
+                    animated_stream.push_indices(idx, q - p, offset - run.vtx_begin);
                     ImVec4& c = clips[r];
                     if (!clipped[r]) c = cmd.ClipRect, clipped[r] = true;
                     c = ImVec4(std::min(c.x, cmd.ClipRect.x), std::min(c.y, cmd.ClipRect.y),
                                std::max(c.z, cmd.ClipRect.z), std::max(c.w, cmd.ClipRect.w));
                 } else {
                     still_headers.add(header, static_cast<unsigned>(q - p));
-                    for (int i = p; i < q; ++i) {
-                        const int v = static_cast<int>(list.IdxBuffer[i] + cmd.VtxOffset);
-                        if (v < gap_begin || v >= gap_end) return false;
-                        still_stream.push(static_cast<std::uint32_t>(v - shift));
-                    }
+                    // Every index of the whole stretch at once: most of a frame's indices pass here.
+                    const ImDrawIdx* idx = list.IdxBuffer.Data + p;
+                    const int offset = static_cast<int>(cmd.VtxOffset);
+                    if (!indices_within(idx, q - p, offset, gap_begin, gap_end)) return false;
+                    still_stream.push_indices(idx, q - p, offset - shift);
                 }
                 p = q;
             }

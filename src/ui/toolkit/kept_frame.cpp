@@ -108,6 +108,47 @@ bool bind_texture_target(const FramebufferCalls& fb, unsigned& framebuffer, unsi
     return fb.status(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
+// Before the kept part's quad: its texels are copied as they are, whatever their alpha.
+void without_blending(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }
+
+// Whether the renderer draws the command at all (draw_range empties the clip rectangle of each
+// command it leaves out).
+bool drawn_command(const ImDrawCmd& cmd)
+{
+    return cmd.ElemCount > 0 && cmd.ClipRect.z > cmd.ClipRect.x && cmd.ClipRect.w > cmd.ClipRect.y;
+}
+
+// The list from its first drawn command on, with the vertices from the lowest one those draw:
+// the renderer uploads the buffers of every list it is handed whole, and of a page's long list a
+// pulse frame draws only the few shapes at its end. False where the list goes as it is (nothing
+// before its first drawn command, draw callbacks, vertex offsets).
+bool trimmed_tail(const ImDrawList& list, ImDrawList& out)
+{
+    int first = list.IdxBuffer.Size, lowest = list.VtxBuffer.Size;
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+        if (cmd.UserCallback || (drawn_command(cmd) && cmd.VtxOffset != 0)) return false;
+        if (!drawn_command(cmd)) continue;
+        first = std::min(first, static_cast<int>(cmd.IdxOffset));
+        for (unsigned i = cmd.IdxOffset; i < cmd.IdxOffset + cmd.ElemCount; ++i)
+            lowest = std::min(lowest, static_cast<int>(list.IdxBuffer[static_cast<int>(i)]));
+    }
+    if (first <= 0 || first >= list.IdxBuffer.Size || lowest >= list.VtxBuffer.Size) return false;
+    out.VtxBuffer.resize(list.VtxBuffer.Size - lowest);
+    std::memcpy(out.VtxBuffer.Data, list.VtxBuffer.Data + lowest,
+                static_cast<std::size_t>(out.VtxBuffer.Size) * sizeof(ImDrawVert));
+    out.IdxBuffer.resize(list.IdxBuffer.Size - first);
+    // The indices of commands left out may wrap below the first vertex copied: they are not drawn.
+    for (int i = 0; i < out.IdxBuffer.Size; ++i)
+        out.IdxBuffer[i] = static_cast<ImDrawIdx>(list.IdxBuffer[first + i] - lowest);
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+        if (static_cast<int>(cmd.IdxOffset) < first) continue;
+        ImDrawCmd moved = cmd;
+        moved.IdxOffset -= static_cast<unsigned>(first);
+        out.CmdBuffer.push_back(moved);
+    }
+    return true;
+}
+
 } // namespace
 
 PixelBox pixels_of(const Rect& area, const ImDrawData& data)
@@ -211,6 +252,7 @@ void KeptFrame::paint_whole(ImDrawData& data, const Look& look)
     for (const ImDrawList* list : data.CmdLists) {
         work_.commands += static_cast<std::size_t>(list->CmdBuffer.Size);
         work_.indices += static_cast<std::size_t>(list->IdxBuffer.Size);
+        work_.vertices += static_cast<std::size_t>(list->VtxBuffer.Size);
     }
 }
 
@@ -226,7 +268,8 @@ void KeptFrame::paint_part(ImDrawData& data, const Look& look, PixelBox box, con
     const bool put_back = first && under_kept_ && under_still_ == digest.still && under_look_ == look &&
                           under_first_ == *first && cut(box, under_box_) == box;
     if (put_back) {
-        put_back_under(look, box);
+        // The kept part goes back as the first thing the renderer draws: a copy between
+        // framebuffers of its own costs a software rasteriser more than the ring does.
         work_.under_put_back = true;
     } else {
         glEnable(GL_SCISSOR_TEST);
@@ -246,13 +289,13 @@ void KeptFrame::paint_part(ImDrawData& data, const Look& look, PixelBox box, con
             }
         }
     }
-    draw_range(data, look, box, first.value_or(FrameDigest::Position{}), std::nullopt);
+    draw_range(data, look, box, first.value_or(FrameDigest::Position{}), std::nullopt, put_back);
     fb.bind(GL_FRAMEBUFFER, 0);
     redrawn_ = box;
 }
 
 void KeptFrame::draw_range(ImDrawData& data, const Look& look, PixelBox box, FrameDigest::Position from,
-                           std::optional<FrameDigest::Position> to)
+                           std::optional<FrameDigest::Position> to, bool under_first)
 {
     // Every command of the range with the scissor the whole frame gave it cut to the box: a clip
     // rectangle that crosses the box is exact this way. Commands outside the range or the box
@@ -265,6 +308,8 @@ void KeptFrame::draw_range(ImDrawData& data, const Look& look, PixelBox box, Fra
         ImDrawCallback callback;
     };
     std::vector<Kept> kept;
+    std::vector<std::unique_ptr<ImDrawList>> tails;
+    std::unique_ptr<ImDrawList> spare; // trimmed_tail leaves a list it refuses untouched
     ImDrawData part = data;
     part.CmdLists.resize(0);
     part.TotalIdxCount = part.TotalVtxCount = 0;
@@ -302,10 +347,47 @@ void KeptFrame::draw_range(ImDrawData& data, const Look& look, PixelBox box, Fra
             work_.indices += cmd.ElemCount;
         }
         if (drawn) {
-            part.CmdLists.push_back(list);
-            part.TotalIdxCount += list->IdxBuffer.Size;
-            part.TotalVtxCount += list->VtxBuffer.Size;
+            ImDrawList* handed = list;
+            if (!spare) spare = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
+            if (trimmed_tail(*list, *spare)) handed = tails.emplace_back(std::move(spare)).get();
+            part.CmdLists.push_back(handed);
+            part.TotalIdxCount += handed->IdxBuffer.Size;
+            part.TotalVtxCount += handed->VtxBuffer.Size;
+            work_.vertices += static_cast<std::size_t>(handed->VtxBuffer.Size);
         }
+    }
+    // The kept part under the box, drawn first as one quad over exactly its pixels, without
+    // blending: its texels, met at their centres, are copied as they are.
+    ImDrawList under(ImGui::GetDrawListSharedData());
+    if (under_first) {
+        const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
+        const auto x = [&](int px) { return static_cast<float>(px) / scale.x + off.x; };
+        const auto y = [&](int px) { return static_cast<float>(px) / scale.y + off.y; };
+        const int kx0 = box.x0 - under_box_.x0, ky0 = box.y0 - under_box_.y0;
+        const float w = static_cast<float>(under_box_.x1 - under_box_.x0);
+        const float h = static_cast<float>(under_box_.y1 - under_box_.y0);
+        // The texture's rows run from the bottom of the kept part.
+        const float u0 = static_cast<float>(kx0) / w, u1 = static_cast<float>(kx0 + box.x1 - box.x0) / w;
+        const float v0 = 1 - static_cast<float>(ky0) / h, v1 = 1 - static_cast<float>(ky0 + box.y1 - box.y0) / h;
+        const ImU32 white = IM_COL32_WHITE;
+        under.VtxBuffer.push_back({ImVec2(x(box.x0), y(box.y0)), ImVec2(u0, v0), white});
+        under.VtxBuffer.push_back({ImVec2(x(box.x1), y(box.y0)), ImVec2(u1, v0), white});
+        under.VtxBuffer.push_back({ImVec2(x(box.x1), y(box.y1)), ImVec2(u1, v1), white});
+        under.VtxBuffer.push_back({ImVec2(x(box.x0), y(box.y1)), ImVec2(u0, v1), white});
+        for (const ImDrawIdx i : {0, 1, 2, 0, 2, 3}) under.IdxBuffer.push_back(i);
+        ImDrawCmd quad;
+        quad.ClipRect = clip_for(box, data);
+        quad.TextureId = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(under_texture_));
+        ImDrawCmd before = quad, after = quad;
+        before.UserCallback = without_blending;
+        after.UserCallback = ImDrawCallback_ResetRenderState;
+        quad.ElemCount = 6;
+        under.CmdBuffer.push_back(before);
+        under.CmdBuffer.push_back(quad);
+        under.CmdBuffer.push_back(after);
+        part.CmdLists.push_front(&under);
+        part.TotalIdxCount += under.IdxBuffer.Size;
+        part.TotalVtxCount += under.VtxBuffer.Size;
     }
     part.CmdListsCount = part.CmdLists.Size;
     if (part.CmdListsCount > 0) ImGui_ImplOpenGL3_RenderDrawData(&part);
@@ -331,20 +413,6 @@ bool KeptFrame::keep_under(const Look& look, PixelBox box)
     }
     fb.bind(GL_FRAMEBUFFER, target());
     return complete;
-}
-
-void KeptFrame::put_back_under(const Look& look, PixelBox box) const
-{
-    const FramebufferCalls& fb = framebuffer_calls();
-    glDisable(GL_SCISSOR_TEST); // a blit keeps to the scissor
-    fb.bind(GL_READ_FRAMEBUFFER, under_framebuffer_);
-    fb.bind(GL_DRAW_FRAMEBUFFER, target());
-    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
-    // The kept part's rows from the bottom, as the texture holds them.
-    const int sx = box.x0 - under_box_.x0, sy = under_box_.y1 - box.y1;
-    const int y0 = look.height - box.y1;
-    fb.blit(sx, sy, sx + w, sy + h, box.x0, y0, box.x1, y0 + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    fb.bind(GL_FRAMEBUFFER, target());
 }
 
 struct KeptFrame::SubBuffer {

@@ -93,6 +93,7 @@ public:
     struct Work {
         std::size_t commands = 0;
         std::size_t indices = 0;
+        std::size_t vertices = 0; // in the lists handed over, which the renderer uploads whole
         bool under_put_back = false;
     };
     Work last_work() const { return work_; }
@@ -108,11 +109,11 @@ private:
     void copy_to_window(const PixelBox& box) const;
     void paint_whole(ImDrawData& data, const Look& look);
     void paint_part(ImDrawData& data, const Look& look, PixelBox box, const FrameDigest& digest);
-    // Draws the commands from `from` up to `to` (the end: none) with their scissors cut to `box`.
+    // Draws the commands from `from` up to `to` (the end: none) with their scissors cut to `box`;
+    // with `under_first`, the part kept under the animated areas first.
     void draw_range(ImDrawData& data, const Look& look, PixelBox box, FrameDigest::Position from,
-                    std::optional<FrameDigest::Position> to);
+                    std::optional<FrameDigest::Position> to, bool under_first = false);
     bool keep_under(const Look& look, PixelBox box);
-    void put_back_under(const Look& look, PixelBox box) const;
     unsigned target() const { return in_window_ ? 0 : framebuffer_; }
 
     Keep keep_;

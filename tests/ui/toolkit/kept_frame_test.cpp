@@ -302,20 +302,23 @@ TEST_F(KeptFrameTest, APulseFrameDrawsOnlyTheRingAndWhatLiesAboveItOverTheKeptPa
         const toolkit::KeptFrame::Work work = over.last_work();
         EXPECT_EQ(work.under_put_back, step.put_back);
         ASSERT_TRUE(digest.first_run);
-        std::size_t total = 0, from_ring = 0;
+        std::size_t total = 0, from_ring = 0, vertices = 0;
         for (int n = 0; n < data.CmdListsCount; ++n) {
             const auto size = static_cast<std::size_t>(data.CmdLists[n]->IdxBuffer.Size);
             total += size;
+            vertices += static_cast<std::size_t>(data.CmdLists[n]->VtxBuffer.Size);
             if (n > digest.first_run->list) from_ring += size;
             if (n == digest.first_run->list) from_ring += size - static_cast<std::size_t>(digest.first_run->index);
         }
         if (step.put_back) {
             EXPECT_LE(work.indices, from_ring) << "nothing under the ring is drawn again";
             EXPECT_GT(work.indices, 0u);
+            EXPECT_LT(work.vertices, vertices) << "the page's list goes from the ring on: its cards are not uploaded";
         } else if (step.painted == Painted::partial) {
             EXPECT_GT(work.indices, from_ring) << "what lies under the ring is drawn";
         } else {
             EXPECT_EQ(work.indices, total);
+            EXPECT_EQ(work.vertices, vertices);
         }
         toolkit::KeptFrame whole;
         ASSERT_EQ(paint(whole, data), Painted::whole);
