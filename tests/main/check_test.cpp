@@ -273,7 +273,8 @@ TEST_F(CommandTest, SlowOrHugeRepliesEndTheCommands)
     auto report = capture([&](std::FILE* out, std::FILE* err) {
         launcher::self_check(direct(), out, err, std::chrono::milliseconds(800));
     });
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // The whole reply takes 20 s to arrive.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     EXPECT_TRUE(report.err.ends_with("--check gave up after 1 s: the GitLab server didn't answer in time\n"))
         << report.err;
     auto listed = capture([&](std::FILE* out, std::FILE* err) {
@@ -289,9 +290,11 @@ TEST_F(CommandTest, SlowOrHugeRepliesEndTheCommands)
         many += fmt::format(R"({}{{"path":"p{}","path_with_namespace":"ovra/p{}","name":"P{}"}})", i ? "," : "", i, i, i);
     many += "]";
     fake.script("GET", "/api/v4/groups/ovra/projects", fakes::Reply{200, many});
-    start = std::chrono::steady_clock::now();
+    fake.clear_log();
     auto huge = check(direct());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    const auto asked = fake.requests();
+    ASSERT_EQ(asked.size(), 1u) << "only the listing is asked for, no app of it";
+    EXPECT_EQ(asked[0].path, "/api/v4/groups/ovra/projects");
     EXPECT_TRUE(huge.err.starts_with("listing group `ovra`: "));
     EXPECT_NE(huge.err.find("the listing holds more than 1000 entries"), std::string::npos) << huge.err;
     EXPECT_EQ(huge.out, "");

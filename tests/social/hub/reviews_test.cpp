@@ -434,8 +434,8 @@ TEST_F(HubReviews, EveryStoreOfCountsIsCounted)
     moved();
     ASSERT_TRUE(hub().save_review("starfall", true, "Great"));
     EXPECT_TRUE(moved()) << "the counts changed at once";
-    wait_idle();
-    EXPECT_TRUE(moved()) << "the server's counts";
+    // The server's answer is stored by the hub's worker after its request ends.
+    EXPECT_TRUE(eventually([&] { return moved(); })) << "the server's counts";
 }
 
 TEST_F(HubReviews, SummariesAreAskedOncePerListAndAgeAndReplaceTheMapsWhole)
