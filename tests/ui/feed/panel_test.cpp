@@ -66,6 +66,17 @@ struct FeedPanel : ::testing::Test {
             ImGui::End();
         };
     }
+    // P7 … P1 hosting, newest first, with an event of a kind the panel does not know at `at`.
+    static void seven_hosts_and_an_unknown_kind(hub::HubState& s, std::size_t at)
+    {
+        s.status = hub::ServerStatus::Reachable;
+        for (int i = 7; i >= 1; --i) s.feed.edit().push_back(hosting(i, fmt::format("P{}", i)));
+        social::FeedEvent other = hosting(99, "Nobody");
+        other.kind = social::FeedOther{};
+        auto& events = s.feed.edit();
+        events.insert(events.begin() + static_cast<std::ptrdiff_t>(at), other);
+        s.feed_loaded = true;
+    }
     std::size_t rows() const
     {
         std::size_t n = 0;
@@ -78,13 +89,7 @@ struct FeedPanel : ::testing::Test {
 TEST_F(FeedPanel, SixRowsThenTenMorePerPress)
 {
     with_state([](hub::HubState& s) {
-        s.status = hub::ServerStatus::Reachable;
-        for (int i = 7; i >= 1; --i) s.feed.edit().push_back(hosting(i, fmt::format("P{}", i)));
-        social::FeedEvent other = hosting(99, "Nobody");
-        other.kind = social::FeedOther{};
-        auto& events = s.feed.edit();
-        events.insert(events.begin(), other);
-        s.feed_loaded = true;
+        seven_hosts_and_an_unknown_kind(s, 0);
         s.feed_more = false;
     });
     EXPECT_TRUE(feed::activity_available(core.view()));
@@ -103,15 +108,7 @@ TEST_F(FeedPanel, SixRowsThenTenMorePerPress)
 // picked again would undo), and any change of the feed picks them anew.
 TEST_F(FeedPanel, AFeedThatStandsIsNotPickedAgain)
 {
-    with_state([](hub::HubState& s) {
-        s.status = hub::ServerStatus::Reachable;
-        for (int i = 7; i >= 1; --i) s.feed.edit().push_back(hosting(i, fmt::format("P{}", i)));
-        social::FeedEvent other = hosting(99, "Nobody");
-        other.kind = social::FeedOther{};
-        auto& events = s.feed.edit();
-        events.insert(events.begin() + 3, other);
-        s.feed_loaded = true;
-    });
+    with_state([](hub::HubState& s) { seven_hosts_and_an_unknown_kind(s, 3); });
     EXPECT_EQ(core.hub->feed().snapshot, core.hub->feed().snapshot) << "a frame's read copies no events";
     draw();
     ASSERT_EQ(rows(), 6u);
