@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -74,6 +75,23 @@ PixelBox scissor_of(const ImVec4& clip, const ImDrawData& data, int fb_height)
     const int w = static_cast<int>(clip_max.x - clip_min.x);
     const int h = static_cast<int>(clip_max.y - clip_min.y);
     return {x, fb_height - y - h, x + w, fb_height - y};
+}
+
+// The pixels the triangles of indices [begin, end) of a command can cover: their vertices' box,
+// rounded outward to whole pixels (a pixel is drawn only when its centre lies in a triangle).
+PixelBox reach_of(const ImDrawList& list, const ImDrawCmd& cmd, int begin, int end, const ImDrawData& data)
+{
+    float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
+    for (int i = begin; i < end; ++i) {
+        const ImVec2 p = list.VtxBuffer[static_cast<int>(list.IdxBuffer[i] + cmd.VtxOffset)].pos;
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    if (!(x0 <= x1 && y0 <= y1)) return {};
+    const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
+    const auto floor_px = [](float v, float o, float s) { return static_cast<int>(std::floor((v - o) * s)); };
+    const auto ceil_px = [](float v, float o, float s) { return static_cast<int>(std::ceil((v - o) * s)); };
+    return {floor_px(x0, off.x, scale.x), floor_px(y0, off.y, scale.y), ceil_px(x1, off.x, scale.x),
+            ceil_px(y1, off.y, scale.y)};
 }
 
 // A clip rectangle from which the backend's truncations give exactly these pixels: each edge a
@@ -299,9 +317,12 @@ void KeptFrame::draw_range(ImDrawData& data, const Look& look, PixelBox box, Fra
 {
     // Every command of the range with the scissor the whole frame gave it cut to the box: a clip
     // rectangle that crosses the box is exact this way. Commands outside the range or the box
-    // draw nothing (an empty clip rectangle), lists with nothing to draw are not handed over, and
-    // a command the range's ends cut draws the part inside. Triangles drawn in two calls in
-    // order blend as in one.
+    // draw nothing (an empty clip rectangle), and so do those whose triangles all lie outside the
+    // box although their clip rectangle reaches into it (the rest of a page drawn in one list
+    // with the animation): handed over, each would cost the renderer its vertices and triangle
+    // set-up for no pixel. Lists with nothing to draw are not handed over, and a command the
+    // range's ends cut draws the part inside. Triangles drawn in two calls in order blend as in
+    // one.
     struct Kept {
         ImVec4 clip;
         unsigned offset, count;
@@ -335,7 +356,7 @@ void KeptFrame::draw_range(ImDrawData& data, const Look& look, PixelBox box, Fra
                 continue;
             }
             const PixelBox inside = cut(scissor_of(cmd.ClipRect, data, look.height), box);
-            if (begin >= end || inside.empty()) {
+            if (begin >= end || inside.empty() || cut(inside, reach_of(*list, cmd, begin, end, data)).empty()) {
                 cmd.ClipRect = ImVec4(0, 0, 0, 0);
                 continue;
             }

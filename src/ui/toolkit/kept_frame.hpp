@@ -2,7 +2,7 @@
 // The window's last frame, kept in a framebuffer object of the window's size and copied to the
 // window to be shown (see present). A frame that differs from the kept one only inside its animated areas
 // (animated.hpp) is painted over it in the part of the window those areas cover, before and now:
-// that part is cleared to the background and every draw command that reaches into it is drawn
+// that part is cleared to the background and every draw command whose triangles reach into it is drawn
 // again, in order, with its own scissor cut to it. Any other change paints the whole frame.
 // Under a software rasteriser most of a frame's cost is painting it, so a pulsing focus ring or a
 // sliding banner then costs the pixels it moves, not the window's. What lies under the animated

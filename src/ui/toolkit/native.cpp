@@ -189,6 +189,10 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    // Dear ImGui draws without depth or stencil tests: a window without those buffers leaves Mesa's
+    // software rasteriser its faster path for plain rectangles and pictures, and its memory.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 
     // Hidden until its first frames were drawn unseen (see draw_unseen_frames below).
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;

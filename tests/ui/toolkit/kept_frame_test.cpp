@@ -82,6 +82,9 @@ GLuint opaque_texture(int w, int h)
 }
 constexpr int picture_w = 150, picture_h = 120;
 
+// The indices of the page's footer in the last frame drawn.
+std::size_t footer_indices = 0;
+
 // A page with text and cards, the ring around one card under a clip rectangle with fractional
 // edges that cuts through the ring, and a translucent panel in a window above it.
 void draw_ring_page(const RingPage& s)
@@ -110,6 +113,12 @@ void draw_ring_page(const RingPage& s)
         focus_ring(list, s.at, ImVec2(s.at.x + 80, s.at.y + 110), s.pulse, s.strokes);
     }
     list->PopClipRect();
+    // Drawn after the ring in its list, under a clip rectangle that reaches over the ring, but
+    // far below it.
+    const int before_footer = list->IdxBuffer.Size;
+    list->AddText(ImVec2(20, size.y - 24), IM_COL32(200, 200, 200, 255), "A footer far below the ring");
+    list->AddRectFilled(ImVec2(10, size.y - 6), ImVec2(size.x - 10, size.y - 2), IM_COL32(90, 90, 120, 255));
+    footer_indices = static_cast<std::size_t>(list->IdxBuffer.Size - before_footer);
     ImGui::End();
 
     ImGui::SetNextWindowPos(ImVec2(150.5f, 150.5f));
@@ -270,8 +279,9 @@ TEST_F(KeptFrameTest, AnyChangeOutsideTheAnimatedAreasPaintsTheWholeFrame)
 
 // A pulse goes on frame after frame over one still page: the first partial paint draws what lies
 // under the ring and keeps it, the later ones put it back and hand the renderer only the ring and
-// what lies above it (the panel), none of the page's cards and texts. Each frame equals the same
-// frame painted whole, also after the page changed under the ring and a new part was kept.
+// what lies above it (the panel), none of the page's cards and texts, nor what the page's list
+// draws after the ring far from it. Each frame equals the same frame painted whole, also after
+// the page changed under the ring and a new part was kept.
 TEST_F(KeptFrameTest, APulseFrameDrawsOnlyTheRingAndWhatLiesAboveItOverTheKeptPartUnderIt)
 {
     if (IsSkipped()) return;
@@ -310,12 +320,15 @@ TEST_F(KeptFrameTest, APulseFrameDrawsOnlyTheRingAndWhatLiesAboveItOverTheKeptPa
             if (n > digest.first_run->list) from_ring += size;
             if (n == digest.first_run->list) from_ring += size - static_cast<std::size_t>(digest.first_run->index);
         }
+        ASSERT_GT(footer_indices, 0u);
         if (step.put_back) {
-            EXPECT_LE(work.indices, from_ring) << "nothing under the ring is drawn again";
+            EXPECT_LE(work.indices, from_ring - footer_indices)
+                << "nothing under the ring is drawn again, nor the footer far from it";
             EXPECT_GT(work.indices, 0u);
             EXPECT_LT(work.vertices, vertices) << "the page's list goes from the ring on: its cards are not uploaded";
         } else if (step.painted == Painted::partial) {
-            EXPECT_GT(work.indices, from_ring) << "what lies under the ring is drawn";
+            EXPECT_GT(work.indices, from_ring - footer_indices) << "what lies under the ring is drawn";
+            EXPECT_LE(work.indices, total - footer_indices) << "the footer far from the ring is not";
         } else {
             EXPECT_EQ(work.indices, total);
             EXPECT_EQ(work.vertices, vertices);
