@@ -348,18 +348,6 @@ std::function<void(T&)> reset(std::optional<M> T::*member)
 {
     return [member](T& out) { (out.*member).reset(); };
 }
-// Reads a field's value into a record (a flattened field, from its buffered entries).
-template <class T>
-struct FieldInto {
-    using value_type = bool;
-    const Field<T>* field;
-    T* out;
-    util::Result<bool> read(Cursor& cursor) const
-    {
-        if (auto status = field->read(cursor, *out); !status) return std::unexpected(status.error());
-        return true;
-    }
-};
 template <class T>
 struct Call {
     using value_type = T;
@@ -433,6 +421,48 @@ Field<T> flatten(M T::*member, R reader)
 
 enum class Form { ObjectOrArray, ObjectOnly };
 
+namespace detail {
+// The part of reading a record that does not depend on its type: the keys, the presences, the
+// object and array forms and every failure they give. A Record<T> hands it the reads of its
+// fields as two plain functions over `record` (the Record itself) and `out` (the T being read),
+// so that this code exists once in the program instead of once per record type.
+class RecordCore {
+public:
+    struct Slot {
+        std::string key;
+        Presence presence;
+        bool flattened;
+    };
+    struct Hooks {
+        // Reads the value at the cursor into field `index` of *out.
+        util::Status (*read)(const void* record, std::size_t index, Cursor& cursor, void* out);
+        // Sets optional field `index` of *out to none.
+        void (*clear)(const void* record, std::size_t index, void* out);
+    };
+
+    RecordCore(std::string expected, std::vector<Slot> slots, Form form, Hooks hooks);
+
+    // Reads an object (or, unless ObjectOnly, an array) at the cursor into *out.
+    util::Status read(Cursor& cursor, const void* record, void* out) const;
+
+    std::size_t field_index(std::string_view key) const;
+    std::size_t field_count() const { return slots_.size(); }
+    const std::string& expected() const { return expected_; }
+    std::string array_form() const;
+
+private:
+    util::Status read_field(Cursor& cursor, std::size_t index, const void* record, void* out) const;
+    util::Status read_object(Cursor& cursor, const void* record, void* out) const;
+    util::Status read_array(Cursor& cursor, const void* record, void* out) const;
+
+    std::string expected_;
+    std::vector<Slot> slots_;
+    Form form_;
+    bool has_flattened_ = false;
+    Hooks hooks_;
+};
+} // namespace detail
+
 // Reads a record from a JSON object, or (unless ObjectOnly) from a JSON array of its values in
 // field order:
 //  - keys are matched whole and byte for byte; a key no field names is skipped with its value,
@@ -443,6 +473,7 @@ enum class Form { ObjectOrArray, ObjectOnly };
 //  - an array too short for a field that may not be missing fails with "invalid length {given},
 //    expected struct X with N elements"; more values than fields fail ("trailing characters");
 //  - any other JSON value fails with "invalid type: {}, expected struct X".
+// A record with a flattened field is read from an object only.
 // `expected` names the record in failures: "struct Project".
 template <class T>
 class Record {
@@ -450,140 +481,45 @@ public:
     using value_type = T;
 
     Record(std::string expected, std::vector<Field<T>> fields, Form form = Form::ObjectOrArray)
-        : expected_(std::move(expected)), fields_(std::move(fields)), form_(form)
-    {
-        for (const auto& field : fields_) has_flattened_ = has_flattened_ || field.flattened;
-        if (has_flattened_) form_ = Form::ObjectOnly;
-    }
+        : fields_(std::move(fields)), core_(std::move(expected), slots(fields_), form, {&read_at, &clear_at})
+    {}
     Record(std::string expected, std::initializer_list<Field<T>> fields, Form form = Form::ObjectOrArray)
         : Record(std::move(expected), std::vector<Field<T>>(fields), form)
     {}
 
     util::Result<T> read(Cursor& cursor) const
     {
-        switch (cursor.peek()) {
-        case Cursor::Kind::Object: return read_object(cursor);
-        case Cursor::Kind::Array:
-            if (form_ == Form::ObjectOrArray) return read_array(cursor);
-            break;
-        default: break;
-        }
-        return std::unexpected(cursor.invalid_type(expected_));
+        T out{};
+        if (auto status = core_.read(cursor, this, &out); !status) return std::unexpected(status.error());
+        return out;
     }
 
     // The index of the field a key names, or field_count() for a key the record does not know.
-    std::size_t field_index(std::string_view key) const
-    {
-        for (std::size_t i = 0; i < fields_.size(); ++i) {
-            if (!fields_[i].flattened && fields_[i].key == key) return i;
-        }
-        return fields_.size();
-    }
-    std::size_t field_count() const { return fields_.size(); }
-    const std::string& expected() const { return expected_; }
+    std::size_t field_index(std::string_view key) const { return core_.field_index(key); }
+    std::size_t field_count() const { return core_.field_count(); }
+    const std::string& expected() const { return core_.expected(); }
     // "struct Project with 6 elements", "struct Assets with 1 element".
-    std::string array_form() const
-    {
-        return fmt::format("{} with {} element{}", expected_, fields_.size(), fields_.size() == 1 ? "" : "s");
-    }
+    std::string array_form() const { return core_.array_form(); }
 
 private:
-    static bool may_be_null(Presence presence)
+    static std::vector<detail::RecordCore::Slot> slots(const std::vector<Field<T>>& fields)
     {
-        return presence == Presence::Optional || presence == Presence::OptionalDefaulted;
-    }
-
-    util::Status read_field(Cursor& cursor, const Field<T>& field, T& out) const
-    {
-        if (may_be_null(field.presence) && cursor.null()) {
-            field.clear(out);
-            return {};
-        }
-        return field.read(cursor, out);
-    }
-
-    util::Result<T> read_object(Cursor& cursor) const
-    {
-        T out{};
-        if (auto begun = cursor.begin_object(expected_); !begun) return std::unexpected(begun.error());
-        std::vector<bool> seen(fields_.size(), false);
-        Value::Object rest;
-        for (;;) {
-            auto key = cursor.next_key();
-            if (!key) return std::unexpected(key.error());
-            if (!*key) break;
-            const std::size_t index = field_index(**key);
-            if (index == fields_.size()) {
-                if (has_flattened_) {
-                    std::string name(**key);
-                    auto value = cursor.value();
-                    if (!value) return std::unexpected(value.error());
-                    rest.emplace_back(std::move(name), std::move(*value));
-                } else if (auto skipped = cursor.skip(); !skipped) {
-                    return std::unexpected(skipped.error());
-                }
-                continue;
-            }
-            if (seen[index]) return std::unexpected(cursor.error(fmt::format("duplicate field `{}`", **key)));
-            seen[index] = true;
-            if (auto status = read_field(cursor, fields_[index], out); !status) return std::unexpected(status.error());
-        }
-        const Value leftover(std::move(rest));
-        for (std::size_t i = 0; i < fields_.size(); ++i) {
-            const auto& field = fields_[i];
-            if (field.flattened) {
-                auto status = read_flattened(cursor, field, leftover, out);
-                if (!status) return std::unexpected(status.error());
-            } else if (!seen[i] && field.presence == Presence::Required) {
-                return std::unexpected(cursor.error(fmt::format("missing field `{}`", field.key)));
-            }
-        }
+        std::vector<detail::RecordCore::Slot> out;
+        out.reserve(fields.size());
+        for (const auto& field : fields) out.push_back({field.key, field.presence, field.flattened});
         return out;
     }
-
-    util::Status read_flattened(const Cursor& cursor, const Field<T>& field, const Value& leftover, T& out) const
+    static util::Status read_at(const void* record, std::size_t index, Cursor& cursor, void* out)
     {
-        auto done = cursor.read_buffered(leftover, detail::FieldInto<T>{&field, &out});
-        if (!done) return std::unexpected(done.error());
-        return {};
+        return static_cast<const Record*>(record)->fields_[index].read(cursor, *static_cast<T*>(out));
+    }
+    static void clear_at(const void* record, std::size_t index, void* out)
+    {
+        static_cast<const Record*>(record)->fields_[index].clear(*static_cast<T*>(out));
     }
 
-    util::Result<T> read_array(Cursor& cursor) const
-    {
-        T out{};
-        if (auto begun = cursor.begin_array(expected_); !begun) return std::unexpected(begun.error());
-        std::size_t given = 0;
-        bool ended = false;
-        for (const auto& field : fields_) {
-            if (!ended) {
-                auto more = cursor.next_element();
-                if (!more) return std::unexpected(more.error());
-                ended = !*more;
-            }
-            if (ended) {
-                if (field.presence == Presence::Defaulted) continue;
-                if (field.presence == Presence::OptionalDefaulted) {
-                    field.clear(out);
-                    continue;
-                }
-                return std::unexpected(
-                    cursor.error(fmt::format("invalid length {}, expected {}", given, array_form())));
-            }
-            ++given;
-            if (auto status = read_field(cursor, field, out); !status) return std::unexpected(status.error());
-        }
-        if (!ended) {
-            auto more = cursor.next_element();
-            if (!more) return std::unexpected(more.error());
-            if (*more) return std::unexpected(cursor.error_at_next("trailing characters"));
-        }
-        return out;
-    }
-
-    std::string expected_;
     std::vector<Field<T>> fields_;
-    Form form_ = Form::ObjectOrArray;
-    bool has_flattened_ = false;
+    detail::RecordCore core_;
 };
 
 // ---- Enumerations -------------------------------------------------------------------------
