@@ -18,6 +18,7 @@
 #include "platform/process.hpp"
 #include "support/test_support.hpp"
 #include "ui/toolkit/fonts.hpp"
+#include "ui/toolkit/memory.hpp"
 #include "ui/toolkit/native.hpp"
 #include "util/fs.hpp"
 
@@ -45,8 +46,12 @@ public:
         if (in_window_) ImGui::End();
 
         ++frames_;
-        // The screen shows the frame before this one: wait until a few frames drew with the last atlas.
+        // The screen shows the frame before this one: wait until a few frames drew with the last atlas,
+        // and with nothing moving (an entrance or a fade asks for the next frame at once). A page that
+        // never rests is taken as it moves after a few seconds' worth of frames.
         if (ctx.fonts().builds() != builds_ || ctx.fonts().wants_rebuild()) settled_ = 0;
+        const auto due = ctx.repaint_deadline();
+        if (frames_ < 300 && (ctx.memory().animating() || (due && *due <= ctx.now()))) settled_ = 0;
         builds_ = ctx.fonts().builds();
         if (++settled_ >= 5 && frames_ >= 10 && *status_ < 0) {
             *status_ = run_program("/usr/bin/import", {"-window", "root", shot_.string()}, {"DISPLAY=" + display_}, 60)

@@ -574,6 +574,12 @@ TEST_F(NoticeAnswers, BodyClicksOpenTheAppOrAProfile)
         EXPECT_TRUE(leaving());
         EXPECT_EQ(app_shown(), c.app);
         EXPECT_EQ(profile_shown(), c.profile);
+        // Opening the own profile fetches it, and the answer names it the user's own: it must have
+        // landed before the next case forgets who the user is.
+        if (c.profile == 42) {
+            ASSERT_TRUE(fx.pump_until(
+                [&] { return hub().shared()->with([](hub::HubState& s) { return s.profiles.contains(42); }); }));
+        }
     }
 }
 
