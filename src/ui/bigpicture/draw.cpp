@@ -17,6 +17,7 @@
 #include "ui/art/paint.hpp"
 #include "ui/art_cache.hpp"
 #include "ui/bigpicture/draw_internal.hpp"
+#include "ui/bigpicture/ring.hpp"
 #include "ui/friends/face/avatar.hpp"
 #include "ui/kit.hpp"
 #include "ui/style/placeholder.hpp"
@@ -173,7 +174,8 @@ void paint_highlight(Frame& f, const std::optional<Rect>& target)
     {
         // The pulse changes the ring's colours on every frame, and nothing else.
         toolkit::AnimatedArea pulsing(f.list);
-        focus_ring(f.list, grown(rect_of(*h), 5), pulse(ImGui::GetTime()));
+        focus_ring(f.ctx, f.list, grown(rect_of(*h), 5), pulse(ImGui::GetTime()),
+                   ImGui::GetIO().DisplayFramebufferScale.x);
     }
     if (clipped) f.list->PopClipRect();
     f.ctx.request_repaint_after(std::chrono::milliseconds(33));

@@ -171,20 +171,6 @@ ImU32 glow_colour(int i, float p)
     return style::from_premultiplied(0, b(116), b(228), b(255));
 }
 
-void focus_ring(ImDrawList* list, Rect r, float p)
-{
-    // A stroke of width w outside the edge: centred w / 2 out.
-    const auto outside = [list](Rect rect, float radius, ImU32 colour, float w) {
-        const Rect s = grown(rect, w / 2);
-        list->AddRect(s.min, s.max, colour, radius + w / 2, 0, w);
-    };
-    for (int i = 7; i >= 1; --i) {
-        const float radius = static_cast<float>(static_cast<int>(std::min(16 + 2.6f * i, 255.0f)));
-        outside(grown(r, 2.6f * i), radius, glow_colour(i, p), 2.8f);
-    }
-    outside(r, 16, style::white, 3);
-}
-
 std::string clock_text(int hour, int minute)
 {
     const int h12 = hour % 12 == 0 ? 12 : hour % 12;

@@ -1,7 +1,7 @@
 #pragma once
 // The small pieces big picture mode paints with: colour mixing, easing toward a target, texts
 // placed by an anchor, the key chip, badges, the JOIN pill, a person's picture, the button glyphs
-// of the hints bar, the focus glow and the clock's text.
+// of the hints bar, the focus glow's colours and the clock's text.
 
 #include <cstdint>
 #include <optional>
@@ -78,8 +78,6 @@ enum class Button : std::uint8_t { Select, Back, Options, Favorite, Menu, Adjust
 float button_glyph(const toolkit::Context& ctx, ImDrawList* list, Button button, bool controller, float right,
                    float centre_y);
 
-// The glow and ring around `r` (the highlight grown by 5) at pulse `p`.
-void focus_ring(ImDrawList* list, Rect r, float p);
 // The glow's colour for ring i (1–7) at pulse p, straight alpha.
 ImU32 glow_colour(int i, float p);
 

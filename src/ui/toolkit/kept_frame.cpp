@@ -22,6 +22,7 @@ namespace {
 std::atomic<std::uint64_t> whole_paints{0};
 std::atomic<std::uint64_t> partial_paints{0};
 std::atomic<std::uint64_t> partial_pixels{0};
+std::atomic<std::uint64_t> partial_indices{0};
 
 // GLX through the GL loader, so that no X11 header (with its macros) comes into this library.
 using GetCurrent = void* (*)();
@@ -179,7 +180,10 @@ PixelBox pixels_of(const Rect& area, const ImDrawData& data)
     return cut(box, framebuffer_of(data));
 }
 
-PaintCounts paint_counts() { return {whole_paints.load(), partial_paints.load(), partial_pixels.load()}; }
+PaintCounts paint_counts()
+{
+    return {whole_paints.load(), partial_paints.load(), partial_pixels.load(), partial_indices.load()};
+}
 
 KeptFrame::KeptFrame(Keep keep) : keep_(keep) {}
 
@@ -253,6 +257,7 @@ KeptFrame::Painted KeptFrame::paint(ImDrawData& data, const FrameDigest& digest,
         partial_paints.fetch_add(1);
         partial_pixels.fetch_add(static_cast<std::uint64_t>(redrawn_.x1 - redrawn_.x0) *
                                  static_cast<std::uint64_t>(redrawn_.y1 - redrawn_.y0));
+        partial_indices.fetch_add(work_.indices);
     }
     return painted;
 }

@@ -40,6 +40,7 @@ struct PaintCounts {
     std::uint64_t whole = 0;
     std::uint64_t partial = 0;
     std::uint64_t partial_pixels = 0; // the pixels the partial paints redrew, all together
+    std::uint64_t partial_indices = 0; // the indices they handed the renderer, all together
 };
 PaintCounts paint_counts();
 

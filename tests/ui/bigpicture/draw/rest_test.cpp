@@ -1,8 +1,11 @@
 // Big picture at rest in a real window: the focus ring pulses on, and the window paints only the
-// part of itself the ring covers, frame after frame.
+// part of itself the ring covers, frame after frame, handing the renderer little more than the
+// ring's sixteen quads.
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -24,8 +27,9 @@ class RestingHome : public toolkit::App {
 public:
     static constexpr int watched = 30;
 
-    RestingHome(std::shared_ptr<test::CoreParts> core, toolkit::PaintCounts* counted, int* frames)
-        : core_(std::move(core)), view_(*core_), counted_(counted), frames_(frames)
+    RestingHome(std::shared_ptr<test::CoreParts> core, toolkit::PaintCounts* counted,
+                std::vector<std::uint64_t>* partial_indices, int* frames)
+        : core_(std::move(core)), view_(*core_), counted_(counted), partial_indices_(partial_indices), frames_(frames)
     {
     }
     void update(const toolkit::Context& ctx) override
@@ -47,9 +51,13 @@ public:
         // fonts have settled for a while.
         if (ctx.fonts().builds() != builds_ || ctx.fonts().wants_rebuild()) settled_ = 0;
         builds_ = ctx.fonts().builds();
-        if (++settled_ == 20) start_ = toolkit::paint_counts();
+        const toolkit::PaintCounts now = toolkit::paint_counts();
+        if (++settled_ == 20) start_ = now;
+        // The indices the last frame's partial paint handed over.
+        if (settled_ > 20 && now.partial == last_.partial + 1)
+            partial_indices_->push_back(now.partial_indices - last_.partial_indices);
+        last_ = now;
         if (settled_ == 20 + watched + 1) {
-            const toolkit::PaintCounts now = toolkit::paint_counts();
             *counted_ = {now.whole - start_.whole, now.partial - start_.partial};
             ctx.close();
         }
@@ -62,10 +70,11 @@ private:
     test::PartsView view_;
     bigpicture::BigPicture record_;
     toolkit::PaintCounts* counted_;
+    std::vector<std::uint64_t>* partial_indices_;
     int* frames_;
     int settled_ = 0;
     std::uint64_t builds_ = 0;
-    toolkit::PaintCounts start_;
+    toolkit::PaintCounts start_, last_;
 };
 
 class BigPictureAtRest : public test::DisplayTest {};
@@ -75,6 +84,7 @@ TEST_F(BigPictureAtRest, ThePulsingRingRepaintsOnlyItsOwnPartOfTheWindow)
     if (IsSkipped()) return;
     test::ScopedEnv env("DISPLAY", test::virtual_display());
     toolkit::PaintCounts counted;
+    std::vector<std::uint64_t> partial_indices;
     int frames = 0;
     auto result = toolkit::run_native("bp-rest", toolkit::NativeOptions{.title = "big picture at rest"},
                                       [&](const toolkit::Context& ctx) -> std::unique_ptr<toolkit::App> {
@@ -84,7 +94,8 @@ TEST_F(BigPictureAtRest, ThePulsingRingRepaintsOnlyItsOwnPartOfTheWindow)
                                                           test::sample_app("moonrise", "Moonrise Tactics"),
                                                           test::sample_app("tidepool", "Tidepool")});
                                           core->install("starfall", "1.3.0");
-                                          return std::make_unique<RestingHome>(core, &counted, &frames);
+                                          return std::make_unique<RestingHome>(core, &counted, &partial_indices,
+                                                                               &frames);
                                       });
     ASSERT_TRUE(result) << result.error().to_string();
     ASSERT_LE(frames, 3000) << "the fonts never settled";
@@ -94,6 +105,12 @@ TEST_F(BigPictureAtRest, ThePulsingRingRepaintsOnlyItsOwnPartOfTheWindow)
     // painted, so a ring that stopped pulsing fails.
     EXPECT_LE(counted.whole, 1u);
     EXPECT_GE(counted.partial + counted.whole, static_cast<std::uint64_t>(RestingHome::watched) * 2 / 3);
+    // A pulse frame hands over the ring's 96 indices (stroked band by band, some 4,000); the
+    // first one after a whole paint also draws what lies under the ring, once.
+    std::size_t heavy = 0;
+    for (const std::uint64_t n : partial_indices) heavy += n > 200;
+    EXPECT_LE(heavy, 1u) << "pulse frames that handed the renderer more than the ring";
+    EXPECT_GE(partial_indices.size(), static_cast<std::size_t>(RestingHome::watched) / 2);
 }
 
 } // namespace
