@@ -253,6 +253,11 @@ TEST(PublishCommand, LargeUploadThenTheFeed)
     EXPECT_EQ(body["version"], "1.0");
     EXPECT_EQ(event->header("Authorization").value_or(""), "Bearer maintainer-token");
 
+    // The largest child so far (the small publish among them): the bound below is above it, so
+    // that a program with a larger footprint of its own (a sanitized build) is measured alike.
+    rusage before{};
+    ::getrusage(RUSAGE_CHILDREN, &before);
+
     const fs::path big = m.dir / "work" / "big.zip";
     {
         std::ofstream out(big, std::ios::binary);
@@ -268,7 +273,7 @@ TEST(PublishCommand, LargeUploadThenTheFeed)
     EXPECT_EQ(puts[0].body.size(), 100u * 1024 * 1024);
     rusage usage{};
     ::getrusage(RUSAGE_CHILDREN, &usage);
-    EXPECT_LT(usage.ru_maxrss, 60 * 1024) << "kB: the file was held in memory";
+    EXPECT_LT(usage.ru_maxrss, before.ru_maxrss + 50 * 1024) << "kB: the file was held in memory";
 
     // Without a social server the command ends after "Done." and says nothing of the feed.
     Maintainer quiet(gitlab.url());

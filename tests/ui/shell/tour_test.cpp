@@ -1,8 +1,8 @@
 // The whole program against both fakes: the test build's walk through every page and dialog the
 // window can open (OVRA_LAUNCHER_TOUR), with the sample group and the sample social world. Units
 // pass while the whole fails when two libraries disagree about a type; this is where that shows.
-// scripts/test points OVRA_TOUR_LAUNCHER at the program built with the address and undefined
-// behaviour sanitizers, so an overrun ends the walk instead of passing by luck.
+// The test tree's program runs under the address and undefined behaviour sanitizers, so an
+// overrun ends the walk instead of passing by luck.
 
 #include <gtest/gtest.h>
 
@@ -101,8 +101,7 @@ std::optional<int> end_child(platform::Child& child, std::initializer_list<PipeT
 TEST_F(Tour, TheProgramWalksEveryPageAgainstBothFakesAndStillAnswers)
 {
     if (IsSkipped()) return;
-    const char* sanitized = std::getenv("OVRA_TOUR_LAUNCHER");
-    const std::string exe = sanitized && *sanitized ? sanitized : test::launcher_exe().string();
+    const std::string exe = test::launcher_exe().string();
     std::cout << "the tour runs " << exe << "\n";
 
     fakes::FakeGitlab gitlab;
