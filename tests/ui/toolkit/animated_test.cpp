@@ -124,15 +124,16 @@ TEST(AnimatedArea, TheStillDigestChangesExactlyWhenSomethingOutsideTheMarksDoes)
 TEST(AnimatedArea, AnAreaIsTheMarkedVerticesWithinTheirClipRectangle)
 {
     toolkit::Headless ui;
-    // A 2.5-wide stroke around (200, 100)-(320, 220), its anti-aliased fringe a point beyond.
+    // A 2.5-wide stroke around (200, 100)-(320, 220). Dear ImGui strokes a rectangle half a point
+    // inside it, so the stroke's outer edge, its anti-aliased fringe included, lies 1.75 - 0.5 =
+    // 1.25 beyond the rectangle (within the last bits its normals' approximation moves).
     const toolkit::FrameDigest open = digest_of(ui, Scene{});
     ASSERT_EQ(open.areas.size(), 1u);
     const toolkit::Rect a = open.areas[0];
-    EXPECT_LT(a.min.x, 200 - 1.25f);
-    EXPECT_GT(a.min.x, 200 - 3.f);
-    EXPECT_LT(a.min.y, 100 - 1.25f);
-    EXPECT_GT(a.max.x, 320 + 1.25f);
-    EXPECT_LT(a.max.y, 220 + 3.f);
+    EXPECT_NEAR(a.min.x, 200 - 1.25f, 0.05f);
+    EXPECT_NEAR(a.min.y, 100 - 1.25f, 0.05f);
+    EXPECT_NEAR(a.max.x, 320 + 1.25f, 0.05f);
+    EXPECT_NEAR(a.max.y, 220 + 1.25f, 0.05f);
 
     // Cut by a clip rectangle with fractional edges that crosses it.
     Scene clipped;
