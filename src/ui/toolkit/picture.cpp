@@ -18,6 +18,7 @@
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/framebuffer_calls.hpp"
 #include "ui/toolkit/frame.hpp"
+#include "ui/toolkit/kept_frame.hpp"
 #include "ui/toolkit/texture.hpp"
 
 namespace toolkit {
@@ -128,11 +129,6 @@ void nearest(const Texture& texture)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last));
 }
-
-// A picture is opaque: drawn without blending, a software rasteriser writes its texels instead of
-// reading and mixing every pixel beneath it, and Mesa's skips what earlier draws left in the tiles
-// the picture covers whole (the window's background, the page's layers under the banner).
-void unblended(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }
 
 } // namespace
 
@@ -245,9 +241,11 @@ void draw_picture(const Context& ctx, ImDrawList* list, PictureId id, Rect rest,
         paint(list, moved);
         return;
     }
-    // The texture's rows run from the bottom, as GL rasterised them. The backend's own state
-    // (blending on) holds again after it.
-    list->AddCallback(unblended, nullptr);
+    // The texture's rows run from the bottom, as GL rasterised them. A picture is opaque: drawn
+    // without blending, a software rasteriser writes its texels instead of reading and mixing
+    // every pixel beneath it, and a partial paint puts back nothing of the kept frame under it.
+    // The backend's own state (blending on) holds again after it.
+    list->AddCallback(replace_pixels, nullptr);
     list->AddImage(slot->texture.id(), ImVec2(box.min.x + step.x, box.min.y + step.y),
                    ImVec2(box.max.x + step.x, box.max.y + step.y), ImVec2(0, 1), ImVec2(1, 0));
     list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
