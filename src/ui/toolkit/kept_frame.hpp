@@ -58,7 +58,9 @@ public:
     struct Look {
         int width = 0, height = 0; // the window's framebuffer
         std::array<float, 4> background{};
-        std::uint64_t textures = 0; // the texture store's count of textures made
+        // The texture store's count of textures deleted: a texture made after that may draw
+        // under the name of one the kept frame drew. A new name alone changes nothing kept.
+        std::uint64_t textures = 0;
         bool operator==(const Look&) const = default;
     };
 

@@ -217,10 +217,10 @@ void draw_picture(const Context& ctx, ImDrawList* list, PictureId id, Rect rest,
 
     // What the texture would show: the content's draw data at its place, and what its ids stand
     // for (the atlas's glyphs; textures, whose names are given out again only after one of them
-    // went: made minus alive counts those).
+    // went).
     const ImDrawData data = draw_data(scratch, box, scale);
     std::uint64_t key = draw_digest(data);
-    for (const std::uint64_t part : {ctx.fonts().builds(), ctx.textures().created() - ctx.textures().live(), std::uint64_t{background},
+    for (const std::uint64_t part : {ctx.fonts().builds(), ctx.textures().deleted(), std::uint64_t{background},
                                      static_cast<std::uint64_t>(width) << 32 | static_cast<std::uint32_t>(height)})
         key = (key ^ part) * 0x9E3779B97F4A7C15ull;
     key |= 1; // 0 is "nothing yet"

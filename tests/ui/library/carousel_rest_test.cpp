@@ -19,6 +19,8 @@
 #include "ui/toolkit/kept_frame.hpp"
 #include "ui/toolkit/native.hpp"
 #include "ui/toolkit/picture.hpp"
+#include "ui/toolkit/texture.hpp"
+#include "util/image.hpp"
 
 // Named apart: the test files of this folder are compiled together.
 namespace carousel_rest {
@@ -177,6 +179,11 @@ public:
                 ctx.close();
             }
             if (changes_ == 3) start_ = toolkit::paint_counts(), start_frame_ = frames_;
+            // Art that arrives meanwhile (a texture made, none deleted) changes nothing on screen.
+            if (changes_ >= 3) {
+                util::RgbaImage art{2, 2, std::vector<std::uint8_t>(16, 200)};
+                if (auto made = ctx.create_texture("arrived art", art)) arrived_.push_back(std::move(*made));
+            }
             state.shown_for = carousel::slide_seconds;
             ++changes_;
         }
@@ -198,12 +205,14 @@ private:
     ui::Actions actions_;
     int frames_ = 0, changes_ = 0, start_frame_ = 0;
     toolkit::PaintCounts start_;
+    std::vector<toolkit::Texture> arrived_;
 };
 
 class BannerInAWindow : public test::DisplayTest {};
 
 // Every frame of a slide change differs from the one before and is painted in part, over the
-// banner alone: the slides' pictures, drawn without blending, count as the banner's animation.
+// banner alone, also the first one while textures are made: the slides' pictures, drawn without
+// blending, count as the banner's animation.
 TEST_F(BannerInAWindow, EachFrameOfASlideChangeRepaintsTheBannerAlone)
 {
     if (IsSkipped()) return;

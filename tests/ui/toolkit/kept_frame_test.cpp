@@ -263,7 +263,7 @@ TEST_F(KeptFrameTest, AnyChangeOutsideTheAnimatedAreasPaintsTheWholeFrame)
         << "another background";
     ImDrawData& again = frame(RingPage{.pulse = 0.5f, .card = IM_COL32(61, 70, 90, 255)});
     EXPECT_EQ(kept.paint(again, toolkit::frame_digest(again), {width, height, {0, 0, 0, 1}, 1}), Painted::whole)
-        << "a texture was made";
+        << "a texture was deleted: its name may stand for other pixels now";
     kept.forget();
     EXPECT_EQ(paint(kept, frame(RingPage{.pulse = 0.5f, .card = IM_COL32(61, 70, 90, 255)}), {0, 0, 0, 1}),
               Painted::whole)
