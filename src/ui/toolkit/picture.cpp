@@ -152,6 +152,13 @@ void collect_pictures(const Context& ctx)
     });
 }
 
+bool picture_held(const Context& ctx, PictureId id)
+{
+    const Pictures* pictures = ctx.memory().temp<Pictures>(id.owner);
+    return pictures && std::any_of(pictures->slots.begin(), pictures->slots.end(),
+                                   [&](const Slot& s) { return s.content == id.content && s.key != 0; });
+}
+
 std::size_t pictures_held(const Context& ctx)
 {
     std::size_t held = 0;
