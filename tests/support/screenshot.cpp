@@ -45,8 +45,14 @@ public:
         if (in_window_) ImGui::End();
 
         ++frames_;
-        // The screen shows the frame before this one: wait until a few frames drew with the last atlas.
+        // The screen shows the frame before this one: wait until a few frames drew with the last atlas,
+        // and, for a while, until what is drawn stops asking for its next frame at once (a card
+        // sliding in, a fade): frames painted in part come fast, and a few of them end long before
+        // such a move.
         if (ctx.fonts().builds() != builds_ || ctx.fonts().wants_rebuild()) settled_ = 0;
+        const auto due = ctx.repaint_deadline();
+        if (due && *due <= ctx.now() + std::chrono::milliseconds(20) && frames_ < max_waited_frames)
+            settled_ = 0;
         builds_ = ctx.fonts().builds();
         if (++settled_ >= 5 && frames_ >= 10 && *status_ < 0) {
             *status_ = run_program("/usr/bin/import", {"-window", "root", shot_.string()}, {"DISPLAY=" + display_}, 60)
@@ -63,6 +69,7 @@ private:
     std::string display_;
     int* status_;
     bool in_window_ = true;
+    static constexpr int max_waited_frames = 150;
     int frames_ = 0;
     int settled_ = 0;
     std::uint64_t builds_ = 0;
