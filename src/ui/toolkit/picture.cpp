@@ -251,8 +251,10 @@ void draw_picture(const Context& ctx, ImDrawList* list, PictureId id, Rect rest,
     // The texture's rows run from the bottom, as GL rasterised them. A picture is opaque: drawn
     // without blending, a software rasteriser writes its texels instead of reading and mixing
     // every pixel beneath it, and a partial paint puts back nothing of the kept frame under it.
-    // The backend's own state (blending on) holds again after it.
-    list->AddCallback(replace_pixels, nullptr);
+    // The backend's own state (blending on) holds again after it. The callback carries what the
+    // texture holds: painted again in place, it would draw the same vertices and texture, and the
+    // frame would look unchanged to the window (a picture at rest whose slide changed).
+    list->AddCallback(replace_pixels, reinterpret_cast<void*>(static_cast<std::uintptr_t>(slot->key)));
     list->AddImage(slot->texture.id(), ImVec2(box.min.x + step.x, box.min.y + step.y),
                    ImVec2(box.max.x + step.x, box.max.y + step.y), ImVec2(0, 1), ImVec2(1, 0));
     list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);

@@ -301,7 +301,13 @@ public:
             }
             break;
         case Step::at_rest:
+            // The slide at rest changes (its app's description): its picture is painted again.
             shots_->held_at_rest = held(ctx, state);
+            core_.apps.at(state.slides.at(state.current % state.slides.size()).app).app.description =
+                "A description that came in while the slide stood.";
+            step_ = Step::changed;
+            break;
+        case Step::changed:
             shots_->as_picture = screen_shot();
             banner = false;
             step_ = Step::left;
@@ -323,7 +329,7 @@ public:
     }
 
 private:
-    enum class Step { changing, at_rest, left, in_place };
+    enum class Step { changing, at_rest, changed, left, in_place };
     // Whether the slide at rest has its picture held, under the banner's id for its pictures.
     bool held(const toolkit::Context& ctx, const carousel::State& state)
     {
@@ -345,7 +351,7 @@ private:
 
 // Untouched, the banner at rest shows the slide that came in as its picture: the frame that ends
 // a change paints one image instead of every layer of the slide, and looks as the slide painted
-// in place.
+// in place, also after the slide changed while it stood.
 TEST_F(BannerInAWindow, AtRestTheSlidesPictureLooksAsTheSlidePaintedInPlace)
 {
     if (IsSkipped()) return;
