@@ -51,7 +51,7 @@ public:
         // never rests is taken as it moves after a few seconds' worth of frames.
         if (ctx.fonts().builds() != builds_ || ctx.fonts().wants_rebuild()) settled_ = 0;
         const auto due = ctx.repaint_deadline();
-        if (frames_ < 300 && (ctx.memory().animating() || (due && *due <= ctx.now()))) settled_ = 0;
+        if (frames_ < max_waited_frames && (ctx.memory().animating() || (due && *due <= ctx.now()))) settled_ = 0;
         builds_ = ctx.fonts().builds();
         if (++settled_ >= 5 && frames_ >= 10 && *status_ < 0) {
             *status_ = run_program("/usr/bin/import", {"-window", "root", shot_.string()}, {"DISPLAY=" + display_}, 60)
@@ -68,6 +68,7 @@ private:
     std::string display_;
     int* status_;
     bool in_window_ = true;
+    static constexpr int max_waited_frames = 300;
     int frames_ = 0;
     int settled_ = 0;
     std::uint64_t builds_ = 0;

@@ -508,16 +508,16 @@ bool draw(State& state, const library::View& view, const toolkit::Context& ctx, 
     toolkit::AnimatedArea sliding(draw_list);
     const double e = eased((now - state.switched_at) / transition_seconds);
     const std::size_t current = state.current % n;
+    // Each slide is painted once for the whole change and then moved as one picture: its layers
+    // of art, shades and text cost their pixels once, not on every frame.
+    const auto slide_picture = [&](const Slide& slide, float dx) {
+        toolkit::draw_picture(ctx, draw_list, {ImGui::GetID("slides"), slide.app}, rect, ImVec2(dx, 0),
+                              ui::style::background, [&](ImDrawList* into, toolkit::Rect at) {
+                                  draw_slide(core, ctx, into, at, slide, {}, several, ImVec2(0, 0));
+                              });
+    };
     if (e < 1) {
         float offset = static_cast<float>(e) * state.direction * width;
-        // Each slide is painted once for the whole change and then moved as one picture: its
-        // layers of art, shades and text cost their pixels once, not on every frame.
-        const auto slide_picture = [&](const Slide& slide, float dx) {
-            toolkit::draw_picture(ctx, draw_list, {ImGui::GetID("slides"), slide.app}, rect, ImVec2(dx, 0),
-                                  ui::style::background, [&](ImDrawList* into, toolkit::Rect at) {
-                                      draw_slide(core, ctx, into, at, slide, {}, several, ImVec2(0, 0));
-                                  });
-        };
         slide_picture(list_of_slides[state.previous % n], -offset);
         slide_picture(list_of_slides[current], state.direction * width - offset);
         // The next frame once the slides have moved by a step (steps_per_span) or after the
@@ -534,11 +534,18 @@ bool draw(State& state, const library::View& view, const toolkit::Context& ctx, 
         const auto wait = std::chrono::duration<double>(std::max(next - elapsed, 0.0));
         ctx.request_repaint_after(std::chrono::ceil<toolkit::Context::Clock::duration>(wait));
     } else {
-        // The pictures wait for the next change; they go when the banner is no longer drawn.
-        toolkit::keep_pictures(ctx, ImGui::GetID("slides"));
         ButtonLook live = current == c ? look : ButtonLook{};
-        draw_slide(core, ctx, draw_list, rect, list_of_slides[current], live, several,
-                   ui::banner_pointer_offset(ctx, rect));
+        const ImVec2 parallax = ui::banner_pointer_offset(ctx, rect);
+        const toolkit::PictureId picture{ImGui::GetID("slides"), list_of_slides[current].app};
+        if (live == ButtonLook{} && parallax.x == 0 && parallax.y == 0 && toolkit::picture_held(ctx, picture)) {
+            // Untouched, the slide that came in looks as its picture does: the frame that ends a
+            // change shows that, instead of painting every layer of the slide again.
+            slide_picture(list_of_slides[current], 0);
+        } else {
+            // The pictures wait for the next change; they go when the banner is no longer drawn.
+            toolkit::keep_pictures(ctx, ImGui::GetID("slides"));
+            draw_slide(core, ctx, draw_list, rect, list_of_slides[current], live, several, parallax);
+        }
     }
     paint_corner_fans(draw_list, rect);
     if (several) {

@@ -55,6 +55,7 @@ bool draw(State& own, const library::View& view, const toolkit::Context& ctx, ui
 struct ButtonLook {
     bool cta_hovered = false;
     bool more_hovered = false;
+    bool operator==(const ButtonLook&) const = default;
 };
 
 // Paints one slide into `rect`; `parallax` is the banner pointer offset (0, 0 while sliding).

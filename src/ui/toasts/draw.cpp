@@ -29,6 +29,7 @@
 #include "ui/library/cover_card_draw.hpp"
 #include "ui/style/style.hpp"
 #include "ui/toasts/card_text.hpp"
+#include "ui/toolkit/animated.hpp"
 #include "ui/toolkit/memory.hpp"
 #include "ui/toolkit/paint.hpp"
 #include "util/text.hpp"
@@ -632,8 +633,12 @@ void notice_stack(const View& view, const toolkit::Context& ctx, ui::Actions& ac
             const int first_vertex = list->VtxBuffer.Size;
             const toolkit::Rect rect{ImVec2(place.x, drawn_top),
                                      ImVec2(place.x + CARD_WIDTH, drawn_top + place.height)};
+            // While a card slides in or out, glides or fades, it is all that changes on screen:
+            // the window repaints where it was and is, not the page under it.
+            toolkit::AnimatedArea moving(list);
             held = notice_card(core, ctx, rect, *it, report.dismissed, report.shown, actions);
             fade_vertices(list, first_vertex, place.opacity);
+            moving.end();
         }
         ImGui::End();
         ImGui::PopStyleVar(3);

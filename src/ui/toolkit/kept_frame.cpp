@@ -1,6 +1,7 @@
 #include "ui/toolkit/kept_frame.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
@@ -95,6 +96,93 @@ PixelBox reach_of(const ImDrawList& list, const ImDrawCmd& cmd, int begin, int e
             ceil_px(y1, off.y, scale.y)};
 }
 
+// The pixels six indices from `at` cover whole when their two triangles make one axis-aligned
+// rectangle (each three of its corners, the two leaving out opposite ones), as Dear ImGui's
+// images and filled rectangles are; empty otherwise.
+PixelBox quad_cover(const ImDrawList& list, const ImDrawCmd& cmd, int at, const ImDrawData& data)
+{
+    ImVec2 p[6];
+    float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
+    for (int k = 0; k < 6; ++k) {
+        p[k] = list.VtxBuffer[static_cast<int>(list.IdxBuffer[at + k] + cmd.VtxOffset)].pos;
+        x0 = std::min(x0, p[k].x), y0 = std::min(y0, p[k].y), x1 = std::max(x1, p[k].x), y1 = std::max(y1, p[k].y);
+    }
+    if (!(x0 < x1 && y0 < y1)) return {};
+    int left_out[2] = {};
+    for (int t = 0; t < 2; ++t) {
+        unsigned corners = 0; // top-left, top-right, bottom-right, bottom-left: around the rectangle
+        for (int k = 0; k < 3; ++k) {
+            const ImVec2 v = p[t * 3 + k];
+            const bool left = v.x == x0, top = v.y == y0;
+            if ((!left && v.x != x1) || (!top && v.y != y1)) return {};
+            corners |= 1u << (top ? (left ? 0 : 1) : (left ? 3 : 2));
+        }
+        if (std::popcount(corners) != 3) return {};
+        left_out[t] = std::countr_zero(~corners & 0xFu);
+    }
+    if ((left_out[0] + 2) % 4 != left_out[1]) return {};
+    // A pixel wholly inside has its centre inside, whatever the rasteriser's edge rules.
+    const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
+    const auto ceil_px = [](float v, float o, float s) { return static_cast<int>(std::ceil((v - o) * s)); };
+    const auto floor_px = [](float v, float o, float s) { return static_cast<int>(std::floor((v - o) * s)); };
+    return {ceil_px(x0, off.x, scale.x), ceil_px(y0, off.y, scale.y), floor_px(x1, off.x, scale.x),
+            floor_px(y1, off.y, scale.y)};
+}
+
+// The parts of `box` that rectangles drawn after replace_pixels cover, from `from` on in the draw
+// order (draw_range's range: a callback before it is not run, and what follows it blends).
+std::vector<PixelBox> replaced_in(const ImDrawData& data, int fb_height, PixelBox box, FrameDigest::Position from)
+{
+    std::vector<PixelBox> covers;
+    for (int n = std::max(from.list, 0); n < data.CmdListsCount; ++n) {
+        const ImDrawList& list = *data.CmdLists[n];
+        const int lo = n == from.list ? from.index : 0;
+        bool replacing = false;
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
+            if (cmd.UserCallback) {
+                replacing = cmd.UserCallback == replace_pixels && static_cast<int>(cmd.IdxOffset) >= lo;
+                continue;
+            }
+            if (!replacing) continue;
+            const PixelBox inside = cut(scissor_of(cmd.ClipRect, data, fb_height), box);
+            if (inside.empty()) continue;
+            const int end = static_cast<int>(cmd.IdxOffset + cmd.ElemCount);
+            for (int at = std::max(static_cast<int>(cmd.IdxOffset), lo); at + 6 <= end; at += 6) {
+                const PixelBox covered = cut(quad_cover(list, cmd, at, data), inside);
+                if (!covered.empty()) covers.push_back(covered);
+            }
+        }
+    }
+    return covers;
+}
+
+// `box` less every one of `covers`, in boxes that do not overlap; `box` alone when that would
+// take more boxes than are worth drawing one by one.
+std::vector<PixelBox> uncovered(PixelBox box, const std::vector<PixelBox>& covers)
+{
+    constexpr std::size_t most = 16;
+    std::vector<PixelBox> left{box}, next;
+    for (const PixelBox& c : covers) {
+        next.clear();
+        for (const PixelBox& b : left) {
+            const PixelBox common = cut(b, c);
+            if (common.empty()) {
+                next.push_back(b);
+                continue;
+            }
+            const PixelBox pieces[] = {{b.x0, b.y0, b.x1, common.y0},
+                                       {b.x0, common.y1, b.x1, b.y1},
+                                       {b.x0, common.y0, common.x0, common.y1},
+                                       {common.x1, common.y0, b.x1, common.y1}};
+            for (const PixelBox& piece : pieces)
+                if (!piece.empty()) next.push_back(piece);
+        }
+        if (next.size() > most) return {box};
+        std::swap(left, next);
+    }
+    return left;
+}
+
 // A clip rectangle from which the backend's truncations give exactly these pixels: each edge a
 // quarter or three quarters of a pixel inside, far beyond the float error of the round trip
 // through points.
@@ -126,9 +214,6 @@ bool bind_texture_target(const FramebufferCalls& fb, unsigned& framebuffer, unsi
     fb.attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     return fb.status(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
-
-// Before the kept part's quad: its texels are copied as they are, whatever their alpha.
-void without_blending(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }
 
 // Whether the renderer draws the command at all (draw_range empties the clip rectangle of each
 // command it leaves out).
@@ -169,6 +254,8 @@ bool trimmed_tail(const ImDrawList& list, ImDrawList& out)
 }
 
 } // namespace
+
+void replace_pixels(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }
 
 PixelBox pixels_of(const Rect& area, const ImDrawData& data)
 {
@@ -290,10 +377,15 @@ void KeptFrame::paint_part(ImDrawData& data, const Look& look, PixelBox box, con
     // painted in the box is what was kept, when the box lies inside the part kept.
     const bool put_back = first && under_kept_ && under_still_ == digest.still && under_look_ == look &&
                           under_first_ == *first && cut(box, under_box_) == box;
+    std::vector<PixelBox> under;
     if (put_back) {
         // The kept part goes back as the first thing the renderer draws: a copy between
-        // framebuffers of its own costs a software rasteriser more than the ring does.
+        // framebuffers of its own costs a software rasteriser more than the ring does. Where an
+        // opaque picture will cover it (a banner's sliding slides), it needs no putting back.
         work_.under_put_back = true;
+        under = uncovered(box, replaced_in(data, look.height, box, *first));
+        for (const PixelBox& b : under)
+            work_.under_pixels += static_cast<std::size_t>(b.x1 - b.x0) * static_cast<std::size_t>(b.y1 - b.y0);
     } else {
         glEnable(GL_SCISSOR_TEST);
         glScissor(box.x0, look.height - box.y1, box.x1 - box.x0, box.y1 - box.y0);
@@ -312,13 +404,13 @@ void KeptFrame::paint_part(ImDrawData& data, const Look& look, PixelBox box, con
             }
         }
     }
-    draw_range(data, look, box, first.value_or(FrameDigest::Position{}), std::nullopt, put_back);
+    draw_range(data, look, box, first.value_or(FrameDigest::Position{}), std::nullopt, under);
     fb.bind(GL_FRAMEBUFFER, 0);
     redrawn_ = box;
 }
 
 void KeptFrame::draw_range(ImDrawData& data, const Look& look, PixelBox box, FrameDigest::Position from,
-                           std::optional<FrameDigest::Position> to, bool under_first)
+                           std::optional<FrameDigest::Position> to, const std::vector<PixelBox>& under_boxes)
 {
     // Every command of the range with the scissor the whole frame gave it cut to the box: a clip
     // rectangle that crosses the box is exact this way. Commands outside the range or the box
@@ -382,34 +474,36 @@ void KeptFrame::draw_range(ImDrawData& data, const Look& look, PixelBox box, Fra
             work_.vertices += static_cast<std::size_t>(handed->VtxBuffer.Size);
         }
     }
-    // The kept part under the box, drawn first as one quad over exactly its pixels, without
-    // blending: its texels, met at their centres, are copied as they are.
+    // The kept part under the box, drawn first as quads over exactly the pixels of `under_boxes`,
+    // without blending: its texels, met at their centres, are copied as they are.
     ImDrawList under(ImGui::GetDrawListSharedData());
-    if (under_first) {
+    if (!under_boxes.empty()) {
         const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
         const auto x = [&](int px) { return static_cast<float>(px) / scale.x + off.x; };
         const auto y = [&](int px) { return static_cast<float>(px) / scale.y + off.y; };
-        const int kx0 = box.x0 - under_box_.x0, ky0 = box.y0 - under_box_.y0;
         const float w = static_cast<float>(under_box_.x1 - under_box_.x0);
         const float h = static_cast<float>(under_box_.y1 - under_box_.y0);
         // The texture's rows run from the bottom of the kept part.
-        const float u0 = static_cast<float>(kx0) / w, u1 = static_cast<float>(kx0 + box.x1 - box.x0) / w;
-        const float v0 = 1 - static_cast<float>(ky0) / h, v1 = 1 - static_cast<float>(ky0 + box.y1 - box.y0) / h;
+        const auto u = [&](int px) { return static_cast<float>(px - under_box_.x0) / w; };
+        const auto v = [&](int py) { return 1 - static_cast<float>(py - under_box_.y0) / h; };
         const ImU32 white = IM_COL32_WHITE;
-        under.VtxBuffer.push_back({ImVec2(x(box.x0), y(box.y0)), ImVec2(u0, v0), white});
-        under.VtxBuffer.push_back({ImVec2(x(box.x1), y(box.y0)), ImVec2(u1, v0), white});
-        under.VtxBuffer.push_back({ImVec2(x(box.x1), y(box.y1)), ImVec2(u1, v1), white});
-        under.VtxBuffer.push_back({ImVec2(x(box.x0), y(box.y1)), ImVec2(u0, v1), white});
-        for (const ImDrawIdx i : {0, 1, 2, 0, 2, 3}) under.IdxBuffer.push_back(i);
-        ImDrawCmd quad;
-        quad.ClipRect = clip_for(box, data);
-        quad.TextureId = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(under_texture_));
-        ImDrawCmd before = quad, after = quad;
-        before.UserCallback = without_blending;
+        for (const PixelBox& b : under_boxes) {
+            const auto base = static_cast<ImDrawIdx>(under.VtxBuffer.Size);
+            under.VtxBuffer.push_back({ImVec2(x(b.x0), y(b.y0)), ImVec2(u(b.x0), v(b.y0)), white});
+            under.VtxBuffer.push_back({ImVec2(x(b.x1), y(b.y0)), ImVec2(u(b.x1), v(b.y0)), white});
+            under.VtxBuffer.push_back({ImVec2(x(b.x1), y(b.y1)), ImVec2(u(b.x1), v(b.y1)), white});
+            under.VtxBuffer.push_back({ImVec2(x(b.x0), y(b.y1)), ImVec2(u(b.x0), v(b.y1)), white});
+            for (const int i : {0, 1, 2, 0, 2, 3}) under.IdxBuffer.push_back(static_cast<ImDrawIdx>(base + i));
+        }
+        ImDrawCmd quads;
+        quads.ClipRect = clip_for(box, data);
+        quads.TextureId = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(under_texture_));
+        ImDrawCmd before = quads, after = quads;
+        before.UserCallback = replace_pixels;
         after.UserCallback = ImDrawCallback_ResetRenderState;
-        quad.ElemCount = 6;
+        quads.ElemCount = static_cast<unsigned>(under.IdxBuffer.Size);
         under.CmdBuffer.push_back(before);
-        under.CmdBuffer.push_back(quad);
+        under.CmdBuffer.push_back(quads);
         under.CmdBuffer.push_back(after);
         part.CmdLists.push_front(&under);
         part.TotalIdxCount += under.IdxBuffer.Size;

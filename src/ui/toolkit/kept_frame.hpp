@@ -18,10 +18,17 @@
 
 #include "ui/toolkit/animated.hpp"
 
+struct ImDrawCmd;
 struct ImDrawData;
+struct ImDrawList;
 struct SDL_Window;
 
 namespace toolkit {
+
+// A draw callback that turns blending off until the next ImDrawCallback_ResetRenderState: what is
+// drawn between the two replaces the pixels it covers (an opaque picture, picture.hpp). A partial
+// paint puts nothing of the kept part back where a rectangle drawn that way covers it.
+void replace_pixels(const ImDrawList*, const ImDrawCmd*);
 
 // Whole pixels of a framebuffer, rows counted from the top: [x0, x1) × [y0, y1).
 struct PixelBox {
@@ -52,7 +59,9 @@ public:
     struct Look {
         int width = 0, height = 0; // the window's framebuffer
         std::array<float, 4> background{};
-        std::uint64_t textures = 0; // the texture store's count of textures made
+        // The texture store's count of textures deleted: a texture made after that may draw
+        // under the name of one the kept frame drew. A new name alone changes nothing kept.
+        std::uint64_t textures = 0;
         bool operator==(const Look&) const = default;
     };
 
@@ -96,6 +105,7 @@ public:
         std::size_t indices = 0;
         std::size_t vertices = 0; // in the lists handed over, which the renderer uploads whole
         bool under_put_back = false;
+        std::size_t under_pixels = 0; // of the kept part put back: those no opaque picture covers
     };
     Work last_work() const { return work_; }
 
@@ -110,10 +120,10 @@ private:
     void copy_to_window(const PixelBox& box) const;
     void paint_whole(ImDrawData& data, const Look& look);
     void paint_part(ImDrawData& data, const Look& look, PixelBox box, const FrameDigest& digest);
-    // Draws the commands from `from` up to `to` (the end: none) with their scissors cut to `box`;
-    // with `under_first`, the part kept under the animated areas first.
+    // Draws the commands from `from` up to `to` (the end: none) with their scissors cut to `box`,
+    // after the part kept under the animated areas in the boxes `under` (within the kept part).
     void draw_range(ImDrawData& data, const Look& look, PixelBox box, FrameDigest::Position from,
-                    std::optional<FrameDigest::Position> to, bool under_first = false);
+                    std::optional<FrameDigest::Position> to, const std::vector<PixelBox>& under = {});
     bool keep_under(const Look& look, PixelBox box);
     unsigned target() const { return in_window_ ? 0 : framebuffer_; }
 

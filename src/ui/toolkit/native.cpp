@@ -369,7 +369,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         // A frame that looks like the one on screen is not painted again, and one whose
         // animations alone moved is painted where they are: under a software rasteriser, painting
         // and handing over the window's pixels is much of a frame's cost.
-        const KeptFrame::Look look{w, h, app->background_color(), ctx.textures().created()};
+        const KeptFrame::Look look{w, h, app->background_color(), ctx.textures().deleted()};
         const KeptFrame::Painted painted = kept.paint(data, digest, look);
         kept.present(session.window, painted);
         settle.drawn(whole, windows_appearing());

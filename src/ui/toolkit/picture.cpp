@@ -18,6 +18,7 @@
 #include "ui/toolkit/fonts.hpp"
 #include "ui/toolkit/framebuffer_calls.hpp"
 #include "ui/toolkit/frame.hpp"
+#include "ui/toolkit/kept_frame.hpp"
 #include "ui/toolkit/texture.hpp"
 
 namespace toolkit {
@@ -129,11 +130,6 @@ void nearest(const Texture& texture)
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last));
 }
 
-// A picture is opaque: drawn without blending, a software rasteriser writes its texels instead of
-// reading and mixing every pixel beneath it, and Mesa's skips what earlier draws left in the tiles
-// the picture covers whole (the window's background, the page's layers under the banner).
-void unblended(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }
-
 } // namespace
 
 std::uint64_t picture_paints() { return paints.load(); }
@@ -154,6 +150,13 @@ void collect_pictures(const Context& ctx)
         ctx.memory().remove_temp<Pictures>(owner.first);
         return true;
     });
+}
+
+bool picture_held(const Context& ctx, PictureId id)
+{
+    const Pictures* pictures = ctx.memory().temp<Pictures>(id.owner);
+    return pictures && std::any_of(pictures->slots.begin(), pictures->slots.end(),
+                                   [&](const Slot& s) { return s.content == id.content && s.key != 0; });
 }
 
 std::size_t pictures_held(const Context& ctx)
@@ -221,10 +224,10 @@ void draw_picture(const Context& ctx, ImDrawList* list, PictureId id, Rect rest,
 
     // What the texture would show: the content's draw data at its place, and what its ids stand
     // for (the atlas's glyphs; textures, whose names are given out again only after one of them
-    // went: made minus alive counts those).
+    // went).
     const ImDrawData data = draw_data(scratch, box, scale);
     std::uint64_t key = draw_digest(data);
-    for (const std::uint64_t part : {ctx.fonts().builds(), ctx.textures().created() - ctx.textures().live(), std::uint64_t{background},
+    for (const std::uint64_t part : {ctx.fonts().builds(), ctx.textures().deleted(), std::uint64_t{background},
                                      static_cast<std::uint64_t>(width) << 32 | static_cast<std::uint32_t>(height)})
         key = (key ^ part) * 0x9E3779B97F4A7C15ull;
     key |= 1; // 0 is "nothing yet"
@@ -245,9 +248,13 @@ void draw_picture(const Context& ctx, ImDrawList* list, PictureId id, Rect rest,
         paint(list, moved);
         return;
     }
-    // The texture's rows run from the bottom, as GL rasterised them. The backend's own state
-    // (blending on) holds again after it.
-    list->AddCallback(unblended, nullptr);
+    // The texture's rows run from the bottom, as GL rasterised them. A picture is opaque: drawn
+    // without blending, a software rasteriser writes its texels instead of reading and mixing
+    // every pixel beneath it, and a partial paint puts back nothing of the kept frame under it.
+    // The backend's own state (blending on) holds again after it. The callback carries what the
+    // texture holds: painted again in place, it would draw the same vertices and texture, and the
+    // frame would look unchanged to the window (a picture at rest whose slide changed).
+    list->AddCallback(replace_pixels, reinterpret_cast<void*>(static_cast<std::uintptr_t>(slot->key)));
     list->AddImage(slot->texture.id(), ImVec2(box.min.x + step.x, box.min.y + step.y),
                    ImVec2(box.max.x + step.x, box.max.y + step.y), ImVec2(0, 1), ImVec2(1, 0));
     list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);

@@ -38,6 +38,10 @@ struct PictureId {
 void draw_picture(const Context& ctx, ImDrawList* list, PictureId id, Rect rest, ImVec2 offset,
                   std::uint32_t background, const std::function<void(ImDrawList*, Rect)>& paint);
 
+// Whether the picture is held from an earlier frame (it may still need painting again, when its
+// content changed since).
+bool picture_held(const Context& ctx, PictureId id);
+
 // UI thread, inside a frame: the owner's pictures are kept for this frame although none of them
 // is drawn (a banner at rest between two slide changes). An owner that neither draws nor keeps
 // its pictures in a frame lets them go after it (its page closed): see collect_pictures.

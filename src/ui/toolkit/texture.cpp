@@ -1,6 +1,7 @@
 #include "ui/toolkit/texture.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -96,18 +97,23 @@ void TextureStore::release(std::uint32_t gl_name)
     // draw it, on the UI thread.
     std::lock_guard lock(mutex_);
     if (live_ > 0) --live_;
-    if (gl_name != 0 && !shut_) dead_.push_back(gl_name);
+    if (shut_) return;
+    if (gl_name != 0) dead_.push_back(gl_name);
+    ++released_;
 }
 
 void TextureStore::collect()
 {
     std::vector<std::uint32_t> dead;
+    std::uint64_t released = 0;
     {
         std::lock_guard lock(mutex_);
         dead.swap(dead_);
+        released = std::exchange(released_, 0);
         std::erase_if(alive_gl_, [&](std::uint32_t t) { return std::find(dead.begin(), dead.end(), t) != dead.end(); });
     }
     if (!dead.empty() && gl_.load()) glDeleteTextures(static_cast<GLsizei>(dead.size()), dead.data());
+    deleted_ += released;
 }
 
 void TextureStore::shutdown()
@@ -118,6 +124,7 @@ void TextureStore::shutdown()
         std::lock_guard lock(mutex_);
         alive.swap(alive_gl_);
         shut_ = true;
+        deleted_ += live_;
     }
     if (!alive.empty() && gl_.load()) glDeleteTextures(static_cast<GLsizei>(alive.size()), alive.data());
     gl_.store(false);

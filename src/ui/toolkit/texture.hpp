@@ -68,9 +68,12 @@ public:
     void shutdown();
 
     std::size_t live() const;
-    // Textures created so far: a new one may reuse the GL name of one deleted, so a frame that
-    // draws the same names may still look different.
+    // Textures created so far.
     std::uint64_t created() const { return created_; }
+    // Textures deleted so far: one made after another went may get its GL name, so a frame that
+    // draws the same names may then look different. A texture never changes once it is made, and
+    // no other one takes its name while it lives.
+    std::uint64_t deleted() const { return deleted_; }
     int max_size() const { return max_size_; }
 
 private:
@@ -86,7 +89,9 @@ private:
     std::vector<std::uint32_t> dead_;
     std::vector<std::uint32_t> alive_gl_;
     std::size_t live_ = 0;
-    std::uint64_t created_ = 0; // UI thread only
+    std::uint64_t released_ = 0; // since the last collect
+    std::uint64_t created_ = 0;  // UI thread only
+    std::uint64_t deleted_ = 0;  // UI thread only
 };
 
 } // namespace toolkit

@@ -3,10 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <algorithm>
 #include <cfloat>
+#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,6 +29,9 @@
 #include "ui/toolkit/kept_frame.hpp"
 #include "ui/toolkit/native.hpp"
 #include "ui/toolkit/picture.hpp"
+#include "ui/toolkit/texture.hpp"
+#include "util/fs.hpp"
+#include "util/image.hpp"
 
 // Named apart: the test files of this folder are compiled together.
 namespace carousel_rest {
@@ -177,6 +190,11 @@ public:
                 ctx.close();
             }
             if (changes_ == 3) start_ = toolkit::paint_counts(), start_frame_ = frames_;
+            // Art that arrives meanwhile (a texture made, none deleted) changes nothing on screen.
+            if (changes_ >= 3) {
+                util::RgbaImage art{2, 2, std::vector<std::uint8_t>(16, 200)};
+                if (auto made = ctx.create_texture("arrived art", art)) arrived_.push_back(std::move(*made));
+            }
             state.shown_for = carousel::slide_seconds;
             ++changes_;
         }
@@ -198,12 +216,14 @@ private:
     ui::Actions actions_;
     int frames_ = 0, changes_ = 0, start_frame_ = 0;
     toolkit::PaintCounts start_;
+    std::vector<toolkit::Texture> arrived_;
 };
 
 class BannerInAWindow : public test::DisplayTest {};
 
 // Every frame of a slide change differs from the one before and is painted in part, over the
-// banner alone: the slides' pictures, drawn without blending, count as the banner's animation.
+// banner alone, also the first one while textures are made: the slides' pictures, drawn without
+// blending, count as the banner's animation.
 TEST_F(BannerInAWindow, EachFrameOfASlideChangeRepaintsTheBannerAlone)
 {
     if (IsSkipped()) return;
@@ -226,6 +246,142 @@ TEST_F(BannerInAWindow, EachFrameOfASlideChangeRepaintsTheBannerAlone)
     const double most = (std::ceil(b.max.x) - std::floor(b.min.x) + 2) * (std::ceil(b.max.y) - std::floor(b.min.y) + 2);
     EXPECT_GT(b.height(), 200.f);
     EXPECT_LE(static_cast<double>(counted.paints.partial_pixels), most * static_cast<double>(counted.paints.partial));
+}
+
+// The whole screen as another X client sees it.
+std::optional<util::RgbaImage> screen_shot()
+{
+    glFinish();
+    test::TempDir dir;
+    const auto shot = dir / "screen.png";
+    if (test::run_program("/usr/bin/import", {"-window", "root", shot.string()},
+                          {std::string("DISPLAY=") + test::virtual_display()}, 60)
+            .status != 0)
+        return std::nullopt;
+    const auto bytes = util::read_file(shot);
+    if (!bytes) return std::nullopt;
+    auto image = util::decode_image(std::span(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
+    if (!image) return std::nullopt;
+    return std::move(*image);
+}
+
+// The banner at rest after a slide change, photographed twice: shown as the picture of the slide
+// that came in, and painted in place layer by layer once its pictures went (a frame without the
+// banner lets them go).
+class RestingBanner : public toolkit::App {
+public:
+    struct Shots {
+        std::optional<util::RgbaImage> as_picture, in_place;
+        bool held_at_rest = false, held_after_leaving = true;
+    };
+
+    explicit RestingBanner(Shots* shots) : shots_(shots)
+    {
+        core_.install_dir = programs_.path();
+        test::set_library(core_, fresh);
+    }
+    void update(const toolkit::Context& ctx) override
+    {
+        if (++frames_ > 2000) ctx.close();
+        ctx.request_repaint_after({});
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        carousel::State& state = own_.carousel;
+        const double now = std::chrono::duration<double>(ctx.memory().frame_time().time_since_epoch()).count();
+        const bool resting = now - state.switched_at >= carousel::transition_seconds;
+        bool banner = true;
+        switch (step_) {
+        case Step::changing:
+            // Two changes, so that the slide at rest came in as a picture in a change of its own.
+            if (resting && frames_ > 1) {
+                if (changes_ == 2) step_ = Step::at_rest;
+                else state.shown_for = carousel::slide_seconds, ++changes_;
+            }
+            break;
+        case Step::at_rest:
+            // The slide at rest changes (its app's description): its picture is painted again.
+            shots_->held_at_rest = held(ctx, state);
+            core_.apps.at(state.slides.at(state.current % state.slides.size()).app).app.description =
+                "A description that came in while the slide stood.";
+            step_ = Step::changed;
+            break;
+        case Step::changed:
+            shots_->as_picture = screen_shot();
+            banner = false;
+            step_ = Step::left;
+            break;
+        case Step::left:
+            shots_->held_after_leaving = held(ctx, state);
+            step_ = Step::in_place;
+            break;
+        case Step::in_place:
+            shots_->in_place = screen_shot();
+            ctx.close();
+            break;
+        }
+        if (banner) {
+            const test::PageViews views(core_, stores_);
+            carousel::draw(state, views.library, ctx, actions_);
+        }
+        ImGui::End();
+    }
+
+private:
+    enum class Step { changing, at_rest, changed, left, in_place };
+    // Whether the slide at rest has its picture held, under the banner's id for its pictures.
+    bool held(const toolkit::Context& ctx, const carousel::State& state)
+    {
+        ImGui::PushID("new-and-updated");
+        const toolkit::Id owner = ImGui::GetID("slides");
+        ImGui::PopID();
+        return toolkit::picture_held(ctx, {owner, state.slides.at(state.current % state.slides.size()).app});
+    }
+
+    Shots* shots_;
+    test::TempDir programs_;
+    test::CoreParts core_;
+    test::PageStores stores_;
+    library::PagesState own_;
+    ui::Actions actions_;
+    int frames_ = 0, changes_ = 0;
+    Step step_ = Step::changing;
+};
+
+// Untouched, the banner at rest shows the slide that came in as its picture: the frame that ends
+// a change paints one image instead of every layer of the slide, and looks as the slide painted
+// in place, also after the slide changed while it stood.
+TEST_F(BannerInAWindow, AtRestTheSlidesPictureLooksAsTheSlidePaintedInPlace)
+{
+    if (IsSkipped()) return;
+    test::ScopedEnv env("DISPLAY", test::virtual_display());
+    RestingBanner::Shots shots;
+    auto result = toolkit::run_native("banner", toolkit::NativeOptions{.title = "resting banner"},
+                                      [&](const toolkit::Context& ctx) -> std::unique_ptr<toolkit::App> {
+                                          ui::install_fonts(ctx);
+                                          return std::make_unique<RestingBanner>(&shots);
+                                      });
+    ASSERT_TRUE(result) << result.error().to_string();
+    EXPECT_TRUE(shots.held_at_rest) << "the slide at rest came in as a picture";
+    EXPECT_FALSE(shots.held_after_leaving) << "a frame without the banner lets its pictures go";
+    ASSERT_TRUE(shots.as_picture && shots.in_place);
+    ASSERT_EQ(shots.as_picture->pixels.size(), shots.in_place->pixels.size());
+    // The picture is rasterised at its own origin: GL's interpolation of a gradient's colours
+    // may round a level apart there, and nothing more.
+    const auto& a = shots.as_picture->pixels;
+    const auto& b = shots.in_place->pixels;
+    const int w = static_cast<int>(shots.in_place->width);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < b.size(); i += 4) {
+        int most = 0;
+        for (std::size_t k = 0; k < 3; ++k) most = std::max(most, std::abs(int{a[i + k]} - int{b[i + k]}));
+        if (most <= 1) continue;
+        if (differing++ == 0)
+            ADD_FAILURE() << fmt::format("at {},{}: {} {} {} as the picture, {} {} {} in place", (i / 4) % w, (i / 4) / w,
+                                         a[i], a[i + 1], a[i + 2], b[i], b[i + 1], b[i + 2]);
+    }
+    EXPECT_EQ(differing, 0u);
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "ui/toasts/draw.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/frame.hpp"
+#include "ui/toolkit/animated.hpp"
 #include "ui/toolkit/headless.hpp"
 #include "ui/toolkit/memory.hpp"
 
@@ -261,6 +262,56 @@ TEST_F(StackTest, AgesOnlyWhileFocusedAndNotUnderThePointer)
     ui.advance(300ms);
     frame();
     EXPECT_TRUE(notices.cards.empty());
+}
+
+// A card sliding in, or fading and sliding out, is all that changes on screen in its frames: they
+// differ from one another in their animated areas alone (the window repaints only there), over a
+// page that stays as it is. Between the entry, which takes no input, and the rest the frame
+// changes once.
+TEST_F(StackTest, ACardsEntryAndExitChangeItsAnimatedAreaAlone)
+{
+    const auto page_and_stack = [&](const toolkit::Context& ctx) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::TextUnformatted("The page under the notices");
+        ImGui::End();
+        draw(ctx);
+    };
+    const auto digest = [&] {
+        ui.frame(page_and_stack);
+        return toolkit::frame_digest(*ui.draw_data());
+    };
+    ui.ctx().set_focus(true);
+    toasts::show(notices, online(1, "Ada"));
+    const toolkit::FrameDigest appeared = digest(); // the card's window appears
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        ui.advance(30ms);
+        const toolkit::FrameDigest entering = digest();
+        EXPECT_EQ(entering.still, appeared.still);
+        EXPECT_NE(entering.animated, appeared.animated);
+    }
+    std::vector<toolkit::FrameDigest> moving;
+    ui.advance(1s);
+    digest();
+    const toolkit::FrameDigest rest = digest();
+    ASSERT_FALSE(rest.areas.empty()) << "the card is the animated area";
+    ui.advance(10s);
+    digest();
+    ASSERT_TRUE(card(1) && card(1)->leaving());
+    while (card(1) && moving.size() < 50) {
+        ui.advance(30ms);
+        moving.push_back(digest());
+    }
+    ASSERT_FALSE(card(1)) << "the card never left";
+    moving.pop_back(); // the frame in which it went
+    ASSERT_GE(moving.size(), 4u);
+    for (std::size_t i = 0; i < moving.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(moving[i].still, rest.still);
+        EXPECT_NE(moving[i].animated, rest.animated);
+    }
 }
 
 TEST_F(StackTest, CloseButtonShowsOnHoverAndOnlyDismisses)

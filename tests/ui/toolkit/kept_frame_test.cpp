@@ -2,6 +2,7 @@
 // software rasteriser): a frame painted over the kept one where only its animated areas changed
 // must equal, pixel for pixel, the same frame painted whole.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -56,8 +57,6 @@ struct RingPage {
     bool unblended = true;
 };
 
-void no_blending(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }
-
 // A picture of w × h texels, opaque: a gradient with a light spot, no two neighbours alike.
 GLuint opaque_texture(int w, int h)
 {
@@ -106,7 +105,7 @@ void draw_ring_page(const RingPage& s)
     {
         toolkit::AnimatedArea pulsing(list);
         if (s.picture) {
-            if (s.unblended) list->AddCallback(no_blending, nullptr);
+            if (s.unblended) list->AddCallback(toolkit::replace_pixels, nullptr);
             list->AddImage(s.picture, ImVec2(s.picture_x, 70), ImVec2(s.picture_x + picture_w, 70 + picture_h));
             if (s.unblended) list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
         }
@@ -264,7 +263,7 @@ TEST_F(KeptFrameTest, AnyChangeOutsideTheAnimatedAreasPaintsTheWholeFrame)
         << "another background";
     ImDrawData& again = frame(RingPage{.pulse = 0.5f, .card = IM_COL32(61, 70, 90, 255)});
     EXPECT_EQ(kept.paint(again, toolkit::frame_digest(again), {width, height, {0, 0, 0, 1}, 1}), Painted::whole)
-        << "a texture was made";
+        << "a texture was deleted: its name may stand for other pixels now";
     kept.forget();
     EXPECT_EQ(paint(kept, frame(RingPage{.pulse = 0.5f, .card = IM_COL32(61, 70, 90, 255)}), {0, 0, 0, 1}),
               Painted::whole)
@@ -321,7 +320,10 @@ TEST_F(KeptFrameTest, APulseFrameDrawsOnlyTheRingAndWhatLiesAboveItOverTheKeptPa
             if (n == digest.first_run->list) from_ring += size - static_cast<std::size_t>(digest.first_run->index);
         }
         ASSERT_GT(footer_indices, 0u);
+        const toolkit::PixelBox box = over.last_redrawn();
         if (step.put_back) {
+            EXPECT_EQ(work.under_pixels, static_cast<std::size_t>((box.x1 - box.x0) * (box.y1 - box.y0)))
+                << "no picture covers any of it";
             EXPECT_LE(work.indices, from_ring - footer_indices)
                 << "nothing under the ring is drawn again, nor the footer far from it";
             EXPECT_GT(work.indices, 0u);
@@ -336,6 +338,57 @@ TEST_F(KeptFrameTest, APulseFrameDrawsOnlyTheRingAndWhatLiesAboveItOverTheKeptPa
         toolkit::KeptFrame whole;
         ASSERT_EQ(paint(whole, data), Painted::whole);
         EXPECT_EQ(differences(over.pixels(), whole.pixels()), "");
+    }
+}
+
+// An opaque picture sliding under the ring, as a banner's slides do: the frames that put back the
+// part kept under the animated areas put back only what the picture leaves uncovered, and still
+// equal the same frames painted whole. A picture drawn with blending covers nothing.
+TEST_F(KeptFrameTest, APictureSlidingOverTheKeptPartHasOnlyWhatItLeavesUncoveredPutBack)
+{
+    if (IsSkipped()) return;
+    using Painted = toolkit::KeptFrame::Painted;
+    struct Case {
+        const char* name;
+        float scale;
+        bool unblended;
+    };
+    for (const Case& c : {Case{"unblended", 1, true}, Case{"unblended under a zoom", 1.25f, true},
+                          Case{"blended", 1, false}}) {
+        SCOPED_TRACE(c.name);
+        toolkit::KeptFrame over;
+        const auto page = [&](float x) {
+            return RingPage{.picture = picture(), .picture_x = x, .unblended = c.unblended};
+        };
+        frame(page(40), c.scale);
+        ASSERT_EQ(paint(over, frame(page(40), c.scale)), Painted::whole);
+        ASSERT_EQ(paint(over, frame(page(47), c.scale)), Painted::partial);
+        EXPECT_FALSE(over.last_work().under_put_back) << "the first partial paint draws the part under and keeps it";
+        for (const float x : {55.f, 64.f, 66.5f}) {
+            SCOPED_TRACE(x);
+            ImDrawData& data = frame(page(x), c.scale);
+            ASSERT_EQ(paint(over, data), Painted::partial);
+            const toolkit::KeptFrame::Work work = over.last_work();
+            ASSERT_TRUE(work.under_put_back);
+            const toolkit::PixelBox box = over.last_redrawn();
+            const auto area = static_cast<std::size_t>((box.x1 - box.x0) * (box.y1 - box.y0));
+            if (c.unblended) {
+                // The picture's pixels inside the clip rectangle (from 84.25 points down) and
+                // the box, a pixel short at each edge for the zoom's fractions.
+                const int px0 = static_cast<int>(x * c.scale) + 1, px1 = static_cast<int>((x + picture_w) * c.scale) - 1;
+                const int py0 = static_cast<int>(85 * c.scale) + 1, py1 = static_cast<int>((70 + picture_h) * c.scale) - 1;
+                const auto covered = static_cast<std::size_t>(std::max(0, std::min(px1, box.x1) - std::max(px0, box.x0)) *
+                                                              std::max(0, std::min(py1, box.y1) - std::max(py0, box.y0)));
+                ASSERT_GT(covered, area / 4);
+                EXPECT_LE(work.under_pixels, area - covered);
+                EXPECT_GT(work.under_pixels, 0u) << "the ring reaches beyond the picture";
+            } else {
+                EXPECT_EQ(work.under_pixels, area);
+            }
+            toolkit::KeptFrame whole;
+            ASSERT_EQ(paint(whole, data), Painted::whole);
+            EXPECT_EQ(differences(over.pixels(), whole.pixels()), "");
+        }
     }
 }
 

@@ -65,6 +65,27 @@ TEST(HeadlessTextures, ReleasedWhenTheLastHandleGoes)
     EXPECT_EQ(ui.ctx().textures().live(), 0u);
 }
 
+// A texture's name may be given out again only once it was deleted, after the frame that let it
+// go: the count of deletions is what tells a kept frame that a name may stand for other pixels.
+TEST(HeadlessTextures, CountDeletionsWhenTheirNamesAreFreed)
+{
+    toolkit::Headless ui;
+    toolkit::TextureStore& store = ui.ctx().textures();
+    auto kept = ui.ctx().create_texture("kept", image(1, 1, 4));
+    auto dropped = ui.ctx().create_texture("dropped", image(1, 1, 4));
+    ASSERT_TRUE(kept && dropped);
+    EXPECT_EQ(store.created(), 2u);
+    EXPECT_EQ(store.deleted(), 0u) << "a texture made deletes nothing";
+    *dropped = toolkit::Texture{};
+    EXPECT_EQ(store.deleted(), 0u) << "released, not yet deleted";
+    store.collect();
+    EXPECT_EQ(store.deleted(), 1u);
+    store.collect();
+    EXPECT_EQ(store.deleted(), 1u);
+    store.shutdown();
+    EXPECT_EQ(store.deleted(), 2u) << "the textures alive at the end go too";
+}
+
 TEST(HeadlessTextures, RefusesWhatIsNoImageAndOtherThreads)
 {
     toolkit::Headless ui;
