@@ -116,20 +116,34 @@ namespace toolkit {
 
 namespace {
 
-// The code points baked at every text size: ASCII, the punctuation and the symbols the interface
-// itself draws. U+FFFD, the stand-in for letters no face has, is baked only at the sizes whose
-// text asked for it (Fonts::note_text). Anything else (accented letters of names, other scripts, emoji) is baked once some
-// text drew it: Latin-1 and Latin Extended-A, baked at every size as well, were more than half
-// of each size's glyphs, in the atlas's memory and in the time of every build, the one before
-// the first frame among them.
+// Sizes above this are drawn for a few large letters (an app's initials over its placeholder art,
+// 58 points and up): they bake the capitals and digits, and any other character only once text
+// drew it at that size. All of ASCII at 150 and 220 points was more than half of big picture's
+// atlas, and much of a build's time.
+constexpr float large_text = 48;
+
+// The code points baked at every text size up to large_text: ASCII, the punctuation and the
+// symbols the interface itself draws. U+FFFD, the stand-in for letters no face has, is baked only
+// at the sizes whose text asked for it (Fonts::note_text). Anything else (accented letters of
+// names, other scripts, emoji) is baked once some text drew it: Latin-1 and Latin Extended-A,
+// baked at every size as well, were more than half of each size's glyphs, in the atlas's memory
+// and in the time of every build, the one before the first frame among them.
 void add_base(std::set<char32_t>& out, float size)
 {
     auto range = [&](char32_t a, char32_t b) {
         for (char32_t c = a; c <= b; ++c) out.insert(c);
     };
+    if (size > large_text) {
+        // Initials and figures: capitals and digits up front, everything else once drawn.
+        out.insert(U' ');
+        out.insert(U'?'); // Dear ImGui's fallback glyph where U+FFFD is not baked
+        range(U'0', U'9');
+        range(U'A', U'Z');
+        return;
+    }
     range(0x20, 0x7E);
     out.insert(0x2026);
-    if (size > 32) return; // large text (initials, headlines) bakes what it draws
+    if (size > 32) return; // headlines bake the rest once drawn
     for (char32_t c : {0xA0, 0xA7, 0xA9, 0xAE, 0xB0, 0xB1, 0xB6, 0xB7, 0xD7}) out.insert(c);
     range(0x2010, 0x2027);
     range(0x2030, 0x203A);
@@ -192,10 +206,14 @@ void drop_fallback_from_index(ImFont& font)
     shrink(font.IndexLookup);
 }
 
+// Dear ImGui's FreeType builder rasterises a face at whole pixel heights and gives the font that
+// height as its size: a size asked at 11.5 points baked the very glyphs and metrics of 11 points,
+// a second copy of that font (a lookup table, glyphs and atlas space each) drawn scaled by the
+// same factor. Sizes are baked by the whole pixel the builder makes of them.
 float quantize(float size)
 {
     if (!std::isfinite(size)) return 14.f;
-    return std::clamp(std::round(size * 2.f) / 2.f, 4.f, 256.f);
+    return std::clamp(std::trunc(std::round(size * 2.f) / 2.f), 4.f, 256.f);
 }
 
 } // namespace
@@ -327,6 +345,8 @@ struct Fonts::Impl {
     // 65,534 entries long while the atlas was built (half a megabyte a font, written and then
     // shrunk again: much of a build's time); elsewhere Dear ImGui falls back to '?'.
     std::set<BakedKey> stand_in_sizes;
+    // What text drew at each size above large_text beyond its capitals and digits: baked there.
+    std::map<BakedKey, std::set<char32_t>> drawn_large;
 
     std::thread worker;
     std::mutex mutex;
@@ -430,9 +450,18 @@ void Fonts::note_text(const ImFont* font, const char* begin, const char* end)
     auto it = impl_->keys.find(font);
     if (it == impl_->keys.end()) return;
     std::set<char32_t>* missing = nullptr;
+    // A large size lacks most of ASCII too; what it lacks is baked at it alone, once.
+    std::set<char32_t>* drawn_large = nullptr;
+    auto lacks_large = [&](char32_t c) {
+        if (!drawn_large) drawn_large = &impl_->drawn_large[it->second];
+        if (drawn_large->size() < limits_.max_extra_code_points && drawn_large->insert(c).second)
+            dirty_ = glyphs_due_ = true;
+    };
+    const bool large = it->second.size > large_text;
     for (const char* p = begin; p < end;) {
         if (static_cast<unsigned char>(*p) < 0x80) {
-            ++p;
+            const auto c = static_cast<unsigned char>(*p++);
+            if (large && c >= 0x20 && !font->FindGlyphNoFallback(static_cast<ImWchar>(c))) lacks_large(c);
             continue;
         }
         unsigned int c = 0;
@@ -445,6 +474,7 @@ void Fonts::note_text(const ImFont* font, const char* begin, const char* end)
             continue;
         }
         if (font->FindGlyphNoFallback(static_cast<ImWchar>(c))) continue;
+        if (large) lacks_large(c);
         if (c > 0xFFFF && impl_->astral_sizes[c].insert(it->second).second) {
             // Baked at other sizes of the family already: this size gets it at the next build.
             auto family = extras_.find(it->second.family);
@@ -573,7 +603,12 @@ void Fonts::build(ImFontAtlas& atlas)
         std::set<char32_t> cps;
         add_base(cps, key.size);
         if (impl_->stand_in_sizes.contains(key)) cps.insert(IM_UNICODE_CODEPOINT_INVALID);
-        if (auto it = extras_.find(key.family); it != extras_.end()) cps.insert(it->second.begin(), it->second.end());
+        if (key.size > large_text) {
+            if (auto it = impl_->drawn_large.find(key); it != impl_->drawn_large.end())
+                cps.insert(it->second.begin(), it->second.end());
+        } else if (auto it = extras_.find(key.family); it != extras_.end()) {
+            cps.insert(it->second.begin(), it->second.end());
+        }
         for (auto it = cps.lower_bound(0x10000); it != cps.end();) {
             const auto sizes = impl_->astral_sizes.find(*it);
             if (sizes != impl_->astral_sizes.end() && !sizes->second.contains(key)) it = cps.erase(it);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 struct ImDrawData;
 struct ImGuiIO;
@@ -84,19 +85,33 @@ private:
 // rest, measured. Not before a frame due soon (an animation's next), and once a rest.
 class IdleTrim {
 public:
+    using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds min_rest{1000};
 
     void drawn() { drawn_ = true; }
+    // The font atlas was rebuilt: its baking's scratch, megabytes, lies free on the heap.
+    void rebuilt(Clock::time_point now) { rebuilt_ = now; }
     // Before the loop waits up to `rest`: whether to trim now.
     bool resting(std::chrono::milliseconds rest)
     {
         if (!drawn_ || rest < min_rest) return false;
         drawn_ = false;
+        rebuilt_.reset();
+        return true;
+    }
+    // After a frame: whether to trim now, min_rest after the last rebuild, for a window whose
+    // animation never lets the loop rest (big picture's focus pulse), which kept every rebuild's
+    // freed scratch.
+    bool rebuilds_settled(Clock::time_point now)
+    {
+        if (!rebuilt_ || now - *rebuilt_ < min_rest) return false;
+        rebuilt_.reset();
         return true;
     }
 
 private:
     bool drawn_ = false;
+    std::optional<Clock::time_point> rebuilt_;
 };
 // Hands the heap's free pages back to the system (malloc_trim).
 void release_free_memory();

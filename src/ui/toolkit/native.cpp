@@ -359,6 +359,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         if (before_frame(ctx) || !fonts_uploaded) {
             atlas_texture.upload(*io.Fonts);
             kept.forget(); // the glyphs of the frame on screen may have moved in the atlas
+            idle_trim.rebuilt(Context::Clock::now());
         }
         fonts_uploaded = true;
         const auto [w, h] = build_frame(*app, ctx, session.window, &pointer);
@@ -375,6 +376,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         settle.drawn(whole, windows_appearing());
         after_render(ctx);
         idle_trim.drawn();
+        if (idle_trim.rebuilds_settled(Context::Clock::now())) release_free_memory();
         frame_log.end(whole);
     }
     app->on_exit();

@@ -138,6 +138,34 @@ TEST(FontSizes, TheFramesBeforeTheWindowShowsBakeWhatTheFirstFrameDraws)
     }), toolkit::max_unseen_frames);
 }
 
+// The FreeType builder bakes whole pixel heights only: a size asked at 11.5 points is drawn from
+// the 11-point font, scaled, and no second copy of it is baked.
+TEST(FontSizes, SizesWithinAPixelShareOneFont)
+{
+    toolkit::Headless ui;
+    auto& fonts = ui.ctx().fonts();
+    auto draw = [&](const toolkit::Context& ctx) {
+        begin_window();
+        text_in(ctx, {toolkit::proportional, 11}, "eleven");
+        text_in(ctx, {toolkit::proportional, 11.5f}, "eleven and a half");
+        text_in(ctx, {toolkit::proportional, 11.8f}, "nearly twelve");
+        ImGui::End();
+    };
+    ui.unseen_frames(draw);
+    ui.frame(draw);
+    EXPECT_EQ(fonts.baked_sizes(toolkit::proportional), (std::vector<float>{11, 12, 14}));
+    const toolkit::DrawnText* whole = ui.find_text("eleven");
+    const toolkit::DrawnText* half = ui.find_text("eleven and a half");
+    const toolkit::DrawnText* nearly = ui.find_text("nearly twelve");
+    ASSERT_NE(whole, nullptr);
+    ASSERT_NE(half, nullptr);
+    ASSERT_NE(nearly, nullptr);
+    EXPECT_EQ(half->font, whole->font);
+    EXPECT_FLOAT_EQ(half->font->FontSize, 11);
+    EXPECT_FLOAT_EQ(half->size, 11.5f); // drawn at the size asked
+    EXPECT_FLOAT_EQ(nearly->font->FontSize, 12);
+}
+
 TEST(FontSizes, ARebuildCopiesNoFontFiles)
 {
     toolkit::Headless ui;
@@ -273,6 +301,42 @@ TEST(FontGlyphs, APictographIsBakedOnlyAtTheSizesThatDrewIt)
     EXPECT_TRUE(fonts.has_glyph(large, U'🎮'));
     EXPECT_TRUE(fonts.has_glyph(small, U'🎮'));
     ASSERT_NE(ui.find_text("Play 🎮"), nullptr);
+}
+
+// Large text (an app's initials over its placeholder art) bakes capitals and digits, and any
+// other character only once text drew it at that size: the next frame, at that size alone.
+TEST(FontGlyphs, LargeTextBakesCapitalsDigitsAndWhatItDrew)
+{
+    toolkit::Headless ui;
+    auto& fonts = ui.ctx().fonts();
+    const FontId large{toolkit::proportional, 150}, headline{toolkit::proportional, 40};
+    const char* text = "AB";
+    auto draw = [&](const toolkit::Context& ctx) {
+        begin_window();
+        text_in(ctx, large, text);
+        text_in(ctx, headline, "Library");
+        ImGui::End();
+    };
+    ui.unseen_frames(draw);
+    ui.frame(draw);
+    for (char32_t c : {U'A', U'Z', U'0', U'9', U'?'}) EXPECT_TRUE(fonts.has_glyph(large, c)) << char(c);
+    for (char32_t c : {U'a', U'q', U'!', U'…'}) EXPECT_FALSE(fonts.has_glyph(large, c)) << char(c);
+    EXPECT_TRUE(fonts.has_glyph(headline, U'q'));
+    EXPECT_TRUE(fonts.has_glyph(headline, U'…'));
+    EXPECT_LT(fonts.resolve(large).font->Glyphs.Size, 40);
+
+    text = "Quiz 7É!";
+    ui.frame(draw);
+    const auto builds = fonts.builds();
+    ui.frame(draw); // well within the interval that spaces rebuilds
+    EXPECT_EQ(fonts.builds(), builds + 1);
+    for (char32_t c : {U'u', U'i', U'z', U'É', U'!'}) EXPECT_TRUE(fonts.has_glyph(large, c)) << std::hex << int(c);
+    EXPECT_FALSE(fonts.has_glyph(large, U'q'));
+    const toolkit::DrawnText* drawn = ui.find_text("Quiz 7É!");
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_FLOAT_EQ(drawn->font->FontSize, 150);
+    ui.frames(3, draw);
+    EXPECT_EQ(fonts.builds(), builds + 1);
 }
 
 // The symbols pages draw from their first frame on are baked before any text asks for them.

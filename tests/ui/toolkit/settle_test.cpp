@@ -148,5 +148,27 @@ TEST(IdleTrim, TrimsOnceWhenTheLoopRestsAfterDrawing)
     }
 }
 
+// A window that never rests (big picture's pulse draws 30 frames a second) gives a rebuild's
+// freed scratch back once the rebuilds stopped for a second, once; a rest trims it as well.
+TEST(IdleTrim, TrimsOnceASecondAfterTheLastRebuildWhileDrawing)
+{
+    using namespace std::chrono_literals;
+    toolkit::IdleTrim trim;
+    const toolkit::IdleTrim::Clock::time_point t0{};
+    EXPECT_FALSE(trim.rebuilds_settled(t0 + 5s)); // no rebuild yet
+    trim.rebuilt(t0);
+    EXPECT_FALSE(trim.rebuilds_settled(t0 + 500ms));
+    trim.rebuilt(t0 + 600ms); // another size baked
+    EXPECT_FALSE(trim.rebuilds_settled(t0 + 1200ms));
+    EXPECT_TRUE(trim.rebuilds_settled(t0 + 1600ms));
+    EXPECT_FALSE(trim.rebuilds_settled(t0 + 1633ms));
+    EXPECT_FALSE(trim.rebuilds_settled(t0 + 10s));
+
+    trim.rebuilt(t0 + 20s);
+    trim.drawn();
+    EXPECT_TRUE(trim.resting(5000ms)); // rested before the second was up
+    EXPECT_FALSE(trim.rebuilds_settled(t0 + 22s));
+}
+
 } // namespace
 
