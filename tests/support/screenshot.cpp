@@ -47,11 +47,13 @@ public:
 
         ++frames_;
         // The screen shows the frame before this one: wait until a few frames drew with the last atlas,
-        // and with nothing moving (an entrance or a fade asks for the next frame at once). A page that
-        // never rests is taken as it moves after a few seconds' worth of frames.
+        // and with nothing moving (a card sliding in, a fade asks for its next frame at once, or within
+        // a frame at 60 a second). A page that never rests is taken as it moves after a few seconds'
+        // worth of frames.
         if (ctx.fonts().builds() != builds_ || ctx.fonts().wants_rebuild()) settled_ = 0;
         const auto due = ctx.repaint_deadline();
-        if (frames_ < max_waited_frames && (ctx.memory().animating() || (due && *due <= ctx.now()))) settled_ = 0;
+        const bool moving = ctx.memory().animating() || (due && *due <= ctx.now() + std::chrono::milliseconds(20));
+        if (moving && frames_ < max_waited_frames) settled_ = 0;
         builds_ = ctx.fonts().builds();
         if (++settled_ >= 5 && frames_ >= 10 && *status_ < 0) {
             *status_ = run_program("/usr/bin/import", {"-window", "root", shot_.string()}, {"DISPLAY=" + display_}, 60)
