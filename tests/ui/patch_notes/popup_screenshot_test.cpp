@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "support/core_parts.hpp"
+#include "support/page_behind.hpp"
 #include "support/page_views.hpp"
 #include "support/screenshot.hpp"
 #include "support/test_support.hpp"
@@ -19,7 +20,7 @@ namespace {
 
 using PatchNotesScreenshot = test::DisplayTest;
 
-constexpr const char* kNotes = R"(## New
+constexpr const char* kGameNotes = R"(## New
 - A coastal map with **night races**
 - Ghost laps for your best time
   - shared with friends on the same network
@@ -46,15 +47,10 @@ struct Notes {
     whatsnew::WhatsNewState whats_new{"1.0.0"};
 };
 
-void page_behind(const toolkit::Context& ctx)
+// The library page behind the popup.
+void library_behind(const toolkit::Context& ctx)
 {
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    const ImVec2 o = ImGui::GetWindowPos();
-    list->AddRectFilled(o, ImVec2(o.x + 264, o.y + 800), ui::style::card);
-    ui::paint_text(ctx, list, ImVec2(o.x + 300, o.y + 40), "Home", {ui::bold, 30}, ui::style::text);
-    for (int i = 0; i < 5; ++i)
-        list->AddRectFilled(ImVec2(o.x + 300 + i * 206, o.y + 110), ImVec2(o.x + 484 + i * 206, o.y + 356),
-                            IM_COL32(120 - i * 10, 50 + i * 15, 90, 255), 10);
+    test::page_behind(ctx, [](int i) { return IM_COL32(120 - i * 10, 50 + i * 15, 90, 255); });
 }
 
 TEST_F(PatchNotesScreenshot, TheUpdatePopup)
@@ -65,10 +61,10 @@ TEST_F(PatchNotesScreenshot, TheUpdatePopup)
         fx->core.set_apps({test::sample_app("star-rally", "Star Rally")});
         fx->stores.patch_notes.popup = patchnotes::NotesPopup{
             "star-rally", "Star Rally",
-            patchnotes::VersionNotes{"2.4.0", "12 Nov 2026", patchnotes::NotesOrigin::Release, kNotes}};
+            patchnotes::VersionNotes{"2.4.0", "12 Nov 2026", patchnotes::NotesOrigin::Release, kGameNotes}};
         auto actions = std::make_shared<ui::Actions>();
         return [fx, actions](const toolkit::Context& c) {
-            page_behind(c);
+            library_behind(c);
             patch_notes::draw_popup({fx->core.view(), fx->stores.patch_notes}, std::nullopt, fx->whats_new, c,
                                     *actions);
             actions->clear();
@@ -93,7 +89,7 @@ TEST_F(PatchNotesScreenshot, TheGamePageSection)
         auto& shared = *fx->stores.patch_notes.shared;
         shared.fetches.insert_or_assign("star-rally", patchnotes::NotesFetch::ready(data));
         shared.notes.insert_or_assign(patchnotes::NotesKey{"star-rally", "2.4.0"},
-                                      patchnotes::VersionNotes{"2.4.0", "12 Nov 2026", patchnotes::NotesOrigin::Release, kNotes});
+                                      patchnotes::VersionNotes{"2.4.0", "12 Nov 2026", patchnotes::NotesOrigin::Release, kGameNotes});
         shared.notes.insert_or_assign(patchnotes::NotesKey{"star-rally", "2.3.1"},
                                       patchnotes::VersionNotes{"2.3.1", std::nullopt, patchnotes::NotesOrigin::Changelog,
                                                                "- Fixed a crash when the pad disconnects"});

@@ -25,7 +25,7 @@ using patchnotes::NotesOrigin;
 using patchnotes::NotesState;
 using patchnotes::VersionNotes;
 
-toolkit::Headless::Options display(float w, float h)
+toolkit::Headless::Options popup_display(float w, float h)
 {
     toolkit::Headless::Options options;
     options.display = ImVec2(w, h);
@@ -34,7 +34,7 @@ toolkit::Headless::Options display(float w, float h)
 
 class PatchNotesPages : public ::testing::Test {
 public:
-    toolkit::Headless ui{display(1180, 1000)};
+    toolkit::Headless ui{popup_display(1180, 1000)};
     test::AppFixture fx{ui.ctx()};
     ui::Actions actions;
 

@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "markdown/markdown.hpp"
+#include "support/page_behind.hpp"
 #include "support/screenshot.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/kit.hpp"
@@ -16,7 +17,7 @@ namespace {
 
 using WhatsNewScreenshot = test::DisplayTest;
 
-constexpr const char* kNotes = R"(## Highlights
+constexpr const char* kLauncherNotes = R"(## Highlights
 
 The library opens **twice as fast** on large groups, and covers load while you scroll.
 
@@ -33,16 +34,10 @@ Crashes on start with an empty `config.toml` are gone. See the [guide](https://e
 ovra-launcher --safe-mode
 ```)";
 
-// A page behind the window, so the backdrop has something to dim.
+// The library page behind the window.
 void page_behind(const toolkit::Context& ctx)
 {
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    const ImVec2 o = ImGui::GetWindowPos();
-    list->AddRectFilled(o, ImVec2(o.x + 264, o.y + 800), ui::style::card);
-    ui::paint_text(ctx, list, ImVec2(o.x + 300, o.y + 40), "Home", {ui::bold, 30}, ui::style::text);
-    for (int i = 0; i < 5; ++i)
-        list->AddRectFilled(ImVec2(o.x + 300 + i * 206, o.y + 110), ImVec2(o.x + 484 + i * 206, o.y + 356),
-                            IM_COL32(40 + i * 20, 60, 120 - i * 10, 255), 10);
+    test::page_behind(ctx, [](int i) { return IM_COL32(40 + i * 20, 60, 120 - i * 10, 255); });
 }
 
 TEST_F(WhatsNewScreenshot, TheWindowOverTheLibrary)
@@ -52,7 +47,7 @@ TEST_F(WhatsNewScreenshot, TheWindowOverTheLibrary)
         auto shown = std::make_shared<whatsnew::WhatsNewState>("1.0.0");
         auto& state = *shown;
         state.shown.succeed({
-            {state.launcher_version, markdown::parse(kNotes), "10 Nov 2026"},
+            {state.launcher_version, markdown::parse(kLauncherNotes), "10 Nov 2026"},
             {"0.9.0", markdown::parse("First public build.\n\n- Library, store and game pages"), "2 Oct 2026"},
         });
         auto actions = std::make_shared<ui::Actions>();
