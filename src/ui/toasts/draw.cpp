@@ -613,7 +613,8 @@ void notice_stack(const View& view, const toolkit::Context& ctx, ui::Actions& ac
         if (it == stack.cards.end()) continue;
         const float drawn_top =
             ctx.animate_value(toolkit::make_id(toolkit::make_id("notice-y"), place.seq), place.top, 0.22f);
-        animating |= place.animating || std::fabs(drawn_top - place.top) > 0.5f;
+        const bool moving = place.animating || std::fabs(drawn_top - place.top) > 0.5f;
+        animating |= moving;
 
         ImGui::SetNextWindowPos(ImVec2(place.x, drawn_top));
         ImGui::SetNextWindowSize(ImVec2(CARD_WIDTH, place.height));
@@ -634,11 +635,14 @@ void notice_stack(const View& view, const toolkit::Context& ctx, ui::Actions& ac
             const toolkit::Rect rect{ImVec2(place.x, drawn_top),
                                      ImVec2(place.x + CARD_WIDTH, drawn_top + place.height)};
             // While a card slides in or out, glides or fades, it is all that changes on screen:
-            // the window repaints where it was and is, not the page under it.
-            toolkit::AnimatedArea moving(list);
+            // the window repaints where it was and is, not the page under it. At rest it is still,
+            // so that an animation elsewhere (the store's banner) repaints its own part alone and
+            // not the box that reaches from it to the card.
+            std::optional<toolkit::AnimatedArea> area;
+            if (moving) area.emplace(list);
             held = notice_card(core, ctx, rect, *it, report.dismissed, report.shown, actions);
             fade_vertices(list, first_vertex, place.opacity);
-            moving.end();
+            area.reset();
         }
         ImGui::End();
         ImGui::PopStyleVar(3);

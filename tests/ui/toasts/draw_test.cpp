@@ -266,9 +266,9 @@ TEST_F(StackTest, AgesOnlyWhileFocusedAndNotUnderThePointer)
 
 // A card sliding in, or fading and sliding out, is all that changes on screen in its frames: they
 // differ from one another in their animated areas alone (the window repaints only there), over a
-// page that stays as it is. Between the entry, which takes no input, and the rest the frame
-// changes once.
-TEST_F(StackTest, ACardsEntryAndExitChangeItsAnimatedAreaAlone)
+// page that stays as it is. A card at rest is no animated area: an animation elsewhere on the
+// page then repaints its own part, not a box that reaches to the card.
+TEST_F(StackTest, ACardMovingIsTheFramesAnimatedAreaAndAtRestIsStill)
 {
     const auto page_and_stack = [&](const toolkit::Context& ctx) {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -282,36 +282,37 @@ TEST_F(StackTest, ACardsEntryAndExitChangeItsAnimatedAreaAlone)
         ui.frame(page_and_stack);
         return toolkit::frame_digest(*ui.draw_data());
     };
+    // Each frame of a move after its first against that first one.
+    const auto same_but_the_card = [](const toolkit::FrameDigest& first, const toolkit::FrameDigest& later) {
+        EXPECT_FALSE(later.areas.empty());
+        EXPECT_EQ(later.still, first.still);
+        EXPECT_NE(later.animated, first.animated);
+    };
     ui.ctx().set_focus(true);
     toasts::show(notices, online(1, "Ada"));
     const toolkit::FrameDigest appeared = digest(); // the card's window appears
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         ui.advance(30ms);
-        const toolkit::FrameDigest entering = digest();
-        EXPECT_EQ(entering.still, appeared.still);
-        EXPECT_NE(entering.animated, appeared.animated);
+        same_but_the_card(appeared, digest());
     }
-    std::vector<toolkit::FrameDigest> moving;
     ui.advance(1s);
     digest();
-    const toolkit::FrameDigest rest = digest();
-    ASSERT_FALSE(rest.areas.empty()) << "the card is the animated area";
+    EXPECT_TRUE(digest().areas.empty()) << "the card at rest";
+
     ui.advance(10s);
-    digest();
+    const toolkit::FrameDigest leaving = digest();
     ASSERT_TRUE(card(1) && card(1)->leaving());
-    while (card(1) && moving.size() < 50) {
+    int frames = 0;
+    for (; frames < 50; ++frames) {
+        SCOPED_TRACE(frames);
         ui.advance(30ms);
-        moving.push_back(digest());
+        const toolkit::FrameDigest next = digest();
+        if (!card(1)) break; // the frame in which it went
+        same_but_the_card(leaving, next);
     }
-    ASSERT_FALSE(card(1)) << "the card never left";
-    moving.pop_back(); // the frame in which it went
-    ASSERT_GE(moving.size(), 4u);
-    for (std::size_t i = 0; i < moving.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(moving[i].still, rest.still);
-        EXPECT_NE(moving[i].animated, rest.animated);
-    }
+    EXPECT_GE(frames, 4);
+    EXPECT_FALSE(card(1)) << "the card never left";
 }
 
 TEST_F(StackTest, CloseButtonShowsOnHoverAndOnlyDismisses)
