@@ -155,6 +155,22 @@ void DisplayTest::SetUp()
     if (!virtual_display()) GTEST_SKIP() << "no virtual display (run through scripts/test)";
 }
 
+std::optional<util::RgbaImage> screen_now()
+{
+    const char* display = virtual_display();
+    if (!display) return std::nullopt;
+    TempDir dir;
+    const auto shot = dir / "screen.png";
+    if (run_program("/usr/bin/import", {"-window", "root", shot.string()}, {std::string("DISPLAY=") + display}, 60)
+            .status != 0)
+        return std::nullopt;
+    const auto bytes = util::read_file(shot);
+    if (!bytes) return std::nullopt;
+    auto image = util::decode_image(std::span(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
+    if (!image) return std::nullopt;
+    return std::move(*image);
+}
+
 util::Result<util::RgbaImage> screenshot(const std::string& title, const DrawSetup& setup)
 {
     return take(title, setup, true);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,10 @@ using DrawSetup = std::function<std::function<void(const toolkit::Context&)>(con
 util::Result<util::RgbaImage> screenshot(const std::string& title, const DrawSetup& setup);
 // The same for a draw that lays out its own windows (the whole launcher frame).
 util::Result<util::RgbaImage> screenshot_frames(const std::string& title, const DrawSetup& setup);
+
+// The virtual display's whole screen as it stands, as another X client sees it; none when it
+// cannot be taken.
+std::optional<util::RgbaImage> screen_now();
 
 // The opaque colour (IM_COL32 packing) of the pixel at x, y.
 std::uint32_t pixel_at(const util::RgbaImage& image, int x, int y);

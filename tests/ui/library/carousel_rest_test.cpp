@@ -221,19 +221,26 @@ private:
 
 class BannerInAWindow : public test::DisplayTest {};
 
+// Runs a banner app, made with what it records into, in a window of the virtual display.
+template <class App, class Record>
+auto run_banner(const char* title, Record* record)
+{
+    test::ScopedEnv env("DISPLAY", test::virtual_display());
+    return toolkit::run_native("banner", toolkit::NativeOptions{.title = title},
+                               [&](const toolkit::Context& ctx) -> std::unique_ptr<toolkit::App> {
+                                   ui::install_fonts(ctx);
+                                   return std::make_unique<App>(record);
+                               });
+}
+
 // Every frame of a slide change differs from the one before and is painted in part, over the
 // banner alone, also the first one while textures are made: the slides' pictures, drawn without
 // blending, count as the banner's animation.
 TEST_F(BannerInAWindow, EachFrameOfASlideChangeRepaintsTheBannerAlone)
 {
     if (IsSkipped()) return;
-    test::ScopedEnv env("DISPLAY", test::virtual_display());
     SlidingBanner::Counted counted;
-    auto result = toolkit::run_native("banner", toolkit::NativeOptions{.title = "sliding banner"},
-                                      [&](const toolkit::Context& ctx) -> std::unique_ptr<toolkit::App> {
-                                          ui::install_fonts(ctx);
-                                          return std::make_unique<SlidingBanner>(&counted);
-                                      });
+    auto result = run_banner<SlidingBanner>("sliding banner", &counted);
     ASSERT_TRUE(result) << result.error().to_string();
     ASSERT_GT(counted.frames, 0) << "the counted changes never ended";
     // A change is some 15 frames; the frame that ends one starts the next.
@@ -248,21 +255,11 @@ TEST_F(BannerInAWindow, EachFrameOfASlideChangeRepaintsTheBannerAlone)
     EXPECT_LE(static_cast<double>(counted.paints.partial_pixels), most * static_cast<double>(counted.paints.partial));
 }
 
-// The whole screen as another X client sees it.
+// The whole screen as another X client sees it, once the renderer has drawn all it was given.
 std::optional<util::RgbaImage> screen_shot()
 {
     glFinish();
-    test::TempDir dir;
-    const auto shot = dir / "screen.png";
-    if (test::run_program("/usr/bin/import", {"-window", "root", shot.string()},
-                          {std::string("DISPLAY=") + test::virtual_display()}, 60)
-            .status != 0)
-        return std::nullopt;
-    const auto bytes = util::read_file(shot);
-    if (!bytes) return std::nullopt;
-    auto image = util::decode_image(std::span(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
-    if (!image) return std::nullopt;
-    return std::move(*image);
+    return test::screen_now();
 }
 
 // The banner at rest after a slide change, photographed twice: shown as the picture of the slide
@@ -355,13 +352,8 @@ private:
 TEST_F(BannerInAWindow, AtRestTheSlidesPictureLooksAsTheSlidePaintedInPlace)
 {
     if (IsSkipped()) return;
-    test::ScopedEnv env("DISPLAY", test::virtual_display());
     RestingBanner::Shots shots;
-    auto result = toolkit::run_native("banner", toolkit::NativeOptions{.title = "resting banner"},
-                                      [&](const toolkit::Context& ctx) -> std::unique_ptr<toolkit::App> {
-                                          ui::install_fonts(ctx);
-                                          return std::make_unique<RestingBanner>(&shots);
-                                      });
+    auto result = run_banner<RestingBanner>("resting banner", &shots);
     ASSERT_TRUE(result) << result.error().to_string();
     EXPECT_TRUE(shots.held_at_rest) << "the slide at rest came in as a picture";
     EXPECT_FALSE(shots.held_after_leaving) << "a frame without the banner lets its pictures go";

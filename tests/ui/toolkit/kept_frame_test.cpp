@@ -408,21 +408,6 @@ TEST_F(KeptFrameTest, AnOpaquePictureDrawnWithoutBlendingLooksAsBlended)
     EXPECT_EQ(differences(unblended.pixels(), blended.pixels()), "");
 }
 
-// The window's pixels as another X client sees them.
-std::optional<util::RgbaImage> screen_shot()
-{
-    test::TempDir dir;
-    const auto shot = dir / "screen.png";
-    if (test::run_program("/usr/bin/import", {"-window", "root", shot.string()},
-                          {std::string("DISPLAY=") + test::virtual_display()}, 60)
-            .status != 0)
-        return std::nullopt;
-    const auto bytes = util::read_file(shot);
-    if (!bytes) return std::nullopt;
-    auto image = util::decode_image(std::span(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
-    if (!image) return std::nullopt;
-    return std::move(*image);
-}
 
 // Presented in part, the frame on screen is the whole new frame: a picture of the window taken
 // by another X client after partial presents equals the one taken after the same frame was
@@ -450,7 +435,7 @@ TEST_F(KeptFrameTest, AFramePresentedInPartShowsOnScreenAsTheWholeFrame)
             kept.present(window_, Painted::partial);
         }
         glFinish();
-        const auto in_part = screen_shot();
+        const auto in_part = test::screen_now();
         ASSERT_TRUE(in_part);
 
         kept.forget();
@@ -458,7 +443,7 @@ TEST_F(KeptFrameTest, AFramePresentedInPartShowsOnScreenAsTheWholeFrame)
         ASSERT_EQ(paint(kept, frame(moves[2])), Painted::whole);
         kept.present(window_, Painted::whole);
         glFinish();
-        const auto whole = screen_shot();
+        const auto whole = test::screen_now();
         ASSERT_TRUE(whole);
 
         std::size_t differing = 0;
