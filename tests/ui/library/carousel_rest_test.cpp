@@ -150,11 +150,44 @@ TEST_F(CarouselRest, ASlideChangeDrawsFewFramesAndEachOneMoves)
     }
 }
 
+// A page of the sample library in a real window (Mesa's software rasteriser), the pointer kept
+// off it, for the banner's window tests.
+class BannerPage : public toolkit::App {
+protected:
+    BannerPage()
+    {
+        core_.install_dir = programs_.path();
+        test::set_library(core_, fresh);
+    }
+    // Begins the frame's full-window page; whether the banner rests after its last change.
+    bool begin_page(const toolkit::Context& ctx)
+    {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        // Wherever the display's pointer stands, it is off the banner, which would stop it.
+        ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        return rests(ctx);
+    }
+    // Whether the banner rests: its last change is over.
+    bool rests(const toolkit::Context& ctx) const
+    {
+        const double now = std::chrono::duration<double>(ctx.memory().frame_time().time_since_epoch()).count();
+        return now - own_.carousel.switched_at >= carousel::transition_seconds;
+    }
+
+    test::TempDir programs_;
+    test::CoreParts core_;
+    test::PageStores stores_;
+    library::PagesState own_;
+    ui::Actions actions_;
+};
+
 // The banner in a real window (Mesa's software rasteriser), sliding from one slide to the next
 // as soon as it rests. Each slide shows once before the counting starts, so that the fonts have
 // every glyph and size; then the frames of the next changes are counted, with how the window
 // painted them.
-class SlidingBanner : public toolkit::App {
+class SlidingBanner : public BannerPage {
 public:
     static constexpr int counted_changes = 3;
 
@@ -164,22 +197,12 @@ public:
         toolkit::Rect banner;
     };
 
-    explicit SlidingBanner(Counted* counted) : counted_(counted)
-    {
-        core_.install_dir = programs_.path();
-        test::set_library(core_, fresh);
-    }
+    explicit SlidingBanner(Counted* counted) : counted_(counted) {}
     void update(const toolkit::Context& ctx) override
     {
         if (++frames_ > 3000) ctx.close();
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        // Wherever the display's pointer stands, it is off the banner, which would stop it.
-        ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        const bool resting = begin_page(ctx);
         carousel::State& state = own_.carousel;
-        const double now = std::chrono::duration<double>(ctx.memory().frame_time().time_since_epoch()).count();
-        const bool resting = now - state.switched_at >= carousel::transition_seconds;
         if (resting && frames_ > 1) {
             // The rest after a change (or the first frames) is over: the next slide is due now.
             if (changes_ == 3 + counted_changes) {
@@ -204,16 +227,11 @@ public:
         counted_->banner = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
         ImGui::End();
         // The frame that ends a change asks for the next one, which starts the next change.
-        if (now - state.switched_at >= carousel::transition_seconds) ctx.request_repaint_after({});
+        if (rests(ctx)) ctx.request_repaint_after({});
     }
 
 private:
     Counted* counted_;
-    test::TempDir programs_;
-    test::CoreParts core_;
-    test::PageStores stores_;
-    library::PagesState own_;
-    ui::Actions actions_;
     int frames_ = 0, changes_ = 0, start_frame_ = 0;
     toolkit::PaintCounts start_;
     std::vector<toolkit::Texture> arrived_;
@@ -265,29 +283,20 @@ std::optional<util::RgbaImage> screen_shot()
 // The banner at rest after a slide change, photographed twice: shown as the picture of the slide
 // that came in, and painted in place layer by layer once its pictures went (a frame without the
 // banner lets them go).
-class RestingBanner : public toolkit::App {
+class RestingBanner : public BannerPage {
 public:
     struct Shots {
         std::optional<util::RgbaImage> as_picture, in_place;
         bool held_at_rest = false, held_after_leaving = true;
     };
 
-    explicit RestingBanner(Shots* shots) : shots_(shots)
-    {
-        core_.install_dir = programs_.path();
-        test::set_library(core_, fresh);
-    }
+    explicit RestingBanner(Shots* shots) : shots_(shots) {}
     void update(const toolkit::Context& ctx) override
     {
         if (++frames_ > 2000) ctx.close();
         ctx.request_repaint_after({});
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        const bool resting = begin_page(ctx);
         carousel::State& state = own_.carousel;
-        const double now = std::chrono::duration<double>(ctx.memory().frame_time().time_since_epoch()).count();
-        const bool resting = now - state.switched_at >= carousel::transition_seconds;
         bool banner = true;
         switch (step_) {
         case Step::changing:
@@ -337,11 +346,6 @@ private:
     }
 
     Shots* shots_;
-    test::TempDir programs_;
-    test::CoreParts core_;
-    test::PageStores stores_;
-    library::PagesState own_;
-    ui::Actions actions_;
     int frames_ = 0, changes_ = 0;
     Step step_ = Step::changing;
 };
