@@ -91,11 +91,16 @@ float layer_alpha(std::span<const Band> bands, ImVec2 p, ImVec2 min, ImVec2 max)
     return 1 - clear;
 }
 
+// What the ring keeps between frames, for one pixel scale.
 struct RingTexture {
     float scale = 0;
+    float least = 0; // ring_picture_min_size(scale)
     bool failed = false;
     toolkit::Texture texture;
     RingPicture picture; // its layout; the pixels are dropped once uploaded
+    // The frame's quads, in buffers kept from frame to frame.
+    std::vector<toolkit::Vertex> vertices;
+    std::vector<std::uint32_t> indices;
 };
 
 // The quads of one layer: corners as painted, edges stretched from the middle column or row.
@@ -218,14 +223,13 @@ void focus_ring(const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect r, 
     // moves by less than half a pixel.
     const auto whole = [scale](float v) { return std::round(v * scale) / scale; };
     const toolkit::Rect on_pixels{ImVec2(whole(r.min.x), whole(r.min.y)), ImVec2(whole(r.max.x), whole(r.max.y))};
-    const float least = ring_picture_min_size(scale);
-    if (on_pixels.width() < least || on_pixels.height() < least) {
+    RingTexture& kept = ctx.memory().temp_or<RingTexture>(toolkit::make_id("bigpicture-focus-ring"));
+    if (kept.scale != scale) kept = RingTexture{.scale = scale, .least = ring_picture_min_size(scale)};
+    if (on_pixels.width() < kept.least || on_pixels.height() < kept.least) {
         stroked_focus_ring(list, r, p);
         return;
     }
-    RingTexture& kept = ctx.memory().temp_or<RingTexture>(toolkit::make_id("bigpicture-focus-ring"));
-    if (kept.scale != scale) {
-        kept = RingTexture{.scale = scale};
+    if (!kept.texture && !kept.failed) {
         kept.picture = ring_picture(scale);
         if (auto made = ctx.create_texture("bigpicture-focus-ring", kept.picture.image))
             kept.texture = std::move(*made);
@@ -237,10 +241,10 @@ void focus_ring(const toolkit::Context& ctx, ImDrawList* list, toolkit::Rect r, 
         stroked_focus_ring(list, r, p);
         return;
     }
-    std::vector<toolkit::Vertex> vertices;
-    std::vector<std::uint32_t> indices;
-    vertices.reserve(64);
-    indices.reserve(96);
+    std::vector<toolkit::Vertex>& vertices = kept.vertices;
+    std::vector<std::uint32_t>& indices = kept.indices;
+    vertices.clear();
+    indices.clear();
     const RingPicture& pic = kept.picture;
     float glow_out = 0, glow_in = -1e9f;
     for (const Band& b : glow_layer()) {
