@@ -55,6 +55,10 @@ struct FrameDigest {
     // its vertices' box within the union of its commands' clip rectangles. Runs that paint
     // nothing are left out.
     std::vector<Rect> areas;
+    // What each of those areas draws (its run's vertices, indices, draw commands and callbacks),
+    // in the same order: an area drawn exactly as in the frame before, at its place, changed no
+    // pixel, whatever the others did.
+    std::vector<std::uint64_t> looks;
     // Where the first marked run begins in the draw order: its draw list's place among the draw
     // data's lists and its first index in that list. Everything drawn before it is still.
     struct Position {

@@ -173,8 +173,9 @@ std::size_t run_of_callback(const std::vector<Run>& runs, int k, const ImDrawCmd
 // outside it, or the other way round), or has a draw callback outside its runs or one inside a
 // run that leaves the render state changed after it, and the list must count as still.
 bool split_list(const ImDrawList& list, const std::vector<Run>& runs, std::uint64_t& still, std::uint64_t& animated,
-                std::vector<Rect>& areas)
+                std::vector<Rect>& areas, std::vector<std::uint64_t>& looks)
 {
+    std::vector<std::uint64_t> look(runs.size(), 0x2325CBF29CE48422ull); // each run's own
     std::uint64_t s = mix_value(still, runs.size());
     std::uint64_t a = animated;
     // The still vertices between the runs, and the runs' places in the draw order.
@@ -207,6 +208,7 @@ bool split_list(const ImDrawList& list, const std::vector<Run>& runs, std::uint6
                 const std::size_t owner = run_of_callback(runs, k, cmd);
                 if (owner == runs.size()) return false;
                 animated_headers.callback(cmd);
+                look[owner] = mix_value(mix_value(look[owner], cmd.UserCallback), cmd.UserCallbackData);
                 resets[owner] = cmd.UserCallback == ImDrawCallback_ResetRenderState ? 1 : 2;
                 continue;
             }
@@ -230,6 +232,9 @@ bool split_list(const ImDrawList& list, const std::vector<Run>& runs, std::uint6
                     const int offset = static_cast<int>(cmd.VtxOffset);
                     if (!indices_within(idx, q - p, offset, run.vtx_begin, run.vtx_end)) return false;
                     animated_stream.push_indices(idx, q - p, offset - run.vtx_begin);
+                    std::uint64_t& own = look[r];
+                    own = mix_value(mix_value(mix_value(own, header.clip), header.texture), q - p);
+                    for (int i = 0; i < q - p; ++i) own = mix_value(own, static_cast<int>(idx[i]) + offset - run.vtx_begin);
                     ImVec4& c = clips[r];
                     if (!clipped[r]) c = cmd.ClipRect, clipped[r] = true;
                     c = ImVec4(std::min(c.x, cmd.ClipRect.x), std::min(c.y, cmd.ClipRect.y),
@@ -253,8 +258,8 @@ bool split_list(const ImDrawList& list, const std::vector<Run>& runs, std::uint6
 
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const Run& run = runs[r];
-        a = mix_bytes(a, list.VtxBuffer.Data + run.vtx_begin,
-                      static_cast<std::size_t>(run.vtx_end - run.vtx_begin) * sizeof(ImDrawVert));
+        const std::size_t run_bytes = static_cast<std::size_t>(run.vtx_end - run.vtx_begin) * sizeof(ImDrawVert);
+        a = mix_bytes(a, list.VtxBuffer.Data + run.vtx_begin, run_bytes);
         if (!clipped[r] || run.vtx_end == run.vtx_begin) continue;
         ImVec2 lo = list.VtxBuffer[run.vtx_begin].pos, hi = lo;
         for (int v = run.vtx_begin; v < run.vtx_end; ++v) {
@@ -264,7 +269,10 @@ bool split_list(const ImDrawList& list, const std::vector<Run>& runs, std::uint6
         }
         const ImVec4& c = clips[r];
         const Rect area{ImVec2(std::max(lo.x, c.x), std::max(lo.y, c.y)), ImVec2(std::min(hi.x, c.z), std::min(hi.y, c.w))};
-        if (area.min.x < area.max.x && area.min.y < area.max.y) areas.push_back(area);
+        if (area.min.x < area.max.x && area.min.y < area.max.y) {
+            areas.push_back(area);
+            looks.push_back(mix_bytes(look[r], list.VtxBuffer.Data + run.vtx_begin, run_bytes));
+        }
     }
     still = s;
     animated = a;
@@ -339,9 +347,11 @@ FrameDigest frame_digest(const ImDrawData& data)
         }
         std::uint64_t s = still, a = animated;
         std::vector<Rect> areas;
-        if (sound && !merged.empty() && split_list(*list, merged, s, a, areas)) {
+        std::vector<std::uint64_t> looks;
+        if (sound && !merged.empty() && split_list(*list, merged, s, a, areas, looks)) {
             still = s, animated = a;
             out.areas.insert(out.areas.end(), areas.begin(), areas.end());
+            out.looks.insert(out.looks.end(), looks.begin(), looks.end());
             if (!out.first_run) out.first_run = FrameDigest::Position{n, merged.front().idx_begin};
         } else {
             still = plain_list(still, *list);

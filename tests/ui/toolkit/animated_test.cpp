@@ -116,6 +116,9 @@ TEST(AnimatedArea, TheStillDigestChangesExactlyWhenSomethingOutsideTheMarksDoes)
         EXPECT_EQ(d.animated == base.animated, c.animated_same);
         EXPECT_EQ(d.whole() == base.whole(), c.still_same && c.animated_same);
         EXPECT_EQ(!d.areas.empty(), c.split);
+        // The ring's own look, apart from the rest: the same where it is drawn alike.
+        ASSERT_EQ(d.looks.size(), d.areas.size());
+        if (c.split) EXPECT_EQ(d.looks == base.looks, c.animated_same);
         // What the loop's settling and the frame log compare.
         EXPECT_EQ(toolkit::draw_digest(*ui.draw_data()), d.whole());
     }
