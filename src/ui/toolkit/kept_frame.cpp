@@ -24,6 +24,11 @@ std::atomic<std::uint64_t> whole_paints{0};
 std::atomic<std::uint64_t> partial_paints{0};
 std::atomic<std::uint64_t> partial_pixels{0};
 std::atomic<std::uint64_t> partial_indices{0};
+std::atomic<std::uint64_t> copied_pictures{0};
+
+// The draw data a kept frame is handing the renderer: copy_picture maps its quad's points to
+// pixels by it. None outside a paint.
+thread_local const ImDrawData* rendering = nullptr;
 
 // GLX through the GL loader, so that no X11 header (with its macros) comes into this library.
 using GetCurrent = void* (*)();
@@ -140,7 +145,8 @@ std::vector<PixelBox> replaced_in(const ImDrawData& data, int fb_height, PixelBo
         bool replacing = false;
         for (const ImDrawCmd& cmd : list.CmdBuffer) {
             if (cmd.UserCallback) {
-                replacing = cmd.UserCallback == replace_pixels && static_cast<int>(cmd.IdxOffset) >= lo;
+                replacing = (cmd.UserCallback == replace_pixels || cmd.UserCallback == copy_picture) &&
+                            static_cast<int>(cmd.IdxOffset) >= lo;
                 continue;
             }
             if (!replacing) continue;
@@ -253,9 +259,123 @@ bool trimmed_tail(const ImDrawList& list, ImDrawList& out)
     return true;
 }
 
+// Where two frames' animated areas can differ: every area of either that the other does not have
+// drawn alike at the same place (an animation resting beside a moving one, such as the store's
+// banner between two slides beside a notice card sliding out, is not painted again). All of
+// both where none differs by that measure although their digests do.
+PixelBox changed_part(const std::vector<KeptFrame::Area>& before, const std::vector<KeptFrame::Area>& now)
+{
+    std::vector<bool> matched(before.size(), false);
+    PixelBox changed, all;
+    for (const KeptFrame::Area& area : now) {
+        all = joined(all, area.pixels);
+        bool same = false;
+        for (std::size_t j = 0; j < before.size() && !same; ++j)
+            if (!matched[j] && area.look != 0 && before[j].look == area.look && before[j].pixels == area.pixels)
+                matched[j] = same = true;
+        if (!same) changed = joined(changed, area.pixels);
+    }
+    for (std::size_t j = 0; j < before.size(); ++j) {
+        all = joined(all, before[j].pixels);
+        if (!matched[j]) changed = joined(changed, before[j].pixels);
+    }
+    return changed.empty() ? all : changed;
+}
+
+// Hands the draw data to the renderer, with copy_picture able to copy pictures into the frame.
+void render(ImDrawData& data)
+{
+    rendering = &data;
+    ImGui_ImplOpenGL3_RenderDrawData(&data);
+    rendering = nullptr;
+    // A picture's quad left out by copy_picture never leaves what follows unseen, whatever
+    // part of the draw order was handed over.
+    glDisable(GL_RASTERIZER_DISCARD);
+}
+
+// Where a picture's quad (copy_picture) stands: its whole pixels, when the command is one quad
+// at whole pixels of the framebuffer whose corners show the texture's corners (rows from the
+// bottom, as GL rasterised it) untinted; empty otherwise.
+PixelBox picture_quad(const ImDrawList& list, const ImDrawCmd& cmd, const ImDrawData& data)
+{
+    if (cmd.UserCallback || cmd.ElemCount != 6 || static_cast<int>(cmd.IdxOffset + 6) > list.IdxBuffer.Size) return {};
+    if (quad_cover(list, cmd, static_cast<int>(cmd.IdxOffset), data).empty()) return {}; // not one rectangle
+    const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
+    std::array<ImVec2, 6> px{};
+    std::array<const ImDrawVert*, 6> v{};
+    float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
+    for (int k = 0; k < 6; ++k) {
+        const int at = static_cast<int>(list.IdxBuffer[static_cast<int>(cmd.IdxOffset) + k] + cmd.VtxOffset);
+        if (at >= list.VtxBuffer.Size) return {};
+        v[k] = &list.VtxBuffer[at];
+        px[k] = ImVec2((v[k]->pos.x - off.x) * scale.x, (v[k]->pos.y - off.y) * scale.y);
+        x0 = std::min(x0, px[k].x), y0 = std::min(y0, px[k].y), x1 = std::max(x1, px[k].x), y1 = std::max(y1, px[k].y);
+    }
+    const PixelBox box{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
+                       static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1))};
+    const auto whole = [](float p, int at) { return std::abs(p - static_cast<float>(at)) < 1e-3f; };
+    if (box.empty() || !whole(x0, box.x0) || !whole(y0, box.y0) || !whole(x1, box.x1) || !whole(y1, box.y1)) return {};
+    for (int k = 0; k < 6; ++k) {
+        const bool left = px[k].x == x0, top = px[k].y == y0;
+        if (v[k]->uv.x != (left ? 0.f : 1.f) || v[k]->uv.y != (top ? 1.f : 0.f) || v[k]->col != IM_COL32_WHITE)
+            return {};
+    }
+    return box;
+}
+
 } // namespace
 
 void replace_pixels(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }
+
+void copy_picture(const ImDrawList* list, const ImDrawCmd* cmd)
+{
+    glDisable(GL_BLEND);
+    const ImDrawData* data = rendering;
+    if (!data || !list || !cmd) return;
+    const auto at = cmd - list->CmdBuffer.Data;
+    if (at < 0 || at + 1 >= list->CmdBuffer.Size) return;
+    const ImDrawCmd& quad = list->CmdBuffer[static_cast<int>(at) + 1];
+    const PixelBox box = picture_quad(*list, quad, *data);
+    const FramebufferCalls& fb = framebuffer_calls();
+    if (box.empty() || !fb.ok()) return;
+    const auto texture = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(quad.TextureId));
+    GLint last_texture = 0, w = 0, h = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &last_texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last_texture));
+    if (w != box.x1 - box.x0 || h != box.y1 - box.y0) return; // not texel for pixel: drawn
+    const PixelBox frame = framebuffer_of(*data);
+    const PixelBox shown = cut(cut(box, scissor_of(quad.ClipRect, *data, frame.y1)), frame);
+    if (!shown.empty()) {
+        GLint last_read = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &last_read);
+        GLuint source = 0;
+        fb.gen(1, &source);
+        fb.bind(GL_READ_FRAMEBUFFER, source);
+        fb.attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        const bool complete = fb.status(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (complete) {
+            // The scissor is applied above, as the rows and columns copied: a blit cut by the
+            // scissor test is no plain copy.
+            glDisable(GL_SCISSOR_TEST);
+            // Rows from the bottom in both: the texture's bottom row is the quad's.
+            const int fb_h = frame.y1;
+            fb.blit(shown.x0 - box.x0, box.y1 - shown.y1, shown.x1 - box.x0, box.y1 - shown.y0, shown.x0,
+                    fb_h - shown.y1, shown.x1, fb_h - shown.y0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glEnable(GL_SCISSOR_TEST);
+        }
+        fb.bind(GL_READ_FRAMEBUFFER, static_cast<GLuint>(last_read));
+        fb.remove(1, &source);
+        if (!complete) return;
+        copied_pictures.fetch_add(1);
+    }
+    // The quad itself draws nothing now: its pixels are there (or none of them shows).
+    glEnable(GL_RASTERIZER_DISCARD);
+}
+
+void copy_done(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_RASTERIZER_DISCARD); }
 
 PixelBox pixels_of(const Rect& area, const ImDrawData& data)
 {
@@ -269,7 +389,8 @@ PixelBox pixels_of(const Rect& area, const ImDrawData& data)
 
 PaintCounts paint_counts()
 {
-    return {whole_paints.load(), partial_paints.load(), partial_pixels.load(), partial_indices.load()};
+    return {whole_paints.load(), partial_paints.load(), partial_pixels.load(), partial_indices.load(),
+            copied_pictures.load()};
 }
 
 KeptFrame::KeptFrame(Keep keep) : keep_(keep) {}
@@ -312,19 +433,24 @@ KeptFrame::Painted KeptFrame::paint(ImDrawData& data, const FrameDigest& digest,
         glViewport(0, 0, look.width, look.height);
         glClearColor(look.background[0], look.background[1], look.background[2], look.background[3]);
         glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(&data);
+        render(data);
         whole_paints.fetch_add(1);
         return Painted::whole;
     }
     PixelBox now;
-    for (const Rect& area : digest.areas) now = joined(now, pixels_of(area, data));
+    std::vector<Area> areas;
+    for (std::size_t i = 0; i < digest.areas.size(); ++i) {
+        const PixelBox pixels = pixels_of(digest.areas[i], data);
+        now = joined(now, pixels);
+        areas.push_back({pixels, i < digest.looks.size() ? digest.looks[i] : 0});
+    }
     const PixelBox frame{0, 0, look.width, look.height};
     const bool same_rest = kept_ && look == look_ && digest.still == still_ && framebuffer_of(data) == frame;
     Painted painted = Painted::whole;
     if (same_rest && digest.animated == animated_) {
         painted = Painted::nothing;
     } else if (same_rest) {
-        const PixelBox box = cut(joined(animated_box_, now), frame);
+        const PixelBox box = cut(changed_part(areas_, areas), frame);
         if (box.empty()) {
             painted = Painted::nothing; // the areas moved where nothing of them shows
         } else {
@@ -338,7 +464,7 @@ KeptFrame::Painted KeptFrame::paint(ImDrawData& data, const FrameDigest& digest,
     look_ = look;
     still_ = digest.still;
     animated_ = digest.animated;
-    animated_box_ = now;
+    areas_ = std::move(areas);
     if (painted == Painted::whole) whole_paints.fetch_add(1);
     if (painted == Painted::partial) {
         partial_paints.fetch_add(1);
@@ -355,7 +481,7 @@ void KeptFrame::paint_whole(ImDrawData& data, const Look& look)
     glViewport(0, 0, look.width, look.height);
     glClearColor(look.background[0], look.background[1], look.background[2], look.background[3]);
     glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(&data);
+    render(data);
     framebuffer_calls().bind(GL_FRAMEBUFFER, 0);
     redrawn_ = {0, 0, look.width, look.height};
     work_ = {};
@@ -510,7 +636,7 @@ void KeptFrame::draw_range(ImDrawData& data, const Look& look, PixelBox box, Fra
         part.TotalVtxCount += under.VtxBuffer.Size;
     }
     part.CmdListsCount = part.CmdLists.Size;
-    if (part.CmdListsCount > 0) ImGui_ImplOpenGL3_RenderDrawData(&part);
+    if (part.CmdListsCount > 0) render(part);
     std::size_t i = 0;
     for (ImDrawList* list : data.CmdLists)
         for (ImDrawCmd& cmd : list->CmdBuffer) {

@@ -1,9 +1,10 @@
 #pragma once
 // The window's last frame, kept in a framebuffer object of the window's size and copied to the
 // window to be shown (see present). A frame that differs from the kept one only inside its animated areas
-// (animated.hpp) is painted over it in the part of the window those areas cover, before and now:
-// that part is cleared to the background and every draw command whose triangles reach into it is drawn
-// again, in order, with its own scissor cut to it. Any other change paints the whole frame.
+// (animated.hpp) is painted over it in the part of the window those areas cover, before and now
+// (those that changed: an area drawn alike at the same place is left out): that part is cleared
+// to the background and every draw command whose triangles reach into it is drawn again, in
+// order, with its own scissor cut to it. Any other change paints the whole frame.
 // Under a software rasteriser most of a frame's cost is painting it, so a pulsing focus ring or a
 // sliding banner then costs the pixels it moves, not the window's. What lies under the animated
 // areas there (every draw command before the first animated one, often a stack of full-screen
@@ -30,6 +31,17 @@ namespace toolkit {
 // paint puts nothing of the kept part back where a rectangle drawn that way covers it.
 void replace_pixels(const ImDrawList*, const ImDrawCmd*);
 
+// The same for a picture (picture.hpp): the draw command after this callback is one quad showing
+// its whole texture texel for pixel at whole pixels, untinted, and ends with copy_done. Painted by
+// a kept frame, the texels under the quad's scissor are copied into the frame (a framebuffer
+// blit) instead of being drawn: a software rasteriser runs the interface's shader, interpolation
+// and texture fetch for every pixel of a quad, and a blit only moves texels. Anywhere else, or
+// when the command is not such a quad, the quad is drawn unblended as after replace_pixels.
+// Either way the pixels are the texels.
+void copy_picture(const ImDrawList*, const ImDrawCmd*);
+// After a picture's quad: what follows is drawn again (see copy_picture).
+void copy_done(const ImDrawList*, const ImDrawCmd*);
+
 // Whole pixels of a framebuffer, rows counted from the top: [x0, x1) × [y0, y1).
 struct PixelBox {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -48,6 +60,7 @@ struct PaintCounts {
     std::uint64_t partial = 0;
     std::uint64_t partial_pixels = 0; // the pixels the partial paints redrew, all together
     std::uint64_t partial_indices = 0; // the indices they handed the renderer, all together
+    std::uint64_t pictures_copied = 0; // pictures copied into a frame rather than drawn (copy_picture)
 };
 PaintCounts paint_counts();
 
@@ -109,6 +122,13 @@ public:
     };
     Work last_work() const { return work_; }
 
+    // An animated area of a painted frame: where it painted, and what it drew there
+    // (FrameDigest::looks).
+    struct Area {
+        PixelBox pixels;
+        std::uint64_t look = 0;
+    };
+
     // For tests: the kept frame's pixels as glReadPixels gives them (RGBA, bottom row first;
     // kept in the window, the back buffer's, before it is presented), and the part of it the
     // last partial paint redrew.
@@ -138,7 +158,7 @@ private:
     bool kept_ = false;
     Look look_;
     std::uint64_t still_ = 0, animated_ = 0;
-    PixelBox animated_box_; // where the kept frame's animated areas painted
+    std::vector<Area> areas_; // where the kept frame's animated areas painted, and what
     PixelBox redrawn_;
     Work work_;
 

@@ -119,14 +119,16 @@ bool rasterise(ImDrawList& scratch, const Texture& texture, Rect box, ImVec2 sca
 }
 
 // Its texels meet the window's pixels one to one: the nearest one is the one, and a software
-// rasteriser reads one texel a pixel instead of four.
-void nearest(const Texture& texture)
+// rasteriser reads one texel a pixel instead of four. It is stored blue first, as the window's
+// pixels are: copied into the frame (copy_picture), its texels need no reordering.
+void texel_for_pixel(const Texture& texture)
 {
     GLint last = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &last);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture.id())));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width(), texture.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last));
 }
 
@@ -218,7 +220,7 @@ void draw_picture(const Context& ctx, ImDrawList* list, PictureId id, Rect rest,
         auto made = ctx.create_texture(fmt::format("picture-{:x}", id.owner), blank);
         slot->texture = made ? std::move(*made) : Texture{};
         if (!made) fmt::print(stderr, "couldn't keep a picture: {}\n", made.error().to_string());
-        if (made) nearest(*made);
+        if (made) texel_for_pixel(*made);
         slot->key = 0;
     }
 
@@ -248,15 +250,16 @@ void draw_picture(const Context& ctx, ImDrawList* list, PictureId id, Rect rest,
         paint(list, moved);
         return;
     }
-    // The texture's rows run from the bottom, as GL rasterised them. A picture is opaque: drawn
-    // without blending, a software rasteriser writes its texels instead of reading and mixing
-    // every pixel beneath it, and a partial paint puts back nothing of the kept frame under it.
-    // The backend's own state (blending on) holds again after it. The callback carries what the
+    // The texture's rows run from the bottom, as GL rasterised them. A picture is opaque: its
+    // texels are copied into the frame where a kept frame paints it (copy_picture), and drawn
+    // without blending elsewhere, and a partial paint puts back nothing of the kept frame under
+    // it. The backend's own state (blending on) holds again after it. The callback carries what the
     // texture holds: painted again in place, it would draw the same vertices and texture, and the
     // frame would look unchanged to the window (a picture at rest whose slide changed).
-    list->AddCallback(replace_pixels, reinterpret_cast<void*>(static_cast<std::uintptr_t>(slot->key)));
+    list->AddCallback(copy_picture, reinterpret_cast<void*>(static_cast<std::uintptr_t>(slot->key)));
     list->AddImage(slot->texture.id(), ImVec2(box.min.x + step.x, box.min.y + step.y),
                    ImVec2(box.max.x + step.x, box.max.y + step.y), ImVec2(0, 1), ImVec2(1, 0));
+    list->AddCallback(copy_done, nullptr);
     list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
 }
 

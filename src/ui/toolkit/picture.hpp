@@ -12,8 +12,8 @@
 // so the image is opaque and shows exactly what painting in place would over that colour. Without
 // GL (headless frames) the content is painted in place, moved, as it would be without pictures;
 // the texture is still decided on, so tests count the rasterisations.
-// The image is drawn without blending, between two draw callbacks: inside an animated area
-// (animated.hpp) they count with it.
+// The image is copied into the frame, or drawn without blending, between draw callbacks (see
+// copy_picture in kept_frame.hpp): inside an animated area (animated.hpp) they count with it.
 
 #include <cstddef>
 #include <cstdint>

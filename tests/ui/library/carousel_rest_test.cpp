@@ -208,7 +208,9 @@ public:
             if (changes_ == 3 + counted_changes) {
                 const toolkit::PaintCounts paints = toolkit::paint_counts();
                 counted_->paints = {paints.whole - start_.whole, paints.partial - start_.partial,
-                                    paints.partial_pixels - start_.partial_pixels};
+                                    paints.partial_pixels - start_.partial_pixels,
+                                    paints.partial_indices - start_.partial_indices,
+                                    paints.pictures_copied - start_.pictures_copied};
                 counted_->frames = frames_ - start_frame_;
                 ctx.close();
             }
@@ -253,7 +255,8 @@ auto run_banner(const char* title, Record* record)
 
 // Every frame of a slide change differs from the one before and is painted in part, over the
 // banner alone, also the first one while textures are made: the slides' pictures, drawn without
-// blending, count as the banner's animation.
+// blending, count as the banner's animation. Each frame copies the pictures it shows into the
+// window (one at rest, two while they slide) rather than drawing them.
 TEST_F(BannerInAWindow, EachFrameOfASlideChangeRepaintsTheBannerAlone)
 {
     if (IsSkipped()) return;
@@ -271,6 +274,9 @@ TEST_F(BannerInAWindow, EachFrameOfASlideChangeRepaintsTheBannerAlone)
     const double most = (std::ceil(b.max.x) - std::floor(b.min.x) + 2) * (std::ceil(b.max.y) - std::floor(b.min.y) + 2);
     EXPECT_GT(b.height(), 200.f);
     EXPECT_LE(static_cast<double>(counted.paints.partial_pixels), most * static_cast<double>(counted.paints.partial));
+    const auto frames = static_cast<std::uint64_t>(counted.frames);
+    EXPECT_GE(counted.paints.pictures_copied, frames);
+    EXPECT_LE(counted.paints.pictures_copied, 2 * frames);
 }
 
 // The whole screen as another X client sees it, once the renderer has drawn all it was given.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -55,7 +56,14 @@ struct RingPage {
     ImTextureID picture{};
     float picture_x = 40;
     bool unblended = true;
+    // Between copy_picture and copy_done, as the toolkit's pictures are: copied into the frame
+    // where it stands texel for pixel, else drawn without blending.
+    bool copied = false;
+    // A second animation far from the ring, in this colour (none: no badge).
+    ImU32 badge = 0;
 };
+
+constexpr ImVec2 badge_min{380, 230}, badge_max{460, 270};
 
 // A picture of w × h texels, opaque: a gradient with a light spot, no two neighbours alike.
 GLuint opaque_texture(int w, int h)
@@ -105,9 +113,13 @@ void draw_ring_page(const RingPage& s)
     {
         toolkit::AnimatedArea pulsing(list);
         if (s.picture) {
-            if (s.unblended) list->AddCallback(toolkit::replace_pixels, nullptr);
-            list->AddImage(s.picture, ImVec2(s.picture_x, 70), ImVec2(s.picture_x + picture_w, 70 + picture_h));
-            if (s.unblended) list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+            if (s.copied) list->AddCallback(toolkit::copy_picture, nullptr);
+            else if (s.unblended) list->AddCallback(toolkit::replace_pixels, nullptr);
+            // Its rows from the bottom, as a picture's texture holds them.
+            list->AddImage(s.picture, ImVec2(s.picture_x, 70), ImVec2(s.picture_x + picture_w, 70 + picture_h),
+                           ImVec2(0, 1), ImVec2(1, 0));
+            if (s.copied) list->AddCallback(toolkit::copy_done, nullptr);
+            if (s.unblended || s.copied) list->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
         }
         focus_ring(list, s.at, ImVec2(s.at.x + 80, s.at.y + 110), s.pulse, s.strokes);
     }
@@ -118,6 +130,10 @@ void draw_ring_page(const RingPage& s)
     list->AddText(ImVec2(20, size.y - 24), IM_COL32(200, 200, 200, 255), "A footer far below the ring");
     list->AddRectFilled(ImVec2(10, size.y - 6), ImVec2(size.x - 10, size.y - 2), IM_COL32(90, 90, 120, 255));
     footer_indices = static_cast<std::size_t>(list->IdxBuffer.Size - before_footer);
+    if (s.badge) {
+        toolkit::AnimatedArea badge(list);
+        list->AddRectFilled(badge_min, badge_max, s.badge, 8);
+    }
     ImGui::End();
 
     ImGui::SetNextWindowPos(ImVec2(150.5f, 150.5f));
@@ -227,6 +243,10 @@ TEST_F(KeptFrameTest, AFramePaintedOverTheKeptOneEqualsTheSameFramePaintedWhole)
         {"an unblended picture slid", 1, {.picture = pic, .picture_x = 40}, {.picture = pic, .picture_x = 57}},
         {"an unblended picture slid under a zoom", 1.25f, {.picture = pic, .picture_x = 40},
          {.picture = pic, .picture_x = 31.2f}},
+        {"a copied picture slid", 1, {.picture = pic, .picture_x = 40, .copied = true},
+         {.picture = pic, .picture_x = 57, .copied = true}},
+        {"a copied picture slid under a zoom", 1.25f, {.picture = pic, .picture_x = 40, .copied = true},
+         {.picture = pic, .picture_x = 31.2f, .copied = true}},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     all.insert(all.end(), std::begin(with_pictures), std::end(with_pictures));
@@ -274,6 +294,42 @@ TEST_F(KeptFrameTest, AnyChangeOutsideTheAnimatedAreasPaintsTheWholeFrame)
     paint(kept, frame(RingPage{.pulse = 0.3f, .card = IM_COL32(61, 70, 90, 255)}), {0, 0, 0, 1});
     EXPECT_EQ(toolkit::paint_counts().partial, before.partial + 1);
     EXPECT_EQ(toolkit::paint_counts().whole, before.whole);
+}
+
+// Two animations on one page, one resting while the other moves (the store's banner between two
+// slides while a notice card slides out): a partial paint covers the one that changed alone, and
+// still equals the same frame painted whole.
+TEST_F(KeptFrameTest, AnAnimatedAreaDrawnAlikeAtItsPlaceIsNotPaintedAgain)
+{
+    if (IsSkipped()) return;
+    struct Case {
+        const char* name;
+        RingPage before, after;
+        bool ring_painted, badge_painted;
+    };
+    const ImU32 grey = IM_COL32(90, 90, 90, 255), green = IM_COL32(40, 160, 90, 255);
+    const Case cases[] = {
+        {"the ring pulses beside a resting badge", {.pulse = 0.34f, .badge = grey}, {.pulse = 0.5f, .badge = grey},
+         true, false},
+        {"the badge changes beside a resting ring", {.badge = grey}, {.badge = green}, false, true},
+        {"both change", {.pulse = 0.34f, .badge = grey}, {.pulse = 0.5f, .badge = green}, true, true},
+    };
+    const auto reaches = [](const toolkit::PixelBox& b, ImVec2 min, ImVec2 max) {
+        return b.x0 < max.x && b.x1 > min.x && b.y0 < max.y && b.y1 > min.y;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        toolkit::KeptFrame over, whole;
+        frame(c.before); // the first frame of the windows lays them out
+        ASSERT_EQ(paint(over, frame(c.before)), toolkit::KeptFrame::Painted::whole);
+        ImDrawData& next = frame(c.after);
+        ASSERT_EQ(paint(over, next), toolkit::KeptFrame::Painted::partial);
+        const toolkit::PixelBox redrawn = over.last_redrawn();
+        EXPECT_EQ(reaches(redrawn, c.before.at, ImVec2(c.before.at.x + 80, c.before.at.y + 110)), c.ring_painted);
+        EXPECT_EQ(reaches(redrawn, badge_min, badge_max), c.badge_painted);
+        ASSERT_EQ(paint(whole, next), toolkit::KeptFrame::Painted::whole);
+        EXPECT_EQ(differences(over.pixels(), whole.pixels()), "");
+    }
 }
 
 // A pulse goes on frame after frame over one still page: the first partial paint draws what lies
@@ -343,7 +399,8 @@ TEST_F(KeptFrameTest, APulseFrameDrawsOnlyTheRingAndWhatLiesAboveItOverTheKeptPa
 
 // An opaque picture sliding under the ring, as a banner's slides do: the frames that put back the
 // part kept under the animated areas put back only what the picture leaves uncovered, and still
-// equal the same frames painted whole. A picture drawn with blending covers nothing.
+// equal the same frames painted whole; copied into the frame, it covers as much. A picture drawn
+// with blending covers nothing.
 TEST_F(KeptFrameTest, APictureSlidingOverTheKeptPartHasOnlyWhatItLeavesUncoveredPutBack)
 {
     if (IsSkipped()) return;
@@ -352,13 +409,14 @@ TEST_F(KeptFrameTest, APictureSlidingOverTheKeptPartHasOnlyWhatItLeavesUncovered
         const char* name;
         float scale;
         bool unblended;
+        bool copied = false;
     };
     for (const Case& c : {Case{"unblended", 1, true}, Case{"unblended under a zoom", 1.25f, true},
-                          Case{"blended", 1, false}}) {
+                          Case{"copied", 1, false, true}, Case{"blended", 1, false}}) {
         SCOPED_TRACE(c.name);
         toolkit::KeptFrame over;
         const auto page = [&](float x) {
-            return RingPage{.picture = picture(), .picture_x = x, .unblended = c.unblended};
+            return RingPage{.picture = picture(), .picture_x = x, .unblended = c.unblended, .copied = c.copied};
         };
         frame(page(40), c.scale);
         ASSERT_EQ(paint(over, frame(page(40), c.scale)), Painted::whole);
@@ -367,12 +425,15 @@ TEST_F(KeptFrameTest, APictureSlidingOverTheKeptPartHasOnlyWhatItLeavesUncovered
         for (const float x : {55.f, 64.f, 66.5f}) {
             SCOPED_TRACE(x);
             ImDrawData& data = frame(page(x), c.scale);
+            const std::uint64_t copies = toolkit::paint_counts().pictures_copied;
             ASSERT_EQ(paint(over, data), Painted::partial);
+            // Copied where it stands on whole pixels.
+            EXPECT_EQ(toolkit::paint_counts().pictures_copied - copies, c.copied && x == std::floor(x) ? 1u : 0u);
             const toolkit::KeptFrame::Work work = over.last_work();
             ASSERT_TRUE(work.under_put_back);
             const toolkit::PixelBox box = over.last_redrawn();
             const auto area = static_cast<std::size_t>((box.x1 - box.x0) * (box.y1 - box.y0));
-            if (c.unblended) {
+            if (c.unblended || c.copied) {
                 // The picture's pixels inside the clip rectangle (from 84.25 points down) and
                 // the box, a pixel short at each edge for the zoom's fractions.
                 const int px0 = static_cast<int>(x * c.scale) + 1, px1 = static_cast<int>((x + picture_w) * c.scale) - 1;
@@ -392,22 +453,39 @@ TEST_F(KeptFrameTest, APictureSlidingOverTheKeptPartHasOnlyWhatItLeavesUncovered
     }
 }
 
-// An opaque picture looks the same drawn without blending as blended over the frame: the
-// callbacks around it change only how it is drawn, and the backend's state after them is its own
-// again (the translucent panel drawn later still blends).
-TEST_F(KeptFrameTest, AnOpaquePictureDrawnWithoutBlendingLooksAsBlended)
+// An opaque picture looks the same drawn without blending, or copied into the frame, as blended
+// over it: the callbacks around it change only how it comes there, and the backend's state after
+// them is its own again (the ring and the translucent panel drawn later still show and blend).
+// It is copied only where its texels meet the frame's pixels one to one.
+TEST_F(KeptFrameTest, AnOpaquePictureDrawnWithoutBlendingOrCopiedLooksAsBlended)
 {
     if (IsSkipped()) return;
-    toolkit::KeptFrame unblended, blended;
-    const RingPage page{.picture = picture(), .picture_x = 40.f};
-    RingPage plain = page;
-    plain.unblended = false;
-    frame(page);
-    ASSERT_EQ(paint(unblended, frame(page)), toolkit::KeptFrame::Painted::whole);
-    ASSERT_EQ(paint(blended, frame(plain)), toolkit::KeptFrame::Painted::whole);
-    EXPECT_EQ(differences(unblended.pixels(), blended.pixels()), "");
+    struct Case {
+        const char* name;
+        float x, scale;
+        bool copied;
+        std::uint64_t copies;
+    };
+    const Case cases[] = {
+        {"drawn without blending", 40, 1, false, 0},
+        {"copied", 40, 1, true, 1},
+        {"copied, half a pixel off its pixels: drawn", 40.5f, 1, true, 0},
+        {"copied under a zoom that scales its texels: drawn", 40, 1.25f, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        toolkit::KeptFrame unblended, blended;
+        const RingPage page{.picture = picture(), .picture_x = c.x, .copied = c.copied};
+        RingPage plain = page;
+        plain.unblended = false, plain.copied = false;
+        frame(page, c.scale);
+        const std::uint64_t copies = toolkit::paint_counts().pictures_copied;
+        ASSERT_EQ(paint(unblended, frame(page, c.scale)), toolkit::KeptFrame::Painted::whole);
+        EXPECT_EQ(toolkit::paint_counts().pictures_copied - copies, c.copies);
+        ASSERT_EQ(paint(blended, frame(plain, c.scale)), toolkit::KeptFrame::Painted::whole);
+        EXPECT_EQ(differences(unblended.pixels(), blended.pixels()), "");
+    }
 }
-
 
 // Presented in part, the frame on screen is the whole new frame: a picture of the window taken
 // by another X client after partial presents equals the one taken after the same frame was
