@@ -330,6 +330,16 @@ void settle_code_point(ImFont& font, unsigned int c)
     font.IndexAdvanceX.Data[c] = font.FallbackAdvanceX;
 }
 
+// Lets go of the whole pages of a file's private, unwritten mapping: they stay in the page
+// cache, and a read maps them again with the file's bytes.
+void let_go_of_pages(std::span<unsigned char> bytes)
+{
+    const std::size_t page = page_size();
+    const auto begin = (reinterpret_cast<std::uintptr_t>(bytes.data()) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(bytes.data()) + bytes.size()) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
 // Dear ImGui's FreeType builder rasterises a face at whole pixel heights and gives the font that
 // height as its size: a size asked at 11.5 points baked the very glyphs and metrics of 11 points,
 // a second copy of that font (a lookup table, glyphs and atlas space each) drawn scaled by the
@@ -861,6 +871,10 @@ void Fonts::build(ImFontAtlas& atlas)
     // tables (about a third of a megabyte for the six faces of a start); the frames need none of
     // them, and a look-up between builds opens its face again.
     impl_->drop_ft_faces();
+    // Until the next build only a look-up of a code point text lacked reads a face's bytes (some
+    // pages of its character map): the font files' pages, a megabyte and more, are not held meanwhile.
+    for (const FontFace& face : defs.faces)
+        if (face.file_backed) let_go_of_pages(face.data);
     // The baked glyphs and pixels are all the frames need; the next rebuild adds the faces again.
     // The baking's scratch memory goes back to the system when the window next rests (IdleTrim),
     // not here, where a trim would hold up the first frame.
@@ -963,6 +977,7 @@ void Fonts::absorb_lookup()
             face.data = std::span<unsigned char>(found.bytes.data.get(), found.bytes.size);
             face.index = found.index;
             face.path = found.path;
+            face.file_backed = true;
             definitions_->add_face(std::move(face));
             ++impl_->found_faces;
         }

@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -387,6 +389,50 @@ TEST(FontGlyphs, ALookupTableTakesMemoryOnlyWhereTheFontHasGlyphs)
         EXPECT_FLOAT_EQ(font->GetCharAdvance(w), advance) << c.text;
         EXPECT_EQ(font->FindGlyphNoFallback(w) != nullptr, c.baked) << c.text;
     }
+}
+
+// The resident kilobytes of this process's mapping that starts at `start` (-1: no such mapping).
+long mapping_rss_kib(const void* start)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool in = false;
+    while (std::getline(smaps, line)) {
+        if (line.find('-') != std::string::npos && line.find(':') > line.find(' ')) {
+            in = std::stoull(line.substr(0, line.find('-')), nullptr, 16) == reinterpret_cast<std::uintptr_t>(start);
+            continue;
+        }
+        if (in && line.rfind("Rss:", 0) == 0) return std::stol(line.substr(4));
+    }
+    return -1;
+}
+
+// Between builds nothing holds a font file's pages; the next build reads them again.
+TEST(FontGlyphs, AFontFileIsNotHeldBetweenBuilds)
+{
+    toolkit::Headless ui;
+    ui.frame({});
+    auto& fonts = ui.ctx().fonts();
+    const toolkit::FontFace* face = fonts.definitions().face("dejavu-sans");
+    ASSERT_NE(face, nullptr);
+    ASSERT_TRUE(face->file_backed);
+    ASSERT_GT(face->data.size(), 100'000u);
+    const long rss = mapping_rss_kib(face->data.data());
+    ASSERT_GE(rss, 0) << "the face is a mapping of its own";
+    EXPECT_LE(rss, 4) << "only a last, partly filled page may stay";
+
+    const FontId larger{toolkit::proportional, 20};
+    auto draw = [&](const toolkit::Context& ctx) {
+        begin_window();
+        text_in(ctx, larger, "Play");
+        ImGui::End();
+    };
+    ui.frame(draw);
+    ui.advance(1s);
+    ui.frames(2, draw);
+    EXPECT_TRUE(fonts.has_glyph(larger, U'P'));
+    EXPECT_TRUE(fonts.has_glyph(larger, U'✓'));
+    EXPECT_LE(mapping_rss_kib(face->data.data()), 4);
 }
 
 // Large text (an app's initials over its placeholder art) bakes capitals and digits, and any
