@@ -16,6 +16,7 @@ toolkit::FontFace embedded(std::string name, std::span<unsigned char> bytes)
     toolkit::FontFace face;
     face.name = std::move(name);
     face.data = bytes; // static data of the program, used in place
+    face.file_backed = true; // mapped from the program's file
     return face;
 }
 

@@ -124,6 +124,7 @@ std::optional<FontFace> system_face(std::string name, std::string_view family)
     face.data = std::span<unsigned char>(bytes->data.get(), bytes->size);
     face.index = file->index;
     face.path = file->path;
+    face.file_backed = true;
     return face;
 }
 

@@ -21,6 +21,9 @@
 #include <system_error>
 #include <thread>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #include <ft2build.h>
@@ -57,12 +60,22 @@ struct Hook {
 // a log of every text with its place, colour and font. This file is always linked with the
 // toolkit, because Context (context.cpp) owns a Fonts.
 
+namespace toolkit::detail {
+// Gives the code points of a text what Dear ImGui's tables give them (see leave_blocks_unbacked).
+void settle_text(const ImFont& font, const char* begin, const char* end);
+} // namespace toolkit::detail
+
 extern "C" {
 void __real__ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4(
     ImDrawList* self, const ImFont* font, float size, const ImVec2& pos, ImU32 col, const char* begin, const char* end,
     float wrap_width, const ImVec4* clip);
 void __real__ZN10ImDrawList7AddTextERK6ImVec2jPKcS4_(ImDrawList* self, const ImVec2& pos, ImU32 col,
                                                       const char* begin, const char* end);
+ImVec2 __real__ZNK6ImFont13CalcTextSizeAEfffPKcS1_PS1_(const ImFont* self, float size, float max_width,
+                                                      float wrap_width, const char* begin, const char* end,
+                                                      const char** remaining);
+const char* __real__ZNK6ImFont21CalcWordWrapPositionAEfPKcS1_f(const ImFont* self, float scale, const char* text,
+                                                              const char* end, float wrap_width);
 }
 
 namespace {
@@ -76,6 +89,7 @@ void observe_text(ImDrawList* self, const ImFont* font, float size, const ImVec2
     if (!font) font = self->_Data->Font;
     if (size == 0.0f) size = self->_Data->FontSize;
     if (!font || !font->ContainerAtlas) return;
+    toolkit::detail::settle_text(*font, begin, end);
     auto* hook = static_cast<const toolkit::Hook*>(font->ContainerAtlas->UserData);
     if (!hook || hook->magic != toolkit::Hook::tag || !hook->fonts) return;
     hook->fonts->note_text(font, begin, end);
@@ -109,6 +123,23 @@ void __wrap__ZN10ImDrawList7AddTextERK6ImVec2jPKcS4_(ImDrawList* self, const ImV
 {
     observe_text(self, nullptr, 0.0f, pos, col, begin, end, nullptr);
     __real__ZN10ImDrawList7AddTextERK6ImVec2jPKcS4_(self, pos, col, begin, end);
+}
+
+// Text is measured before it is drawn (widget sizes, wrapping, ellipses): measured text gets its
+// code points' advances first too.
+ImVec2 __wrap__ZNK6ImFont13CalcTextSizeAEfffPKcS1_PS1_(const ImFont* self, float size, float max_width,
+                                                      float wrap_width, const char* begin, const char* end,
+                                                      const char** remaining)
+{
+    if (self && begin) toolkit::detail::settle_text(*self, begin, end ? end : begin + std::strlen(begin));
+    return __real__ZNK6ImFont13CalcTextSizeAEfffPKcS1_PS1_(self, size, max_width, wrap_width, begin, end, remaining);
+}
+
+const char* __wrap__ZNK6ImFont21CalcWordWrapPositionAEfPKcS1_f(const ImFont* self, float scale, const char* text,
+                                                              const char* end, float wrap_width)
+{
+    if (self && text && end) toolkit::detail::settle_text(*self, text, end);
+    return __real__ZNK6ImFont21CalcWordWrapPositionAEfPKcS1_f(self, scale, text, end, wrap_width);
 }
 }
 
@@ -206,6 +237,109 @@ void drop_fallback_from_index(ImFont& font)
     shrink(font.IndexLookup);
 }
 
+// Dear ImGui's two tables by code point (a glyph's index and its advance, four bytes each) run up to
+// the font's largest code point, and most of that length is blocks the font has no glyph in:
+// between Latin-1 and the punctuation at U+2010, between the interface's symbols and an emoji at
+// U+1F600 (a megabyte a font that drew one). Every entry there says "no glyph" (-1) and the
+// fallback's advance. Here the memory pages of such blocks are left for the system to back when
+// they are first written: until then they read as zeros, index 0 and an advance of 0. Glyph 0 is
+// made the fallback glyph, so a lookup there finds what Dear ImGui's own -1 finds; and a code
+// point read from such a page gets Dear ImGui's own entries written back before any text with it
+// is measured or drawn (settle_code_point, through the text hooks above).
+constexpr int min_pages_to_leave = 2;
+
+std::size_t page_size()
+{
+    static const std::size_t size = [] {
+        const long n = sysconf(_SC_PAGESIZE);
+        return n > 0 ? static_cast<std::size_t>(n) : std::size_t{4096};
+    }();
+    return size;
+}
+
+// A copy of `table` whose whole pages with no glyph (after `lookup`, the index table) are zeros the
+// system has not backed yet.
+template <class T>
+T* copy_with_unbacked_blocks(const ImVector<T>& table, const ImVector<ImWchar>& lookup)
+{
+    static_assert(sizeof(T) == sizeof(ImWchar));
+    const std::size_t bytes = static_cast<std::size_t>(table.Size) * sizeof(T);
+    T* copy = static_cast<T*>(IM_ALLOC(bytes));
+    const std::size_t page = page_size();
+    const auto begin = reinterpret_cast<std::uintptr_t>(copy);
+    const auto end = begin + bytes;
+    const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
+    const std::uintptr_t last = end & ~(page - 1);
+    auto copy_part = [&](std::uintptr_t from, std::uintptr_t to) {
+        if (to > from) std::memcpy(reinterpret_cast<void*>(from), table.Data + (from - begin) / sizeof(T), to - from);
+    };
+    if (first >= last) {
+        copy_part(begin, end);
+        return copy;
+    }
+    copy_part(begin, first);
+    for (std::uintptr_t at = first; at < last; at += page) {
+        const std::size_t i0 = (at - begin) / sizeof(T), i1 = (at + page - begin) / sizeof(T);
+        const bool glyphs = std::any_of(lookup.Data + i0, lookup.Data + i1, [](ImWchar i) { return i != (ImWchar)-1; });
+        // The allocator may hand out memory written before: give such pages back, as zeros.
+        if (glyphs) copy_part(at, at + page);
+        else madvise(reinterpret_cast<void*>(at), page, MADV_DONTNEED);
+    }
+    copy_part(last, end);
+    return copy;
+}
+
+template <class T>
+void adopt(ImVector<T>& table, T* data)
+{
+    const int size = table.Size;
+    table.clear();
+    table.Data = data;
+    table.Size = table.Capacity = size;
+}
+
+void leave_blocks_unbacked(ImFont& font)
+{
+    const std::size_t bytes = static_cast<std::size_t>(font.IndexLookup.Size) * sizeof(ImWchar);
+    if (!font.FallbackGlyph || font.Glyphs.Size == 0 || font.IndexAdvanceX.Size != font.IndexLookup.Size ||
+        bytes < (min_pages_to_leave + 2) * page_size())
+        return;
+    // The fallback glyph becomes glyph 0.
+    const auto fallback = static_cast<int>(font.FallbackGlyph - font.Glyphs.Data);
+    if (fallback != 0) {
+        std::swap(font.Glyphs.Data[0], font.Glyphs.Data[fallback]);
+        for (int i : {0, fallback}) {
+            const auto c = static_cast<int>(font.Glyphs.Data[i].Codepoint);
+            if (c < font.IndexLookup.Size) font.IndexLookup.Data[c] = static_cast<ImWchar>(i);
+        }
+        font.FallbackGlyph = &font.Glyphs.Data[0];
+    }
+    float* advances = copy_with_unbacked_blocks(font.IndexAdvanceX, font.IndexLookup);
+    ImWchar* lookup = copy_with_unbacked_blocks(font.IndexLookup, font.IndexLookup);
+    adopt(font.IndexAdvanceX, advances);
+    adopt(font.IndexLookup, lookup);
+}
+
+// Dear ImGui's own entries for a code point the font has no glyph for, where an unbacked page
+// reads 0 (any other font reads 0 only for glyph 0's own code point).
+void settle_code_point(ImFont& font, unsigned int c)
+{
+    if (c >= static_cast<unsigned int>(font.IndexLookup.Size) || font.IndexLookup.Data[c] != 0) return;
+    if (font.Glyphs.Size == 0 || font.Glyphs.Data[0].Codepoint == c) return;
+    font.IndexLookup.Data[c] = (ImWchar)-1;
+    font.IndexAdvanceX.Data[c] = font.FallbackAdvanceX;
+}
+
+// Lets go of the whole pages of a file's private, unwritten mapping: they stay in the page
+// cache, and a read maps them again with the file's bytes.
+void let_go_of_pages(std::span<unsigned char> bytes)
+{
+    const std::size_t page = page_size();
+    const auto begin = (reinterpret_cast<std::uintptr_t>(bytes.data()) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(bytes.data()) + bytes.size()) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
 // Dear ImGui's FreeType builder rasterises a face at whole pixel heights and gives the font that
 // height as its size: a size asked at 11.5 points baked the very glyphs and metrics of 11 points,
 // a second copy of that font (a lookup table, glyphs and atlas space each) drawn scaled by the
@@ -217,6 +351,27 @@ float quantize(float size)
 }
 
 } // namespace
+
+namespace detail {
+
+void settle_text(const ImFont& font, const char* begin, const char* end)
+{
+    if (font.IndexLookup.Size <= 0x80) return;
+    // The fonts are the atlas's, written only on the UI thread, like everything about them.
+    auto& writable = const_cast<ImFont&>(font);
+    for (const char* p = begin; p < end;) {
+        if (static_cast<unsigned char>(*p) < 0x80) { // ASCII: always on a page with glyphs
+            ++p;
+            continue;
+        }
+        unsigned int c = 0;
+        const int n = ImTextCharFromUtf8(&c, p, end);
+        p += n > 0 ? n : 1;
+        settle_code_point(writable, c);
+    }
+}
+
+} // namespace detail
 
 // ---- Definitions --------------------------------------------------------------------------
 
@@ -473,6 +628,7 @@ void Fonts::note_text(const ImFont* font, const char* begin, const char* end)
             if (impl_->stand_in_sizes.insert(it->second).second) dirty_ = glyphs_due_ = true;
             continue;
         }
+        settle_code_point(const_cast<ImFont&>(*font), c);
         if (font->FindGlyphNoFallback(static_cast<ImWchar>(c))) continue;
         if (large) lacks_large(c);
         if (c > 0xFFFF && impl_->astral_sizes[c].insert(it->second).second) {
@@ -524,7 +680,9 @@ std::optional<std::string> Fonts::face_for(std::string_view family, char32_t cod
 bool Fonts::has_glyph(FontId font, char32_t code_point)
 {
     auto it = impl_->fonts.find(BakedKey{family_name(font.family), quantize(font.size)});
-    return it != impl_->fonts.end() && it->second->FindGlyphNoFallback(static_cast<ImWchar>(code_point)) != nullptr;
+    if (it == impl_->fonts.end()) return false;
+    settle_code_point(*it->second, code_point);
+    return it->second->FindGlyphNoFallback(static_cast<ImWchar>(code_point)) != nullptr;
 }
 
 std::vector<float> Fonts::baked_sizes(std::string_view family) const
@@ -705,11 +863,18 @@ void Fonts::build(ImFontAtlas& atlas)
         impl_->keys[font] = *sizes_.begin();
         atlas.Build();
     }
-    for (ImFont* font : atlas.Fonts) drop_fallback_from_index(*font);
+    for (ImFont* font : atlas.Fonts) {
+        drop_fallback_from_index(*font);
+        leave_blocks_unbacked(*font);
+    }
     // The faces opened above to find covering faces and place pictographs hold FreeType's parsed
     // tables (about a third of a megabyte for the six faces of a start); the frames need none of
     // them, and a look-up between builds opens its face again.
     impl_->drop_ft_faces();
+    // Until the next build only a look-up of a code point text lacked reads a face's bytes (some
+    // pages of its character map): the font files' pages, a megabyte and more, are not held meanwhile.
+    for (const FontFace& face : defs.faces)
+        if (face.file_backed) let_go_of_pages(face.data);
     // The baked glyphs and pixels are all the frames need; the next rebuild adds the faces again.
     // The baking's scratch memory goes back to the system when the window next rests (IdleTrim),
     // not here, where a trim would hold up the first frame.
@@ -812,6 +977,7 @@ void Fonts::absorb_lookup()
             face.data = std::span<unsigned char>(found.bytes.data.get(), found.bytes.size);
             face.index = found.index;
             face.path = found.path;
+            face.file_backed = true;
             definitions_->add_face(std::move(face));
             ++impl_->found_faces;
         }

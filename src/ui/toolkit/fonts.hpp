@@ -48,6 +48,9 @@ struct FontFace {
     std::shared_ptr<const void> owned;
     int index = 0;    // face inside a collection file
     std::string path; // the file it came from; empty when compiled in
+    // `data` is a file's private mapping (a font file, or the program's own data), never written:
+    // between rebuilds its pages are let go, to be read from the file again by the next one.
+    bool file_backed = false;
     // Dear ImGui's own built-in face (no data), for a machine without any of our fonts.
     bool builtin = false;
 };

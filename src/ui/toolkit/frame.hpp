@@ -87,6 +87,7 @@ class IdleTrim {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds min_rest{1000};
+    static constexpr std::chrono::seconds busy_period{10};
 
     void drawn() { drawn_ = true; }
     // The font atlas was rebuilt: its baking's scratch, megabytes, lies free on the heap.
@@ -97,6 +98,7 @@ public:
         if (!drawn_ || rest < min_rest) return false;
         drawn_ = false;
         rebuilt_.reset();
+        busy_since_.reset();
         return true;
     }
     // After a frame: whether to trim now, min_rest after the last rebuild, for a window whose
@@ -106,12 +108,24 @@ public:
     {
         if (!rebuilt_ || now - *rebuilt_ < min_rest) return false;
         rebuilt_.reset();
+        busy_since_ = now;
+        return true;
+    }
+    // After a frame: whether to trim now, busy_period after the first frame since the last trim,
+    // for a window that never rests: what it freed meanwhile (pages left, replies, pictures: 2 MiB
+    // of big picture's heap, measured) lay on the heap for as long as it animated.
+    bool busy_too_long(Clock::time_point now)
+    {
+        if (!busy_since_) busy_since_ = now;
+        if (now - *busy_since_ < busy_period) return false;
+        busy_since_ = now;
         return true;
     }
 
 private:
     bool drawn_ = false;
     std::optional<Clock::time_point> rebuilt_;
+    std::optional<Clock::time_point> busy_since_;
 };
 // Hands the heap's free pages back to the system (malloc_trim).
 void release_free_memory();

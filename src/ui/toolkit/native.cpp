@@ -376,7 +376,8 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         settle.drawn(whole, windows_appearing());
         after_render(ctx);
         idle_trim.drawn();
-        if (idle_trim.rebuilds_settled(Context::Clock::now())) release_free_memory();
+        const auto drawn_at = Context::Clock::now();
+        if (idle_trim.rebuilds_settled(drawn_at) || idle_trim.busy_too_long(drawn_at)) release_free_memory();
         frame_log.end(whole);
     }
     app->on_exit();

@@ -3,9 +3,16 @@
 #include <cfloat>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "assets/embedded.hpp"
 #include "ui/toolkit/fonts.hpp"
@@ -301,6 +308,131 @@ TEST(FontGlyphs, APictographIsBakedOnlyAtTheSizesThatDrewIt)
     EXPECT_TRUE(fonts.has_glyph(large, U'🎮'));
     EXPECT_TRUE(fonts.has_glyph(small, U'🎮'));
     ASSERT_NE(ui.find_text("Play 🎮"), nullptr);
+}
+
+// The pages of a table of Dear ImGui's (by code point, `size` entries of four bytes) that the
+// system backs with memory, and those that hold a glyph's entry.
+struct TablePages {
+    std::size_t backed = 0, with_glyphs = 0, all = 0;
+};
+template <class T>
+TablePages pages_of(const T* table, int size, const ImFont& font)
+{
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(table) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(table + size);
+    std::vector<unsigned char> resident((end - begin + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()) != 0) return {};
+    std::vector<bool> glyphs(resident.size());
+    for (const ImFontGlyph& g : font.Glyphs)
+        glyphs[(reinterpret_cast<std::uintptr_t>(table + g.Codepoint) - begin) / page] = true;
+    TablePages out;
+    out.all = resident.size();
+    for (std::size_t i = 0; i < resident.size(); ++i) {
+        out.backed += resident[i] & 1;
+        out.with_glyphs += glyphs[i];
+    }
+    return out;
+}
+
+// A font that drew an emoji has lookup tables up to U+1F3AE, 8 bytes a code point: only the pages
+// that hold its glyphs take memory, and every code point still finds what Dear ImGui gives it: its
+// glyph and advance, or the fallback glyph and the fallback's advance, in lookups, measures and
+// drawn text alike.
+TEST(FontGlyphs, ALookupTableTakesMemoryOnlyWhereTheFontHasGlyphs)
+{
+    toolkit::Headless ui;
+    const FontId id{toolkit::proportional, 14};
+    auto draw = [&](const toolkit::Context& ctx) {
+        begin_window();
+        text_in(ctx, id, "Play 🎮");
+        ImGui::End();
+    };
+    ui.frame(draw);
+    ui.advance(1s);
+    ui.frames(3, draw);
+    ImFont* font = ui.ctx().fonts().resolve(id).font;
+    ASSERT_TRUE(ui.ctx().fonts().has_glyph(id, U'🎮'));
+    ASSERT_GT(font->IndexLookup.Size, 0x1F3AE);
+
+    for (auto pages : {pages_of(font->IndexLookup.Data, font->IndexLookup.Size, *font),
+                       pages_of(font->IndexAdvanceX.Data, font->IndexAdvanceX.Size, *font)}) {
+        EXPECT_GE(pages.all, 0x1F3AFu * 4 / 4096);
+        // The glyphs' pages, and at most the two partly filled pages at the table's ends.
+        EXPECT_LE(pages.backed, pages.with_glyphs + 2);
+        EXPECT_LT(pages.with_glyphs, pages.all / 4);
+    }
+
+    struct Case {
+        const char* text;
+        char32_t code_point;
+        bool baked;
+    };
+    const Case cases[] = {
+        {"A", U'A', true},         {"🎮", U'🎮', true},          {"✓", U'✓', true},
+        {"é", U'é', false},        {"Ж", U'Ж', false},           {"中", U'中', false},
+        {"\u1F000", 0x1F000, false}, {"\u1F3AD", 0x1F3AD, false}, {"\u0378", 0x0378, false},
+    };
+    for (const Case& c : cases) {
+        const auto w = static_cast<ImWchar>(c.code_point);
+        const ImFontGlyph* glyph = font->FindGlyph(w);
+        ASSERT_NE(glyph, nullptr) << c.text;
+        if (c.baked) {
+            EXPECT_EQ(glyph->Codepoint, c.code_point) << c.text;
+        } else {
+            EXPECT_EQ(glyph, font->FallbackGlyph) << c.text;
+        }
+        char utf8[8] = {};
+        ImTextCharToUtf8(utf8, c.code_point);
+        const float advance = c.baked ? glyph->AdvanceX : font->FallbackAdvanceX;
+        EXPECT_FLOAT_EQ(font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, utf8).x, advance) << c.text;
+        EXPECT_FLOAT_EQ(font->GetCharAdvance(w), advance) << c.text;
+        EXPECT_EQ(font->FindGlyphNoFallback(w) != nullptr, c.baked) << c.text;
+    }
+}
+
+// The resident kilobytes of this process's mapping that starts at `start` (-1: no such mapping).
+long mapping_rss_kib(const void* start)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool in = false;
+    while (std::getline(smaps, line)) {
+        if (line.find('-') != std::string::npos && line.find(':') > line.find(' ')) {
+            in = std::stoull(line.substr(0, line.find('-')), nullptr, 16) == reinterpret_cast<std::uintptr_t>(start);
+            continue;
+        }
+        if (in && line.rfind("Rss:", 0) == 0) return std::stol(line.substr(4));
+    }
+    return -1;
+}
+
+// Between builds nothing holds a font file's pages; the next build reads them again.
+TEST(FontGlyphs, AFontFileIsNotHeldBetweenBuilds)
+{
+    toolkit::Headless ui;
+    ui.frame({});
+    auto& fonts = ui.ctx().fonts();
+    const toolkit::FontFace* face = fonts.definitions().face("dejavu-sans");
+    ASSERT_NE(face, nullptr);
+    ASSERT_TRUE(face->file_backed);
+    ASSERT_GT(face->data.size(), 100'000u);
+    const long rss = mapping_rss_kib(face->data.data());
+    ASSERT_GE(rss, 0) << "the face is a mapping of its own";
+    EXPECT_LE(rss, 4) << "only a last, partly filled page may stay";
+
+    const FontId larger{toolkit::proportional, 20};
+    auto draw = [&](const toolkit::Context& ctx) {
+        begin_window();
+        text_in(ctx, larger, "Play");
+        ImGui::End();
+    };
+    ui.frame(draw);
+    ui.advance(1s);
+    ui.frames(2, draw);
+    EXPECT_TRUE(fonts.has_glyph(larger, U'P'));
+    EXPECT_TRUE(fonts.has_glyph(larger, U'✓'));
+    EXPECT_LE(mapping_rss_kib(face->data.data()), 4);
 }
 
 // Large text (an app's initials over its placeholder art) bakes capitals and digits, and any

@@ -170,5 +170,43 @@ TEST(IdleTrim, TrimsOnceASecondAfterTheLastRebuildWhileDrawing)
     EXPECT_FALSE(trim.rebuilds_settled(t0 + 22s));
 }
 
+// A window that draws on and never rests for a second gives back what it freed every ten seconds
+// of drawing, counted from the last trim of any kind.
+TEST(IdleTrim, TrimsEveryTenSecondsOfDrawingWithoutRest)
+{
+    using namespace std::chrono_literals;
+    struct Step {
+        std::chrono::milliseconds at; // a frame drawn then
+        bool rebuilt = false;         // the atlas was rebuilt just before it
+        bool trims = false;
+    };
+    const std::vector<Step> steps = {
+        {0ms},
+        {9'999ms},
+        {10'000ms, false, true},
+        {15'000ms, true},         // a size baked: its scratch goes a second later
+        {16'000ms, false, true},
+        {25'999ms},
+        {26'000ms, false, true},  // ten seconds after that trim
+        {30'000ms},
+        {36'000ms, false, true},
+    };
+    toolkit::IdleTrim trim;
+    const toolkit::IdleTrim::Clock::time_point t0{};
+    for (const Step& step : steps) {
+        if (step.rebuilt) trim.rebuilt(t0 + step.at);
+        trim.drawn();
+        const bool trimmed = trim.rebuilds_settled(t0 + step.at) || trim.busy_too_long(t0 + step.at);
+        EXPECT_EQ(trimmed, step.trims) << step.at.count() << " ms";
+    }
+
+    // A rest trims and starts the count again.
+    EXPECT_TRUE(trim.resting(5000ms));
+    trim.drawn();
+    EXPECT_FALSE(trim.busy_too_long(t0 + 40s));
+    EXPECT_FALSE(trim.busy_too_long(t0 + 49s));
+    EXPECT_TRUE(trim.busy_too_long(t0 + 50s));
+}
+
 } // namespace
 
