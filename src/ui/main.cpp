@@ -17,6 +17,7 @@
 #include "main/frame_view.hpp"
 #include "main/interface.hpp"
 #include "ui/bigpicture/mod.hpp"
+#include "ui/fonts/fonts.hpp"
 #include "ui/frame.hpp"
 #include "ui/toolkit/native.hpp"
 #include "ui/tour.hpp"
@@ -62,6 +63,7 @@ int run_window(bool big_picture)
     options.title = launcher::window_title(launcher::dev_user());
     if (auto icon = util::decode_image(assets::window_icon_png())) options.icon = std::move(*icon);
     options.fullscreen = big_picture;
+    options.fonts = ui::set_up_window_fonts;
     auto result = toolkit::run_native("Ovra Launcher", options, [big_picture](const toolkit::Context& ctx) {
         return std::make_unique<Program>(ctx, big_picture);
     });

@@ -1,6 +1,8 @@
 #include "ui/fonts/fonts.hpp"
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <imgui.h>
@@ -39,19 +41,43 @@ toolkit::FontDefinitions launcher_font_definitions(toolkit::FontDefinitions defs
     return defs;
 }
 
-void install_fonts(const toolkit::Context& ctx)
+void set_up_fonts(toolkit::Fonts& fonts)
 {
-    toolkit::Fonts& fonts = ctx.fonts();
     fonts.set_definitions(launcher_font_definitions(toolkit::FontDefinitions::defaults()));
     using style::TextStyle;
     for (auto text : {TextStyle::small, TextStyle::body, TextStyle::monospace, TextStyle::button, TextStyle::heading})
         fonts.add_size(style::font(text));
     fonts.set_default_font(style::font(TextStyle::body));
+}
 
+void set_up_window_fonts(toolkit::Fonts& fonts)
+{
+    set_up_fonts(fonts);
+    // Asked by the first frames instead, each of these sizes would cost a rebuild of the whole
+    // atlas before the window shows: the side panel, Home's sections and cards, the friends dock
+    // and its badges, the notice cards.
+    const std::pair<std::string_view, std::vector<float>> first_page[] = {
+        {bold, {7, 10, 11, 13, 14, 16, 20, 24, 30}},
+        {toolkit::proportional, {11, 12, 13, 14, 16, 17}},
+        {semibold, {12, 13, 14}},
+        {toolkit::monospace, {13}},
+    };
+    for (const auto& [family, sizes] : first_page)
+        for (float size : sizes) fonts.add_size({family, size});
+}
+
+void install_style(const toolkit::Context& ctx)
+{
     // The theme is dark, always.
     style::apply_dark(ImGui::GetStyle());
     ctx.set_popup_shadow(style::extras().window_shadow);
     ctx.set_hand_over_widgets(true);
+}
+
+void install_fonts(const toolkit::Context& ctx)
+{
+    set_up_fonts(ctx.fonts());
+    install_style(ctx);
 }
 
 toolkit::FontId bold_font(float size) { return {bold, size}; }

@@ -738,7 +738,9 @@ Fonts::Prepared Fonts::prepare(ImFontAtlas& atlas, Clock::time_point now, Pace p
     build(atlas);
     // Rebuilds nobody saw start no interval: the first size asked on screen is baked at once.
     if (pace == Pace::spaced) last_build_ = now;
-    if (&atlas == ImGui::GetIO().Fonts) ImGui::GetIO().FontDefault = resolve(default_).font;
+    // An atlas baked before any ImGui context exists (the window's first) gets its default font
+    // set by the window once it has one.
+    if (ImGui::GetCurrentContext() && &atlas == ImGui::GetIO().Fonts) ImGui::GetIO().FontDefault = resolve(default_).font;
     return {true, std::nullopt};
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -17,6 +18,7 @@
 #include <SDL_opengl.h>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl2.h>
 
@@ -166,8 +168,9 @@ void set_icon(SDL_Window* window, const util::RgbaImage& icon)
 
 util::Status run_native(const std::string& app_name, const NativeOptions& options, const Creator& creator)
 {
-    // The fonts' faces are looked up while SDL and GL start; the application's fonts wait for them.
-    FontDefinitions::look_up_defaults_early();
+    Context ctx;
+    // The application's atlas; it outlives the ImGui context, which borrows it.
+    auto atlas = std::make_unique<ImFontAtlas>();
     SDL_SetHint(SDL_HINT_APP_NAME, app_name.c_str());
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // A desktop window or nothing: without X11 or Wayland SDL would fall back to the console
@@ -182,6 +185,24 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         return util::fail(fmt::format("couldn't open a window (no X11 or Wayland display?): {}", why));
     }
     SdlSession session;
+    // The fonts' faces are looked up, and the application's atlas is baked, beside the window's
+    // and GL's start: until its upload the atlas is CPU work of its own, and that start keeps one
+    // core alone busy. Not beside SDL_Init, which may fork a D-Bus launcher: a child forked while
+    // another thread holds an allocator's lock can wait for it for ever (as under the address
+    // sanitizer's allocator).
+    FontDefinitions::look_up_defaults_early();
+    std::future<void> fonts_baked;
+    if (options.fonts) {
+        auto bake = [&ctx, &atlas, &set_up = options.fonts] {
+            set_up(ctx.fonts());
+            ctx.fonts().prepare(*atlas, Context::Clock::now(), Fonts::Pace::at_once);
+        };
+        try {
+            fonts_baked = std::async(std::launch::async, bake);
+        } catch (const std::system_error&) {
+            bake(); // no thread to be had
+        }
+    }
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -213,6 +234,9 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     SDL_GL_MakeCurrent(session.window, session.gl);
     const bool vsync = SDL_GL_SetSwapInterval(1) == 0;
 
+    // Joined before the ImGui context exists: Dear ImGui's allocations count themselves in the
+    // current context.
+    if (fonts_baked.valid()) fonts_baked.get();
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -226,9 +250,17 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     // as RGBA. The atlas's own texture replaces the backend's (AtlasTexture).
     ImGui_ImplOpenGL3_CreateDeviceObjects();
     ImGui_ImplOpenGL3_DestroyFontsTexture();
+    if (options.fonts) {
+        // The baked atlas takes the place of the context's own, which held Dear ImGui's default
+        // font for the backend's start alone.
+        ImGuiContext& g = *ImGui::GetCurrentContext();
+        IM_DELETE(g.IO.Fonts);
+        g.IO.Fonts = atlas.get();
+        g.FontAtlasOwnedByContext = false;
+        io.FontDefault = ctx.fonts().resolve(ctx.fonts().default_font()).font;
+    }
     AtlasTexture atlas_texture;
 
-    Context ctx;
     ctx.note_fullscreen(options.fullscreen);
     ctx.textures().use_gl();
     Uint32 wake = SDL_RegisterEvents(1);

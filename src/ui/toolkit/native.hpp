@@ -15,6 +15,8 @@ union SDL_Event;
 
 namespace toolkit {
 
+class Fonts;
+
 struct NativeOptions {
     std::string title;
     int width = 1180;
@@ -23,6 +25,10 @@ struct NativeOptions {
     int min_height = 480;
     util::RgbaImage icon;
     bool fullscreen = false; // borderless, on the current monitor
+    // The application's fonts (faces, default font and the sizes its first frames draw), set up
+    // and baked on a worker while the window opens, before the creator runs. Unset: the
+    // application sets them up itself and they are baked before the first frame.
+    std::function<void(Fonts&)> fonts;
 };
 
 // What the loop drives once per frame on the UI thread.
