@@ -257,6 +257,13 @@ std::size_t page_size()
     return size;
 }
 
+// The whole memory pages inside [begin, end): [first, last), empty when none is.
+std::pair<std::uintptr_t, std::uintptr_t> whole_pages(std::uintptr_t begin, std::uintptr_t end)
+{
+    const std::size_t page = page_size();
+    return {(begin + page - 1) & ~(page - 1), end & ~(page - 1)};
+}
+
 // A copy of `table` whose whole pages with no glyph (after `lookup`, the index table) are zeros the
 // system has not backed yet.
 template <class T>
@@ -268,8 +275,7 @@ T* copy_with_unbacked_blocks(const ImVector<T>& table, const ImVector<ImWchar>& 
     const std::size_t page = page_size();
     const auto begin = reinterpret_cast<std::uintptr_t>(copy);
     const auto end = begin + bytes;
-    const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
-    const std::uintptr_t last = end & ~(page - 1);
+    const auto [first, last] = whole_pages(begin, end);
     auto copy_part = [&](std::uintptr_t from, std::uintptr_t to) {
         if (to > from) std::memcpy(reinterpret_cast<void*>(from), table.Data + (from - begin) / sizeof(T), to - from);
     };
@@ -334,10 +340,9 @@ void settle_code_point(ImFont& font, unsigned int c)
 // cache, and a read maps them again with the file's bytes.
 void let_go_of_pages(std::span<unsigned char> bytes)
 {
-    const std::size_t page = page_size();
-    const auto begin = (reinterpret_cast<std::uintptr_t>(bytes.data()) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(bytes.data()) + bytes.size()) & ~(page - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const auto [first, last] = whole_pages(at, at + bytes.size());
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 // Dear ImGui's FreeType builder rasterises a face at whole pixel heights and gives the font that
