@@ -124,9 +124,14 @@ bool refresh_sections(SectionsCache& cache, const ListKey& key, const launcher::
     cache.rating_lines.assign(core.apps.size(), false);
     cache.ids.clear();
     cache.ids.reserve(core.apps.size());
+    cache.any_uncategorized = false;
+    cache.all_uncategorized = true;
     for (std::size_t i = 0; i < core.apps.size(); ++i) {
         cache.rating_lines[i] = ratings::summary_label(core, core.apps[i].app.id).has_value();
         cache.ids.push_back(core.apps[i].app.id);
+        const bool none = core.apps[i].app.kind() == AppKind::Uncategorized;
+        cache.any_uncategorized |= none;
+        cache.all_uncategorized &= none;
     }
     std::sort(cache.ids.begin(), cache.ids.end());
     cache.ids.erase(std::unique(cache.ids.begin(), cache.ids.end()), cache.ids.end());

@@ -97,6 +97,9 @@ struct SectionsCache {
     std::vector<bool> rating_lines;
     std::vector<std::string> ids;
     bool played_before = false; // the home page: something was played at all
+    // The categories of the whole list (not only the apps shown): the store's category chips.
+    bool any_uncategorized = false;
+    bool all_uncategorized = true;
 };
 
 // Makes the cache again from `make` unless it was made for `key`; true when it was made again.

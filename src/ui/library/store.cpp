@@ -47,7 +47,8 @@ float group_width(const toolkit::Context& ctx, const ChipGroup& group)
     return width;
 }
 
-std::vector<ChipGroup> chip_groups(const View& view, const toolkit::Context& ctx)
+// `list`: the page's sections, made from the whole list as it stands.
+std::vector<ChipGroup> chip_groups(const View& view, const SectionsCache& list, const toolkit::Context& ctx)
 {
     const ui::PlatformIcons& icons = ui::platform_icon_textures(ctx);
     const StoreFilters& f = view.filters;
@@ -66,17 +67,11 @@ std::vector<ChipGroup> chip_groups(const View& view, const toolkit::Context& ctx
     for (auto [os, icon] : oses)
         platforms.push_back({platform::os_label(os), has(f.platforms, os), icon, toggled_platform(f, os)});
 
-    bool any_uncategorized = false, all_uncategorized = true;
-    for (const auto& entry : view.core.apps) {
-        bool none = entry.app.kind() == AppKind::Uncategorized;
-        any_uncategorized |= none;
-        all_uncategorized &= none;
-    }
     ChipGroup kinds;
-    if (!all_uncategorized) {
+    if (!list.all_uncategorized) {
         kinds.push_back({"Games", has(f.kinds, AppKind::Game), nullptr, toggled_kind(f, AppKind::Game)});
         kinds.push_back({"Software", has(f.kinds, AppKind::Software), nullptr, toggled_kind(f, AppKind::Software)});
-        if (any_uncategorized)
+        if (list.any_uncategorized)
             kinds.push_back(
                 {"Other", has(f.kinds, AppKind::Uncategorized), nullptr, toggled_kind(f, AppKind::Uncategorized)});
     }
@@ -101,9 +96,9 @@ void draw_group(const toolkit::Context& ctx, const ChipGroup& group, float width
     ImGui::EndGroup();
 }
 
-void draw_chip_groups(const View& view, const toolkit::Context& ctx, ui::Actions& actions)
+void draw_chip_groups(const View& view, const SectionsCache& list, const toolkit::Context& ctx, ui::Actions& actions)
 {
-    std::vector<ChipGroup> groups = chip_groups(view, ctx);
+    std::vector<ChipGroup> groups = chip_groups(view, list, ctx);
     std::vector<float> widths;
     float total = 0;
     for (const auto& group : groups) {
@@ -320,7 +315,7 @@ void apps_page(PagesState& own, const View& view, const toolkit::Context& ctx, u
     ui::label(ctx, ui::styled_text("Store", ui::bold_font(30), ui::style::text));
     ImGui::Dummy(ImVec2(0, 14));
     if (view.search.empty() && carousel::draw(own.carousel, view, ctx, actions)) ImGui::Dummy(ImVec2(0, 22));
-    draw_chip_groups(view, ctx, actions);
+    draw_chip_groups(view, cache, ctx, actions);
     ImGui::Dummy(ImVec2(0, 12));
     results_row(view, ctx, shown, actions);
     ImGui::Dummy(ImVec2(0, 22));
