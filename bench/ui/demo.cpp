@@ -39,6 +39,7 @@ int main(int, char**)
     ImGui_ImplOpenGL3_Init("#version 330 core");
 
     benchlog::FrameLog log;
+    toolkit::MotionSteps motion;
     // Frames still to draw after the last event: ImGui answers some events a frame or two late.
     int settle = 3;
     bool running = true;
@@ -69,7 +70,7 @@ int main(int, char**)
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         SDL_GL_SwapWindow(window);
-        log.end(toolkit::draw_digest(*ImGui::GetDrawData()));
+        log.end(toolkit::draw_digest(*ImGui::GetDrawData()), [&] { return motion.only_motion(*ImGui::GetDrawData()); });
     }
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();

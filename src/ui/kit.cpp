@@ -259,9 +259,8 @@ bool search_field(const toolkit::Context& ctx, std::string& text, std::string_vi
     constexpr float glyph_gap = 8;
     ImVec2 pos = ImGui::GetCursorScreenPos();
     float width = std::max(ImGui::GetContentRegionAvail().x, 1.f);
-    toolkit::FontId glyph_font{toolkit::proportional, 13};
-    ImVec2 gs = text_size(ctx, "🔍", glyph_font);
-    paint_text(ctx, ImGui::GetWindowDrawList(), ImVec2(pos.x, pos.y + (row_height - gs.y) / 2), "🔍", glyph_font,
+    ImVec2 gs = text_size(ctx, "🔍", search_glyph_font);
+    paint_text(ctx, ImGui::GetWindowDrawList(), ImVec2(pos.x, pos.y + (row_height - gs.y) / 2), "🔍", search_glyph_font,
                style::text_dim);
 
     ImGui::BeginGroup();

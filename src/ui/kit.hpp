@@ -115,6 +115,9 @@ ImVec2 chip_size(const toolkit::Context& ctx, std::string_view text, bool with_i
 // grows with the text.
 int resize_string(ImGuiInputTextCallbackData* data);
 bool search_field(const toolkit::Context& ctx, std::string& text, std::string_view hint);
+// The magnifier of search_field and the font it is drawn in (a pictograph: baked per size).
+inline constexpr char32_t search_glyph = U'\U0001F50D';
+inline constexpr toolkit::FontId search_glyph_font{toolkit::proportional, 13};
 // search_field inside the dark rounded frame of the search boxes; the response covers the frame.
 Response dark_frame(const toolkit::Context& ctx, std::string& text, std::string_view hint);
 

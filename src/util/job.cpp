@@ -1,6 +1,7 @@
 #include "util/job.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -12,6 +13,10 @@
 #include <vector>
 
 #include <fmt/format.h>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace util {
 
@@ -50,6 +55,17 @@ void report_failure(const std::string& name, const std::string& sentence, const 
         }
     }
     fmt::print(stderr, "{} failed: {}\n", name, sentence);
+}
+
+// The calling thread is scheduled lane_priority lower than it was (Linux: per thread). Nothing
+// depends on it: where it fails the runner goes on at the priority it had.
+void lower_this_thread_priority()
+{
+    const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, thread);
+    if (now == -1 && errno != 0) return;
+    ::setpriority(PRIO_PROCESS, thread, std::min(now + lane_priority, 19));
 }
 
 void run_body(const std::string& name, JobSet::Body& body, const StopToken& stop, const JobOptions& options)
@@ -168,6 +184,7 @@ StopToken JobSet::start_body(std::string name, Body body, JobOptions options)
         }
         try {
             entry->thread = std::thread([shared = shared_, entry, body = std::move(body), options, lane_key]() mutable {
+                if (lane_key) lower_this_thread_priority();
                 run_body(entry->name, body, entry->stop, options);
                 // A lane's runner goes on with the lane's queue until it finds it empty.
                 while (lane_key) {

@@ -12,7 +12,11 @@
 // the order they were started; the rest wait in the lane's queue, without a thread of their own,
 // and count as running. A server asked for hundreds of things at once then sees a few requests
 // at a time instead of hundreds of connections that time out while it works through them. The
-// exit asks the running ones to stop and drops the queued ones unrun.
+// exit asks the running ones to stop and drops the queued ones unrun. A lane's runners yield the
+// processor to the rest of the launcher (a lower scheduling priority, lane_priority): the
+// window's frames and the replies its pages wait for go first, and the fetches fill the time
+// between. At the start fifty apps' update checks and art took as much processor time as the
+// window's frames on a two-core machine, and the frames that showed the page's content waited.
 
 #include <atomic>
 #include <chrono>
@@ -53,6 +57,11 @@ struct JobLane {
     std::string key;
     std::size_t width = 1;
 };
+
+// How much lower a lane's runners are scheduled than the thread that started them, as a nice
+// value (Linux schedules each thread by its own): a tenth of the processor share of a thread at
+// the default while both want it, all of it while nothing else does.
+inline constexpr int lane_priority = 10;
 
 struct JobOptions {
     StopToken stop;             // the flag the body sees; a new one unless given

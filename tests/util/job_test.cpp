@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -9,6 +10,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "util/fetch.hpp"
 #include "util/job.hpp"
@@ -210,6 +215,38 @@ TEST(JobLane, RunsAtMostItsWidthAtOnceAndTheRestInTheOrderStarted)
     ASSERT_TRUE(jobs.wait_idle(10s));
     std::lock_guard lock(mutex);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+int this_thread_nice()
+{
+    errno = 0;
+    return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+}
+
+// A lane's fetches (by the hundred at a start) yield the processor to the window's frames and to
+// the jobs the pages wait for: their runners are scheduled lower, jobs outside lanes and the
+// thread that started them as before.
+TEST(JobLane, ItsRunnersAreScheduledBelowTheRestOfTheLauncher)
+{
+    const int mine = this_thread_nice();
+    util::JobSet jobs;
+    std::mutex mutex;
+    std::vector<int> in_lanes, outside;
+    for (int i = 0; i < 4; ++i)
+        jobs.start("fetch", [&] {
+            std::lock_guard lock(mutex);
+            in_lanes.push_back(this_thread_nice());
+        }, in_lane("server c", 2));
+    jobs.start("catalogue", [&] {
+        std::lock_guard lock(mutex);
+        outside.push_back(this_thread_nice());
+    });
+    ASSERT_TRUE(jobs.wait_idle(10s));
+    EXPECT_EQ(this_thread_nice(), mine);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(in_lanes, std::vector<int>(4, std::min(mine + util::lane_priority, 19)))
+        << "each runner, and the queued jobs it went on with";
+    EXPECT_EQ(outside, std::vector<int>{mine});
 }
 
 TEST(JobLane, OneLaneWaitingNeverHoldsUpAnother)

@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "assets/embedded.hpp"
+#include "ui/kit.hpp"
 
 namespace ui {
 
@@ -64,6 +65,8 @@ void set_up_window_fonts(toolkit::Fonts& fonts)
     };
     for (const auto& [family, sizes] : first_page)
         for (float size : sizes) fonts.add_size({family, size});
+    // The side panel's search field shows once the library has loaded, after the window did.
+    fonts.add_glyph(search_glyph_font, search_glyph);
 }
 
 void install_style(const toolkit::Context& ctx)

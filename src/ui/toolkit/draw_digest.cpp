@@ -313,38 +313,49 @@ void detail::forget_animated_areas()
     std::erase_if(marks(), [&](const Mark& m) { return m.context == context; });
 }
 
+namespace {
+
+// The list's marked runs of this frame in draw order, nested or overlapping marks joined into one;
+// `sound` false when a mark does not fit the list as it ended (it counts as still then).
+std::vector<Run> runs_of(const ImDrawList* list, bool& sound)
+{
+    const ImGuiContext* context = ImGui::GetCurrentContext();
+    const int frame = ImGui::GetFrameCount();
+    std::vector<Run> runs;
+    for (const Mark& m : marks())
+        if (m.list == list && m.context == context && m.frame == frame)
+            runs.push_back(Run{m.vtx_begin, m.vtx_end, m.idx_begin, m.idx_end, m.cmd_begin, m.cmd_end});
+    std::sort(runs.begin(), runs.end(), [](const Run& x, const Run& y) { return x.idx_begin < y.idx_begin; });
+    std::vector<Run> merged;
+    sound = true;
+    for (const Run& run : runs) {
+        if (run.vtx_end > list->VtxBuffer.Size || run.idx_end > list->IdxBuffer.Size) sound = false;
+        if (!merged.empty() && run.idx_begin <= merged.back().idx_end) {
+            Run& last = merged.back();
+            last.vtx_begin = std::min(last.vtx_begin, run.vtx_begin);
+            last.vtx_end = std::max(last.vtx_end, run.vtx_end);
+            last.idx_end = std::max(last.idx_end, run.idx_end);
+            last.cmd_begin = std::min(last.cmd_begin, run.cmd_begin);
+            last.cmd_end = std::max(last.cmd_end, run.cmd_end);
+        } else {
+            if (!merged.empty() && run.vtx_begin < merged.back().vtx_end) sound = false;
+            merged.push_back(run);
+        }
+    }
+    return merged;
+}
+
+} // namespace
+
 FrameDigest frame_digest(const ImDrawData& data)
 {
     FrameDigest out;
     std::uint64_t still = 0xCBF29CE484222325ull, animated = 0x84222325CBF29CE4ull;
     still = mix_value(still, data.DisplaySize);
-    const ImGuiContext* context = ImGui::GetCurrentContext();
-    const int frame = ImGui::GetFrameCount();
-    std::vector<Run> runs;
     for (int n = 0; n < data.CmdListsCount; ++n) {
         const ImDrawList* list = data.CmdLists[n];
-        runs.clear();
-        for (const Mark& m : marks())
-            if (m.list == list && m.context == context && m.frame == frame)
-                runs.push_back(Run{m.vtx_begin, m.vtx_end, m.idx_begin, m.idx_end, m.cmd_begin, m.cmd_end});
-        // In draw order; nested or overlapping marks become one run.
-        std::sort(runs.begin(), runs.end(), [](const Run& x, const Run& y) { return x.idx_begin < y.idx_begin; });
-        std::vector<Run> merged;
         bool sound = true;
-        for (const Run& run : runs) {
-            if (run.vtx_end > list->VtxBuffer.Size || run.idx_end > list->IdxBuffer.Size) sound = false;
-            if (!merged.empty() && run.idx_begin <= merged.back().idx_end) {
-                Run& last = merged.back();
-                last.vtx_begin = std::min(last.vtx_begin, run.vtx_begin);
-                last.vtx_end = std::max(last.vtx_end, run.vtx_end);
-                last.idx_end = std::max(last.idx_end, run.idx_end);
-                last.cmd_begin = std::min(last.cmd_begin, run.cmd_begin);
-                last.cmd_end = std::max(last.cmd_end, run.cmd_end);
-            } else {
-                if (!merged.empty() && run.vtx_begin < merged.back().vtx_end) sound = false;
-                merged.push_back(run);
-            }
-        }
+        const std::vector<Run> merged = runs_of(list, sound);
         std::uint64_t s = still, a = animated;
         std::vector<Rect> areas;
         std::vector<std::uint64_t> looks;
@@ -360,6 +371,52 @@ FrameDigest frame_digest(const ImDrawData& data)
     out.still = still;
     out.animated = animated;
     return out;
+}
+
+bool MotionSteps::only_motion(const ImDrawData& data)
+{
+    std::vector<ListLook> now;
+    now.reserve(static_cast<std::size_t>(data.CmdListsCount));
+    for (int n = 0; n < data.CmdListsCount; ++n) {
+        const ImDrawList* list = data.CmdLists[n];
+        bool sound = true;
+        const std::vector<Run> merged = runs_of(list, sound);
+        ListLook look{list, 0xCBF29CE484222325ull, false};
+        std::uint64_t a = 0;
+        std::vector<Rect> areas;
+        std::vector<std::uint64_t> looks;
+        if (sound && !merged.empty() && split_list(*list, merged, look.still, a, areas, looks)) {
+            int marked = 0;
+            for (const Run& run : merged) marked += run.vtx_end - run.vtx_begin;
+            look.all_animated = marked == list->VtxBuffer.Size;
+        } else {
+            look.still = plain_list(look.still, *list);
+        }
+        now.push_back(look);
+    }
+    const std::uint64_t whole = draw_digest(data);
+    bool motion = has_last_ && whole != last_whole_ && data.DisplaySize.x == last_width_ &&
+                  data.DisplaySize.y == last_height_;
+    // The lists both frames have keep their order; one that only one of them has is an animation's
+    // own list (a card that went or that came to rest is matched by its list) or new content.
+    std::size_t i = 0, j = 0;
+    while (motion && (i < now.size() || j < last_.size())) {
+        if (i < now.size() && j < last_.size() && now[i].list == last_[j].list) {
+            motion = now[i].still == last_[j].still || now[i].all_animated || last_[j].all_animated;
+            ++i, ++j;
+        } else if (j < last_.size() && std::none_of(now.begin() + static_cast<std::ptrdiff_t>(i), now.end(),
+                                                    [&](const ListLook& l) { return l.list == last_[j].list; })) {
+            motion = last_[j].all_animated; // gone
+            ++j;
+        } else {
+            motion = false; // a list that came, or lists in another order
+        }
+    }
+    last_ = std::move(now);
+    last_whole_ = whole;
+    last_width_ = data.DisplaySize.x, last_height_ = data.DisplaySize.y;
+    has_last_ = true;
+    return motion;
 }
 
 std::uint64_t draw_digest(const ImDrawData& data) { return frame_digest(data).whole(); }

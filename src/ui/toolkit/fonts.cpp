@@ -153,12 +153,20 @@ namespace {
 // atlas, and much of a build's time.
 constexpr float large_text = 48;
 
+// Sizes up to this draw names (people, apps, lobbies) in rows, cards and the dock.
+constexpr float name_text = 17;
+
 // The code points baked at every text size up to large_text: ASCII, the punctuation and the
-// symbols the interface itself draws. U+FFFD, the stand-in for letters no face has, is baked only
-// at the sizes whose text asked for it (Fonts::note_text). Anything else (accented letters of
-// names, other scripts, emoji) is baked once some text drew it: Latin-1 and Latin Extended-A,
-// baked at every size as well, were more than half of each size's glyphs, in the atlas's memory
-// and in the time of every build, the one before the first frame among them.
+// symbols the interface itself draws, and at the sizes of names Latin-1's letters (À to ÿ). U+FFFD,
+// the stand-in for letters no face has, is baked only at the sizes whose text asked for it
+// (Fonts::note_text). Anything else (other accented letters, other scripts, emoji) is baked once
+// some text drew it: Latin-1 and Latin Extended-A, baked at every size as well, were more than half
+// of each size's glyphs, in the atlas's memory and in the time of every build, the one before the
+// first frame among them. Latin-1's letters alone at the sizes of names are a fifth of the first
+// atlas's glyphs (a tenth of a megabyte of its texture, measured), and spare the rebuild of the
+// whole atlas on the UI thread that the first name with an accent (a friend called Tomás) asked
+// for as soon as the social server's replies were drawn: 25 to 40 ms, between the first frame
+// and the one with the page's content.
 void add_base(std::set<char32_t>& out, float size)
 {
     auto range = [&](char32_t a, char32_t b) {
@@ -175,6 +183,7 @@ void add_base(std::set<char32_t>& out, float size)
     range(0x20, 0x7E);
     out.insert(0x2026);
     if (size > 32) return; // headlines bake the rest once drawn
+    if (size <= name_text) range(0xC0, 0xFF);
     for (char32_t c : {0xA0, 0xA7, 0xA9, 0xAE, 0xB0, 0xB1, 0xB6, 0xB7, 0xD7}) out.insert(c);
     range(0x2010, 0x2027);
     range(0x2030, 0x203A);
@@ -567,6 +576,20 @@ void Fonts::add_size(FontId font)
         sizes_.insert(key);
         dirty_ = true;
     }
+}
+
+void Fonts::add_glyph(FontId font, char32_t code_point)
+{
+    add_size(font);
+    BakedKey key{family_name(font.family), quantize(font.size)};
+    if (!sizes_.contains(key) || code_point == 0 || code_point > IM_UNICODE_CODEPOINT_MAX) return;
+    if (key.size > large_text) {
+        impl_->drawn_large[key].insert(code_point);
+        dirty_ = true;
+        return;
+    }
+    if (code_point > 0xFFFF) impl_->astral_sizes[code_point].insert(key);
+    missing_[key.family].insert(code_point); // whether a face covers it is told at the next prepare
 }
 
 std::string Fonts::family_name(std::string_view family) const

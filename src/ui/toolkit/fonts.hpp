@@ -116,6 +116,10 @@ public:
     FontId default_font() const { return default_; }
     // Bakes this size from the next rebuild on (start-up sizes: the text styles).
     void add_size(FontId font);
+    // Bakes this size with this code point from the next rebuild on, as if text at it had lacked
+    // the glyph: a symbol the first page draws only once its data came (the library's search
+    // field), which would cost a rebuild of the whole atlas on screen.
+    void add_glyph(FontId font, char32_t code_point);
     void set_limits(Limits limits) { limits_ = limits; }
 
     // In a frame. An unknown family is served as proportional.

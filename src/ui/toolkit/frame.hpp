@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 struct ImDrawData;
 struct ImGuiIO;
@@ -42,6 +43,33 @@ void apply_zoom(ImGuiIO& io, float zoom, int drawable_width, int drawable_height
 
 // A digest of everything a rendered frame draws: two frames with equal digests look the same.
 std::uint64_t draw_digest(const ImDrawData& data);
+
+// Tells frame by frame whether a frame differs from the one before it only by a motion step of an
+// animation: each window draw list either has the same still part as before (everything but its
+// animated areas, animated.hpp) or is, in this frame or the one before, all animated area (a notice
+// card sliding in, fading out or coming to rest). A list that appears, one that goes while it had
+// still content, a new order of the lists or another display size is new content. The frame log
+// tells the frames that bring content apart from those that only move it with this.
+class MotionSteps {
+public:
+    // After each rendered frame, with the current ImGui context's marks of this frame. False for
+    // the first frame and for a frame drawn exactly as the one before.
+    bool only_motion(const ImDrawData& data);
+
+    struct ListLook {
+        const void* list = nullptr;
+        std::uint64_t still = 0;
+        bool all_animated = false; // every vertex lies in an animated area
+        bool operator==(const ListLook&) const = default;
+    };
+
+private:
+    std::vector<ListLook> last_;
+    std::uint64_t last_whole_ = 0;
+    float last_width_ = 0, last_height_ = 0;
+    bool has_last_ = false;
+};
+
 // Whether the frame just rendered had a window that measured itself unseen (a popup or an
 // auto-sized window in its first frame): the next frame shows it.
 bool windows_appearing();

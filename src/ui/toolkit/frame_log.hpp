@@ -4,7 +4,10 @@
 // drawn: the wall clock at its end in microseconds since the epoch, the UI thread's CPU time of the
 // frame in microseconds, a digest of what was drawn, the wall clock at the frame's start, and the
 // CPU time the whole process (every thread) had used by the frame's end, in microseconds: on a
-// loaded machine the start-up's wall clock says more about the other work than about ours.
+// loaded machine the start-up's wall clock says more about the other work than about ours. Last,
+// 1 when the frame differs from the one before it only by an animation's motion step (a notice card
+// sliding in, a banner's slide: toolkit::MotionSteps), else 0: the frame that completes a page's
+// content is the last one that is no such step.
 // OVRA_FRAME_CONTINUOUS=1 draws every frame, at rest too, so that a frame's cost can be measured
 // without input.
 
@@ -60,13 +63,15 @@ public:
         started_ = thread_cpu_us();
         started_wall_ = wall_us();
     }
-    // After the frame was handed to the display.
-    void end(std::uint64_t digest)
+    // After the frame was handed to the display. `motion_step()` tells whether the frame only moved
+    // an animation; it is asked after the clocks are read, so that its cost is no frame's.
+    template <class MotionStep> void end(std::uint64_t digest, MotionStep&& motion_step)
     {
         if (!file_) return;
-        std::fprintf(file_, "%lld %lld %016llx %lld %lld\n", static_cast<long long>(wall_us()),
-                     static_cast<long long>(thread_cpu_us() - started_), static_cast<unsigned long long>(digest),
-                     static_cast<long long>(started_wall_), static_cast<long long>(process_cpu_us()));
+        const long long wall = wall_us(), cpu = thread_cpu_us() - started_, process = process_cpu_us();
+        const bool motion = motion_step();
+        std::fprintf(file_, "%lld %lld %016llx %lld %lld %d\n", wall, cpu, static_cast<unsigned long long>(digest),
+                     static_cast<long long>(started_wall_), process, motion ? 1 : 0);
         std::fflush(file_);
     }
 

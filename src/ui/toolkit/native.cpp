@@ -287,6 +287,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     // The pointer as the window's events put it, over the backend's guess (see pointer.hpp).
     WindowPointer pointer;
     benchlog::FrameLog frame_log;
+    MotionSteps motion_steps; // for the frame log alone
     const std::chrono::nanoseconds interval = frame_interval(session.window, vsync);
     std::optional<Context::Clock::time_point> last_frame;
     // The frame on screen, kept to be painted over where only its animations changed; painted
@@ -410,7 +411,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         idle_trim.drawn();
         const auto drawn_at = Context::Clock::now();
         if (idle_trim.rebuilds_settled(drawn_at) || idle_trim.busy_too_long(drawn_at)) release_free_memory();
-        frame_log.end(whole);
+        frame_log.end(whole, [&] { return motion_steps.only_motion(data); });
     }
     app->on_exit();
     app.reset();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -34,9 +35,14 @@ Sizes baked(toolkit::Fonts& fonts)
     return out;
 }
 
-// The sizes baked before the first frame, and those baked once Home shows the library and the
-// sample world's feed and invite, with the fonts set up by `set_up`.
-std::pair<Sizes, Sizes> first_page_sizes(const std::function<void(toolkit::Fonts&)>& set_up)
+struct FirstPage {
+    Sizes first; // baked before the first frame
+    Sizes then;  // baked once Home shows the library and the sample world's feed and invite
+    std::uint64_t rebuilds = 0; // of the atlas between the two
+};
+
+// The fonts of Home's first frames with the fonts set up by `set_up`.
+FirstPage first_page_sizes(const std::function<void(toolkit::Fonts&)>& set_up)
 {
     fakes::FakeGitlab gitlab;
     gitlab.load_sample(OVRA_FAKE_SAMPLE_DIR);
@@ -58,10 +64,12 @@ std::pair<Sizes, Sizes> first_page_sizes(const std::function<void(toolkit::Fonts
         fx.app().frame_step(ctx.now(), false);
         test::run_frame(fx.app(), own, ctx);
     };
-    std::pair<Sizes, Sizes> sizes;
+    FirstPage sizes;
+    std::uint64_t builds = 0;
     // The first frame's atlas: the one built before it draws.
     ui.frame([&](const toolkit::Context& ctx) {
         sizes.first = baked(ctx.fonts());
+        builds = ctx.fonts().builds();
         frame(ctx);
     });
     const auto shown = [&] { return ui.find_text("Bram invited you") && ui.find_text_containing("Friends activity"); };
@@ -72,20 +80,24 @@ std::pair<Sizes, Sizes> first_page_sizes(const std::function<void(toolkit::Fonts
     EXPECT_TRUE(shown()) << fmt::format("{}", fmt::join(ui.text_strings(), " | "));
     // What the last frames asked for is baked before the next one.
     ui.frames(2, frame);
-    sizes.second = baked(ui.ctx().fonts());
+    sizes.then = baked(ui.ctx().fonts());
+    sizes.rebuilds = ui.ctx().fonts().builds() - builds;
     return sizes;
 }
 
 // The window bakes its fonts before it opens: every size Home draws is in that first atlas, so no
 // rebuild of the whole atlas waits between the start and the first frame. The text styles alone
-// lack sizes that page draws (which is what the window's list is for).
-TEST(FirstAtlas, HoldsEverySizeTheFirstPageDraws)
+// lack sizes that page draws (which is what the window's list is for). Nor does the data Home
+// shows once it came ask for a rebuild on screen: the side panel's search glyph, shown with the
+// library, and the accent of a friend's name (Tomás) in the feed and the dock are baked already.
+TEST(FirstAtlas, HoldsEverySizeAndGlyphTheFirstPageDraws)
 {
-    const auto [window_first, window_then] = first_page_sizes(ui::set_up_window_fonts);
-    EXPECT_EQ(window_then, window_first);
+    const FirstPage window = first_page_sizes(ui::set_up_window_fonts);
+    EXPECT_EQ(window.then, window.first);
+    EXPECT_EQ(window.rebuilds, 0u);
 
-    const auto [styles_first, styles_then] = first_page_sizes(ui::set_up_fonts);
-    EXPECT_NE(styles_then, styles_first);
+    const FirstPage styles = first_page_sizes(ui::set_up_fonts);
+    EXPECT_NE(styles.then, styles.first);
 }
 
 } // namespace

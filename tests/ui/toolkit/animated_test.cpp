@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <imgui.h>
 
 #include "ui/toolkit/animated.hpp"
@@ -175,6 +177,91 @@ TEST(AnimatedArea, MarksOfEarlierFramesAndMarksThatPaintNothingAreNotKept)
     ui.frame(empty_mark);
     ui.frame(empty_mark);
     EXPECT_EQ(toolkit::frame_digest(*ui.draw_data()).still, plain.still);
+}
+
+// A page with a card window over it, as the notice stack draws its cards: a window of its own,
+// marked while it slides in, glides or fades, still again at rest.
+struct CardScene {
+    const char* page_text = "Friends activity";
+    float banner_x = 40;        // a marked run inside the page's own list, the store's banner
+    bool card = false;
+    float card_y = 300;
+    bool card_moving = false;
+};
+
+void draw_card_scene(const CardScene& s)
+{
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(640, 400));
+    ImGui::Begin("page", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImDrawList* page = ImGui::GetWindowDrawList();
+    page->AddText(ImVec2(20, 20), IM_COL32_WHITE, s.page_text);
+    {
+        toolkit::AnimatedArea banner(page);
+        page->AddRectFilled(ImVec2(s.banner_x, 60), ImVec2(s.banner_x + 200, 120), IM_COL32(90, 90, 200, 255), 8);
+    }
+    page->AddRectFilled(ImVec2(20, 140), ImVec2(300, 160), IM_COL32(50, 50, 50, 255));
+    ImGui::End();
+    if (!s.card) return;
+    ImGui::SetNextWindowPos(ImVec2(380, s.card_y));
+    ImGui::SetNextWindowSize(ImVec2(240, 80));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::Begin("card", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+    ImGui::PopStyleVar();
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    std::optional<toolkit::AnimatedArea> area;
+    if (s.card_moving) area.emplace(list);
+    list->AddRectFilled(ImVec2(380, s.card_y), ImVec2(620, s.card_y + 80), IM_COL32(30, 30, 36, 255), 6);
+    list->AddText(ImVec2(392, s.card_y + 12), IM_COL32_WHITE, "Bram invited you");
+    area.reset();
+    ImGui::End();
+}
+
+// The frame log's test of a frame that only moved an animation: the benchmark's complete frame
+// is the last one that is no such step. Each step is drawn after the one before it, in order.
+TEST(MotionSteps, AFrameIsAMotionStepWhenOnlyAnimatedAreasMovedOrCameToRest)
+{
+    struct Step {
+        const char* name;
+        CardScene scene;
+        bool motion;
+    };
+    const Step steps[] = {
+        {"the first frame", {}, false},
+        {"the same again", {}, false},
+        {"the banner slides", {.banner_x = 52}, true},
+        {"the page's text changes under the sliding banner", {.page_text = "Friends activitz", .banner_x = 64}, false},
+        {"a card comes in, moving", {.page_text = "Friends activitz", .card = true, .card_y = 356, .card_moving = true},
+         false},
+        {"the card slides", {.page_text = "Friends activitz", .card = true, .card_y = 330, .card_moving = true}, true},
+        {"the card and the banner move",
+         {.page_text = "Friends activitz", .banner_x = 70, .card = true, .card_y = 312, .card_moving = true}, true},
+        {"the card comes to rest, unmarked",
+         {.page_text = "Friends activitz", .banner_x = 70, .card = true, .card_y = 300}, true},
+        {"the page changes beside the card at rest",
+         {.page_text = "Friends", .banner_x = 70, .card = true, .card_y = 300}, false},
+        {"the card at rest moves again, marked",
+         {.page_text = "Friends", .banner_x = 70, .card = true, .card_y = 320, .card_moving = true}, true},
+        {"the card goes as it moved", {.page_text = "Friends", .banner_x = 70}, true},
+        {"a card at rest comes", {.page_text = "Friends", .banner_x = 70, .card = true}, false},
+        {"a card at rest goes", {.page_text = "Friends", .banner_x = 70}, false},
+    };
+    toolkit::Headless ui;
+    // The windows' first frames, which lay them out.
+    ui.frames(2, [](const toolkit::Context&) { draw_card_scene({.card = true}); });
+    // Each step is judged against the one before it, drawn again just before it.
+    toolkit::MotionSteps judged;
+    const CardScene* before = nullptr;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (before) {
+            ui.frame([&](const toolkit::Context&) { draw_card_scene(*before); });
+            judged.only_motion(*ui.draw_data());
+        }
+        ui.frame([&](const toolkit::Context&) { draw_card_scene(step.scene); });
+        EXPECT_EQ(judged.only_motion(*ui.draw_data()), step.motion && before);
+        before = &step.scene;
+    }
 }
 
 } // namespace

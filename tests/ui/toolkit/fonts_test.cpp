@@ -370,7 +370,8 @@ TEST(FontGlyphs, ALookupTableTakesMemoryOnlyWhereTheFontHasGlyphs)
     };
     const Case cases[] = {
         {"A", U'A', true},         {"🎮", U'🎮', true},          {"✓", U'✓', true},
-        {"é", U'é', false},        {"Ж", U'Ж', false},           {"中", U'中', false},
+        {"é", U'é', true},         {"ł", U'ł', false},           {"Ж", U'Ж', false},
+        {"中", U'中', false},
         {"\u1F000", 0x1F000, false}, {"\u1F3AD", 0x1F3AD, false}, {"\u0378", 0x0378, false},
     };
     for (const Case& c : cases) {
@@ -481,7 +482,64 @@ TEST(FontGlyphs, TheInterfaceSymbolsAreThereOnTheFirstFrame)
         EXPECT_TRUE(fonts.has_glyph({}, c)) << std::hex << int(c);
 }
 
-// Letters beyond ASCII that the interface's own texts do not use are not baked at every size up
+// Latin-1's letters (the accents of most names written in Latin letters) are there from the first
+// frame at the sizes that draw names, so the first friend called Tomás costs no rebuild of the
+// whole atlas; headlines and Latin Extended-A bake theirs once drawn.
+TEST(FontGlyphs, LatinOneLettersAreThereFromTheFirstFrameAtTheSizesOfNames)
+{
+    toolkit::Headless ui([](const toolkit::Context& ctx) {
+        for (float size : {11.f, 13.f, 17.f, 24.f}) ctx.fonts().add_size({toolkit::proportional, size});
+    });
+    auto& fonts = ui.ctx().fonts();
+    ui.frame({});
+    struct Case {
+        float size;
+        char32_t letter;
+        bool baked;
+    };
+    const Case cases[] = {
+        {11, U'á', true}, {13, U'À', true}, {13, U'ÿ', true}, {17, U'ñ', true}, {17, U'Ø', true},
+        {24, U'á', false}, {11, U'ł', false}, {13, U'Ş', false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " U+" << std::hex << int(c.letter));
+        EXPECT_EQ(fonts.has_glyph({toolkit::proportional, c.size}, c.letter), c.baked);
+    }
+    const auto builds = fonts.builds();
+    ui.frames(3, [](const toolkit::Context& ctx) {
+        begin_window();
+        text_in(ctx, {toolkit::proportional, 13}, "Tomás is now friends with Zoë");
+        ImGui::End();
+    });
+    EXPECT_EQ(fonts.builds(), builds);
+}
+
+// A code point added with a size before the first build is in the first atlas at that size (a
+// pictograph at it alone), and text that draws it there asks for no rebuild.
+TEST(FontGlyphs, AGlyphAddedBeforeTheFirstBuildIsInTheFirstAtlas)
+{
+    const FontId search{toolkit::proportional, 13}, body{toolkit::proportional, 14};
+    toolkit::Headless ui([&](const toolkit::Context& ctx) {
+        ctx.fonts().add_size(body);
+        ctx.fonts().add_glyph(search, U'🔍');
+        ctx.fonts().add_glyph(body, U'Ж');
+    });
+    auto& fonts = ui.ctx().fonts();
+    ui.frame({});
+    EXPECT_TRUE(fonts.has_glyph(search, U'🔍'));
+    EXPECT_FALSE(fonts.has_glyph(body, U'🔍'));
+    EXPECT_TRUE(fonts.has_glyph(body, U'Ж'));
+    const auto builds = fonts.builds();
+    ui.frames(3, [&](const toolkit::Context& ctx) {
+        begin_window();
+        text_in(ctx, search, "🔍");
+        text_in(ctx, body, "Ж");
+        ImGui::End();
+    });
+    EXPECT_EQ(fonts.builds(), builds);
+}
+
+// Other letters beyond ASCII that the interface's own texts do not use are not baked at every size up
 // front (they doubled each build, the one before the first frame among them): text that draws one
 // gets it in the atlas at the next frame, without waiting for the interval that spaces rebuilds.
 TEST(FontGlyphs, OtherLettersAreBakedTheFrameAfterTextDrewThem)
@@ -490,7 +548,7 @@ TEST(FontGlyphs, OtherLettersAreBakedTheFrameAfterTextDrewThem)
         const char* text;
         char32_t letter;
     };
-    for (const Case& c : {Case{"Pokémon", U'é'}, Case{"Łódź", U'Ł'}, Case{"Ærø", U'ø'}}) {
+    for (const Case& c : {Case{"Łódź", U'Ł'}, Case{"Dvořák", U'ř'}, Case{"Şeyma", U'Ş'}}) {
         SCOPED_TRACE(c.text);
         toolkit::Headless ui;
         auto& fonts = ui.ctx().fonts();
