@@ -634,15 +634,14 @@ void notice_stack(const View& view, const toolkit::Context& ctx, ui::Actions& ac
             const int first_vertex = list->VtxBuffer.Size;
             const toolkit::Rect rect{ImVec2(place.x, drawn_top),
                                      ImVec2(place.x + CARD_WIDTH, drawn_top + place.height)};
-            // While a card slides in or out, glides or fades, it is all that changes on screen:
-            // the window repaints where it was and is, not the page under it. At rest it is still,
-            // so that an animation elsewhere (the store's banner) repaints its own part alone and
-            // not the box that reaches from it to the card.
-            std::optional<toolkit::AnimatedArea> area;
-            if (moving) area.emplace(list);
+            // The card is its window's animated area, moving or not: while it slides in or out,
+            // glides or fades, and when it comes or goes, the window repaints where it was and
+            // is, not the page under it; at rest it is drawn alike at its place, and an animation
+            // elsewhere (the store's banner) repaints its own part alone.
+            toolkit::AnimatedArea area(list);
             held = notice_card(core, ctx, rect, *it, report.dismissed, report.shown, actions);
             fade_vertices(list, first_vertex, place.opacity);
-            area.reset();
+            area.end();
         }
         ImGui::End();
         ImGui::PopStyleVar(3);

@@ -47,7 +47,9 @@ private:
 // A rendered frame's digest in two parts.
 struct FrameDigest {
     // Everything but the marked runs, and where those stand in the draw order: two frames with
-    // equal `still` digests differ, if at all, only inside their marked runs.
+    // equal `still` digests differ, if at all, only inside their marked runs. A draw list that
+    // holds nothing but marked runs adds nothing to it: such a window coming or going (a notice
+    // card) changes the marked runs alone.
     std::uint64_t still = 0;
     // The marked runs themselves.
     std::uint64_t animated = 0;

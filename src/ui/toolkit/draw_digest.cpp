@@ -179,11 +179,12 @@ bool split_list(const ImDrawList& list, const std::vector<Run>& runs, std::uint6
     std::uint64_t s = mix_value(still, runs.size());
     std::uint64_t a = animated;
     // The still vertices between the runs, and the runs' places in the draw order.
-    int from = 0, marked_indices = 0;
+    int from = 0, marked_indices = 0, marked_vertices = 0;
     for (const Run& run : runs) {
         s = mix_bytes(s, list.VtxBuffer.Data + from, static_cast<std::size_t>(run.vtx_begin - from) * sizeof(ImDrawVert));
         s = mix_value(s, run.idx_begin - marked_indices);
         marked_indices += run.idx_end - run.idx_begin;
+        marked_vertices += run.vtx_end - run.vtx_begin;
         from = run.vtx_end;
     }
     s = mix_bytes(s, list.VtxBuffer.Data + from, static_cast<std::size_t>(list.VtxBuffer.Size - from) * sizeof(ImDrawVert));
@@ -192,6 +193,7 @@ bool split_list(const ImDrawList& list, const std::vector<Run>& runs, std::uint6
     std::vector<bool> clipped(runs.size(), false);
     std::vector<int> resets(runs.size(), 0); // the run's last callback: 0 none, 1 a reset, 2 another
     std::uint64_t still_indices = 0x84222325CBF29CE4ull, animated_indices = 0x2325CBF29CE48422ull;
+    int still_index_count = 0;
     {
         NumberStream still_stream(still_indices), animated_stream(animated_indices);
         HeaderRuns still_headers(s), animated_headers(a);
@@ -246,6 +248,7 @@ bool split_list(const ImDrawList& list, const std::vector<Run>& runs, std::uint6
                     const int offset = static_cast<int>(cmd.VtxOffset);
                     if (!indices_within(idx, q - p, offset, gap_begin, gap_end)) return false;
                     still_stream.push_indices(idx, q - p, offset - shift);
+                    still_index_count += q - p;
                 }
                 p = q;
             }
@@ -274,7 +277,10 @@ bool split_list(const ImDrawList& list, const std::vector<Run>& runs, std::uint6
             looks.push_back(mix_bytes(look[r], list.VtxBuffer.Data + run.vtx_begin, run_bytes));
         }
     }
-    still = s;
+    // A list that is all animation (a notice card's window while it is marked) leaves the still
+    // part as it is, there or not: the card coming or going then changes no more than its area,
+    // which a partial paint covers, and what lies under it is drawn again there in order.
+    if (marked_vertices < list.VtxBuffer.Size || still_index_count > 0) still = s;
     animated = a;
     return true;
 }

@@ -264,11 +264,11 @@ TEST_F(StackTest, AgesOnlyWhileFocusedAndNotUnderThePointer)
     EXPECT_TRUE(notices.cards.empty());
 }
 
-// A card sliding in, or fading and sliding out, is all that changes on screen in its frames: they
-// differ from one another in their animated areas alone (the window repaints only there), over a
-// page that stays as it is. A card at rest is no animated area: an animation elsewhere on the
-// page then repaints its own part, not a box that reaches to the card.
-TEST_F(StackTest, ACardMovingIsTheFramesAnimatedAreaAndAtRestIsStill)
+// A card is its window's animated area from the frame it comes to the frame it goes: sliding in,
+// resting, fading and sliding out, the frames differ from the page without it in their animated
+// areas alone (the window repaints only there, never the whole page under it). At rest the card
+// is drawn alike at its place, so an animation elsewhere on the page repaints its own part alone.
+TEST_F(StackTest, ACardIsTheFramesAnimatedAreaFromItsComingToItsGoing)
 {
     const auto page_and_stack = [&](const toolkit::Context& ctx) {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -282,37 +282,58 @@ TEST_F(StackTest, ACardMovingIsTheFramesAnimatedAreaAndAtRestIsStill)
         ui.frame(page_and_stack);
         return toolkit::frame_digest(*ui.draw_data());
     };
-    // Each frame of a move after its first against that first one.
-    const auto same_but_the_card = [](const toolkit::FrameDigest& first, const toolkit::FrameDigest& later) {
-        EXPECT_FALSE(later.areas.empty());
-        EXPECT_EQ(later.still, first.still);
-        EXPECT_NE(later.animated, first.animated);
-    };
     ui.ctx().set_focus(true);
+    // A first card lives its life: the sizes of text it draws are in the font atlas after it, and
+    // a rebuild of the atlas is no change of the page.
+    toasts::show(notices, online(2, "Ada"));
+    for (int i = 0; i < 400 && card(1); ++i) {
+        ui.advance(50ms);
+        digest();
+    }
+    ASSERT_FALSE(card(1));
+    digest();
+    const toolkit::FrameDigest bare = digest(); // the page before any card
+    ASSERT_TRUE(bare.areas.empty());
+    // A frame with the card over the page as it was; `moved`: drawn otherwise than before.
+    toolkit::FrameDigest last = bare;
+    const auto card_over_the_page = [&](const toolkit::FrameDigest& d, bool moved) {
+        EXPECT_EQ(d.still, bare.still) << "the page under the card counts as changed";
+        ASSERT_EQ(d.areas.size(), 1u);
+        EXPECT_EQ(d.looks != last.looks, moved);
+        EXPECT_EQ(d.whole() != last.whole(), moved);
+        last = d;
+    };
     toasts::show(notices, online(1, "Ada"));
-    const toolkit::FrameDigest appeared = digest(); // the card's window appears
+    card_over_the_page(digest(), true); // the card's window appears
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         ui.advance(30ms);
-        same_but_the_card(appeared, digest());
+        card_over_the_page(digest(), true);
     }
     ui.advance(1s);
-    digest();
-    EXPECT_TRUE(digest().areas.empty()) << "the card at rest";
+    last = digest();
+    {
+        SCOPED_TRACE("at rest");
+        card_over_the_page(digest(), false);
+        card_over_the_page(digest(), false);
+    }
 
     ui.advance(10s);
-    const toolkit::FrameDigest leaving = digest();
-    ASSERT_TRUE(card(1) && card(1)->leaving());
+    last = digest();
+    ASSERT_TRUE(card(2) && card(2)->leaving());
     int frames = 0;
     for (; frames < 50; ++frames) {
         SCOPED_TRACE(frames);
         ui.advance(30ms);
         const toolkit::FrameDigest next = digest();
-        if (!card(1)) break; // the frame in which it went
-        same_but_the_card(leaving, next);
+        if (!card(2)) break; // the frame in which it went
+        card_over_the_page(next, true);
     }
     EXPECT_GE(frames, 4);
-    EXPECT_FALSE(card(1)) << "the card never left";
+    ASSERT_FALSE(card(2)) << "the card never left";
+    const toolkit::FrameDigest gone = digest();
+    EXPECT_EQ(gone.still, bare.still) << "the page alone again, as before the card came";
+    EXPECT_TRUE(gone.areas.empty());
 }
 
 TEST_F(StackTest, CloseButtonShowsOnHoverAndOnlyDismisses)

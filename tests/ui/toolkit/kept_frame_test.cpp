@@ -61,6 +61,9 @@ struct RingPage {
     bool copied = false;
     // A second animation far from the ring, in this colour (none: no badge).
     ImU32 badge = 0;
+    // A notice card's window over the page and the panel, all of it an animated area, as the
+    // notice stack draws one (none: no such window this frame).
+    std::optional<ImVec2> notice;
 };
 
 constexpr ImVec2 badge_min{380, 230}, badge_max{460, 270};
@@ -142,6 +145,19 @@ void draw_ring_page(const RingPage& s)
     ImGui::Begin("panel", nullptr, ImGuiWindowFlags_NoDecoration);
     ImGui::TextUnformatted("A notice above the ring");
     ImGui::End();
+
+    if (s.notice) {
+        ImGui::SetNextWindowPos(*s.notice);
+        ImGui::SetNextWindowSize(ImVec2(150, 60));
+        ImGui::Begin("notice", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        toolkit::AnimatedArea card(list);
+        const ImVec2 at = *s.notice;
+        list->AddRectFilled(at, ImVec2(at.x + 150, at.y + 60), IM_COL32(40, 44, 52, 230), 9);
+        list->AddText(ImVec2(at.x + 12, at.y + 20), IM_COL32_WHITE, "Ada is online");
+        card.end();
+        ImGui::End();
+    }
 }
 
 class KeptFrameTest : public test::DisplayTest {
@@ -237,6 +253,12 @@ TEST_F(KeptFrameTest, AFramePaintedOverTheKeptOneEqualsTheSameFramePaintedWhole)
         {"the ring lost strokes", 1, {.strokes = 7}, {.strokes = 2}},
         {"the pulse under a zoom", 1.25f, {.pulse = 0.34f}, {.pulse = 0.5f}},
         {"the ring moved under a zoom", 1.25f, {.at = {120.3f, 90.6f}}, {.at = {97.1f, 92.35f}}},
+        // A window that is all animation comes, slides and goes over the rest: the page under it
+        // is drawn again there, not all of it.
+        {"a notice card came", 1, {}, {.notice = ImVec2(300.5f, 230.25f)}},
+        {"a notice card slid", 1, {.notice = ImVec2(300.5f, 230.25f)}, {.notice = ImVec2(318.75f, 230.25f)}},
+        {"a notice card went", 1, {.notice = ImVec2(300.5f, 230.25f)}, {}},
+        {"a notice card went under a zoom", 1.25f, {.notice = ImVec2(200.5f, 150.25f)}, {}},
     };
     const ImTextureID pic = picture();
     const Case with_pictures[] = {
