@@ -24,7 +24,7 @@ using ovra_session::Who;
 
 constexpr std::uint64_t kNow = 1'700'000'000;
 
-auth::RedirectSettings any_port()
+auth::RedirectSettings session_any_port()
 {
     auth::RedirectSettings s;
     s.port = 0;
@@ -38,7 +38,7 @@ protected:
     fakes::FakeSocial server;
     test::TempDir data;
     std::shared_ptr<std::atomic<std::uint64_t>> now = std::make_shared<std::atomic<std::uint64_t>>(kNow);
-    auth::Env env{data.path(), [n = now] { return n->load(); }, any_port()};
+    auth::Env env{data.path(), [n = now] { return n->load(); }, session_any_port()};
     const Who mae{42, "mae", "Mae", std::nullopt};
 
     // A session file as a sign-in at kNow with an hour's token would leave it.
@@ -51,7 +51,7 @@ protected:
 
 TEST_F(SessionTest, StartUrlCarriesFivePairsInOrder)
 {
-    auto pending = ovra_session::start_sign_in(server.url() + "//", any_port());
+    auto pending = ovra_session::start_sign_in(server.url() + "//", session_any_port());
     ASSERT_TRUE(pending) << pending.error().to_string();
     EXPECT_EQ(pending->server, server.url());
     std::string expected = server.url() + "/auth/discord/start?port=" + std::to_string(pending->listener.port()) +
@@ -75,7 +75,7 @@ TEST_F(SessionTest, ServerMustBeHttpsOrThisMachine)
         {"", false},
     };
     for (const auto& c : cases) {
-        auto pending = ovra_session::start_sign_in(c.url, any_port());
+        auto pending = ovra_session::start_sign_in(c.url, session_any_port());
         EXPECT_EQ(pending.has_value(), c.accepted) << c.url;
         if (!c.accepted) {
             EXPECT_EQ(pending.error().to_string(),
