@@ -1,8 +1,11 @@
 // The anchor of bench/ui/run: Dear ImGui's own demo window, built from the same sources as the
 // launcher's, in an SDL2 + OpenGL 3 window of the launcher's size. Like the launcher it sleeps
 // until an event comes and then draws a few frames; OVRA_FRAME_CONTINUOUS=1 makes it draw every
-// frame. It writes the same frame log (OVRA_FRAME_LOG).
+// frame. It writes the same frame log (OVRA_FRAME_LOG). OVRA_BENCH_DEMO_FULLSCREEN=1 makes the
+// window fill the screen, as big picture does.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -24,8 +27,16 @@ int main(int, char**)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* window = SDL_CreateWindow("Dear ImGui demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1180, 720,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const char* full = std::getenv("OVRA_BENCH_DEMO_FULLSCREEN");
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = 1180, h = 720;
+    SDL_Rect bounds{};
+    if (full && std::strcmp(full, "1") == 0 && SDL_GetDisplayBounds(0, &bounds) == 0) {
+        // Sized to the screen as well: the virtual display has no window manager.
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+        x = bounds.x, y = bounds.y, w = bounds.w, h = bounds.h;
+    }
+    SDL_Window* window = SDL_CreateWindow("Dear ImGui demo", x, y, w, h, flags);
     if (!window) {
         std::fprintf(stderr, "ovra-bench-demo: %s\n", SDL_GetError());
         return 1;

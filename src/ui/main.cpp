@@ -22,6 +22,7 @@
 #include "ui/toolkit/native.hpp"
 #include "ui/tour.hpp"
 #include "ui/window.hpp"
+#include "util/heap.hpp"
 #include "util/image.hpp"
 
 namespace {
@@ -78,6 +79,7 @@ int run_window(bool big_picture)
 
 int main(int argc, char** argv)
 {
+    util::share_one_heap();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     return launcher::run(args, run_window);
 }
