@@ -7,7 +7,9 @@
 // loaded machine the start-up's wall clock says more about the other work than about ours. Last,
 // 1 when the frame differs from the one before it only by an animation's motion step (a notice card
 // sliding in, a banner's slide: toolkit::MotionSteps), else 0: the frame that completes a page's
-// content is the last one that is no such step.
+// content is the last one that is no such step. That field is worked out only with
+// OVRA_FRAME_MOTION=1 (0 otherwise): it reads every window's drawing again after each frame, a cost
+// that would count in the CPU of a window measured at rest.
 // OVRA_FRAME_CONTINUOUS=1 draws every frame, at rest too, so that a frame's cost can be measured
 // without input.
 
@@ -47,6 +49,8 @@ public:
         if (path && *path) file_ = std::fopen(path, "we");
         const char* continuous = std::getenv("OVRA_FRAME_CONTINUOUS");
         continuous_ = continuous && continuous[0] == '1';
+        const char* motion = std::getenv("OVRA_FRAME_MOTION");
+        motion_ = motion && motion[0] == '1';
     }
     ~FrameLog()
     {
@@ -69,7 +73,7 @@ public:
     {
         if (!file_) return;
         const long long wall = wall_us(), cpu = thread_cpu_us() - started_, process = process_cpu_us();
-        const bool motion = motion_step();
+        const bool motion = motion_ && motion_step();
         std::fprintf(file_, "%lld %lld %016llx %lld %lld %d\n", wall, cpu, static_cast<unsigned long long>(digest),
                      static_cast<long long>(started_wall_), process, motion ? 1 : 0);
         std::fflush(file_);
@@ -78,6 +82,7 @@ public:
 private:
     std::FILE* file_ = nullptr;
     bool continuous_ = false;
+    bool motion_ = false;
     std::int64_t started_ = 0;
     std::int64_t started_wall_ = 0;
 };
