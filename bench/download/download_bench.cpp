@@ -141,7 +141,10 @@ int main(int argc, char** argv)
     const std::string launcher_file = (work / "launcher.tar.gz").string();
     const std::string curl_file = (work / "curl.tar.gz").string();
     const std::string report_file = (work / "peak.txt").string();
-    const std::string curl_script = "curl -sS -o \"$2\" \"$1\" && sha256sum \"$2\" >/dev/null";
+    // With the launcher's token, following the package file's redirect to its storage, and failing
+    // on an HTTP error: a redirect's or a refusal's short body would time as a download.
+    const std::string curl_script =
+        "curl -fsSL -H 'PRIVATE-TOKEN: bench' -o \"$2\" \"$1\" && sha256sum \"$2\" >/dev/null";
 
     double best_launcher = 1e9, best_curl = 1e9;
     long max_peak_kib = 0;
