@@ -81,7 +81,8 @@ int main(int, char**)
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         SDL_GL_SwapWindow(window);
-        log.end(toolkit::draw_digest(*ImGui::GetDrawData()), [&] { return motion.only_motion(*ImGui::GetDrawData()); });
+        const std::uint64_t whole = toolkit::draw_digest(*ImGui::GetDrawData());
+        log.end(whole, [&] { return motion.only_motion(*ImGui::GetDrawData(), whole); });
     }
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();

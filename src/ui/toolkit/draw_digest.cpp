@@ -379,7 +379,7 @@ FrameDigest frame_digest(const ImDrawData& data)
     return out;
 }
 
-bool MotionSteps::only_motion(const ImDrawData& data)
+bool MotionSteps::only_motion(const ImDrawData& data, std::uint64_t whole)
 {
     std::vector<ListLook> now;
     now.reserve(static_cast<std::size_t>(data.CmdListsCount));
@@ -400,7 +400,6 @@ bool MotionSteps::only_motion(const ImDrawData& data)
         }
         now.push_back(look);
     }
-    const std::uint64_t whole = draw_digest(data);
     bool motion = has_last_ && whole != last_whole_ && data.DisplaySize.x == last_width_ &&
                   data.DisplaySize.y == last_height_;
     // The lists both frames have keep their order; one that only one of them has is an animation's

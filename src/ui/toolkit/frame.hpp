@@ -52,9 +52,10 @@ std::uint64_t draw_digest(const ImDrawData& data);
 // tells the frames that bring content apart from those that only move it with this.
 class MotionSteps {
 public:
-    // After each rendered frame, with the current ImGui context's marks of this frame. False for
-    // the first frame and for a frame drawn exactly as the one before.
-    bool only_motion(const ImDrawData& data);
+    // After each rendered frame, with the current ImGui context's marks of this frame and the
+    // frame's digest (draw_digest). False for the first frame and for a frame drawn exactly as the
+    // one before.
+    bool only_motion(const ImDrawData& data, std::uint64_t whole);
 
     struct ListLook {
         const void* list = nullptr;

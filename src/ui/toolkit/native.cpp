@@ -411,7 +411,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         idle_trim.drawn();
         const auto drawn_at = Context::Clock::now();
         if (idle_trim.rebuilds_settled(drawn_at) || idle_trim.busy_too_long(drawn_at)) release_free_memory();
-        frame_log.end(whole, [&] { return motion_steps.only_motion(data); });
+        frame_log.end(whole, [&] { return motion_steps.only_motion(data, whole); });
     }
     app->on_exit();
     app.reset();

@@ -256,10 +256,10 @@ TEST(MotionSteps, AFrameIsAMotionStepWhenOnlyAnimatedAreasMovedOrCameToRest)
         SCOPED_TRACE(step.name);
         if (before) {
             ui.frame([&](const toolkit::Context&) { draw_card_scene(*before); });
-            judged.only_motion(*ui.draw_data());
+            judged.only_motion(*ui.draw_data(), toolkit::draw_digest(*ui.draw_data()));
         }
         ui.frame([&](const toolkit::Context&) { draw_card_scene(step.scene); });
-        EXPECT_EQ(judged.only_motion(*ui.draw_data()), step.motion && before);
+        EXPECT_EQ(judged.only_motion(*ui.draw_data(), toolkit::draw_digest(*ui.draw_data())), step.motion && before);
         before = &step.scene;
     }
 }
