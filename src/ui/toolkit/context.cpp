@@ -160,6 +160,12 @@ Context::Commands Context::take_commands() const
     return std::exchange(shared_->commands, Commands{});
 }
 
+std::optional<std::string> Context::take_title() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return std::exchange(shared_->commands.title, std::nullopt);
+}
+
 std::optional<Context::Clock::time_point> Context::repaint_deadline() const
 {
     std::lock_guard lock(shared_->mutex);

@@ -97,6 +97,8 @@ public:
         bool focus = false;
     };
     Commands take_commands() const;
+    // The title a command set that no window took yet, taken (for the window that opens with it).
+    std::optional<std::string> take_title() const;
     // The earliest time a repaint was asked for; none when nothing is pending.
     std::optional<Clock::time_point> repaint_deadline() const;
     // Forgets the pending deadline when it is at or before `now` (a frame is being drawn for it).

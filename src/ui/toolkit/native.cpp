@@ -164,9 +164,25 @@ void set_icon(SDL_Window* window, const util::RgbaImage& icon)
     SDL_FreeSurface(surface);
 }
 
+// A start with nothing before the window: the creator makes the application once it is open.
+class CreatorStart final : public Start {
+public:
+    explicit CreatorStart(const Creator& creator) : creator_(creator) {}
+    std::unique_ptr<App> open(const Context& ctx) override { return creator_(ctx); }
+
+private:
+    const Creator& creator_;
+};
+
 } // namespace
 
 util::Status run_native(const std::string& app_name, const NativeOptions& options, const Creator& creator)
+{
+    return run_native(app_name, options,
+                      Starter([&creator](const Context&) { return std::make_unique<CreatorStart>(creator); }));
+}
+
+util::Status run_native(const std::string& app_name, const NativeOptions& options, const Starter& starter)
 {
     Context ctx;
     // The application's atlas; it outlives the ImGui context, which borrows it.
@@ -185,6 +201,14 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         return util::fail(fmt::format("couldn't open a window (no X11 or Wayland display?): {}", why));
     }
     SdlSession session;
+    // Repaint requests wake the loop from here on; those made before it runs wait in SDL's queue.
+    Uint32 wake = SDL_RegisterEvents(1);
+    if (wake != static_cast<Uint32>(-1)) ctx.set_wake_event(wake);
+    // The application's first work (its requests above all) runs while the window and GL start.
+    // Declared after the session: a window that fails to open ends the start, and whatever it
+    // began, before SDL shuts down.
+    std::unique_ptr<Start> start = starter(ctx);
+    if (!start) return util::fail("the application could not be created");
     // The fonts' faces are looked up, and the application's atlas is baked, beside the window's
     // and GL's start: until its upload the atlas is CPU work of its own, and that start keeps one
     // core alone busy. Not beside SDL_Init, which may fork a D-Bus launcher: a child forked while
@@ -224,7 +248,9 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
         x = bounds.x, y = bounds.y, w = bounds.w, h = bounds.h;
     }
-    session.window = SDL_CreateWindow(options.title.c_str(), x, y, w, h, flags);
+    // A title the start set is the one the window opens with.
+    const std::string title = ctx.take_title().value_or(options.title);
+    session.window = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
     if (!session.window) return util::fail(SDL_GetError());
     SDL_SetWindowMinimumSize(session.window, options.min_width, options.min_height);
     set_icon(session.window, options.icon);
@@ -263,10 +289,8 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
 
     ctx.note_fullscreen(options.fullscreen);
     ctx.textures().use_gl();
-    Uint32 wake = SDL_RegisterEvents(1);
-    if (wake != static_cast<Uint32>(-1)) ctx.set_wake_event(wake);
 
-    std::unique_ptr<App> app = creator(ctx);
+    std::unique_ptr<App> app = start->open(ctx);
     if (!app) return util::fail("the application could not be created");
 
     // The text of the first frames asks for sizes and glyphs the start-up's atlas lacks. Drawn on

@@ -45,8 +45,27 @@ public:
 
 using Creator = std::function<std::unique_ptr<App>(const Context&)>;
 
+// An application whose start begins before its window exists (see the second run_native).
+class Start {
+public:
+    virtual ~Start() = default;
+    // Once the window, its GL context and Dear ImGui's context exist: the application the
+    // window's frames drive. Called at most once. A window that fails to open never calls it, and
+    // the start is destroyed before SDL shuts down, so nothing it began outlives the loop.
+    virtual std::unique_ptr<App> open(const Context& ctx) = 0;
+};
+using Starter = std::function<std::unique_ptr<Start>(const Context&)>;
+
 // Opens the window, calls the creator once and runs frames until the window closes. Fails with the
 // windowing system's own description when no window can be opened (no display, no GL).
 util::Status run_native(const std::string& app_name, const NativeOptions& options, const Creator& creator);
+
+// The same with the application's start in two steps. `starter` runs on the UI thread once SDL is
+// up, before the window and its GL context are made (most of a start's wall clock), so what it
+// begins (requests, files) runs beside them. Then there is no window and no Dear ImGui: of the
+// context it may use the repaint requests (they wake the loop once it runs), the clock, the focus
+// (counted as focused) and the title (the window opens with the last one set), nothing that
+// draws or makes textures. Returning null fails the run.
+util::Status run_native(const std::string& app_name, const NativeOptions& options, const Starter& starter);
 
 } // namespace toolkit
