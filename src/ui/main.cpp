@@ -30,9 +30,9 @@ namespace {
 // The window's callbacks: the core's frame step, then the interface's frame over the application.
 class Program final : public toolkit::App {
 public:
-    Program(const toolkit::Context& ctx, bool big_picture)
-        : app_(launcher::LauncherApp::create(ui::start_interface(ctx))), tour_(ui::Tour::from_environment()),
-          interface_(frame_, ctx, tour_.get())
+    // `app`: the core, made before the window opened.
+    Program(const toolkit::Context& ctx, std::unique_ptr<launcher::LauncherApp> app, bool big_picture)
+        : app_(std::move(app)), tour_(ui::Tour::from_environment()), interface_(frame_, ctx, tour_.get())
     {
         if (big_picture) {
             // The window opened full screen for the mode, so leaving the mode gives the normal
@@ -57,6 +57,35 @@ private:
     ui::Window interface_;
 };
 
+// The core starts before the window: its catalogue and presence requests go out while SDL makes
+// the window and its GL context and the fonts bake, and from a near server the catalogue is in by
+// the window's first frame. The social server's refresh starts with the core's first frame step,
+// in the window's first (unseen) frame, as before: started beside the window as well, its work
+// delayed the first frame more than it brought the friends' replies forward (two cores). The
+// interface starts once the window is there.
+class Started final : public toolkit::Start {
+public:
+    Started(const toolkit::Context& ctx, bool big_picture)
+        : app_(launcher::LauncherApp::create(ui::window_link(ctx))), big_picture_(big_picture)
+    {
+    }
+    // A window that never opened ends the core as a closed one does (what it holds is saved);
+    // its destructor joins its jobs.
+    ~Started() override
+    {
+        if (app_) app_->on_exit();
+    }
+    std::unique_ptr<toolkit::App> open(const toolkit::Context& ctx) override
+    {
+        ui::start_interface(ctx);
+        return std::make_unique<Program>(ctx, std::move(app_), big_picture_);
+    }
+
+private:
+    std::unique_ptr<launcher::LauncherApp> app_;
+    bool big_picture_;
+};
+
 // Opens the window and runs it until it closes; returns the process exit status.
 int run_window(bool big_picture)
 {
@@ -65,9 +94,10 @@ int run_window(bool big_picture)
     if (auto icon = util::decode_image(assets::window_icon_png())) options.icon = std::move(*icon);
     options.fullscreen = big_picture;
     options.fonts = ui::set_up_window_fonts;
-    auto result = toolkit::run_native("Ovra Launcher", options, [big_picture](const toolkit::Context& ctx) {
-        return std::make_unique<Program>(ctx, big_picture);
-    });
+    const toolkit::Starter starter = [big_picture](const toolkit::Context& ctx) {
+        return std::make_unique<Started>(ctx, big_picture);
+    };
+    auto result = toolkit::run_native("Ovra Launcher", options, starter);
     if (!result) {
         fmt::print(stderr, "Error: {}\n", result.error().to_string());
         return 1;

@@ -48,12 +48,16 @@ void Window::input(const launcher::FrameView& view)
     });
 }
 
-launcher::WindowLink start_interface(const toolkit::Context& ctx)
+void start_interface(const toolkit::Context& ctx)
 {
     // The window bakes its fonts while it opens; a context without them sets them up here.
     if (ctx.fonts().builds() == 0) set_up_fonts(ctx.fonts());
     install_style(ctx);
     (void)platform_icon_textures(ctx); // a broken bundled icon stops the start-up here
+}
+
+launcher::WindowLink window_link(const toolkit::Context& ctx)
+{
     launcher::WindowLink link;
     link.repaint = ctx.repaint();
     link.now = [ctx] { return ctx.now(); };

@@ -39,9 +39,12 @@ private:
     Actions window_own_; // the actions of the frame drawn last that the window performs itself
 };
 
-// The interface's start, before the application's: the fonts installed and the bundled pictures
-// loaded (a broken bundled icon stops the start-up here). Returns the link the application keeps
-// to this window.
-launcher::WindowLink start_interface(const toolkit::Context& ctx);
+// The interface's start, once the window and Dear ImGui's context exist: the fonts installed and
+// the bundled pictures loaded (a broken bundled icon stops the start-up here).
+void start_interface(const toolkit::Context& ctx);
+
+// The link the application keeps to the window of `ctx`: its repaints, clock, focus and title.
+// It may be made, and used, before the window opens (see toolkit::Starter).
+launcher::WindowLink window_link(const toolkit::Context& ctx);
 
 } // namespace ui

@@ -44,7 +44,8 @@ void AppFixture::start(const toolkit::Context& ctx)
     launcher::LauncherApp::StartOptions options;
     options.lan = presence::LanOptions::off();
     options.program = std::optional<std::filesystem::path>();
-    app_ = launcher::LauncherApp::create(ui::start_interface(ctx), std::move(options));
+    ui::start_interface(ctx);
+    app_ = launcher::LauncherApp::create(ui::window_link(ctx), std::move(options));
 }
 
 void AppFixture::restart(const toolkit::Context& ctx)
