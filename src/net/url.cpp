@@ -11,6 +11,17 @@
 #include "net/curl_init.hpp"
 #include "util/text.hpp"
 
+// libcurl brings GnuTLS in through its RTMP and LDAP support, and GnuTLS sets itself up as it
+// loads (its priorities, its crypto back-ends, the PKCS #11 tables): 0.8 MiB of a process that
+// speaks only http and https (CURLOPT_PROTOCOLS_STR in http.cpp), where OpenSSL does the TLS. This
+// is GnuTLS's own way for a program to skip that start: it asks the program first, and the
+// libraries that use it call gnutls_global_init themselves before they do. Exported from the
+// program (see src/CMakeLists.txt), so that GnuTLS's call reaches this one.
+extern "C" __attribute__((used, visibility("default"))) int _gnutls_global_init_skip()
+{
+    return 1;
+}
+
 namespace net {
 
 namespace {

@@ -105,13 +105,17 @@ TEST_F(Icons, TheSameFileInTwoAppsIsTwoIconsEachFetchedOnce)
 
 TEST_F(Icons, AMissingOrBrokenFileKeepsTheVectorLookForTheRun)
 {
-    gitlab.set_file("ovra/moonbase", "main", ".ovra/broken.png", "not a picture");
-    EXPECT_FALSE(icon_of(0, "missing.png", 60));
-    EXPECT_FALSE(icon_of(0, "broken.png", 60));
-    EXPECT_TRUE(achievements::icon_known("moonbase", "missing.png"));
+    // Names no other test of the program asks for: what is known of an icon lasts the whole run.
+    gitlab.set_file("ovra/moonbase", "main", ".ovra/not-a-picture.png", "not a picture");
+    EXPECT_FALSE(icon_of(0, "never-uploaded.png", 60));
+    EXPECT_FALSE(icon_of(0, "not-a-picture.png", 60));
+    EXPECT_TRUE(achievements::icon_known("moonbase", "never-uploaded.png"));
+    // Both fetches started; on a loaded machine their requests may reach the server later.
+    for (int i = 0; i < 2000 && raw_requests("moonbase") < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const std::size_t asked = raw_requests("moonbase");
     EXPECT_EQ(asked, 2u);
-    icon_of(0, "missing.png", 20);
+    icon_of(0, "never-uploaded.png", 20);
     EXPECT_EQ(raw_requests("moonbase"), asked) << "failed icons are not tried again";
     EXPECT_FALSE(achievements::decode_icon("nope"));
 }
