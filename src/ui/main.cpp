@@ -24,15 +24,38 @@
 #include "ui/window.hpp"
 #include "util/heap.hpp"
 #include "util/image.hpp"
+#include "util/job.hpp"
 
 namespace {
+
+// The process's job lanes held from the core's start until the window's first frame is on screen
+// (util::JobSet::hold_lanes): that frame shows the loading state or the catalogue, none of the
+// art, update checks or pictures the lanes fetch, and their threads took the two cores from it.
+class LaneHold {
+public:
+    LaneHold() { util::process_jobs().hold_lanes(); }
+    ~LaneHold() { release(); }
+    LaneHold(const LaneHold&) = delete;
+    LaneHold& operator=(const LaneHold&) = delete;
+    void release()
+    {
+        if (!held_) return;
+        held_ = false;
+        util::process_jobs().release_lanes();
+    }
+
+private:
+    bool held_ = true;
+};
 
 // The window's callbacks: the core's frame step, then the interface's frame over the application.
 class Program final : public toolkit::App {
 public:
-    // `app`: the core, made before the window opened.
-    Program(const toolkit::Context& ctx, std::unique_ptr<launcher::LauncherApp> app, bool big_picture)
-        : app_(std::move(app)), tour_(ui::Tour::from_environment()), interface_(frame_, ctx, tour_.get())
+    // `app`: the core, made before the window opened, with the lanes held since.
+    Program(const toolkit::Context& ctx, std::unique_ptr<LaneHold> lanes, std::unique_ptr<launcher::LauncherApp> app,
+            bool big_picture)
+        : lanes_(std::move(lanes)), app_(std::move(app)), tour_(ui::Tour::from_environment()),
+          interface_(frame_, ctx, tour_.get())
     {
         if (big_picture) {
             // The window opened full screen for the mode, so leaving the mode gives the normal
@@ -47,10 +70,12 @@ public:
         launcher::run_frame(*app_, interface_);
     }
     void raw_input_hook(const toolkit::Context&) override { interface_.input(launcher::frame_view(*app_)); }
+    void first_frame_shown(const toolkit::Context&) override { lanes_->release(); }
     void on_exit() override { app_->on_exit(); }
     std::array<float, 4> background_color() const override { return app_->background_color(); }
 
 private:
+    std::unique_ptr<LaneHold> lanes_; // released after the core is gone at the latest
     std::unique_ptr<launcher::LauncherApp> app_;
     ui::FrameUi frame_;
     std::unique_ptr<ui::Tour> tour_;
@@ -66,7 +91,8 @@ private:
 class Started final : public toolkit::Start {
 public:
     Started(const toolkit::Context& ctx, bool big_picture)
-        : app_(launcher::LauncherApp::create(ui::window_link(ctx))), big_picture_(big_picture)
+        : lanes_(std::make_unique<LaneHold>()), app_(launcher::LauncherApp::create(ui::window_link(ctx))),
+          big_picture_(big_picture)
     {
     }
     // A window that never opened ends the core as a closed one does (what it holds is saved);
@@ -78,10 +104,12 @@ public:
     std::unique_ptr<toolkit::App> open(const toolkit::Context& ctx) override
     {
         ui::start_interface(ctx);
-        return std::make_unique<Program>(ctx, std::move(app_), big_picture_);
+        return std::make_unique<Program>(ctx, std::move(lanes_), std::move(app_), big_picture_);
     }
 
 private:
+    // A window that never opened drops the lanes' queued jobs with the core, then the hold.
+    std::unique_ptr<LaneHold> lanes_;
     std::unique_ptr<launcher::LauncherApp> app_;
     bool big_picture_;
 };

@@ -90,6 +90,7 @@ struct JobSet::Shared {
     mutable std::condition_variable ended;
     std::list<std::shared_ptr<Entry>> jobs;
     std::map<std::string, Lane> lanes; // lanes with work, by key
+    int lane_holds = 0;                // while above 0 no lane starts a runner
 
     std::size_t queued_locked() const
     {
@@ -104,14 +105,21 @@ struct JobSet::Shared {
         auto found = lanes.find(key);
         if (found == lanes.end()) return std::nullopt;
         Lane& lane = found->second;
-        if (lane.queue.empty()) {
-            if (--lane.runners == 0) lanes.erase(found);
+        // While the lanes are held a runner leaves its queue for the release to take up.
+        if (lane.queue.empty() || lane_holds > 0) {
+            if (--lane.runners == 0 && lane.queue.empty()) lanes.erase(found);
             return std::nullopt;
         }
         Queued job = std::move(lane.queue.front());
         lane.queue.pop_front();
         return job;
     }
+
+    // Starts the job's thread (a lane's runner when it has a lane: it then goes on with the lane's
+    // queue). The set's lock is held. Throws when no thread can be made; the lane's count is then
+    // as before.
+    static void start_thread_locked(const std::shared_ptr<Shared>& shared, std::string name, Body body,
+                                    JobOptions options);
 
     // Takes the finished jobs out; the caller joins them without the lock.
     std::vector<std::shared_ptr<Entry>> take_finished_locked()
@@ -151,6 +159,50 @@ struct Reaped {
 
 } // namespace
 
+void JobSet::Shared::start_thread_locked(const std::shared_ptr<Shared>& shared, std::string name, Body body,
+                                         JobOptions options)
+{
+    auto entry = std::make_shared<Entry>();
+    entry->name = std::move(name);
+    entry->stop = options.stop;
+    std::optional<std::string> lane_key;
+    if (options.lane) {
+        lane_key = options.lane->key;
+        ++shared->lanes[*lane_key].runners;
+    }
+    try {
+        entry->thread = std::thread([shared, entry, body = std::move(body), options, lane_key]() mutable {
+            if (lane_key) lower_this_thread_priority();
+            run_body(entry->name, body, entry->stop, options);
+            // A lane's runner goes on with the lane's queue until it finds it empty.
+            while (lane_key) {
+                std::optional<Queued> next;
+                {
+                    std::lock_guard next_lock(shared->mutex);
+                    next = shared->next_in_lane_locked(*lane_key);
+                    if (!next) break;
+                    entry->name = next->name;
+                    entry->stop = next->options.stop;
+                }
+                run_body(next->name, next->body, next->options.stop, next->options);
+            }
+            {
+                std::lock_guard done_lock(shared->mutex);
+                entry->done = true;
+            }
+            shared->ended.notify_all();
+        });
+    } catch (...) {
+        if (lane_key) {
+            auto found = shared->lanes.find(*lane_key);
+            if (found != shared->lanes.end() && --found->second.runners == 0 && found->second.queue.empty())
+                shared->lanes.erase(found);
+        }
+        throw;
+    }
+    shared->jobs.push_back(std::move(entry));
+}
+
 JobSet::JobSet() : shared_(std::make_shared<Shared>()) {}
 
 JobSet::~JobSet() { stop_and_join(exit_grace); }
@@ -166,53 +218,17 @@ StopToken JobSet::start_body(std::string name, Body body, JobOptions options)
             }).detach();
             return stop;
         }
-        auto entry = std::make_shared<Entry>();
-        entry->name = name;
-        entry->stop = stop;
         std::lock_guard lock(shared_->mutex);
         finished.entries = shared_->take_finished_locked();
-        std::optional<std::string> lane_key;
         if (options.lane) {
             Lane& lane = shared_->lanes[options.lane->key];
             if (lane.runners == 0) lane.width = std::max<std::size_t>(options.lane->width, 1);
-            if (lane.runners >= lane.width) {
+            if (lane.runners >= lane.width || shared_->lane_holds > 0) {
                 lane.queue.push_back(Queued{std::move(name), std::move(body), std::move(options)});
                 return stop;
             }
-            lane_key = options.lane->key;
-            ++lane.runners;
         }
-        try {
-            entry->thread = std::thread([shared = shared_, entry, body = std::move(body), options, lane_key]() mutable {
-                if (lane_key) lower_this_thread_priority();
-                run_body(entry->name, body, entry->stop, options);
-                // A lane's runner goes on with the lane's queue until it finds it empty.
-                while (lane_key) {
-                    std::optional<Queued> next;
-                    {
-                        std::lock_guard next_lock(shared->mutex);
-                        next = shared->next_in_lane_locked(*lane_key);
-                        if (!next) break;
-                        entry->name = next->name;
-                        entry->stop = next->options.stop;
-                    }
-                    run_body(next->name, next->body, next->options.stop, next->options);
-                }
-                {
-                    std::lock_guard done_lock(shared->mutex);
-                    entry->done = true;
-                }
-                shared->ended.notify_all();
-            });
-        } catch (...) {
-            if (lane_key) {
-                auto found = shared_->lanes.find(*lane_key);
-                if (found != shared_->lanes.end() && --found->second.runners == 0 && found->second.queue.empty())
-                    shared_->lanes.erase(found);
-            }
-            throw;
-        }
-        shared_->jobs.push_back(std::move(entry));
+        Shared::start_thread_locked(shared_, name, std::move(body), options);
     } catch (const std::exception& e) {
         // No thread could be made; the body never ran.
         report_failure(name, fmt::format("couldn't start: {}", e.what()), options);
@@ -255,6 +271,37 @@ std::size_t JobSet::stop_and_join(std::chrono::milliseconds grace)
         if (left[i]->thread.joinable()) left[i]->thread.detach();
     }
     return left.size();
+}
+
+void JobSet::hold_lanes()
+{
+    std::lock_guard lock(shared_->mutex);
+    ++shared_->lane_holds;
+}
+
+void JobSet::release_lanes()
+{
+    // Jobs whose thread could not be made, reported once the lock is let go (a report may start
+    // a job of its own).
+    std::vector<std::pair<Queued, std::string>> unstarted;
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->lane_holds == 0 || --shared_->lane_holds > 0) return;
+        for (auto it = shared_->lanes.begin(); it != shared_->lanes.end();) {
+            Lane& lane = it->second;
+            while (lane.runners < lane.width && !lane.queue.empty()) {
+                Queued job = std::move(lane.queue.front());
+                lane.queue.pop_front();
+                try {
+                    Shared::start_thread_locked(shared_, job.name, std::move(job.body), job.options);
+                } catch (const std::exception& e) {
+                    unstarted.emplace_back(std::move(job), fmt::format("couldn't start: {}", e.what()));
+                }
+            }
+            it = lane.runners == 0 && lane.queue.empty() ? shared_->lanes.erase(it) : std::next(it);
+        }
+    }
+    for (const auto& [job, sentence] : unstarted) report_failure(job.name, sentence, job.options);
 }
 
 std::size_t JobSet::running() const

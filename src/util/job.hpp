@@ -105,6 +105,14 @@ public:
     // Waits up to `timeout` until no joined job runs; true when none does.
     bool wait_idle(std::chrono::milliseconds timeout) const;
 
+    // While a hold is on, jobs started in lanes wait in their lanes' queues, in order and unrun;
+    // releasing the last hold starts them, each lane at its width. Jobs outside lanes start as
+    // ever. The window holds the lanes until its first frame is on screen: that frame needs none
+    // of their fetches, and on two cores their threads took the processor from it. Queued jobs
+    // that a stop_and_join meets are dropped unrun, held or not. Holds nest.
+    void hold_lanes();
+    void release_lanes();
+
     // What the application allows its workers at exit before it goes without them.
     static constexpr std::chrono::milliseconds exit_grace{2000};
 

@@ -315,6 +315,61 @@ TEST(JobLane, AStartQueuedBehindAFullLaneStillJoinsTheEndedJobs)
     EXPECT_TRUE(queued_ran.load());
 }
 
+// Held lanes keep their jobs queued and unrun while jobs outside lanes start at once; the last
+// release starts them in their order, and a runner already busy when the hold began takes no
+// further job until then.
+TEST(JobLane, HeldLanesRunNothingUntilTheLastHoldIsReleased)
+{
+    util::JobSet jobs;
+    LaneWork busy;
+    jobs.start("fetch before the hold", [&busy] { busy.run(-1); }, in_lane("server", 1));
+    ASSERT_TRUE(busy.wait_for_started(1));
+    jobs.hold_lanes();
+    jobs.hold_lanes();
+    std::mutex mutex;
+    std::vector<int> order;
+    for (int i = 0; i < 6; ++i)
+        jobs.start("fetch", [&mutex, &order, i] {
+            std::lock_guard lock(mutex);
+            order.push_back(i);
+        }, in_lane("server", 1));
+    std::atomic<bool> outside_ran{false};
+    jobs.start("catalogue", [&outside_ran] { outside_ran = true; });
+    busy.gate.release(); // its runner finds the lane held and leaves the queue as it is
+    jobs.release_lanes();  // one hold of two
+    for (int i = 0; i < 10000 && (!outside_ran.load() || jobs.running() != 6); ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(outside_ran.load());
+    EXPECT_EQ(jobs.running(), 6u) << "the held jobs count as running";
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(order.empty()) << "a held lane started a job";
+    }
+
+    jobs.release_lanes();
+    ASSERT_TRUE(jobs.wait_idle(10s));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+// A core that never gets its window is destroyed with its lanes still held: the queued jobs are
+// dropped unrun (their captures let go), and a release after that starts nothing.
+TEST(JobLane, JobsHeldAtExitAreDroppedUnrun)
+{
+    util::JobSet jobs;
+    jobs.hold_lanes();
+    auto capture = std::make_shared<int>(0);
+    std::atomic<bool> ran{false};
+    const util::StopToken stop = jobs.start("art", [capture, &ran] { ran = true; }, in_lane("server", 6));
+    EXPECT_EQ(capture.use_count(), 2);
+    EXPECT_EQ(jobs.stop_and_join(10s), 0u);
+    EXPECT_TRUE(stop.stop_requested());
+    EXPECT_EQ(capture.use_count(), 1);
+    jobs.release_lanes();
+    EXPECT_TRUE(jobs.wait_idle(10s));
+    EXPECT_FALSE(ran.load());
+    EXPECT_EQ(jobs.running(), 0u);
+}
+
 TEST(JobLane, ExitStopsTheRunningAndDropsTheQueuedUnrun)
 {
     util::JobSet jobs;

@@ -308,6 +308,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     // After any event the window draws until the interface has settled, then waits again.
     Settle settle;
     bool fonts_uploaded = false;
+    bool shown = false; // a frame was drawn on screen
     // The pointer as the window's events put it, over the backend's guess (see pointer.hpp).
     WindowPointer pointer;
     benchlog::FrameLog frame_log;
@@ -436,6 +437,10 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
         const auto drawn_at = Context::Clock::now();
         if (idle_trim.rebuilds_settled(drawn_at) || idle_trim.busy_too_long(drawn_at)) release_free_memory();
         frame_log.end(whole, [&] { return motion_steps.only_motion(data, whole); });
+        if (!shown) {
+            shown = true;
+            app->first_frame_shown(ctx);
+        }
     }
     app->on_exit();
     app.reset();

@@ -40,6 +40,9 @@ public:
     virtual void on_exit() {}
     // Before the frame: a chance to turn other input (pads) into the frame's input.
     virtual void raw_input_hook(const Context& ctx) {}
+    // Once, after the first frame drawn on screen was handed to the window system (the frames
+    // drawn unseen before the window shows do not count).
+    virtual void first_frame_shown(const Context& ctx) {}
     virtual std::array<float, 4> background_color() const { return {8 / 255.f, 8 / 255.f, 8 / 255.f, 180 / 255.f}; }
 };
 

@@ -123,6 +123,54 @@ TEST_F(NativeStart, AWindowThatFailsToOpenEndsTheStartWhileSdlIsUp)
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
 
+struct Shown {
+    int frames = 0;
+    int calls = 0;       // of first_frame_shown
+    int frames_then = 0; // frames drawn by its first call
+    bool window_shown_then = false;
+};
+
+// Counts its frames and hears of the first one on screen; ends in the frame after it.
+class ShownApp : public toolkit::App {
+public:
+    explicit ShownApp(Shown* seen) : seen_(seen) {}
+    void update(const toolkit::Context& ctx) override
+    {
+        ++seen_->frames;
+        if (seen_->calls > 0) ctx.close();
+        ctx.request_repaint_after({});
+    }
+    void first_frame_shown(const toolkit::Context& ctx) override
+    {
+        if (seen_->calls++ == 0) {
+            seen_->frames_then = seen_->frames;
+            SDL_Window* window = SDL_GL_GetCurrentWindow();
+            seen_->window_shown_then = window && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
+        }
+        ctx.request_repaint();
+    }
+
+private:
+    Shown* seen_;
+};
+
+// The application hears once that its first frame is on screen: after the window showed, after
+// the frames drawn unseen and the first one drawn on screen, and not again for the frames after.
+TEST_F(NativeStart, TheApplicationHearsOnceOfItsFirstFrameOnScreen)
+{
+    test::ScopedEnv env("DISPLAY", test::virtual_display());
+    Shown seen;
+    auto result = toolkit::run_native("native-start", toolkit::NativeOptions{.title = "shown"},
+                                      toolkit::Creator([&](const toolkit::Context&) {
+                                          return std::make_unique<ShownApp>(&seen);
+                                      }));
+    ASSERT_TRUE(result) << result.error().to_string();
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_TRUE(seen.window_shown_then);
+    EXPECT_GE(seen.frames_then, 2) << "an unseen frame and the first one on screen come before it";
+    EXPECT_GT(seen.frames, seen.frames_then) << "the frame after it still ran";
+}
+
 // A start that makes nothing fails the run, and no application is opened.
 TEST_F(NativeStart, AStartThatMakesNothingFailsTheRun)
 {
