@@ -22,6 +22,7 @@
 #include "ui/lazy_block.hpp"
 #include "ui/social_hub.hpp"
 #include "ui/style/style.hpp"
+#include "ui/toolkit/animated.hpp"
 #include "ui/toolkit/memory.hpp"
 
 namespace feed {
@@ -87,7 +88,11 @@ void draw_row(const launcher::CoreView& core, const toolkit::Context& ctx, const
 
     ImDrawList* list = ImGui::GetWindowDrawList();
     const float hover = ctx.animate_bool(ImGui::GetID("row"), row_hovered, 0.1f);
-    list->AddRectFilled(rect.min, rect.max, style::blend(style::transparent, style::panel, hover), 8);
+    {
+        // The hover's fade is motion: its steps repaint the row alone, and are no new content.
+        toolkit::AnimatedArea fading(list);
+        list->AddRectFilled(rect.min, rect.max, style::blend(style::transparent, style::panel, hover), 8);
+    }
     friends::draw_avatar(ctx, list, face, hub, event.user, event.user.avatar_frame, false, actions);
 
     const ui::Rect medal{ImVec2(rect.max.x - 28 - 18, cy - 18), ImVec2(rect.max.x - 28 + 18, cy + 18)};

@@ -16,6 +16,7 @@
 #include "ui/feed/panel.hpp"
 #include "ui/fonts/fonts.hpp"
 #include "ui/friends/face/avatar.hpp"
+#include "ui/toolkit/animated.hpp"
 #include "ui/toolkit/headless.hpp"
 
 namespace {
@@ -307,6 +308,45 @@ TEST_F(FeedPanel, AFriendshipRowOpensTheFriendAndItsFaceTheActor)
     ASSERT_TRUE(ada);
     ui.click(ImVec2(ada->min.x - 29, ada->center().y + 10), panel);
     EXPECT_EQ(opened(actions), 101) << "the face opens the actor";
+}
+
+// A row's hover fades in over a tenth of a second. Once its highlight is drawn, the frames of the
+// fade differ from each other only inside the row's animated area (the window repaints the row
+// alone, and a start-up's content counts as complete before the fade ends); the frame that begins
+// the highlight, and one where the row's text changes, are still changes.
+TEST_F(FeedPanel, ARowsHoverFadeIsMotionAndItsTextIsNot)
+{
+    with_state([](hub::HubState& s) {
+        s.status = hub::ServerStatus::Reachable;
+        s.feed.edit().push_back(hosting(1, "Ada"));
+        s.feed_loaded = true;
+    });
+    launcher::Actions actions;
+    const toolkit::Headless::Draw panel = window_drawing(actions);
+    ui.frames(2, panel);
+    const toolkit::FrameDigest before = toolkit::frame_digest(*ui.draw_data());
+    auto ada = ui.text_rect("Ada");
+    ASSERT_TRUE(ada);
+    ui.mouse_move(ImVec2(ada->max.x + 80, ada->center().y));
+
+    std::vector<toolkit::FrameDigest> fade; // from the first frame whose highlight is drawn
+    for (int i = 0; i < 12; ++i) {
+        ui.frame(panel);
+        toolkit::FrameDigest now = toolkit::frame_digest(*ui.draw_data());
+        if (!fade.empty() || now.still != before.still) fade.push_back(std::move(now));
+    }
+    ASSERT_GE(fade.size(), 4u) << "the hover never showed";
+    int moved = 0;
+    for (std::size_t i = 1; i < fade.size(); ++i) {
+        EXPECT_EQ(fade[i].still, fade[0].still) << "frame " << i << " of the fade changed outside the row's fade";
+        if (fade[i].animated != fade[i - 1].animated) ++moved;
+    }
+    EXPECT_GE(moved, 2) << "the fade took fewer than two steps";
+    EXPECT_EQ(fade.back().animated, fade[fade.size() - 2].animated) << "the fade had not come to rest";
+
+    with_state([](hub::HubState& s) { s.feed.edit().front().user.display_name = "Adele"; });
+    ui.frame(panel);
+    EXPECT_NE(toolkit::frame_digest(*ui.draw_data()).still, fade.back().still) << "a new name is content";
 }
 
 } // namespace
