@@ -120,7 +120,8 @@ bool rasterise(ImDrawList& scratch, const Texture& texture, Rect box, ImVec2 sca
 
 // Its texels meet the window's pixels one to one: the nearest one is the one, and a software
 // rasteriser reads one texel a pixel instead of four. It is stored blue first, as the window's
-// pixels are: copied into the frame (copy_picture), its texels need no reordering.
+// pixels are: copied into the frame (copy_picture), its texels need no reordering. (Mesa picks
+// the order from the data only for an unsized format: a sized GL_RGBA8 is stored red first.)
 void texel_for_pixel(const Texture& texture)
 {
     GLint last = 0;
@@ -128,7 +129,7 @@ void texel_for_pixel(const Texture& texture)
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture.id())));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width(), texture.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture.width(), texture.height(), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last));
 }
 
@@ -220,7 +221,7 @@ void draw_picture(const Context& ctx, ImDrawList* list, PictureId id, Rect rest,
         auto made = ctx.create_texture(fmt::format("picture-{:x}", id.owner), blank);
         slot->texture = made ? std::move(*made) : Texture{};
         if (!made) fmt::print(stderr, "couldn't keep a picture: {}\n", made.error().to_string());
-        if (made) texel_for_pixel(*made);
+        if (slot->texture) texel_for_pixel(slot->texture);
         slot->key = 0;
     }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "page_support.hpp"
@@ -195,6 +196,9 @@ public:
         int frames = 0;
         toolkit::PaintCounts paints;
         toolkit::Rect banner;
+        // At the end: the textures the banner's pictures are copied from, their filters and
+        // widths.
+        std::vector<std::pair<GLint, GLint>> pictures;
     };
 
     explicit SlidingBanner(Counted* counted) : counted_(counted) {}
@@ -212,6 +216,7 @@ public:
                                     paints.partial_indices - start_.partial_indices,
                                     paints.pictures_copied - start_.pictures_copied};
                 counted_->frames = frames_ - start_frame_;
+                closing_ = true;
                 ctx.close();
             }
             if (changes_ == 3) start_ = toolkit::paint_counts(), start_frame_ = frames_;
@@ -227,14 +232,33 @@ public:
         carousel::draw(state, views.library, ctx, actions_);
         // The banner's last item is the whole slide.
         counted_->banner = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+        if (closing_) look_at_textures();
         ImGui::End();
         // The frame that ends a change asks for the next one, which starts the next change.
         if (rests(ctx)) ctx.request_repaint_after({});
     }
 
 private:
+    // The last frame's pictures, each the quad after a copy_picture callback in the page's list.
+    void look_at_textures()
+    {
+        GLint last = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &last);
+        const ImDrawList& list = *ImGui::GetWindowDrawList();
+        for (int i = 0; i + 1 < list.CmdBuffer.Size; ++i) {
+            if (list.CmdBuffer[i].UserCallback != toolkit::copy_picture) continue;
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(list.CmdBuffer[i + 1].TextureId)));
+            GLint filter = 0, width = 0;
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+            counted_->pictures.emplace_back(filter, width);
+        }
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last));
+    }
+
     Counted* counted_;
     int frames_ = 0, changes_ = 0, start_frame_ = 0;
+    bool closing_ = false;
     toolkit::PaintCounts start_;
     std::vector<toolkit::Texture> arrived_;
 };
@@ -277,6 +301,24 @@ TEST_F(BannerInAWindow, EachFrameOfASlideChangeRepaintsTheBannerAlone)
     const auto frames = static_cast<std::uint64_t>(counted.frames);
     EXPECT_GE(counted.paints.pictures_copied, frames);
     EXPECT_LE(counted.paints.pictures_copied, 2 * frames);
+}
+
+// The textures a slide's pictures are copied from are set up texel for pixel when they are made
+// (nearest filtering, the banner's width): that set-up once went to GL's default texture
+// object instead (the handle it was given had been moved from), and the pictures were filtered
+// as any art, four texels read for each pixel wherever a picture is drawn rather than copied.
+TEST_F(BannerInAWindow, ASlidesPictureIsSetUpInItsOwnTexture)
+{
+    if (IsSkipped()) return;
+    SlidingBanner::Counted counted;
+    auto result = run_banner<SlidingBanner>("banner's pictures", &counted);
+    ASSERT_TRUE(result) << result.error().to_string();
+    ASSERT_FALSE(counted.pictures.empty()) << "the banner at rest shows its slide's picture";
+    const auto width = static_cast<GLint>(std::ceil(counted.banner.max.x) - std::floor(counted.banner.min.x));
+    for (const auto& [filter, texels] : counted.pictures) {
+        EXPECT_EQ(filter, GL_NEAREST);
+        EXPECT_EQ(texels, width);
+    }
 }
 
 // The whole screen as another X client sees it, once the renderer has drawn all it was given.
