@@ -159,4 +159,9 @@ private:
 // Hands the heap's free pages back to the system (malloc_trim).
 void release_free_memory();
 
+// How long a window of the interface keeps its drawing's buffers once it is no longer drawn
+// (Dear ImGui's io.ConfigMemoryCompactTimer, 60 s by default): the pages left for big picture
+// kept a megabyte of vertices for a minute. Drawn again, a window grows them back at once.
+inline constexpr float unused_window_seconds = 10;
+
 } // namespace toolkit

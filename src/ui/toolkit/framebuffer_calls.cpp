@@ -1,6 +1,7 @@
 #include "ui/toolkit/framebuffer_calls.hpp"
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 
 namespace toolkit {
 
@@ -18,5 +19,7 @@ const FramebufferCalls& framebuffer_calls()
     }();
     return calls;
 }
+
+void finish_offscreen() { glFinish(); }
 
 } // namespace toolkit

@@ -22,4 +22,13 @@ struct FramebufferCalls {
 // Needs a current GL context on the first call.
 const FramebufferCalls& framebuffer_calls();
 
+// After drawing into a texture or copying into one, before the window's framebuffer is bound
+// again: waits until that drawing is done. Mesa's software rasteriser finishes a framebuffer's
+// drawing on threads of its own while the next framebuffer's is recorded; a recording begun while
+// the last is still in work takes a further one of its own, and each keeps what it last drew to
+// and read from (the window's back buffer among them) and its command memory until it is used
+// again, which may be never: a window resized to full screen kept its old back buffer, 3.4 MiB,
+// and 2.5 MiB of commands. Drawing that is done lets the one recording be used again.
+void finish_offscreen();
+
 } // namespace toolkit

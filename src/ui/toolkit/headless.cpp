@@ -39,6 +39,7 @@ Headless::Headless(Options options)
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
+    io.ConfigMemoryCompactTimer = unused_window_seconds;
     io.DisplaySize = options_.display;
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;

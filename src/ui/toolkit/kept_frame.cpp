@@ -656,6 +656,7 @@ bool KeptFrame::keep_under(const Look& look, PixelBox box)
         fb.bind(GL_DRAW_FRAMEBUFFER, under_framebuffer_);
         const int y0 = look.height - box.y1;
         fb.blit(box.x0, y0, box.x1, y0 + h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        finish_offscreen();
     }
     fb.bind(GL_FRAMEBUFFER, target());
     return complete;

@@ -267,6 +267,7 @@ util::Status run_native(const std::string& app_name, const NativeOptions& option
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr; // the launcher keeps no layout file of the toolkit's own
+    io.ConfigMemoryCompactTimer = unused_window_seconds;
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     ImGui_ImplSDL2_InitForOpenGL(session.window, session.gl);
     ImGui_ImplOpenGL3_Init("#version 330 core");

@@ -111,6 +111,7 @@ bool rasterise(ImDrawList& scratch, const Texture& texture, Rect box, ImVec2 sca
         fit(data.DisplaySize.y, data.FramebufferScale.y, texture.height());
         // Restores the viewport and the rest of the state it changes.
         ImGui_ImplOpenGL3_RenderDrawData(&data);
+        finish_offscreen();
     }
     fb.bind(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(last_draw));
     fb.bind(GL_READ_FRAMEBUFFER, static_cast<GLuint>(last_read));

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "ui/toolkit/headless.hpp"
 
@@ -115,6 +117,51 @@ TEST(Headless, ContextsOfTwoHarnessesStayApart)
         EXPECT_NE(b.find_text("from b"), nullptr);
     }
     EXPECT_EQ(ImGui::GetCurrentContext(), before);
+}
+
+// A window no longer drawn keeps its vertices for a while, then gives them back; one drawn every
+// frame keeps them, and the one left grows them back once drawn again.
+TEST(Headless, AWindowNoLongerDrawnGivesItsDrawingBuffersBackAfterAWhile)
+{
+    toolkit::Headless ui;
+    const auto draw = [](bool page) {
+        return [page](const toolkit::Context&) {
+            ImGui::Begin("shown");
+            ImGui::TextUnformatted("always here");
+            ImGui::End();
+            if (!page) return;
+            ImGui::Begin("page");
+            for (int i = 0; i < 200; ++i) ImGui::Text("row %d of a page left for another", i);
+            ImGui::End();
+        };
+    };
+    const auto capacity = [](const char* name) {
+        const ImGuiWindow* window = ImGui::FindWindowByName(name);
+        return window ? window->DrawList->VtxBuffer.Capacity : -1;
+    };
+    ui.frames(2, draw(true));
+    const int drawn = capacity("page");
+    ASSERT_GT(drawn, 1000);
+    const auto unused = std::chrono::duration<float>(toolkit::unused_window_seconds);
+    struct Step {
+        const char* name;
+        std::chrono::duration<float> after;
+        bool page;
+        bool kept;
+    };
+    const Step steps[] = {
+        {"not drawn for a moment", unused / 2, false, true},
+        {"not drawn for longer than a while", unused, false, false},
+        {"drawn again", {}, true, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ui.advance(std::chrono::duration_cast<toolkit::Context::Clock::duration>(step.after));
+        ui.frame(draw(step.page));
+        if (step.kept) EXPECT_GE(capacity("page"), drawn);
+        else EXPECT_EQ(capacity("page"), 0);
+        EXPECT_GT(capacity("shown"), 0);
+    }
 }
 
 } // namespace

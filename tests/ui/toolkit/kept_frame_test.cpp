@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <span>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <gtest/gtest.h>
 
@@ -195,11 +197,12 @@ protected:
         SDL_Quit();
     }
 
-    // One rendered frame of the scene at this framebuffer scale (the interface zoom).
-    ImDrawData& frame(const RingPage& s, float scale = 1)
+    // One rendered frame of the scene at this framebuffer scale (the interface zoom), in a window
+    // of this size.
+    ImDrawData& frame(const RingPage& s, float scale = 1, int w = width, int h = height)
     {
         ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(width / scale, height / scale);
+        io.DisplaySize = ImVec2(static_cast<float>(w) / scale, static_cast<float>(h) / scale);
         io.DisplayFramebufferScale = ImVec2(scale, scale);
         io.DeltaTime = 1 / 60.f;
         toolkit::detail::forget_animated_areas();
@@ -223,6 +226,17 @@ protected:
 
     ImTextureID picture() const { return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(picture_)); }
 };
+
+// The shared-memory segments the process has mapped, by their address ranges: where Mesa's
+// software rasteriser keeps a window's back buffer for the X server to read.
+std::vector<std::string> shared_segments()
+{
+    std::vector<std::string> out;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("SYSV") != std::string::npos) out.push_back(line.substr(0, line.find(' ')));
+    return out;
+}
 
 // Pixels that differ between two pictures of the kept frame, and the first of them.
 std::string differences(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
@@ -561,6 +575,53 @@ TEST_F(KeptFrameTest, AFramePresentedInPartShowsOnScreenAsTheWholeFrame)
             }
         EXPECT_EQ(differing, 0u);
     }
+}
+
+// A window resized after frames that kept the part under an animation (copied out of its back
+// buffer) and put it back: once it has painted at its new size, it holds one back buffer, of
+// that size. Mesa's software rasteriser kept the old one for as long as the drawing it was last
+// read for stayed unused, up to the process's end.
+TEST_F(KeptFrameTest, AResizedWindowKeepsOneBackBuffer)
+{
+    if (IsSkipped()) return;
+    using Painted = toolkit::KeptFrame::Painted;
+    toolkit::KeptFrame kept(toolkit::KeptFrame::Keep::window);
+    if (!kept.presents_in_part()) GTEST_SKIP() << "the window system copies no part of a back buffer here";
+    const auto paint_at = [&](const RingPage& page, int w, int h) {
+        ImDrawData& data = frame(page, 1, w, h);
+        const Painted painted = kept.paint(data, toolkit::frame_digest(data), {w, h, {0.1f, 0.1f, 0.1f, 0.7f}, 0});
+        kept.present(window_, painted);
+        return painted;
+    };
+    const ImU32 cards[] = {IM_COL32(60, 70, 90, 255), IM_COL32(61, 70, 90, 255)};
+    frame(RingPage{});
+    // The card under the ring changes, and the ring pulses over it: a whole frame, then one that
+    // keeps the part under the ring, then one that puts it back.
+    for (int round = 0; round < 12; ++round) {
+        const ImU32 card = cards[round % 2];
+        ASSERT_EQ(paint_at({.pulse = 0.3f, .card = card}, width, height), Painted::whole);
+        ASSERT_EQ(paint_at({.pulse = 0.35f, .card = card}, width, height), Painted::partial);
+        ASSERT_EQ(paint_at({.pulse = 0.4f, .card = card}, width, height), Painted::partial);
+        ASSERT_TRUE(kept.last_work().under_put_back);
+    }
+    const std::vector<std::string> before = shared_segments();
+    if (before.empty()) GTEST_SKIP() << "the window's back buffer is not in shared memory here";
+
+    const int new_w = width + 160, new_h = height + 120;
+    SDL_SetWindowSize(window_, new_w, new_h);
+    SDL_PumpEvents();
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    ASSERT_EQ(w, new_w);
+    ASSERT_EQ(h, new_h);
+    kept.forget();
+    ASSERT_EQ(paint_at({.pulse = 0.3f}, w, h), Painted::whole);
+    for (const float pulse : {0.35f, 0.4f, 0.45f, 0.5f}) EXPECT_EQ(paint_at({.pulse = pulse}, w, h), Painted::partial);
+    const std::vector<std::string> after = shared_segments();
+    EXPECT_EQ(after.size(), before.size())
+        << fmt::format("segments before the resize: {}; after: {}", fmt::join(before, " "), fmt::join(after, " "));
+    for (const std::string& old : before)
+        EXPECT_EQ(std::find(after.begin(), after.end(), old), after.end()) << old << " is still mapped";
 }
 
 } // namespace
