@@ -17,17 +17,12 @@
 #include "platform/process.hpp"
 #include "support/screenshot.hpp"
 #include "support/test_support.hpp"
+#include "ui/shell/sample_launcher.hpp"
 
 namespace {
 
 using ProgramStart = test::DisplayTest;
 using namespace std::chrono_literals;
-
-std::string config_for(const fakes::FakeGitlab& gitlab, const test::TempDir& dir)
-{
-    return "gitlab_url = \"" + gitlab.url() + "\"\ngroup = \"ovra\"\ntoken = \"demo-token\"\ninstall_dir = \"" +
-           (dir / "games").string() + "\"\nsocial_url = \"\"\n";
-}
 
 // A fetch of an app's art or of its builds: what the lanes run.
 bool is_lane_fetch(const fakes::LoggedRequest& r)
@@ -51,7 +46,7 @@ TEST_F(ProgramStart, TheCoreAsksForTheCatalogueBeforeTheWindowAndEndsWhenTheWind
     gitlab.script("GET", "/api/v4/groups/ovra/projects", fakes::held_reply(held));
 
     test::TempDir dir;
-    test::write_text(dir / "config.toml", config_for(gitlab, dir));
+    test::write_text(dir / "config.toml", test::sample_config(gitlab, dir));
     const test::RunResult run = test::run_program(test::launcher_exe(), {},
                                                   {std::string("DISPLAY=") + test::virtual_display(),
                                                    "HOME=" + dir.path().string(),
@@ -79,15 +74,9 @@ TEST_F(ProgramStart, TheLanesFetchNothingBeforeTheFirstFrameIsOnScreen)
     gitlab.load_sample(OVRA_FAKE_SAMPLE_DIR);
     gitlab.require_token("demo-token");
     test::TempDir dir;
-    test::write_text(dir / "config.toml", config_for(gitlab, dir));
     const auto frames = dir / "frames.log";
-    platform::Command cmd(test::launcher_exe().string());
-    cmd.env("DISPLAY", test::virtual_display())
-        .env("HOME", dir.path().string())
-        .env("OVRA_LAUNCHER_CONFIG", (dir / "config.toml").string())
-        .env("OVRA_LAUNCHER_DATA", (dir / "data").string())
-        .env("OVRA_SOCIAL_URL", "")
-        .env("OVRA_FRAME_LOG", frames.string())
+    platform::Command cmd = test::sample_launcher(gitlab, dir);
+    cmd.env("OVRA_FRAME_LOG", frames.string())
         .env("ASAN_OPTIONS", "detect_leaks=0")
         .stdout_null()
         .stderr_null();

@@ -29,6 +29,7 @@
 #include "platform/process.hpp"
 #include "support/screenshot.hpp"
 #include "support/test_support.hpp"
+#include "ui/shell/sample_launcher.hpp"
 
 namespace {
 
@@ -209,16 +210,8 @@ PageAtRest frames_at(const std::string& stop, bool continuous, std::chrono::mill
     gitlab.load_sample(OVRA_FAKE_SAMPLE_DIR);
     gitlab.require_token("demo-token");
     test::TempDir dir;
-    test::write_text(dir / "config.toml", "gitlab_url = \"" + gitlab.url() + "\"\ngroup = \"ovra\"\n"
-                                          "token = \"demo-token\"\ninstall_dir = \"" + (dir / "games").string() +
-                                          "\"\nsocial_url = \"\"\n");
-    platform::Command cmd(test::launcher_exe().string());
-    cmd.env("DISPLAY", test::virtual_display())
-        .env("HOME", dir.path().string())
-        .env("OVRA_LAUNCHER_CONFIG", (dir / "config.toml").string())
-        .env("OVRA_LAUNCHER_DATA", (dir / "data").string())
-        .env("OVRA_SOCIAL_URL", "")
-        .env("OVRA_LAUNCHER_TOUR", "300:" + stop)
+    platform::Command cmd = test::sample_launcher(gitlab, dir);
+    cmd.env("OVRA_LAUNCHER_TOUR", "300:" + stop)
         .env("OVRA_FRAME_LOG", (dir / "frames").string())
         .env("OVRA_FRAME_CONTINUOUS", continuous ? "1" : "0")
         .stdout_pipe();
